@@ -1,0 +1,19 @@
+#pragma once
+// Texts read or written in "the system's 8-bit code page": one configured
+// code page (default windows-1250), never the locale's UTF-8.
+#include <QByteArray>
+#include <QString>
+
+namespace vesk {
+
+// The code page in use; a name QStringDecoder/QStringEncoder know.
+QString CodePageName();
+// Sets the code page; refuses (returns false, keeps the old one) a name the
+// converters do not know.
+bool SetCodePageName(const QString &name);
+
+QString FromCodePage(const QByteArray &bytes);
+// Characters the code page cannot hold become '?'.
+QByteArray ToCodePage(const QString &text);
+
+} // namespace vesk

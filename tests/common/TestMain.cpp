@@ -1,0 +1,38 @@
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+namespace vesk::test {
+std::vector<std::pair<const char *, Factory>> &registry()
+{
+    static std::vector<std::pair<const char *, Factory>> r;
+    return r;
+}
+} // namespace vesk::test
+
+// Runs every registered class; VESK_TEST_CLASS=Name runs just one.
+// Further arguments go to QTest (test function names, -v2, ...).
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QByteArray only = qgetenv("VESK_TEST_CLASS");
+    int failed = 0;
+    int ran = 0;
+    for (auto &[name, make] : vesk::test::registry()) {
+        if (!only.isEmpty() && only != name)
+            continue;
+        std::unique_ptr<QObject> obj(make());
+        const int rc = QTest::qExec(obj.get(), argc, argv);
+        ++ran;
+        if (rc != 0) {
+            ++failed;
+            std::fprintf(stderr, "FAILED: %s\n", name);
+        }
+    }
+    std::printf("%d test classes ran, %d failed\n", ran, failed);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Registry of the test classes of one area executable.
+#include <QObject>
+#include <functional>
+#include <vector>
+
+namespace vesk::test {
+
+using Factory = std::function<QObject *()>;
+std::vector<std::pair<const char *, Factory>> &registry();
+
+template <class T>
+struct Registrar {
+    explicit Registrar(const char *name)
+    {
+        registry().emplace_back(name, [] { return new T; });
+    }
+};
+
+} // namespace vesk::test
+
+// Registers a QObject test class with the area's executable.
+#define VESK_TEST(Class) static ::vesk::test::Registrar<Class> vesk_test_registrar_##Class(#Class);

@@ -1,0 +1,29 @@
+#include "TestMain.h"
+#include "platform/CodePage.h"
+
+#include <QTest>
+
+using namespace vesk;
+
+class TestCodePage : public QObject {
+    Q_OBJECT
+private slots:
+    void czechRoundTrip()
+    {
+        const QString czech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy ČŘŠŽĚŮÚŤĎŇ");
+        const QByteArray bytes = ToCodePage(czech);
+        QCOMPARE(bytes.size(), czech.size()); // one byte a letter
+        QCOMPARE(quint8(bytes.at(1)), quint8(0xF8)); // ř in windows-1250
+        QCOMPARE(FromCodePage(bytes), czech);
+    }
+    void unknownNameKeepsCurrent()
+    {
+        QVERIFY(!SetCodePageName(QStringLiteral("no-such-codepage")));
+        QCOMPARE(CodePageName(), QStringLiteral("windows-1250"));
+        QVERIFY(SetCodePageName(QStringLiteral("windows-1252")));
+        QCOMPARE(FromCodePage(QByteArray("\xE9", 1)), QStringLiteral("é"));
+        QVERIFY(SetCodePageName(QStringLiteral("windows-1250")));
+    }
+};
+VESK_TEST(TestCodePage)
+#include "tst_CodePage.moc"
