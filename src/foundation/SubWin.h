@@ -1,0 +1,111 @@
+#pragma once
+// Thin layer over the desktop: message boxes (with an unattended mode for the
+// self-tests), input box, folder write check, printer page size, BMP
+// resolution fields, waits that keep events flowing, window placement,
+// shell folders, shell execution, sounds and string resources.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace vesk {
+
+// On only while a self-test runs; message boxes then answer by themselves.
+extern bool SelfTestMode;
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Button set flags; combine with |.
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
+    mbHelp = 1u << 10,
+};
+using TMsgDlgButtons = unsigned;
+
+// Modal results.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+constexpr int mrAbort = 3;
+constexpr int mrRetry = 4;
+constexpr int mrIgnore = 5;
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+constexpr int mrAll = 8;
+constexpr int mrNoToAll = 9;
+constexpr int mrYesToAll = 10;
+
+// Shows a message (or answers it) and returns the modal result.
+using MessageDlgAnswerer = std::function<int(const QString &caption, const QString &msg, TMsgDlgType dlgType,
+                                             TMsgDlgButtons buttons, int helpCtx)>;
+
+// Replaces the answerer used outside SelfTestMode (the real box by default;
+// tests put in their own). An empty function restores the real box.
+// Returns the previous answerer.
+MessageDlgAnswerer SetMessageDlgAnswerer(MessageDlgAnswerer answerer);
+
+// The answer SelfTestMode gives: the first button present of Yes, No, OK,
+// Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll; 0 for none.
+int AutoMessageAnswer(TMsgDlgButtons buttons);
+
+// caption is not shown; the box carries the application's title.
+int MyMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                 int helpCtx = 0);
+// MyMessageDlg while the debug-messages switch is on, else 0.
+int DebugMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                    int helpCtx = 0);
+
+// The input box; true when accepted, value is changed only then.
+bool MyInputQuery(const QString &caption, const QString &prompt, QString &value);
+
+// Tests the folder for writing and shows the error box when it fails.
+bool CheckFolderWritable(const QString &folder);
+
+// Printable page size of the current printer in millimetres.
+void GetpPrinterSizeMM(double &width, double &height);
+
+void DrawRectLines(QPainter &canvas, int x1, int y1, int x2, int y2);
+
+// mode 1 reads both resolutions in dpi; mode 0 writes hor (dpi) into both.
+void BitmapResolution(const QString &fileName, int &hor, int &ver, int mode);
+void SetBitmapDpi(const QString &fileName, int dpi);
+void GetBitmapDpi(const QString &fileName, int &hor, int &ver);
+// The 32-bit value at byte 28 (bit count and the low half of compression).
+quint32 GetBitmapBitCount(const QString &fileName);
+
+// Returns after the time has passed, processing events meanwhile.
+void WaitSeconds(double seconds);
+
+void SaveWindowPosition(const QString &keyName, QWidget *form);
+void LoadWindowPosition(const QString &keyName, QWidget *form);
+
+// Known names: "AppData", "Personal". value stays unchanged when unknown.
+void GetShellFolder(const QString &name, QString &value);
+
+// Sound flags as the callers pass them; playing is synchronous unless SND_ASYNC.
+constexpr unsigned SND_SYNC = 0x0000;
+constexpr unsigned SND_ASYNC = 0x0001;
+void PlaySoundFile(const QString &fileName, unsigned flags);
+void PlayNumberSounds(int number, const QString &folder);
+
+// Opens the file with its default application; parameters (8-bit text) are
+// passed as arguments, never through a shell. Result > 32 on success.
+int ShellExecuteParams(const QString &fileName, const QByteArray &params);
+void ShellExecuteFile(const QString &fileName);
+
+// A new list from the program's raw resource of that name; caller owns it.
+QStringList *ResourceToStrings(const QString &resName);
+
+} // namespace vesk
