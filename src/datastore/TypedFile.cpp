@@ -1,0 +1,99 @@
+#include "datastore/TypedFile.h"
+
+namespace vesk {
+
+TTypedFile::TTypedFile(int recordSize) : m_recordSize(recordSize) {}
+
+TTypedFile::~TTypedFile() = default;
+
+void TTypedFile::SetRecordSize(int size)
+{
+    if (size < 1)
+        Fail(QStringLiteral("record size %1").arg(size));
+    m_recordSize = size;
+}
+
+void TTypedFile::Assign(const QString &fileName)
+{
+    Close();
+    m_fileName = fileName;
+}
+
+void TTypedFile::Rewrite()
+{
+    Close();
+    m_file = std::make_unique<QFile>(m_fileName);
+    if (m_fileName.isEmpty() || !m_file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        m_file.reset();
+        Fail(QStringLiteral("cannot create"));
+    }
+    m_pos = 0;
+}
+
+void TTypedFile::Reset()
+{
+    Close();
+    m_file = std::make_unique<QFile>(m_fileName);
+    if (m_fileName.isEmpty() || !m_file->exists()
+        || !m_file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        m_file.reset();
+        Fail(QStringLiteral("cannot open"));
+    }
+    m_pos = 0;
+}
+
+void TTypedFile::Close()
+{
+    if (m_file)
+        m_file->close();
+    m_file.reset();
+    m_pos = 0;
+}
+
+bool TTypedFile::IsOpen() const { return m_file && m_file->isOpen(); }
+
+qint64 TTypedFile::FileSize() const
+{
+    RequireOpen("size of");
+    return m_file->size() / m_recordSize;
+}
+
+void TTypedFile::Seek(qint64 record)
+{
+    RequireOpen("seek in");
+    if (record < 0)
+        Fail(QStringLiteral("seek to record %1 of").arg(record));
+    m_pos = record;
+}
+
+void TTypedFile::Read(quint8 *record)
+{
+    RequireOpen("read");
+    if (m_pos >= FileSize() || !m_file->seek(m_pos * m_recordSize)
+        || m_file->read(reinterpret_cast<char *>(record), m_recordSize) != m_recordSize)
+        Fail(QStringLiteral("cannot read record %1 of").arg(m_pos + 1));
+    ++m_pos;
+}
+
+void TTypedFile::Write(const quint8 *record)
+{
+    RequireOpen("write");
+    // Writing past the end would leave a hole of undefined records.
+    if (m_pos > FileSize() || !m_file->seek(m_pos * m_recordSize)
+        || m_file->write(reinterpret_cast<const char *>(record), m_recordSize) != m_recordSize)
+        Fail(QStringLiteral("cannot write record %1 of").arg(m_pos + 1));
+    ++m_pos;
+}
+
+void TTypedFile::RequireOpen(const char *what) const
+{
+    if (!IsOpen())
+        Fail(QStringLiteral("%1 closed file").arg(QLatin1String(what)));
+}
+
+void TTypedFile::Fail(const QString &what) const
+{
+    throw EInOutError(QStringLiteral("I/O error: %1 %2").arg(what, m_fileName));
+}
+
+} // namespace vesk

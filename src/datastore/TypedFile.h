@@ -1,0 +1,57 @@
+#pragma once
+// A typed record file: fixed-size records, 0-based position, opened shared for
+// reading and writing. Every failing operation raises EInOutError.
+#include "foundation/Errors.h"
+
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace vesk {
+
+class TTypedFile {
+public:
+    explicit TTypedFile(int recordSize = 1);
+    ~TTypedFile();
+    TTypedFile(const TTypedFile &) = delete;
+    TTypedFile &operator=(const TTypedFile &) = delete;
+
+    int RecordSize() const { return m_recordSize; }
+    void SetRecordSize(int size);
+
+    // Names the file; nothing is opened.
+    void Assign(const QString &fileName);
+    QString FileName() const { return m_fileName; }
+
+    // Create (or empty) the file and open it.
+    void Rewrite();
+    // Open the existing file.
+    void Reset();
+    void Close();
+    bool IsOpen() const;
+
+    // Number of whole records in the file.
+    qint64 FileSize() const;
+    // The 0-based number of the record the next read or write touches.
+    qint64 FilePos() const { return m_pos; }
+    // A position beyond the end is allowed; reading there fails.
+    void Seek(qint64 record);
+    bool Eof() const { return m_pos >= FileSize(); }
+
+    // Read or write one record at the position and advance by one.
+    void Read(quint8 *record);
+    void Write(const quint8 *record);
+
+private:
+    void RequireOpen(const char *what) const;
+    [[noreturn]] void Fail(const QString &what) const;
+
+    int m_recordSize;
+    QString m_fileName;
+    std::unique_ptr<QFile> m_file;
+    qint64 m_pos = 0;
+};
+
+} // namespace vesk
