@@ -1,0 +1,48 @@
+#pragma once
+// The main window's menu bar and tool bars as data: every item with its
+// parent, Czech and English caption, shortcut and tool button.
+#include <QString>
+#include <vector>
+
+namespace vesk {
+
+enum class TMenuKind { Menu, Submenu, Item, Separator };
+
+struct TMenuItemDef {
+    TMenuKind kind;
+    const char *name;   // component name; the handler is name + "Click"
+    const char *parent; // menu or submenu it lies in
+    const char *czech;  // nullptr: the design caption (english) in both languages
+    const char *english;
+    const char *shortcut = nullptr;
+    bool dots = false;        // "..." appended after translation
+    bool available = false;   // the command works in this build
+    bool checkable = false;
+};
+
+struct TToolButtonDef {
+    const char *name;
+    const char *bar;
+    const char *item; // the menu item whose handler it shares
+    const char *czechHint;
+    const char *englishHint;
+    const char *glyph; // short text drawn on the button image
+};
+
+struct TToolBarDef {
+    const char *name;
+    const char *viewItem; // View > Toolbars item whose check mark follows the bar
+    const char *leftKey;
+    const char *topKey;
+    const char *onKey;
+    int defaultLeft;
+};
+
+const std::vector<TMenuItemDef> &MainMenuItems();
+const std::vector<TToolButtonDef> &MainToolButtons();
+const std::vector<TToolBarDef> &MainToolBars();
+
+// Fixed status-line hints of the items that have one (same in both languages).
+QString MenuStatusHint(const QString &itemName);
+
+} // namespace vesk
