@@ -1,7 +1,3 @@
 #pragma once
-// Identity of the program.
-#include <QString>
-
-namespace vesk {
-inline const QString ProductTitle = QStringLiteral("Vesklan 2026");
-} // namespace vesk
+// Identity of the program (kept for the includes that name this header).
+#include "foundation/Identity.h"

@@ -1,0 +1,123 @@
+#include "Folders.h"
+
+#include "AppConfig.h"
+#include "Identity.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace vesk {
+
+namespace {
+
+QString g_programFolder;
+QString g_userFolder;
+QString g_dataRoot;
+QString g_workFolder;
+
+QString clean(const QString &path)
+{
+    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    // cleanPath keeps "/" alone; trailing "/" is dropped elsewhere already.
+    return p;
+}
+
+// The environment wins over what start-up set, which wins over the default.
+QString pick(const char *envName, const QString &set, const std::function<QString()> &def)
+{
+    const QString env = qEnvironmentVariable(envName);
+    if (!env.isEmpty())
+        return clean(env);
+    if (!set.isEmpty())
+        return set;
+    return clean(def());
+}
+
+QString majorVersionName()
+{
+    return ProductName + QLatin1Char(' ') + QString::number(qRound(ProgramVersion / 100.0));
+}
+
+} // namespace
+
+QString ProgramFolder()
+{
+    return pick("VESK_PROGRAM_FOLDER", g_programFolder, [] {
+        return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    });
+}
+
+QString UserFolder()
+{
+    return pick("VESK_USER_FOLDER", g_userFolder, [] {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+               majorVersionName();
+    });
+}
+
+QString DataRoot()
+{
+    return pick("VESK_DATA_ROOT", g_dataRoot, [] {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + ProductName;
+    });
+}
+
+QString WorkFolder()
+{
+    return pick("VESK_WORK_FOLDER", g_workFolder, [] {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cache.isEmpty())
+            return UserFolder() + QStringLiteral("/Work");
+        return cache + QLatin1Char('/') + majorVersionName();
+    });
+}
+
+void SetProgramFolder(const QString &folder)
+{
+    g_programFolder = folder.isEmpty() ? QString() : clean(folder);
+}
+
+void SetUserFolder(const QString &folder)
+{
+    g_userFolder = folder.isEmpty() ? QString() : clean(folder);
+}
+
+void SetDataRoot(const QString &folder)
+{
+    g_dataRoot = folder.isEmpty() ? QString() : clean(folder);
+}
+
+void SetWorkFolder(const QString &folder)
+{
+    g_workFolder = folder.isEmpty() ? QString() : clean(folder);
+}
+
+QString FolderFromSetting(const QString &setting)
+{
+    if (setting.contains(QLatin1Char('\\')) || setting.contains(QLatin1Char('/')))
+        return QDir::fromNativeSeparators(QString(setting).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return DataRoot() + QLatin1Char('/') + setting;
+}
+
+QString GetDataFolder()
+{
+    return FolderFromSetting(AppConfig.DataFolder);
+}
+
+QString GetDriversFolder()
+{
+    return ProgramFolder() + QStringLiteral("/Drivers");
+}
+
+QString GetSoundsFolder()
+{
+    return ProgramFolder() + QStringLiteral("/Sounds");
+}
+
+QString GetFlagsFolder()
+{
+    return ProgramFolder() + QStringLiteral("/Flags");
+}
+
+} // namespace vesk

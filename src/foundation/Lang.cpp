@@ -1,0 +1,233 @@
+#include "Lang.h"
+
+#include "AppConfig.h"
+#include "Errors.h"
+#include "Folders.h"
+#include "Identity.h"
+#include "platform/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+
+namespace vesk {
+
+QStringList LangKeys;
+QStringList LangTexts;
+QString LanguageNames[MaxLanguages + 1];
+
+namespace {
+
+// Row numbers of every key, in file order, so a lookup need not walk the table.
+QHash<QString, QList<int>> g_keyRows;
+// Missing pairs already recorded in this run, by file.
+QSet<QString> g_recorded;
+QMutex g_mutex;
+
+// Blanks and control characters off both ends.
+QString trimText(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+int currentLanguage()
+{
+    return AppConfig.Language;
+}
+
+QString currentLanguageName()
+{
+    const int l = currentLanguage();
+    return l >= 1 && l <= MaxLanguages ? LanguageNames[l] : QString();
+}
+
+QString normalizeBreaks(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+// A line of the file that begins with the Czech text and "|" records the
+// pair. The whole content is searched, so a text holding "|" or a line
+// break is found as well.
+bool alreadyInFile(const QString &path, const QString &czech)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString content = normalizeBreaks(FromCodePage(f.readAll()));
+    const QString needle = normalizeBreaks(czech) + QLatin1Char('|');
+    return content.startsWith(needle) || content.contains(QLatin1Char('\n') + needle);
+}
+
+void recordMissing(const QString &czech, const QString &english)
+{
+    const QString path = MissingPairsFilePath();
+    const QString id = path + QChar(0) + czech;
+    if (g_recorded.contains(id))
+        return;
+    if (!alreadyInFile(path, czech)) {
+        QDir().mkpath(UserFolder());
+        QFile f(path);
+        // The file is only for translators: a failure to write it must not
+        // fail the caller that just wants a text.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        f.write(ToCodePage(czech + QStringLiteral("||") + english + QLatin1Char('\n')));
+        if (!f.flush())
+            return;
+    }
+    g_recorded.insert(id);
+}
+
+} // namespace
+
+QString LanguageFilePath()
+{
+    return ProgramFolder() + QLatin1Char('/') + ProductShortName + QStringLiteral(".TRF");
+}
+
+QString MissingPairsFilePath()
+{
+    return UserFolder() + QLatin1Char('/') + ProductShortName + QStringLiteral("-lang.log");
+}
+
+void LoadLanguageFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
+    const QStringList lines = normalizeBreaks(QString::fromUtf8(f.readAll())).split(QLatin1Char('\n'));
+
+    QMutexLocker lock(&g_mutex);
+    LangKeys.clear();
+    LangTexts.clear();
+    g_keyRows.clear();
+    const int lang = currentLanguage();
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        // The split leaves an empty piece after a final line break: not a row.
+        if (n == lines.size() - 1 && n > 0 && lines[n].isEmpty())
+            break;
+        const QStringList cells = lines[n].split(QLatin1Char('|'));
+        if (n == 0) {
+            for (qsizetype k = 1; k < cells.size() && k <= MaxLanguages; ++k)
+                LanguageNames[k] = cells[k].left(LanguageNameLength);
+            continue;
+        }
+        const QString key = trimText(cells[0]);
+        QString text;
+        if (lang >= 1 && cells.size() > lang) {
+            text = trimText(cells[lang]);
+            if (text.isEmpty())
+                text = lang == 1 ? key : trimText(cells[2]);
+        } else if (cells.size() > 2 && !trimText(cells[2]).isEmpty()) {
+            text = cells[2];
+        } else {
+            text = key;
+        }
+        g_keyRows[key].append(int(LangKeys.size()));
+        LangKeys.append(key);
+        LangTexts.append(text);
+    }
+}
+
+QString GetLangText(const QString &czech, const QString &english)
+{
+    const QString key = trimText(czech);
+    QMutexLocker lock(&g_mutex);
+    const auto rows = g_keyRows.constFind(key);
+    if (rows != g_keyRows.constEnd()) {
+        for (int i : *rows) {
+            const QString &t = LangTexts.at(i).isEmpty() ? english : LangTexts.at(i);
+            if (!trimText(t).isEmpty())
+                return t;
+        }
+    }
+    recordMissing(czech, english);
+    return english.isEmpty() ? czech : english;
+}
+
+QString GetLangTextByKey(const QString &key)
+{
+    return GetLangText(key, key);
+}
+
+QString CzechText(const QString &czech)
+{
+    return czech;
+}
+
+QString StripDiacriticsIfForeign(const QString &text)
+{
+    return currentLanguageName() == QLatin1String("Cesky") ? text : RemoveDiacritics(text);
+}
+
+QString GetLanguageFolder(const QString &dir)
+{
+    const QString name = currentLanguageName();
+    QString result = dir + QLatin1Char('/') + name;
+    if (!QDir(result).exists()) {
+        if (name == QLatin1String("Slovensky"))
+            result = dir + QStringLiteral("/Cesky");
+        if (!QDir(result).exists())
+            result = dir + QStringLiteral("/English");
+    }
+    return result;
+}
+
+QString GetHomePageUrl(bool whole)
+{
+    const QString t = GetLangTextByKey(HomePageKey);
+    if (t.startsWith(QLatin1Char('_')))
+        return DefaultHomePage;
+    const qsizetype slash = t.indexOf(QLatin1Char('/'));
+    if (!whole && slash >= 0)
+        return t.left(slash);
+    return t;
+}
+
+QString RemoveDiacritics(const QString &text)
+{
+    static const QHash<QChar, QChar> plain = [] {
+        const QString from = QStringLiteral("ÁÄáäČčĎďÉËĚéëěÍíĽľŇňÓÖóôöŘřŠšŤťÚÜŮúüůÝýŽž");
+        const QString to = QStringLiteral("AAaaCcDdEEEeeeIiLlNnOOoooRrSsTtUUUuuuYyZz");
+        QHash<QChar, QChar> h;
+        for (qsizetype i = 0; i < from.size(); ++i)
+            h.insert(from.at(i), to.at(i));
+        return h;
+    }();
+    QString r = text;
+    for (QChar &c : r)
+        c = plain.value(c, c);
+    return r;
+}
+
+QString UpperCaseCz(const QString &text)
+{
+    static const QString small = QStringLiteral("áéíóúýčďěňřšťůž");
+    static const QString capital = QStringLiteral("ÁÉÍÓÚÝČĎĚŇŘŠŤŮŽ");
+    QString r = text;
+    for (QChar &c : r) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            c = QChar(c.unicode() - 32);
+        } else {
+            const qsizetype i = small.indexOf(c);
+            if (i >= 0)
+                c = capital.at(i);
+        }
+    }
+    return r;
+}
+
+} // namespace vesk
