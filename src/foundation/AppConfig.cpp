@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 
+#include "DebugLog.h"
 #include "Errors.h"
 #include "Folders.h"
 #include "Identity.h"
@@ -88,6 +89,7 @@ void WriteFontToIni(const TAppFont &font, IniFile &ini, const QString &section)
 
 bool ReadAppConfig()
 {
+    WriteLog(QStringLiteral("ReadAppConfig BEGIN"), 0);
     bool exists = false;
     const IniFile ini(readableIniPath(&exists));
     const TAppConfig def;
@@ -107,6 +109,7 @@ bool ReadAppConfig()
     c.ReportMarginLeft = qint16(ini.ReadInteger(secReports, QStringLiteral("ReportMarginLeft"), def.ReportMarginLeft));
     c.ReportMarginRight =
         qint16(ini.ReadInteger(secReports, QStringLiteral("ReportMarginRight"), def.ReportMarginRight));
+    WriteLog(QStringLiteral("ReadAppConfig END"), 0);
     return exists;
 }
 
@@ -167,9 +170,11 @@ void WriteAppIniBool(const QString &section, const QString &key, bool value)
 
 void CreateAppDirectories()
 {
+    WriteLog(QStringLiteral("CreateAppDirectories BEGIN"), 0);
     const QString data = GetDataFolder();
     if (!QDir(data).exists())
         QDir().mkpath(data);
+    WriteLog(QStringLiteral("CreateAppDirectories END"), 0);
 }
 
 void SetHelpTopicRoutine(HelpTopicRoutine routine)
