@@ -1,0 +1,88 @@
+#pragma once
+// The one seam between the table layer and a database engine. SQLite is the
+// engine of a single computer; a server engine for several computers on one
+// event implements the same calls (row locks with NOWAIT map to Locked).
+#include "platform/db/DbTypes.h"
+
+#include <memory>
+
+namespace vesk::db {
+
+// What a table really holds: its fields in the database's order (an older
+// layout may lack some) and the position of the auto-increment field.
+struct TDbShape {
+    QString table;
+    QList<TDbFieldDef> fields;
+    int idField = -1;
+};
+
+struct TDbRow {
+    qint64 id = 0;
+    QVariantList values; // in shape order
+};
+
+// Row positioning on an index. Keys compare field by field, the row ID last,
+// so that rows with equal keys keep a stable order.
+enum class TSeek {
+    First,     // first row in index order
+    Last,      // last row
+    After,     // first row after (key, id)
+    Before,    // last row before (key, id)
+    Exact,     // first row whose leading index fields equal key
+    AtOrAfter, // first row whose leading index fields are at or after key
+};
+
+struct TDbColumnInfo {
+    QString name;
+    QString type;
+    bool notNull = false;
+    bool rowId = false;
+};
+
+struct TDbIndexInfo {
+    QString name; // the program's index name
+    QStringList fields;
+    bool caseInsensitive = false;
+};
+
+class IDbBackend {
+public:
+    virtual ~IDbBackend() = default;
+
+    // Opens (or with `create` makes) the database; throws EDbError.
+    virtual void open(const QString &fileName, bool create, bool multiUser) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Connections of all programs on this database, ours included.
+    virtual int clientCount() = 0;
+    // Structure and integrity problems of the whole database; empty when sound.
+    virtual QString checkDatabase() = 0;
+
+    virtual bool tableExists(const QString &table) = 0;
+    virtual QList<TDbColumnInfo> columns(const QString &table) = 0;
+    virtual QList<TDbIndexInfo> indexes(const QString &table) = 0;
+    // The declared type that describe() reports for a field definition.
+    virtual QString columnType(const TDbFieldDef &field) const = 0;
+    virtual void createTable(const TDbTableDef &def) = 0;
+    virtual void createIndex(const QString &table, const TDbIndexDef &index, const TDbShape &shape) = 0;
+    virtual void dropIndex(const QString &table, const QString &index) = 0;
+
+    virtual bool seek(const TDbShape &shape, const TDbIndexDef &index, TSeek mode, const QVariantList &key,
+                      qint64 id, TDbRow &row) = 0;
+    virtual bool readRow(const TDbShape &shape, qint64 id, TDbRow &row) = 0;
+    virtual qint64 count(const TDbShape &shape) = 0;
+
+    // Writing: beginWrite takes the write lock (Locked when another program
+    // holds it); insert with id 0 lets the engine number the row.
+    virtual void beginWrite() = 0;
+    virtual bool inWrite() const = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual qint64 insert(const TDbShape &shape, const TDbRow &row) = 0;
+    virtual void update(const TDbShape &shape, const TDbRow &row) = 0;
+    virtual void remove(const TDbShape &shape, qint64 id) = 0;
+};
+
+std::unique_ptr<IDbBackend> MakeSqliteBackend();
+
+} // namespace vesk::db

@@ -1,0 +1,524 @@
+#include "platform/db/DbTable.h"
+
+#include <QSet>
+
+namespace vesk::db {
+
+int TDbTableDef::fieldNo(const QString &f) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name == f)
+            return i;
+    return -1;
+}
+
+const TDbFieldDef *TDbTableDef::field(const QString &f) const
+{
+    const int i = fieldNo(f);
+    return i < 0 ? nullptr : &fields.at(i);
+}
+
+const TDbIndexDef *TDbTableDef::index(const QString &name) const
+{
+    for (const TDbIndexDef &ix : indexes)
+        if (ix.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &ix;
+    return nullptr;
+}
+
+QString TDbTableDef::idField() const
+{
+    for (const TDbFieldDef &f : fields)
+        if (f.type == TFieldType::AutoInc)
+            return f.name;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+QHash<QString, TDbDatabase *> &Registry()
+{
+    static QHash<QString, TDbDatabase *> r;
+    return r;
+}
+} // namespace
+
+TDbDatabase::TDbDatabase(const QString &databaseName, BackendFactory factory)
+    : m_name(databaseName), m_backend(factory())
+{
+    Registry().insert(m_name.toLower(), this);
+}
+
+TDbDatabase::~TDbDatabase()
+{
+    Close();
+    if (Registry().value(m_name.toLower()) == this)
+        Registry().remove(m_name.toLower());
+}
+
+TDbDatabase *TDbDatabase::Find(const QString &databaseName) { return Registry().value(databaseName.toLower()); }
+
+void TDbDatabase::SetFileName(const QString &fileName)
+{
+    if (Connected() && fileName != m_fileName)
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Database %1 is open").arg(m_name));
+    m_fileName = fileName;
+}
+
+void TDbDatabase::CreateDatabase() { connect(true); }
+void TDbDatabase::Open() { connect(false); }
+
+void TDbDatabase::connect(bool create)
+{
+    Close();
+    if (m_fileName.isEmpty())
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Database %1 has no file name").arg(m_name));
+    m_backend->open(m_fileName, create, m_multiUser);
+    if (create)
+        return;
+    QString problems;
+    try {
+        problems = m_backend->checkDatabase();
+    } catch (const EDbError &e) {
+        problems = e.message();
+    }
+    if (!problems.isEmpty()) {
+        m_backend->close();
+        throw EDbError(TDbErrorKind::Damaged,
+                       QStringLiteral("Database %1 is damaged or was not made by this program:\n%2")
+                           .arg(m_fileName, problems));
+    }
+}
+
+void TDbDatabase::Close()
+{
+    const auto tables = m_openTables;
+    for (TDbTable *t : tables)
+        t->detach();
+    m_openTables.clear();
+    m_shapes.clear();
+    m_backend->close();
+}
+
+bool TDbDatabase::Connected() const { return m_backend->isOpen(); }
+
+int TDbDatabase::ClientCount() { return Connected() ? m_backend->clientCount() : 0; }
+
+IDbBackend &TDbDatabase::Backend() { return *m_backend; }
+
+// The table as the database holds it, checked once against the definition:
+// the full field set or one of the older layouts, the declared types, and
+// every index.
+TDbShape TDbDatabase::shapeOf(const TDbTableDef &def)
+{
+    const QString key = def.name.toUpper();
+    if (auto it = m_shapes.constFind(key); it != m_shapes.constEnd())
+        return *it;
+    IDbBackend &b = *m_backend;
+    const QString where = QStringLiteral("Table %1 in %2: ").arg(def.name, m_fileName);
+    if (!b.tableExists(def.name))
+        throw EDbError(TDbErrorKind::NotFound, where + QStringLiteral("the table does not exist"));
+    const QList<TDbColumnInfo> cols = b.columns(def.name);
+    QSet<QString> present;
+    for (const TDbColumnInfo &c : cols)
+        present.insert(c.name);
+    const auto setOf = [](const QStringList &l) { return QSet<QString>(l.begin(), l.end()); };
+    QStringList full;
+    for (const TDbFieldDef &f : def.fields)
+        full << f.name;
+    bool known = present == setOf(full);
+    for (const QStringList &older : def.olderLayouts)
+        known = known || present == setOf(older);
+    if (!known) {
+        QStringList missing, extra;
+        for (const QString &f : full)
+            if (!present.contains(f))
+                missing << f;
+        for (const TDbColumnInfo &c : cols)
+            if (!def.field(c.name))
+                extra << c.name;
+        QString text = where + QStringLiteral("the fields do not match");
+        if (!missing.isEmpty())
+            text += QStringLiteral("; missing: ") + missing.join(QStringLiteral(", "));
+        if (!extra.isEmpty())
+            text += QStringLiteral("; unknown: ") + extra.join(QStringLiteral(", "));
+        throw EDbError(TDbErrorKind::Schema, text);
+    }
+    TDbShape shape;
+    shape.table = def.name;
+    for (const TDbColumnInfo &c : cols) {
+        const TDbFieldDef &f = *def.field(c.name);
+        const bool ok = f.type == TFieldType::AutoInc ? c.rowId : (c.type == b.columnType(f) && c.notNull);
+        if (!ok)
+            throw EDbError(TDbErrorKind::Schema,
+                           where + QStringLiteral("field %1 has the wrong type %2").arg(c.name, c.type));
+        if (f.type == TFieldType::AutoInc)
+            shape.idField = int(shape.fields.size());
+        shape.fields << f;
+    }
+    const QList<TDbIndexInfo> found = b.indexes(def.name);
+    for (const TDbIndexDef &ix : def.indexes) {
+        const bool onRowId = ix.fields.size() == 1 && ix.fields.at(0) == def.idField();
+        if (onRowId && shape.idField >= 0)
+            continue;
+        bool ok = false;
+        for (const TDbIndexInfo &info : found) {
+            if (info.name != ix.name || info.fields != ix.fields)
+                continue;
+            bool hasText = false;
+            for (const QString &f : ix.fields)
+                hasText = hasText || def.field(f)->type == TFieldType::String;
+            ok = !hasText || info.caseInsensitive == ix.caseInsensitive;
+        }
+        if (!ok)
+            throw EDbError(TDbErrorKind::Schema, where + QStringLiteral("index %1 is missing or differs").arg(ix.name));
+    }
+    m_shapes.insert(key, shape);
+    return shape;
+}
+
+// ---------------------------------------------------------------------------
+
+TDbTable::TDbTable() = default;
+
+TDbTable::~TDbTable()
+{
+    if (m_db && m_state != TDbState::Inactive) {
+        Cancel();
+        m_db->m_openTables.removeAll(this);
+    }
+}
+
+IDbBackend &TDbTable::backend() const
+{
+    if (!m_db || m_state == TDbState::Inactive)
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 is not open").arg(m_def.name));
+    return m_db->Backend();
+}
+
+void TDbTable::detach()
+{
+    m_state = TDbState::Inactive;
+    m_hasRow = false;
+    m_eof = m_bof = true;
+    m_db = nullptr;
+}
+
+void TDbTable::CreateTable()
+{
+    TDbDatabase *db = TDbDatabase::Find(m_databaseName);
+    if (!db || !db->Connected())
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Database %1 is not open").arg(m_databaseName));
+    db->Backend().createTable(m_def);
+}
+
+void TDbTable::Open()
+{
+    if (Active())
+        return;
+    TDbDatabase *db = TDbDatabase::Find(m_databaseName);
+    if (!db || !db->Connected())
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Database %1 is not open").arg(m_databaseName));
+    m_shape = db->shapeOf(m_def);
+    m_fieldPos.clear();
+    for (int i = 0; i < m_shape.fields.size(); ++i)
+        m_fieldPos.insert(m_shape.fields.at(i).name.toLower(), i);
+    m_db = db;
+    db->m_openTables << this;
+    m_state = TDbState::Browse;
+    selectIndex();
+    First();
+}
+
+void TDbTable::Close()
+{
+    if (!Active())
+        return;
+    Cancel();
+    m_db->m_openTables.removeAll(this);
+    detach();
+}
+
+void TDbTable::SetIndexName(const QString &name)
+{
+    m_indexName = name;
+    if (Active())
+        selectIndex();
+}
+
+void TDbTable::selectIndex()
+{
+    const QString name = m_indexName.isEmpty() ? QStringLiteral("id_primary") : m_indexName;
+    const TDbIndexDef *ix = m_def.index(name);
+    if (!ix)
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no index %2").arg(m_def.name, name));
+    m_index = *ix;
+    m_keyPos.clear();
+    for (const QString &f : m_index.fields)
+        m_keyPos << fieldPos(f);
+}
+
+int TDbTable::fieldPos(const QString &name) const { return m_fieldPos.value(name.toLower(), -1); }
+
+QVariantList TDbTable::currentKey() const
+{
+    QVariantList key;
+    for (int p : m_keyPos)
+        key << (p == m_shape.idField ? QVariant(m_row.id) : m_row.values.value(p));
+    return key;
+}
+
+bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
+{
+    TDbRow row;
+    if (!backend().seek(m_shape, m_index, mode, key, id, row))
+        return false;
+    takeRow(row);
+    return true;
+}
+
+void TDbTable::takeRow(const TDbRow &row)
+{
+    m_row = row;
+    m_hasRow = true;
+}
+
+void TDbTable::requireBrowse(const char *what) const
+{
+    if (m_state != TDbState::Browse)
+        throw EDbError(TDbErrorKind::Usage,
+                       QStringLiteral("Table %1: %2 needs a table open for browsing").arg(m_def.name, QLatin1String(what)));
+}
+
+void TDbTable::First()
+{
+    requireBrowse("First");
+    m_hasRow = seek(TSeek::First, {}, 0);
+    m_bof = true;
+    m_eof = !m_hasRow;
+}
+
+void TDbTable::Last()
+{
+    requireBrowse("Last");
+    m_hasRow = seek(TSeek::Last, {}, 0);
+    m_eof = true;
+    m_bof = !m_hasRow;
+}
+
+void TDbTable::Next()
+{
+    requireBrowse("Next");
+    if (!m_hasRow || !seek(TSeek::After, currentKey(), m_row.id)) {
+        m_eof = true;
+        return;
+    }
+    m_bof = m_eof = false;
+}
+
+void TDbTable::Prior()
+{
+    requireBrowse("Prior");
+    if (!m_hasRow || !seek(TSeek::Before, currentKey(), m_row.id)) {
+        m_bof = true;
+        return;
+    }
+    m_bof = m_eof = false;
+}
+
+int TDbTable::MoveBy(int distance)
+{
+    int moved = 0;
+    for (; distance > 0; --distance, ++moved) {
+        Next();
+        if (m_eof)
+            break;
+    }
+    for (; distance < 0; ++distance, --moved) {
+        Prior();
+        if (m_bof)
+            break;
+    }
+    return moved;
+}
+
+bool TDbTable::FindKey(const QVariantList &key)
+{
+    requireBrowse("FindKey");
+    if (!seek(TSeek::Exact, key, 0))
+        return false;
+    m_bof = m_eof = false;
+    return true;
+}
+
+void TDbTable::FindNearest(const QVariantList &key)
+{
+    requireBrowse("FindNearest");
+    if (seek(TSeek::AtOrAfter, key, 0))
+        m_bof = m_eof = false;
+    else
+        Last();
+}
+
+void TDbTable::withRetry(const std::function<void()> &action)
+{
+    for (;;) {
+        try {
+            action();
+            return;
+        } catch (const EDbError &e) {
+            if (e.kind() != TDbErrorKind::Locked || !OnEditError || OnEditError(*this, e) != TDataAction::daRetry)
+                throw;
+        }
+    }
+}
+
+void TDbTable::Edit()
+{
+    requireBrowse("Edit");
+    if (!m_hasRow)
+        throw EDbError(TDbErrorKind::NotFound, QStringLiteral("Table %1: no current record to edit").arg(m_def.name));
+    IDbBackend &b = backend();
+    withRetry([&] { b.beginWrite(); });
+    TDbRow fresh;
+    try {
+        if (!b.readRow(m_shape, m_row.id, fresh))
+            throw EDbError(TDbErrorKind::NotFound,
+                           QStringLiteral("Table %1: the record was deleted by another user").arg(m_def.name));
+    } catch (...) {
+        b.rollback();
+        throw;
+    }
+    m_row = fresh;
+    m_edit = fresh.values;
+    m_state = TDbState::Edit;
+}
+
+void TDbTable::Append()
+{
+    requireBrowse("Append");
+    m_edit.clear();
+    for (const TDbFieldDef &f : std::as_const(m_shape.fields))
+        m_edit << (f.type == TFieldType::String ? QVariant(QString())
+                   : f.type == TFieldType::Float ? QVariant(0.0)
+                                                 : QVariant(qint64(0)));
+    m_state = TDbState::Insert;
+}
+
+void TDbTable::Post()
+{
+    IDbBackend &b = backend();
+    if (m_state == TDbState::Edit) {
+        TDbRow row{m_row.id, m_edit};
+        try {
+            b.update(m_shape, row);
+            withRetry([&] { b.commit(); });
+        } catch (...) {
+            b.rollback();
+            m_state = TDbState::Browse;
+            throw;
+        }
+        m_row = row;
+    } else if (m_state == TDbState::Insert) {
+        TDbRow row{0, m_edit};
+        withRetry([&] { row.id = b.insert(m_shape, row); });
+        if (m_shape.idField >= 0)
+            row.values[m_shape.idField] = row.id;
+        takeRow(row);
+    } else {
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1: Post without Edit or Append").arg(m_def.name));
+    }
+    m_state = TDbState::Browse;
+    m_bof = m_eof = false;
+}
+
+void TDbTable::Cancel()
+{
+    if (m_state == TDbState::Edit && m_db)
+        m_db->Backend().rollback();
+    if (m_state == TDbState::Edit || m_state == TDbState::Insert)
+        m_state = TDbState::Browse;
+}
+
+void TDbTable::Delete()
+{
+    requireBrowse("Delete");
+    if (!m_hasRow)
+        throw EDbError(TDbErrorKind::NotFound, QStringLiteral("Table %1: no current record to delete").arg(m_def.name));
+    IDbBackend &b = backend();
+    const QVariantList key = currentKey();
+    const qint64 id = m_row.id;
+    withRetry([&] { b.beginWrite(); });
+    try {
+        b.remove(m_shape, id);
+        withRetry([&] { b.commit(); });
+    } catch (...) {
+        b.rollback();
+        throw;
+    }
+    // The cursor moves to the following row, or the previous one at the end.
+    if (seek(TSeek::After, key, id)) {
+        m_bof = m_eof = false;
+    } else if (seek(TSeek::Before, key, id)) {
+        m_eof = true;
+        m_bof = false;
+    } else {
+        m_hasRow = false;
+        m_eof = m_bof = true;
+    }
+}
+
+qint64 TDbTable::RecordCount() { return backend().count(m_shape); }
+
+void TDbTable::RebuildIndexes()
+{
+    requireBrowse("RebuildIndexes");
+    IDbBackend &b = backend();
+    withRetry([&] { b.beginWrite(); });
+    try {
+        for (auto it = m_def.indexes.crbegin(); it != m_def.indexes.crend(); ++it)
+            b.dropIndex(m_def.name, it->name);
+        for (const TDbIndexDef &ix : std::as_const(m_def.indexes))
+            b.createIndex(m_def.name, ix, m_shape);
+        withRetry([&] { b.commit(); });
+    } catch (...) {
+        b.rollback();
+        throw;
+    }
+}
+
+QVariant TDbTable::Value(const QString &name) const
+{
+    const int p = fieldPos(name);
+    if (p < 0)
+        return {};
+    if (m_state == TDbState::Edit || m_state == TDbState::Insert)
+        return m_edit.value(p);
+    if (!m_hasRow)
+        return {};
+    return p == m_shape.idField ? QVariant(m_row.id) : m_row.values.value(p);
+}
+
+void TDbTable::SetValue(const QString &name, const QVariant &value)
+{
+    if (m_state != TDbState::Edit && m_state != TDbState::Insert)
+        throw EDbError(TDbErrorKind::Usage,
+                       QStringLiteral("Table %1: field %2 set outside Edit or Append").arg(m_def.name, name));
+    const int p = fieldPos(name);
+    if (p < 0 || p == m_shape.idField)
+        return;
+    const TDbFieldDef &f = m_shape.fields.at(p);
+    if (f.type == TFieldType::String) {
+        QString s = value.toString();
+        if (f.size > 0 && s.size() > f.size)
+            s.truncate(f.size);
+        m_edit[p] = s;
+    } else if (f.type == TFieldType::Float) {
+        m_edit[p] = value.toDouble();
+    } else {
+        m_edit[p] = value.toLongLong();
+    }
+}
+
+} // namespace vesk::db

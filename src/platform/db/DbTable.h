@@ -1,0 +1,152 @@
+#pragma once
+// Database object and table cursor of the event's embedded SQL tables.
+// A table stands on one row at a time, walks an active index, edits the row
+// under the database's write lock and posts it back. A write that meets the
+// lock of another program raises the edit-error handler, which answers retry
+// or fail.
+#include "platform/db/DbBackend.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+
+namespace vesk::db {
+
+class TDbTable;
+
+class TDbDatabase {
+public:
+    using BackendFactory = std::function<std::unique_ptr<IDbBackend>()>;
+    explicit TDbDatabase(const QString &databaseName, BackendFactory factory = MakeSqliteBackend);
+    ~TDbDatabase();
+    TDbDatabase(const TDbDatabase &) = delete;
+    TDbDatabase &operator=(const TDbDatabase &) = delete;
+
+    // The database object registered under a name, or null.
+    static TDbDatabase *Find(const QString &databaseName);
+
+    QString DatabaseName() const { return m_name; }
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString &fileName);
+    bool MultiUser() const { return m_multiUser; }
+    void SetMultiUser(bool on) { m_multiUser = on; }
+
+    // Makes a new empty database file and opens it.
+    void CreateDatabase();
+    // Opens an existing database after checking it is sound; a damaged or
+    // foreign file raises EDbError with a readable message.
+    void Open();
+    // Closes the database; its tables become inactive.
+    void Close();
+    bool Connected() const;
+    int ClientCount();
+
+    IDbBackend &Backend();
+
+private:
+    friend class TDbTable;
+    void connect(bool create);
+    TDbShape shapeOf(const TDbTableDef &def);
+
+    QString m_name;
+    QString m_fileName;
+    bool m_multiUser = false;
+    std::unique_ptr<IDbBackend> m_backend;
+    QHash<QString, TDbShape> m_shapes; // tables checked since the database was opened
+    QList<TDbTable *> m_openTables;
+};
+
+enum class TDbState { Inactive, Browse, Edit, Insert };
+
+class TDbTable {
+public:
+    TDbTable();
+    virtual ~TDbTable();
+    TDbTable(const TDbTable &) = delete;
+    TDbTable &operator=(const TDbTable &) = delete;
+
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString &name) { m_databaseName = name; }
+    QString TableName() const { return m_def.name; }
+    void SetTableName(const QString &name) { m_def.name = name; }
+    // Field and index definitions: what CreateTable makes and what Open
+    // expects to find.
+    TDbTableDef &Definition() { return m_def; }
+    const TDbTableDef &Definition() const { return m_def; }
+    QString IndexName() const { return m_indexName; }
+    void SetIndexName(const QString &name);
+    bool Exclusive() const { return m_exclusive; }
+    void SetExclusive(bool on) { m_exclusive = on; }
+
+    void CreateTable();
+    void Open();
+    void Close();
+    bool Active() const { return m_state != TDbState::Inactive; }
+    TDbState State() const { return m_state; }
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    int MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return !m_hasRow; }
+    // Exact search on the leading fields of the active index.
+    bool FindKey(const QVariantList &key);
+    // First row at or after the key; past the last row it stays on the last.
+    void FindNearest(const QVariantList &key);
+
+    void Edit();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    qint64 RecordCount();
+    // Drops and makes again every index of the definition.
+    void RebuildIndexes();
+
+    int FieldCount() const { return Active() ? int(m_shape.fields.size()) : 0; }
+    bool HasField(const QString &name) const { return fieldPos(name) >= 0; }
+    QVariant Value(const QString &name) const;
+    qint64 AsInteger(const QString &name) const { return Value(name).toLongLong(); }
+    double AsFloat(const QString &name) const { return Value(name).toDouble(); }
+    QString AsString(const QString &name) const { return Value(name).toString(); }
+    // Sets a field in the edit or insert state; a field the table lacks is
+    // ignored, so older layouts take the same writers.
+    void SetValue(const QString &name, const QVariant &value);
+    // The row ID of the current row (0 when none).
+    qint64 RowId() const { return m_hasRow ? m_row.id : 0; }
+
+    std::function<TDataAction(TDbTable &, const EDbError &)> OnEditError;
+
+private:
+    friend class TDbDatabase;
+    IDbBackend &backend() const;
+    int fieldPos(const QString &name) const;
+    void selectIndex();
+    QVariantList currentKey() const;
+    bool seek(TSeek mode, const QVariantList &key, qint64 id);
+    void takeRow(const TDbRow &row);
+    void withRetry(const std::function<void()> &action);
+    void requireBrowse(const char *what) const;
+    void detach();
+
+    TDbTableDef m_def;
+    QString m_databaseName;
+    QString m_indexName;
+    bool m_exclusive = false;
+    TDbDatabase *m_db = nullptr;
+    TDbShape m_shape;
+    TDbIndexDef m_index;
+    QList<int> m_keyPos;
+    QHash<QString, int> m_fieldPos;
+    TDbState m_state = TDbState::Inactive;
+    TDbRow m_row;
+    QVariantList m_edit;
+    bool m_hasRow = false;
+    bool m_eof = true;
+    bool m_bof = true;
+};
+
+} // namespace vesk::db

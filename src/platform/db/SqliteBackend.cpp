@@ -1,0 +1,582 @@
+// The SQLite engine behind the table layer. Every value reaches SQL as a bound
+// parameter; table, field and index names come only from the program's own
+// definitions and are checked to be plain identifiers before they are quoted.
+#include "platform/db/DbBackend.h"
+#include "platform/db/DbCollation.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace vesk::db {
+namespace {
+
+constexpr int MaxClients = 64;
+constexpr int BusyWaitMs = 50; // a commit of another program is not a collision
+
+QString Ident(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Invalid database name \"%1\"").arg(name));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString SqlIndexName(const QString &table, const QString &index) { return table + QLatin1Char('_') + index; }
+
+int Collate(void *, int lenA, const void *a, int lenB, const void *b)
+{
+    return CompareCzechNoCase(static_cast<const char *>(a), lenA, static_cast<const char *>(b), lenB);
+}
+
+TDbErrorKind KindOf(int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return TDbErrorKind::Locked;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return TDbErrorKind::Damaged;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_PERM: return TDbErrorKind::Io;
+    default: return TDbErrorKind::Usage;
+    }
+}
+
+class Statement {
+public:
+    explicit Statement(sqlite3_stmt *s) : m_s(s) {}
+    ~Statement() { sqlite3_reset(m_s); sqlite3_clear_bindings(m_s); }
+    sqlite3_stmt *get() const { return m_s; }
+
+private:
+    sqlite3_stmt *m_s;
+};
+
+class SqliteBackend final : public IDbBackend {
+public:
+    ~SqliteBackend() override { close(); }
+
+    void open(const QString &fileName, bool create, bool multiUser) override
+    {
+        close();
+        m_fileName = fileName;
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+        if (create)
+            flags |= SQLITE_OPEN_CREATE;
+        const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw EDbError(KindOf(rc), QStringLiteral("Cannot open database %1: %2").arg(fileName, why));
+        }
+        try {
+            sqlite3_extended_result_codes(m_db, 1);
+            // A database file may come from anywhere: no schema code runs.
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+            sqlite3_busy_timeout(m_db, BusyWaitMs);
+            check(sqlite3_create_collation_v2(m_db, CzechNoCaseCollation, SQLITE_UTF8, nullptr, Collate, nullptr));
+            exec("PRAGMA trusted_schema=OFF");
+            // Fails here for a file that is no database at all.
+            exec("SELECT count(*) FROM sqlite_schema");
+            // WAL needs memory shared on one computer; several computers on
+            // one file fall back to the rollback journal and its file locks.
+            exec(multiUser ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=NORMAL");
+            takeClientSlot();
+        } catch (const EDbError &e) {
+            close();
+            throw EDbError(e.kind(), QStringLiteral("Database %1 cannot be used: %2").arg(fileName, e.message()));
+        }
+    }
+
+    void close() override
+    {
+        for (sqlite3_stmt *s : std::as_const(m_cache))
+            sqlite3_finalize(s);
+        m_cache.clear();
+        if (m_db) {
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+        m_slot.reset();
+    }
+
+    bool isOpen() const override { return m_db != nullptr; }
+
+    int clientCount() override
+    {
+        int n = m_slot ? 1 : 0;
+        for (int k = 0; k < MaxClients; ++k) {
+            if (k == m_slotNo && m_slot)
+                continue;
+            QLockFile probe(slotPath(k));
+            probe.setStaleLockTime(0);
+            if (probe.tryLock(0))
+                probe.unlock();
+            else if (probe.error() == QLockFile::LockFailedError)
+                ++n;
+        }
+        return n;
+    }
+
+    QString checkDatabase() override
+    {
+        QStringList problems;
+        {
+            Statement st(prepare("SELECT type, name FROM sqlite_schema WHERE type IN ('trigger','view')"));
+            while (step(st.get()))
+                problems << QStringLiteral("unexpected %1 %2").arg(text(st.get(), 0), text(st.get(), 1));
+        }
+        Statement st(prepare("PRAGMA quick_check(20)"));
+        while (step(st.get())) {
+            const QString line = text(st.get(), 0);
+            if (line != QLatin1String("ok"))
+                problems << line;
+        }
+        return problems.join(QLatin1Char('\n'));
+    }
+
+    bool tableExists(const QString &table) override
+    {
+        Statement st(prepare("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?"));
+        bindText(st.get(), 1, table);
+        return step(st.get());
+    }
+
+    QList<TDbColumnInfo> columns(const QString &table) override
+    {
+        QList<TDbColumnInfo> result;
+        Statement st(prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"));
+        bindText(st.get(), 1, table);
+        int pkCount = 0;
+        while (step(st.get())) {
+            TDbColumnInfo c;
+            c.name = text(st.get(), 0);
+            c.type = text(st.get(), 1).toUpper();
+            c.notNull = sqlite3_column_int(st.get(), 2) != 0;
+            c.rowId = sqlite3_column_int(st.get(), 3) != 0 && c.type == QLatin1String("INTEGER");
+            pkCount += sqlite3_column_int(st.get(), 3) != 0;
+            result << c;
+        }
+        if (pkCount > 1)
+            for (auto &c : result)
+                c.rowId = false;
+        return result;
+    }
+
+    QList<TDbIndexInfo> indexes(const QString &table) override
+    {
+        QStringList names;
+        {
+            Statement st(prepare("SELECT name FROM pragma_index_list(?) WHERE origin='c'"));
+            bindText(st.get(), 1, table);
+            while (step(st.get()))
+                names << text(st.get(), 0);
+        }
+        QList<TDbIndexInfo> result;
+        const QString prefix = table + QLatin1Char('_');
+        for (const QString &sqlName : std::as_const(names)) {
+            TDbIndexInfo info;
+            info.name = sqlName.startsWith(prefix) ? sqlName.mid(prefix.size()) : sqlName;
+            Statement st(prepare("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"));
+            bindText(st.get(), 1, sqlName);
+            while (step(st.get())) {
+                info.fields << text(st.get(), 0);
+                if (text(st.get(), 1) == QLatin1String(CzechNoCaseCollation))
+                    info.caseInsensitive = true;
+            }
+            result << info;
+        }
+        return result;
+    }
+
+    QString columnType(const TDbFieldDef &f) const override
+    {
+        switch (f.type) {
+        case TFieldType::SmallInt: return QStringLiteral("SMALLINT");
+        case TFieldType::Integer:
+        case TFieldType::AutoInc: return QStringLiteral("INTEGER");
+        case TFieldType::Float: return QStringLiteral("DOUBLE");
+        case TFieldType::String: return QStringLiteral("VARCHAR(%1)").arg(f.size);
+        }
+        return {};
+    }
+
+    void createTable(const TDbTableDef &def) override
+    {
+        QStringList cols;
+        for (const TDbFieldDef &f : def.fields) {
+            if (f.type == TFieldType::AutoInc)
+                cols << Ident(f.name) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+            else
+                cols << Ident(f.name) + QLatin1Char(' ') + columnType(f) + QStringLiteral(" NOT NULL DEFAULT ") +
+                            (f.type == TFieldType::String ? QStringLiteral("''") : QStringLiteral("0"));
+        }
+        TDbShape shape;
+        shape.table = def.name;
+        shape.fields = def.fields;
+        shape.idField = def.fieldNo(def.idField());
+        const bool own = !inWrite();
+        if (own)
+            exec("BEGIN IMMEDIATE");
+        try {
+            exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Ident(def.name), cols.join(QStringLiteral(", "))));
+            for (const TDbIndexDef &ix : def.indexes)
+                createIndex(def.name, ix, shape);
+            if (own)
+                exec("COMMIT");
+        } catch (...) {
+            if (own)
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void createIndex(const QString &table, const TDbIndexDef &ix, const TDbShape &shape) override
+    {
+        if (IsRowIdIndex(shape, ix))
+            return; // the row ID is its own index
+        QStringList parts;
+        for (const QString &f : ix.fields)
+            parts << KeyExpr(shape, ix, f);
+        exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                 .arg(Ident(SqlIndexName(table, ix.name)), Ident(table), parts.join(QStringLiteral(", "))));
+        dropCache();
+    }
+
+    void dropIndex(const QString &table, const QString &index) override
+    {
+        exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Ident(SqlIndexName(table, index))));
+        dropCache();
+    }
+
+    bool seek(const TDbShape &shape, const TDbIndexDef &ix, TSeek mode, const QVariantList &key, qint64 id,
+              TDbRow &row) override
+    {
+        const QString cacheKey = QStringLiteral("seek|%1|%2|%3|%4").arg(shape.table, ix.name).arg(int(mode)).arg(key.size());
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s) {
+            QStringList keys;
+            for (const QString &f : ix.fields)
+                keys << KeyExpr(shape, ix, f);
+            QStringList asc = keys, desc;
+            asc << QStringLiteral("rowid");
+            for (const QString &k : asc)
+                desc << k + QStringLiteral(" DESC");
+            QString where;
+            bool backwards = false;
+            const QString marks = QStringLiteral("?, ").repeated(int(keys.size())) + QLatin1Char('?');
+            switch (mode) {
+            case TSeek::First: break;
+            case TSeek::Last: backwards = true; break;
+            case TSeek::After:
+                where = QStringLiteral("(%1) > (%2)").arg(asc.join(QStringLiteral(", ")), marks);
+                break;
+            case TSeek::Before:
+                where = QStringLiteral("(%1) < (%2)").arg(asc.join(QStringLiteral(", ")), marks);
+                backwards = true;
+                break;
+            case TSeek::Exact: {
+                QStringList eq;
+                for (int i = 0; i < key.size(); ++i)
+                    eq << keys.at(i) + QStringLiteral(" = ?");
+                where = eq.join(QStringLiteral(" AND "));
+                break;
+            }
+            case TSeek::AtOrAfter:
+                where = QStringLiteral("(%1) >= (%2)")
+                            .arg(keys.mid(0, key.size()).join(QStringLiteral(", ")),
+                                 QStringLiteral("?, ").repeated(int(key.size()) - 1) + QLatin1Char('?'));
+                break;
+            }
+            if ((mode == TSeek::Exact || mode == TSeek::AtOrAfter) && (key.isEmpty() || key.size() > keys.size()))
+                throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(ix.name));
+            QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(shape), Ident(shape.table));
+            if (!where.isEmpty())
+                sql += QStringLiteral(" WHERE ") + where;
+            sql += QStringLiteral(" ORDER BY ") + (backwards ? desc : asc).join(QStringLiteral(", ")) +
+                   QStringLiteral(" LIMIT 1");
+            s = prepareCached(cacheKey, sql);
+        }
+        Statement st(s);
+        int p = 1;
+        for (const QVariant &v : key)
+            bind(s, p++, v);
+        if (mode == TSeek::After || mode == TSeek::Before)
+            sqlite3_bind_int64(s, p, id);
+        if (!step(s))
+            return false;
+        fetch(shape, s, row);
+        return true;
+    }
+
+    bool readRow(const TDbShape &shape, qint64 id, TDbRow &row) override
+    {
+        const QString cacheKey = QStringLiteral("read|") + shape.table;
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                            .arg(selectList(shape), Ident(shape.table)));
+        Statement st(s);
+        sqlite3_bind_int64(s, 1, id);
+        if (!step(s))
+            return false;
+        fetch(shape, s, row);
+        return true;
+    }
+
+    qint64 count(const TDbShape &shape) override
+    {
+        Statement st(prepare(QStringLiteral("SELECT count(*) FROM %1").arg(Ident(shape.table))));
+        step(st.get());
+        return sqlite3_column_int64(st.get(), 0);
+    }
+
+    void beginWrite() override { exec("BEGIN IMMEDIATE"); }
+    bool inWrite() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+    void commit() override { exec("COMMIT"); }
+    void rollback() override
+    {
+        if (inWrite())
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    qint64 insert(const TDbShape &shape, const TDbRow &row) override
+    {
+        const bool withId = row.id != 0 && shape.idField >= 0;
+        const QString cacheKey = QStringLiteral("insert|%1|%2").arg(shape.table).arg(withId);
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s) {
+            QStringList names, marks;
+            for (int i = 0; i < shape.fields.size(); ++i) {
+                if (i == shape.idField && !withId)
+                    continue;
+                names << Ident(shape.fields.at(i).name);
+                marks << QStringLiteral("?");
+            }
+            s = prepareCached(cacheKey, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                            .arg(Ident(shape.table), names.join(QStringLiteral(", ")),
+                                                 marks.join(QStringLiteral(", "))));
+        }
+        Statement st(s);
+        int p = 1;
+        for (int i = 0; i < shape.fields.size(); ++i) {
+            if (i == shape.idField)
+                withId ? void(sqlite3_bind_int64(s, p++, row.id)) : void();
+            else
+                bindField(s, p++, shape.fields.at(i), row.values.value(i));
+        }
+        step(s);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    void update(const TDbShape &shape, const TDbRow &row) override
+    {
+        const QString cacheKey = QStringLiteral("update|") + shape.table;
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s) {
+            QStringList sets;
+            for (int i = 0; i < shape.fields.size(); ++i)
+                if (i != shape.idField)
+                    sets << Ident(shape.fields.at(i).name) + QStringLiteral(" = ?");
+            s = prepareCached(cacheKey, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                            .arg(Ident(shape.table), sets.join(QStringLiteral(", "))));
+        }
+        Statement st(s);
+        int p = 1;
+        for (int i = 0; i < shape.fields.size(); ++i)
+            if (i != shape.idField)
+                bindField(s, p++, shape.fields.at(i), row.values.value(i));
+        sqlite3_bind_int64(s, p, row.id);
+        step(s);
+    }
+
+    void remove(const TDbShape &shape, qint64 id) override
+    {
+        const QString cacheKey = QStringLiteral("delete|") + shape.table;
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Ident(shape.table)));
+        Statement st(s);
+        sqlite3_bind_int64(s, 1, id);
+        step(s);
+    }
+
+private:
+    static bool IsRowIdIndex(const TDbShape &shape, const TDbIndexDef &ix)
+    {
+        return ix.fields.size() == 1 && shape.idField >= 0 && shape.fields.at(shape.idField).name == ix.fields.at(0);
+    }
+
+    static QString KeyExpr(const TDbShape &shape, const TDbIndexDef &ix, const QString &field)
+    {
+        for (const TDbFieldDef &f : shape.fields) {
+            if (f.name != field)
+                continue;
+            if (f.type == TFieldType::AutoInc)
+                return QStringLiteral("rowid");
+            if (f.type == TFieldType::String && ix.caseInsensitive)
+                return Ident(f.name) + QStringLiteral(" COLLATE ") + QLatin1String(CzechNoCaseCollation);
+            return Ident(f.name);
+        }
+        throw EDbError(TDbErrorKind::Schema, QStringLiteral("Index %1 names the missing field %2 of table %3")
+                                                 .arg(ix.name, field, shape.table));
+    }
+
+    static QString selectList(const TDbShape &shape)
+    {
+        QStringList cols{QStringLiteral("rowid")};
+        for (const TDbFieldDef &f : shape.fields)
+            cols << Ident(f.name);
+        return cols.join(QStringLiteral(", "));
+    }
+
+    static void fetch(const TDbShape &shape, sqlite3_stmt *s, TDbRow &row)
+    {
+        row.id = sqlite3_column_int64(s, 0);
+        row.values.resize(shape.fields.size());
+        for (int i = 0; i < shape.fields.size(); ++i) {
+            const int c = i + 1;
+            switch (shape.fields.at(i).type) {
+            case TFieldType::Float: row.values[i] = sqlite3_column_double(s, c); break;
+            case TFieldType::String: row.values[i] = text(s, c); break;
+            default: row.values[i] = qint64(sqlite3_column_int64(s, c)); break;
+            }
+        }
+    }
+
+    static QString text(sqlite3_stmt *s, int c)
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, c)) : QString();
+    }
+
+    static void bindText(sqlite3_stmt *s, int p, const QString &v)
+    {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(s, p, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+
+    static void bind(sqlite3_stmt *s, int p, const QVariant &v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: sqlite3_bind_double(s, p, v.toDouble()); break;
+        case QMetaType::QString: bindText(s, p, v.toString()); break;
+        default: sqlite3_bind_int64(s, p, v.toLongLong()); break;
+        }
+    }
+
+    static void bindField(sqlite3_stmt *s, int p, const TDbFieldDef &f, const QVariant &v)
+    {
+        switch (f.type) {
+        case TFieldType::Float: sqlite3_bind_double(s, p, v.toDouble()); break;
+        case TFieldType::String: bindText(s, p, v.toString()); break;
+        default: sqlite3_bind_int64(s, p, v.toLongLong()); break;
+        }
+    }
+
+    QString slotPath(int k) const { return m_fileName + QStringLiteral(".client%1.lock").arg(k); }
+
+    void takeClientSlot()
+    {
+        for (int k = 0; k < MaxClients; ++k) {
+            auto lf = std::make_unique<QLockFile>(slotPath(k));
+            lf->setStaleLockTime(0);
+            if (lf->tryLock(0)) {
+                m_slot = std::move(lf);
+                m_slotNo = k;
+                return;
+            }
+        }
+        m_slotNo = -1; // too many clients to count or a read-only folder: still usable
+    }
+
+    [[noreturn]] void fail(int rc) const
+    {
+        throw EDbError(KindOf(rc), QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+    }
+
+    void check(int rc) const
+    {
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+
+    bool step(sqlite3_stmt *s) const
+    {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        fail(rc);
+    }
+
+    sqlite3_stmt *prepare(const QString &sql) const
+    {
+        const QByteArray u = sql.toUtf8();
+        sqlite3_stmt *s = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &s, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        return s;
+    }
+    sqlite3_stmt *prepare(const char *sql) const { return prepare(QString::fromLatin1(sql)); }
+
+    sqlite3_stmt *prepareCached(const QString &key, const QString &sql)
+    {
+        const QByteArray u = sql.toUtf8();
+        sqlite3_stmt *s = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        m_cache.insert(key, s);
+        return s;
+    }
+
+    void exec(const QString &sql)
+    {
+        sqlite3_stmt *s = prepare(sql);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            fail(rc);
+    }
+    void exec(const char *sql) { exec(QString::fromLatin1(sql)); }
+
+    void dropCache()
+    {
+        for (sqlite3_stmt *s : std::as_const(m_cache))
+            sqlite3_finalize(s);
+        m_cache.clear();
+    }
+
+    sqlite3 *m_db = nullptr;
+    QString m_fileName;
+    QHash<QString, sqlite3_stmt *> m_cache;
+    std::unique_ptr<QLockFile> m_slot;
+    int m_slotNo = -1;
+};
+
+} // namespace
+
+std::unique_ptr<IDbBackend> MakeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
+
+} // namespace vesk::db

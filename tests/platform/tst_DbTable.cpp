@@ -1,0 +1,274 @@
+#include "TestMain.h"
+#include "platform/db/DbCollation.h"
+#include "platform/db/DbTable.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace vesk::db;
+
+namespace {
+
+TDbTableDef PeopleDef()
+{
+    TDbTableDef d;
+    d.name = QStringLiteral("PEOPLE");
+    d.fields = {{"Grp", TFieldType::SmallInt, 0, false},
+                {"Id", TFieldType::AutoInc, 0, true},
+                {"Name", TFieldType::String, 10, false},
+                {"Score", TFieldType::Float, 0, false}};
+    d.indexes = {{"id_primary", {"Id"}, true, false}, {"GrpName", {"Grp", "Name"}, false, true}};
+    d.olderLayouts = {{"Grp", "Id", "Name"}};
+    return d;
+}
+
+// Runs SQL on the file through a connection of its own, like another program.
+void RawExec(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    sqlite3_create_collation(db, CzechNoCaseCollation, SQLITE_UTF8, nullptr,
+                             [](void *, int la, const void *a, int lb, const void *b) {
+                                 return CompareCzechNoCase(static_cast<const char *>(a), la,
+                                                           static_cast<const char *>(b), lb);
+                             });
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const QString why = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+}
+
+} // namespace
+
+class TestDbTable : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString file(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    void makeDb(TDbDatabase &db, TDbTable &t, const QString &fileName)
+    {
+        db.SetFileName(fileName);
+        db.CreateDatabase();
+        t.SetDatabaseName(db.DatabaseName());
+        t.Definition() = PeopleDef();
+        t.CreateTable();
+        t.Open();
+    }
+    static void add(TDbTable &t, int grp, const QString &name)
+    {
+        t.Append();
+        t.SetValue("Grp", grp);
+        t.SetValue("Name", name);
+        t.Post();
+    }
+    static QStringList walk(TDbTable &t)
+    {
+        QStringList names;
+        for (t.First(); !t.Eof(); t.Next())
+            names << t.AsString("Name");
+        return names;
+    }
+
+private slots:
+    void czechOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("case ignored") << "Novák" << "NOVÁK" << 0;
+        QTest::newRow("č after c") << "cz" << "čа" << -1;
+        QTest::newRow("č before d") << "Čech" << "Dvořák" << -1;
+        QTest::newRow("ch after h") << "hz" << "cha" << -1;
+        QTest::newRow("ch before i") << "Chalupa" << "Ivan" << -1;
+        QTest::newRow("ř after r") << "Rz" << "Řa" << -1;
+        QTest::newRow("š after s") << "Sz" << "ša" << -1;
+        QTest::newRow("ž after z") << "Zz" << "ža" << -1;
+        QTest::newRow("á with a") << "Ábel" << "Adam" << -1;
+        QTest::newRow("á only ties") << "Abel" << "Ábel" << -1;
+        QTest::newRow("ů only ties") << "Ůzel" << "Uzel" << 1;
+        QTest::newRow("prefix first") << "Nov" << "Novák" << -1;
+        QTest::newRow("digits before letters") << "9" << "a" << -1;
+    }
+    void czechOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const int r = CompareCzechNoCase(a, b);
+        QCOMPARE((r > 0) - (r < 0), sign);
+        const int back = CompareCzechNoCase(b, a);
+        QCOMPARE((back > 0) - (back < 0), -sign);
+    }
+
+    void cursorWalksIndexes()
+    {
+        TDbDatabase db("t_cursor");
+        TDbTable t;
+        makeDb(db, t, file("cursor.db"));
+        for (const char *n : {"Žák", "adam", "Čech", "Chudý", "Cyril", "Hora"})
+            add(t, 1, QString::fromUtf8(n));
+        add(t, 0, "Zed");
+        QCOMPARE(t.RowId(), 7); // the cursor stands on the appended row
+        QCOMPARE(walk(t), QStringList({"Žák", "adam", "Čech", "Chudý", "Cyril", "Hora", "Zed"}));
+        t.SetIndexName("GrpName");
+        QCOMPARE(walk(t), QStringList({"Zed", "adam", "Cyril", "Čech", "Hora", "Chudý", "Žák"}));
+        QVERIFY(t.FindKey({1, "ČECH"}));
+        QCOMPARE(t.RowId(), 3);
+        t.Prior();
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
+        QVERIFY(!t.FindKey({1, "Cech"}));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril")); // a miss keeps the row
+        t.FindNearest({1, "D"});
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Hora"));
+        t.FindNearest({2});
+        QVERIFY(t.Eof());
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Žák"));
+        t.Last();
+        QCOMPARE(t.MoveBy(-3), -3);
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Čech"));
+        QCOMPARE(t.RecordCount(), 7);
+        t.Delete();
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Hora"));
+        QCOMPARE(t.RecordCount(), 6);
+        t.Edit();
+        t.SetValue("Name", "Horáček-Dlouhý"); // longer than the field
+        t.Post();
+        QVERIFY(t.FindKey({1, "horáček-dl"}));
+        t.Close();
+        // IDs of deleted rows are not given again.
+        t.Open();
+        add(t, 3, "New");
+        QCOMPARE(t.RowId(), 8);
+    }
+
+    void editCollidesWithOtherWriter()
+    {
+        TDbDatabase db("t_lock");
+        TDbTable t;
+        makeDb(db, t, file("lock.db"));
+        add(t, 1, "Anna");
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file("lock.db")).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(db.ClientCount(), 1); // a bare connection is no client of ours
+        int calls = 0;
+        t.OnEditError = [&](TDbTable &table, const EDbError &e) {
+            ++calls;
+            [&] { QCOMPARE(e.kind(), TDbErrorKind::Locked); QCOMPARE(table.RowId(), 1); }();
+            if (calls == 2)
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            return TDataAction::daRetry;
+        };
+        t.Edit();
+        QCOMPARE(calls, 2);
+        t.SetValue("Score", 1.5);
+        t.Post();
+        QCOMPARE(t.AsFloat("Score"), 1.5);
+
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        t.OnEditError = [](TDbTable &, const EDbError &) { return TDataAction::daFail; };
+        QVERIFY_THROWS_EXCEPTION(EDbError, t.Edit());
+        QCOMPARE(t.State(), TDbState::Browse);
+        QVERIFY_THROWS_EXCEPTION(EDbError, add(t, 2, "Bob")); // an append collides too
+        t.Cancel();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(t.RecordCount(), 1);
+    }
+
+    void clientsAreCounted()
+    {
+        TDbDatabase a("t_clients_a"), b("t_clients_b");
+        TDbTable t;
+        makeDb(a, t, file("clients.db"));
+        QCOMPARE(a.ClientCount(), 1);
+        b.SetFileName(file("clients.db"));
+        b.Open();
+        QCOMPARE(a.ClientCount(), 2);
+        b.Close();
+        QCOMPARE(a.ClientCount(), 1);
+    }
+
+    void olderLayoutIsRead()
+    {
+        const QString f = file("older.db");
+        TDbDatabase db("t_older");
+        {
+            TDbTable old;
+            makeDb(db, old, f);
+            old.Close();
+        }
+        RawExec(f, "ALTER TABLE PEOPLE DROP COLUMN Score; INSERT INTO PEOPLE (Grp, Name) VALUES (4, 'Old');");
+        db.Open();
+        TDbTable t;
+        t.SetDatabaseName("t_older");
+        t.Definition() = PeopleDef();
+        t.Open();
+        QCOMPARE(t.FieldCount(), 3);
+        QVERIFY(!t.HasField("Score"));
+        t.Edit();
+        t.SetValue("Score", 2.0); // ignored by the old layout
+        t.SetValue("Grp", 5);
+        t.Post();
+        QCOMPARE(t.AsInteger("Grp"), 5);
+    }
+
+    // Foreign or damaged files are refused with a message, never used.
+    void refusesForeignDatabases_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = "CREATE TABLE PEOPLE (Grp SMALLINT NOT NULL DEFAULT 0, "
+                                "Id INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(10) NOT NULL DEFAULT '', "
+                                "Score DOUBLE NOT NULL DEFAULT 0);";
+        QTest::newRow("missing field") << QByteArray("CREATE TABLE PEOPLE (Grp SMALLINT NOT NULL, Id INTEGER "
+                                                     "PRIMARY KEY, Score DOUBLE NOT NULL);")
+                                       << "missing: Name";
+        QTest::newRow("missing index") << good << "index GrpName";
+        QTest::newRow("wrong type") << QByteArray("CREATE TABLE PEOPLE (Grp TEXT NOT NULL, Id INTEGER PRIMARY KEY, "
+                                                  "Name VARCHAR(10) NOT NULL, Score DOUBLE NOT NULL);")
+                                    << "wrong type";
+        QTest::newRow("trigger") << good + "CREATE TRIGGER evil AFTER INSERT ON PEOPLE BEGIN DELETE FROM PEOPLE; END;"
+                                 << "unexpected trigger evil";
+        QTest::newRow("no table") << QByteArray("CREATE TABLE OTHER (x);") << "does not exist";
+    }
+    void refusesForeignDatabases()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(QString, message);
+        const QString f = file(QTest::currentDataTag()) + ".db";
+        RawExec(f, setup.constData());
+        TDbDatabase db("t_foreign");
+        db.SetFileName(f);
+        TDbTable t;
+        t.SetDatabaseName("t_foreign");
+        t.Definition() = PeopleDef();
+        try {
+            db.Open();
+            t.Open();
+            QFAIL("opened");
+        } catch (const EDbError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QVERIFY(!t.Active());
+    }
+
+    void refusesDamagedFile()
+    {
+        const QString f = file("damaged.db");
+        QFile out(f);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(4096, 'x'));
+        out.close();
+        TDbDatabase db("t_damaged");
+        db.SetFileName(f);
+        QVERIFY_THROWS_EXCEPTION(EDbError, db.Open());
+        QVERIFY(!db.Connected());
+    }
+};
+VESK_TEST(TestDbTable)
+#include "tst_DbTable.moc"
