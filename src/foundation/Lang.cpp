@@ -25,6 +25,17 @@ QHash<QString, QList<int>> g_keyRows;
 // Missing pairs already recorded in this run, by file.
 QSet<QString> g_recorded;
 QMutex g_mutex;
+qsizetype g_indexedRows = 0;
+
+// The lists are public; should a caller have changed them, index them anew.
+void rebuildIndex()
+{
+    g_keyRows.clear();
+    const qsizetype n = qMin(LangKeys.size(), LangTexts.size());
+    for (qsizetype i = 0; i < n; ++i)
+        g_keyRows[LangKeys.at(i)].append(int(i));
+    g_indexedRows = LangKeys.size();
+}
 
 // Blanks and control characters off both ends.
 QString trimText(const QString &s)
@@ -113,7 +124,6 @@ void LoadLanguageFile(const QString &path)
     QMutexLocker lock(&g_mutex);
     LangKeys.clear();
     LangTexts.clear();
-    g_keyRows.clear();
     const int lang = currentLanguage();
     for (qsizetype n = 0; n < lines.size(); ++n) {
         // The split leaves an empty piece after a final line break: not a row.
@@ -136,16 +146,18 @@ void LoadLanguageFile(const QString &path)
         } else {
             text = key;
         }
-        g_keyRows[key].append(int(LangKeys.size()));
         LangKeys.append(key);
         LangTexts.append(text);
     }
+    rebuildIndex();
 }
 
 QString GetLangText(const QString &czech, const QString &english)
 {
     const QString key = trimText(czech);
     QMutexLocker lock(&g_mutex);
+    if (g_indexedRows != LangKeys.size() || LangTexts.size() != LangKeys.size())
+        rebuildIndex();
     const auto rows = g_keyRows.constFind(key);
     if (rows != g_keyRows.constEnd()) {
         for (int i : *rows) {
