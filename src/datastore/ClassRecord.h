@@ -1,0 +1,121 @@
+#pragma once
+// The class record (kind 4, 1327 bytes, ClassBuf): which course a class runs
+// in each stage s 1..10, combined relay legs, start times, fees and how its
+// results are shown.
+#include "datastore/DataV.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace vesk {
+
+namespace ClassField {
+constexpr int StageSet = 5;                                        // 16-bit, bit s = runs in stage s
+constexpr int Name = 10;                                           // text 30
+constexpr int CourseId(int s) { return 39 + 2 * s; }               // signed 16-bit, 0 none
+constexpr int CompetitorCount = 61;                                // 16-bit (teams in a relay stage)
+constexpr int TeamVariantCount = 63;                               // 16-bit
+constexpr int EmitFlag(int s) { return 69 + 2 * s; }               // 16-bit, 1 = set
+constexpr int TextDescriptions(int s) { return 90 + s; }
+constexpr int Fee(int t, int n) { return 143 + 40 * t + 4 * n; }   // float, fee type t 1..4, n 1..10
+constexpr int VacantCount = 155;                                   // 16-bit
+constexpr int DrawGroupCount = 159;                                // 16-bit
+constexpr int ResultKind(int s) { return 160 + s; }                // 0 time, 1 penalty, 2 mistakes, 3 score
+constexpr int TeamKind(int s) { return 176 + s; }
+constexpr int CardRentalFee = 347;                                 // float
+constexpr int TimeLimit(int s) { return 349 + 2 * s; }             // 16-bit minutes
+constexpr int Loss(int s) { return 370 + s; }
+constexpr int CombinedCourse(int s, int i) { return 371 + 10 * s + i; }  // course of combined leg i
+constexpr int CombinedSourceLeg(int s, int i) { return 471 + 10 * s + i; }
+constexpr int CombinedCount(int s) { return 581 + s; }             // 0 = the stage's course is used
+constexpr int TimePrecision(int s) { return 591 + s; }             // 0 seconds, 1 tenths, 2 hundredths
+constexpr int EarlyEnd(int s) { return 601 + s; }
+constexpr int OmittedLeg(int s, int j) { return 604 + 7 * s + j; } // j 1..7, ended by 0
+constexpr int FirstStart(int s) { return 681 + 6 * s; }            // real6 minutes.seconds
+constexpr int FirstStartNo(int s) { return 745 + 2 * s; }          // 16-bit
+constexpr int StartInterval(int s) { return 763 + 6 * s; }         // real6
+constexpr int LastStart(int s) { return 823 + 6 * s; }             // real6
+constexpr int ChaseEnd = 909;                                      // 16-bit
+constexpr int DrawMethod(int s) { return 910 + s; }
+constexpr int VariantsDrawn(int s) { return 930 + s; }
+constexpr int VacantPlacing = 941;                                 // 16-bit
+constexpr int ClassGroup = 953;
+constexpr int ValidStage(int s) { return 962 + s; }                // counts in the total
+constexpr int GroupOrder = 973;
+constexpr int Advancing(int s) { return 982 + s; }
+constexpr int ReadoutCount(int s) { return 1032 + s; }
+constexpr int HandedOut(int s) { return 1042 + s; }
+constexpr int ResultsPrinted(int s) { return 1096 + s; }           // boolean
+constexpr int PrintGroup = 1117;                                   // 16-bit
+constexpr int PrintGroupOrder = 1119;                              // 16-bit
+constexpr int StartListTemplate = 1121;                            // text 20
+constexpr int StartListTotalTemplate = 1142;
+constexpr int ResultsTemplate = 1163;
+constexpr int ResultsTotalTemplate = 1184;
+constexpr int PressCopies = 1205;                                  // 16-bit
+constexpr int AwardCertificates = 1207;                            // 16-bit
+constexpr int RelayStartListTemplate = 1211;                       // text 20
+constexpr int DefaultText = 1232;                                  // text 20
+constexpr int RelayResultsTemplate = 1253;                         // text 20
+constexpr int MapCount(int s) { return 1274 + 2 * s; }             // 16-bit
+constexpr int PenaltyMinutes = 1296;                               // minutes per mistake
+} // namespace ClassField
+
+constexpr int ClassPenaltyMinutes = ClassField::PenaltyMinutes;
+
+void ClearClassRecord();
+// The name cut to 30 characters.
+QString ClassKey(const QString &name);
+
+// Field reads on a class record (stage 1..10; 0 outside).
+int ClassResultKind(const quint8 *cls, int s);
+int ClassTimePrecision(const quint8 *cls, int s);
+int ClassCourseId(const quint8 *cls, int s);
+int ClassCombinedCount(const quint8 *cls, int s);
+
+qint32 NthClassId(qint32 n);
+QString NthClassName(qint32 n);
+// Empty for an id of 0 or less, a missing or a deleted class. ClassBuf is
+// left as it was.
+QString ClassNameText(qint32 classId);
+qint32 ClassOrdinalByName(const QString &name);
+// Tried as given, in upper case, in lower case; -1 when none.
+qint32 FindClassByName(const QString &name);
+// Legs of the class in ClassBuf in CurrentStage.
+int CurrentClassLegCount();
+int LegCountOfClass(qint32 classId);
+int ClassCourseOfLeg(int stage, int leg);
+// True when every leg of every course used by the combined legs of stage s
+// is run; otherwise warns about the first unused leg.
+bool CheckCombinedLegs(const quint8 *cls, int s);
+void ReplaceClassIndexKey(const QString &oldName, const QString &newName, qint32 recordNo);
+bool StageUsesSubSeconds();
+
+class TKategorie : public TAbsObject {
+public:
+    TKategorie();
+    explicit TKategorie(qint32 number);
+    void Create() override;
+    void LoadFromBuffer() override;
+    void StoreToBuffer() override;
+
+    static std::unique_ptr<TKategorie> CreateByRecordNo(qint32 n);
+    static std::unique_ptr<TKategorie> CreateNth(qint32 n);
+    static std::unique_ptr<TKategorie> CreateByName(const QString &name);
+    static void FreeAndNil(std::unique_ptr<TKategorie> &obj) { obj.reset(); }
+
+    // Loads the class's course of the stage into CourseBuf (cleared when none).
+    void CourseOfStage(int stage) const;
+    double CourseLength(int stage) const;
+    int CourseClimb(int stage) const;
+    int CourseControlCount(int stage) const;
+    int CourseCode(int position, int stage) const;
+    int NthControlCode(int stage, int n) const;
+    int LegCount(int stage) const;
+    int CourseOfLeg(int stage, int leg) const;
+
+    std::array<quint8, ClassBufSize> Data{};
+};
+
+} // namespace vesk
