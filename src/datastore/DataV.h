@@ -139,7 +139,10 @@ struct TRecordKey {
     TRecordKey() = default;
     TRecordKey(qint64 value) : Int(value) {}
     TRecordKey(int value) : Int(value) {}
+    TRecordKey(uint value) : Int(value) {}
     TRecordKey(const QByteArray &text) : Str(text), IsString(true) {}
+    // 8-bit characters as they are.
+    TRecordKey(const char *text) : Str(text), IsString(true) {}
     // Converted to the system's 8-bit code page.
     TRecordKey(const QString &text);
 };
@@ -195,7 +198,8 @@ public:
     virtual bool TableExclusive(TRecordKind kind) = 0;
     // Close the table when open and open it again, exclusively or shared.
     virtual void ReopenTable(TRecordKind kind, bool exclusive) = 0;
-    // Rebuild the table's indexes (the table units' Reindex...Table).
+    // Rebuild the table's indexes; ReindexEvent has already reopened the
+    // table exclusively and restores its mode afterwards.
     virtual void ReindexTable(TRecordKind kind) = 0;
 };
 

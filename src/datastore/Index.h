@@ -49,6 +49,7 @@ struct TIndexKey {
     TIndexKey(qint64 value) : Int(value) {}
     TIndexKey(int value) : Int(value) {}
     TIndexKey(const QByteArray &text) : Str(text) {}
+    TIndexKey(const char *text) : Str(text) {}
 };
 
 void IndexCreate(int kind, int f, const QString &fileName, int keyType);

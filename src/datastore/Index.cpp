@@ -1,0 +1,766 @@
+#include "datastore/Index.h"
+
+#include "datastore/RecordFields.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <memory>
+
+namespace vesk {
+
+bool IndexFilesActive = false;
+std::array<int, 18> IndexCount{};
+
+namespace {
+
+constexpr int MaxKeySize = 21;
+constexpr int MaxKinds = 17;
+constexpr int NodeLinkSize = 8;
+constexpr quint16 IndexVersion = 100;
+
+struct Header {
+    qint16 version = IndexVersion;
+    qint16 headerSize = IndexHeaderSize;
+    qint16 entrySize = 0;
+    qint16 keyType = 0;
+    qint16 keySize = 0;
+    qint16 nodeSize = 0;
+    quint16 root = 1;
+    qint32 nodes = 1;
+    qint32 keys = 0;
+    quint8 atEnd = 1;
+};
+
+struct Entry {
+    qint32 ptr = 0;
+    quint8 leaf = 0;
+    std::array<quint8, MaxKeySize> key{};
+};
+
+// Slots 1..5 are used; slot 5 only while a node splits.
+struct Node {
+    qint32 prev = 0;
+    qint32 next = 0;
+    Entry e[IndexNodeEntries + 2];
+
+    int count() const
+    {
+        int d = 0;
+        while (d < IndexNodeEntries && e[d + 1].ptr > 0)
+            ++d;
+        return d;
+    }
+};
+
+struct Cursor {
+    qint32 node = 0;
+    qint32 slot = 0;
+    qint32 rec = 0;
+};
+
+struct IndexFile {
+    std::unique_ptr<QFile> file;
+    QString name;
+    Header h;
+    Cursor cur;
+};
+
+struct PathStep {
+    qint32 node = 0;
+    int slot = 0;
+    int count = 0;
+};
+
+IndexFile g_files[MaxKinds + 1][IndexMaxFiles + 1];
+int g_selected[MaxKinds + 1] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+// The search path of the last descent, shared by all files.
+PathStep g_path[IndexMaxLevels + 1];
+int g_pathLen = 0;
+
+[[noreturn]] void Fail(const IndexFile &x, const QString &what)
+{
+    throw EInOutError(QStringLiteral("I/O error: %1 %2").arg(what, x.name));
+}
+
+IndexFile &FileOf(int kind, int f)
+{
+    if (kind < 1 || kind > MaxKinds || f < 1 || f > IndexMaxFiles)
+        throw EInOutError(QStringLiteral("I/O error: no index file %1 of kind %2").arg(f).arg(kind));
+    IndexFile &x = g_files[kind][f];
+    if (!x.file)
+        throw EInOutError(QStringLiteral("I/O error: index file %1 of kind %2 is not open").arg(f).arg(kind));
+    return x;
+}
+
+// ---- keys ----
+
+void EncodeKey(const IndexFile &x, const TIndexKey &key, quint8 *out)
+{
+    std::memset(out, 0, MaxKeySize);
+    switch (x.h.keyType) {
+    case IndexKeyString: {
+        const int len = qMin<int>(key.Str.size(), IndexStringKeyChars);
+        out[0] = quint8(len);
+        std::memcpy(out + 1, key.Str.constData(), size_t(len));
+        break;
+    }
+    case IndexKeyInt64:
+        for (int i = 0; i < 8; ++i)
+            out[i] = quint8(quint64(key.Int) >> (8 * i));
+        break;
+    default: // a wider key is used by its low 32 bits
+        SetI32(out, 0, qint32(quint32(quint64(key.Int))));
+        break;
+    }
+}
+
+qint64 GetI64(const quint8 *p)
+{
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    return qint64(v);
+}
+
+int CompareKeys(int keyType, const quint8 *a, const quint8 *b)
+{
+    switch (keyType) {
+    case IndexKeyString: {
+        const int la = qMin<int>(a[0], IndexStringKeyChars);
+        const int lb = qMin<int>(b[0], IndexStringKeyChars);
+        const int c = std::memcmp(a + 1, b + 1, size_t(qMin(la, lb)));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return la < lb ? -1 : (la > lb ? 1 : 0);
+    }
+    case IndexKeyInt64: {
+        const qint64 x = GetI64(a), y = GetI64(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default: {
+        const qint32 x = GetI32(a, 0), y = GetI32(b, 0);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+
+// ---- file access ----
+
+void WriteAt(IndexFile &x, qint64 offset, const quint8 *data, int size)
+{
+    if (!x.file->seek(offset) || x.file->write(reinterpret_cast<const char *>(data), size) != size)
+        Fail(x, QStringLiteral("cannot write"));
+}
+
+void WriteIndexHeader(IndexFile &x)
+{
+    quint8 b[IndexHeaderSize] = {};
+    const char magic[] = "KWMI";
+    for (int i = 0; i < 4; ++i)
+        SetU16(b, 2 * i, quint16(magic[i]));
+    SetI16(b, 8, x.h.version);
+    SetI16(b, 10, x.h.headerSize);
+    SetI16(b, 12, x.h.entrySize);
+    SetI16(b, 14, x.h.keyType);
+    SetI16(b, 16, x.h.keySize);
+    SetI16(b, 18, x.h.nodeSize);
+    SetU16(b, 20, x.h.root);
+    SetI32(b, 22, x.h.nodes);
+    SetI32(b, 26, x.h.keys);
+    b[30] = x.h.atEnd;
+    WriteAt(x, 0, b, IndexHeaderSize);
+}
+
+qint64 NodeOffset(const IndexFile &x, qint32 n) { return IndexHeaderSize + qint64(n - 1) * x.h.nodeSize; }
+
+void CheckNodeNo(const IndexFile &x, qint32 n)
+{
+    if (n < 1 || n > x.h.nodes)
+        Fail(x, QStringLiteral("damaged index (node %1 of %2) in").arg(n).arg(x.h.nodes));
+}
+
+void ReadIndexNode(IndexFile &x, qint32 n, Node &node)
+{
+    node = Node();
+    if (x.h.nodes < 1)
+        return;
+    CheckNodeNo(x, n);
+    quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
+    const int size = x.h.nodeSize;
+    if (!x.file->seek(NodeOffset(x, n)) || x.file->read(reinterpret_cast<char *>(b), size) != size)
+        Fail(x, QStringLiteral("cannot read node %1 of").arg(n));
+    node.prev = GetI32(b, 0);
+    node.next = GetI32(b, 4);
+    for (int i = 1; i <= IndexNodeEntries + 1; ++i) {
+        const quint8 *p = b + NodeLinkSize + (i - 1) * x.h.entrySize;
+        node.e[i].ptr = GetI32(p, 0);
+        node.e[i].leaf = p[4];
+        std::memcpy(node.e[i].key.data(), p + 5, size_t(x.h.keySize));
+    }
+}
+
+void EncodeNode(const IndexFile &x, const Node &node, quint8 *b)
+{
+    std::memset(b, 0, size_t(x.h.nodeSize));
+    SetI32(b, 0, node.prev);
+    SetI32(b, 4, node.next);
+    for (int i = 1; i <= IndexNodeEntries + 1; ++i) {
+        quint8 *p = b + NodeLinkSize + (i - 1) * x.h.entrySize;
+        SetI32(p, 0, node.e[i].ptr);
+        p[4] = node.e[i].leaf;
+        std::memcpy(p + 5, node.e[i].key.data(), size_t(x.h.keySize));
+    }
+}
+
+void WriteIndexNode(IndexFile &x, qint32 n, const Node &node)
+{
+    CheckNodeNo(x, n);
+    quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
+    EncodeNode(x, node, b);
+    WriteAt(x, NodeOffset(x, n), b, x.h.nodeSize);
+}
+
+qint32 AppendIndexNode(IndexFile &x, const Node &node)
+{
+    quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
+    EncodeNode(x, node, b);
+    const qint64 end = x.file->size();
+    WriteAt(x, end, b, x.h.nodeSize);
+    ++x.h.nodes;
+    return qint32((end + x.h.nodeSize - IndexHeaderSize) / x.h.nodeSize);
+}
+
+// ---- tree ----
+
+// The slot a key goes to in a node: the first entry whose key is at least k,
+// except that a key beyond an inner node's greatest goes down its last child.
+int FindSlot(const IndexFile &x, const Node &node, const quint8 *k, bool &found)
+{
+    found = false;
+    const int d = node.count();
+    for (int i = d; i >= 1; --i) {
+        const int c = CompareKeys(x.h.keyType, node.e[i].key.data(), k);
+        if (c == 0)
+            found = true;
+        if (c < 0)
+            return (i == d && !node.e[d].leaf) ? d : i + 1;
+    }
+    return 1;
+}
+
+// Descends from the root; leaves the path in g_path and the last node in leaf.
+bool SearchPath(IndexFile &x, const quint8 *k, Node &leaf)
+{
+    g_pathLen = 0;
+    bool found = false;
+    if (x.h.keys == 0) {
+        ReadIndexNode(x, x.h.root, leaf);
+        g_path[g_pathLen++] = {qint32(x.h.root), 1, leaf.count()};
+        return false;
+    }
+    qint32 n = x.h.root;
+    for (;;) {
+        ReadIndexNode(x, n, leaf);
+        const int slot = FindSlot(x, leaf, k, found);
+        g_path[g_pathLen++] = {n, slot, leaf.count()};
+        const Entry &e = leaf.e[slot];
+        if (slot > IndexNodeEntries || e.ptr <= 0 || e.leaf || g_pathLen >= IndexMaxLevels)
+            break;
+        n = e.ptr;
+    }
+    return found;
+}
+
+const quint8 *LastKey(const Node &node)
+{
+    const int d = node.count();
+    return d > 0 ? node.e[d].key.data() : nullptr;
+}
+
+// The node at path level `level` has a new greatest key: its entry in the
+// parent takes it, and so on up while that entry is the parent's last.
+void FixGreatestKeyUp(IndexFile &x, int level, const quint8 *key)
+{
+    if (!key)
+        return;
+    std::array<quint8, MaxKeySize> k;
+    std::memcpy(k.data(), key, MaxKeySize);
+    for (int l = level - 1; l >= 0; --l) {
+        Node p;
+        ReadIndexNode(x, g_path[l].node, p);
+        const int s = g_path[l].slot;
+        if (s < 1 || s > p.count())
+            break;
+        if (std::memcmp(p.e[s].key.data(), k.data(), size_t(x.h.keySize)) == 0)
+            break;
+        p.e[s].key = k;
+        WriteIndexNode(x, g_path[l].node, p);
+        if (s != p.count())
+            break;
+    }
+}
+
+void RemoveSlot(Node &node, int slot)
+{
+    for (int i = slot; i <= IndexNodeEntries; ++i)
+        node.e[i] = node.e[i + 1];
+    node.e[IndexNodeEntries + 1] = Entry();
+}
+
+void InsertSlot(Node &node, int slot, const Entry &entry)
+{
+    for (int i = IndexNodeEntries + 1; i > slot; --i)
+        node.e[i] = node.e[i - 1];
+    node.e[slot] = entry;
+}
+
+// Moves the path to the first entry of the next leaf; false at the end.
+bool StepToNextLeaf(IndexFile &x, Node &leaf)
+{
+    const int leafLevel = g_pathLen - 1;
+    int l = leafLevel - 1;
+    Node p;
+    for (; l >= 0; --l) {
+        ReadIndexNode(x, g_path[l].node, p);
+        if (g_path[l].slot < p.count()) {
+            ++g_path[l].slot;
+            break;
+        }
+    }
+    if (l < 0)
+        return false;
+    for (int m = l + 1; m <= leafLevel; ++m) {
+        const qint32 child = p.e[g_path[m - 1].slot].ptr;
+        ReadIndexNode(x, child, p);
+        g_path[m] = {child, 1, p.count()};
+    }
+    leaf = p;
+    return true;
+}
+
+// Merges or refills underfull nodes from the leaf level up to below the root.
+void Rebalance(IndexFile &x)
+{
+    for (int level = g_pathLen - 1; level > 0; --level) {
+        const qint32 nodeNo = g_path[level].node;
+        Node node;
+        ReadIndexNode(x, nodeNo, node);
+        const int cnt = node.count();
+        if (cnt >= 2)
+            return;
+        const qint32 parentNo = g_path[level - 1].node;
+        Node parent;
+        ReadIndexNode(x, parentNo, parent);
+        const int ps = g_path[level - 1].slot;
+        const int pc = parent.count();
+        if (pc < 2 || ps < 1 || ps > pc)
+            return;
+        const bool sibLeft = ps > 1;
+        const int ss = sibLeft ? ps - 1 : ps + 1;
+        const qint32 sibNo = parent.e[ss].ptr;
+        Node sib;
+        ReadIndexNode(x, sibNo, sib);
+        const int sc = sib.count();
+        if (sc >= 3) {
+            // The sibling lends its nearest entry.
+            if (sibLeft) {
+                InsertSlot(node, 1, sib.e[sc]);
+                sib.e[sc] = Entry();
+                parent.e[ss].key = sib.e[sc - 1].key;
+            } else {
+                node.e[cnt + 1] = sib.e[1];
+                RemoveSlot(sib, 1);
+            }
+            // An emptied node kept its old greatest key in the parent.
+            parent.e[ps].key = node.e[node.count()].key;
+            WriteIndexNode(x, sibNo, sib);
+            WriteIndexNode(x, nodeNo, node);
+            WriteIndexNode(x, parentNo, parent);
+            if (ps == pc)
+                FixGreatestKeyUp(x, level - 1, LastKey(parent));
+            return;
+        }
+        // The node's entries move into the sibling; the node leaves its level.
+        if (sibLeft) {
+            for (int i = 1; i <= cnt; ++i)
+                sib.e[sc + i] = node.e[i];
+        } else {
+            for (int i = sc; i >= 1; --i)
+                sib.e[i + cnt] = sib.e[i];
+            for (int i = 1; i <= cnt; ++i)
+                sib.e[i] = node.e[i];
+        }
+        if (sibLeft) {
+            sib.next = node.next;
+        } else {
+            sib.prev = node.prev;
+        }
+        WriteIndexNode(x, sibNo, sib);
+        const qint32 other = sibLeft ? node.next : node.prev;
+        if (other > 0) {
+            Node o;
+            ReadIndexNode(x, other, o);
+            (sibLeft ? o.prev : o.next) = sibNo;
+            WriteIndexNode(x, other, o);
+        }
+        if (sibLeft)
+            parent.e[ss].key = sib.e[sib.count()].key;
+        RemoveSlot(parent, ps);
+        WriteIndexNode(x, parentNo, parent);
+        // Removing the parent's last entry changes its greatest key.
+        g_path[level - 1].slot = sibLeft ? ss : ps;
+        if (sibLeft && ps == pc)
+            FixGreatestKeyUp(x, level - 1, LastKey(parent));
+    }
+}
+
+Cursor &CursorOf(int kind, int f) { return g_files[kind][f].cur; }
+
+qint32 WalkFirst(IndexFile &x)
+{
+    qint32 n = x.h.root;
+    Node node;
+    ReadIndexNode(x, n, node);
+    for (int depth = 0; node.e[1].ptr > 0 && !node.e[1].leaf; ++depth) {
+        if (depth >= IndexMaxLevels - 1) {
+            x.cur = Cursor();
+            return -1;
+        }
+        n = node.e[1].ptr;
+        ReadIndexNode(x, n, node);
+    }
+    const qint32 result = node.e[1].ptr;
+    x.cur = {n, 1, result};
+    x.h.atEnd = 0;
+    WriteIndexHeader(x);
+    return result;
+}
+
+qint32 WalkNext(IndexFile &x)
+{
+    if (x.h.atEnd)
+        return -1;
+    if (x.cur.node == 0 && WalkFirst(x) < 0)
+        return -1;
+    Node node;
+    ReadIndexNode(x, x.cur.node, node);
+    if (x.cur.slot < node.count()) {
+        ++x.cur.slot;
+        x.cur.rec = node.e[x.cur.slot].ptr;
+        return x.cur.rec;
+    }
+    if (node.next > 0) {
+        const qint32 n = node.next;
+        ReadIndexNode(x, n, node);
+        if (node.e[1].ptr > 0) {
+            x.cur = {n, 1, node.e[1].ptr};
+            x.h.atEnd = 0;
+            return x.cur.rec;
+        }
+    }
+    x.h.atEnd = 1;
+    x.cur = Cursor();
+    return -1;
+}
+
+} // namespace
+
+int IndexKeySize(int keyType)
+{
+    switch (keyType) {
+    case 1:
+    case IndexKeyInt:
+        return 4;
+    case IndexKeyString:
+        return 1 + IndexStringKeyChars;
+    case IndexKeyInt64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int IndexEntrySize(int keyType)
+{
+    const int k = IndexKeySize(keyType);
+    return k ? 4 + 1 + k : 0;
+}
+
+int IndexNodeSize(int keyType)
+{
+    const int e = IndexEntrySize(keyType);
+    return e ? NodeLinkSize + 5 * e : 0;
+}
+
+QString IndexFolder()
+{
+    QString folder = WorkFolder();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void IndexCreate(int kind, int f, const QString &fileName, int keyType)
+{
+    if (kind < 1 || kind > MaxKinds || f < 1 || f > IndexMaxFiles || IndexKeySize(keyType) == 0)
+        throw EInOutError(QStringLiteral("I/O error: bad index file %1 of kind %2").arg(f).arg(kind));
+    IndexFile &x = g_files[kind][f];
+    if (x.file)
+        CloseIndexFile(kind, f);
+    const QString path = QDir::isAbsolutePath(fileName) ? fileName : IndexFolder() + "/" + fileName;
+    x.name = path;
+    x.file = std::make_unique<QFile>(path);
+    if (!x.file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        x.file.reset();
+        Fail(x, QStringLiteral("cannot create"));
+    }
+    x.h = Header();
+    x.h.keyType = qint16(keyType);
+    x.h.keySize = qint16(IndexKeySize(keyType));
+    x.h.entrySize = qint16(IndexEntrySize(keyType));
+    x.h.nodeSize = qint16(IndexNodeSize(keyType));
+    WriteIndexHeader(x);
+    WriteIndexNode(x, 1, Node());
+    x.cur = Cursor();
+    ++IndexCount[kind];
+}
+
+void CloseIndexFile(int kind, int f)
+{
+    if (kind < 1 || kind > MaxKinds || f < 1 || f > IndexMaxFiles)
+        return;
+    IndexFile &x = g_files[kind][f];
+    if (!x.file)
+        return;
+    x.file->close();
+    x.file.reset();
+    x.cur = Cursor();
+    if (IndexCount[kind] > 0)
+        --IndexCount[kind];
+}
+
+void CloseIndexFiles(int kind)
+{
+    if (kind < 1 || kind > MaxKinds)
+        return;
+    for (int f = 1; f <= IndexMaxFiles; ++f)
+        CloseIndexFile(kind, f);
+}
+
+bool IndexFileOpen(int kind, int f)
+{
+    return kind >= 1 && kind <= MaxKinds && f >= 1 && f <= IndexMaxFiles && g_files[kind][f].file != nullptr;
+}
+
+bool IndexActive(int kind)
+{
+    return IndexFilesActive && kind >= 1 && kind <= MaxKinds && IndexCount[kind] > 0;
+}
+
+void IndexInsert(int kind, int f, const TIndexKey &key, qint32 recordNo)
+{
+    IndexFile &x = FileOf(kind, f);
+    quint8 k[MaxKeySize];
+    EncodeKey(x, key, k);
+    Node node;
+    SearchPath(x, k, node);
+
+    // A split that would need a level beyond the deepest allowed is refused
+    // before anything is written, so the file and its key count stay right.
+    if (g_pathLen >= IndexMaxLevels) {
+        bool allFull = true;
+        for (int l = 0; l < g_pathLen && allFull; ++l)
+            allFull = g_path[l].count >= IndexNodeEntries;
+        if (allFull) {
+            WriteLog(QStringLiteral("error index - 123"), 1);
+            Fail(x, QStringLiteral("index too deep, key left out of"));
+        }
+    }
+
+    Entry entry;
+    entry.ptr = recordNo;
+    entry.leaf = 1;
+    std::memcpy(entry.key.data(), k, MaxKeySize);
+
+    int level = g_pathLen - 1;
+    int slot = g_path[level].slot;
+    for (;;) {
+        const qint32 nodeNo = g_path[level].node;
+        const int d = node.count();
+        const bool newGreatest = d < slot && level > 0;
+        InsertSlot(node, slot, entry);
+        if (d + 1 <= IndexNodeEntries) {
+            WriteIndexNode(x, nodeNo, node);
+            if (newGreatest)
+                FixGreatestKeyUp(x, level, node.e[d + 1].key.data());
+            break;
+        }
+        if (level == 0) {
+            // The root splits: a new root above it, first pointing to it alone.
+            Node root;
+            root.e[1].ptr = nodeNo;
+            root.e[1].leaf = 0;
+            root.e[1].key = node.e[5].key;
+            const qint32 rootNo = AppendIndexNode(x, root);
+            x.h.root = quint16(rootNo);
+            WriteIndexHeader(x);
+            for (int l = g_pathLen; l > 0; --l)
+                g_path[l] = g_path[l - 1];
+            g_path[0] = {rootNo, 1, 1};
+            ++g_pathLen;
+            level = 1;
+        }
+        Node left;
+        for (int i = 1; i <= 3; ++i)
+            left.e[i] = node.e[i];
+        left.prev = node.prev;
+        left.next = nodeNo;
+        const qint32 leftNo = AppendIndexNode(x, left);
+        const qint32 oldPrev = node.prev;
+        node.e[1] = node.e[4];
+        node.e[2] = node.e[5];
+        for (int i = 3; i <= IndexNodeEntries + 1; ++i)
+            node.e[i] = Entry();
+        node.prev = leftNo;
+        WriteIndexNode(x, nodeNo, node);
+        if (oldPrev > 0) {
+            Node p;
+            ReadIndexNode(x, oldPrev, p);
+            p.next = leftNo;
+            WriteIndexNode(x, oldPrev, p);
+        }
+        if (newGreatest)
+            FixGreatestKeyUp(x, level, node.e[2].key.data());
+        // The new node goes into the parent right before the old one.
+        --level;
+        ReadIndexNode(x, g_path[level].node, node);
+        entry = Entry();
+        entry.ptr = leftNo;
+        entry.leaf = 0;
+        entry.key = left.e[3].key;
+        slot = g_path[level].slot;
+    }
+    ++x.h.keys;
+    WriteIndexHeader(x);
+}
+
+void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo)
+{
+    IndexFile &x = FileOf(kind, f);
+    quint8 k[MaxKeySize];
+    EncodeKey(x, key, k);
+    Node leaf;
+    if (!SearchPath(x, k, leaf))
+        return;
+    int slot = g_path[g_pathLen - 1].slot;
+    // Walk the entries with this key until the record number matches.
+    for (;;) {
+        if (slot > leaf.count()) {
+            if (!StepToNextLeaf(x, leaf)) {
+                x.h.atEnd = 1;
+                WriteIndexHeader(x);
+                return;
+            }
+            slot = 1;
+            continue;
+        }
+        const Entry &e = leaf.e[slot];
+        if (CompareKeys(x.h.keyType, e.key.data(), k) != 0)
+            return;
+        if (recordNo == 0 || e.ptr == recordNo)
+            break;
+        ++slot;
+    }
+    const int leafLevel = g_pathLen - 1;
+    const qint32 leafNo = g_path[leafLevel].node;
+    const int oldCount = leaf.count();
+    RemoveSlot(leaf, slot);
+    WriteIndexNode(x, leafNo, leaf);
+    if (slot == oldCount)
+        FixGreatestKeyUp(x, leafLevel, LastKey(leaf));
+
+    Rebalance(x);
+
+    Node root;
+    ReadIndexNode(x, x.h.root, root);
+    if (root.count() < 2 && root.e[1].ptr > 0 && !root.e[1].leaf)
+        x.h.root = quint16(root.e[1].ptr);
+    --x.h.keys;
+    WriteIndexHeader(x);
+}
+
+void IndexReplace(int kind, int f, const TIndexKey &oldKey, qint32 recordNo, const TIndexKey &newKey)
+{
+    IndexDelete(kind, f, oldKey, recordNo);
+    IndexInsert(kind, f, newKey, recordNo);
+}
+
+qint32 IndexSearch(int kind, int f, const TIndexKey &key)
+{
+    IndexFile &x = FileOf(kind, f);
+    quint8 k[MaxKeySize];
+    EncodeKey(x, key, k);
+    Node leaf;
+    if (!SearchPath(x, k, leaf))
+        return -1;
+    const PathStep &p = g_path[g_pathLen - 1];
+    const qint32 rec = leaf.e[p.slot].ptr;
+    x.cur = {p.node, p.slot, rec};
+    return rec;
+}
+
+qint32 IndexFirstIn(int kind, int f) { return WalkFirst(FileOf(kind, f)); }
+qint32 IndexNextIn(int kind, int f) { return WalkNext(FileOf(kind, f)); }
+qint32 IndexKeyCountIn(int kind, int f) { return FileOf(kind, f).h.keys; }
+bool IndexAtEndIn(int kind, int f) { return FileOf(kind, f).h.atEnd != 0; }
+
+qint32 IndexFirst(int kind) { return IndexFirstIn(kind, SelectedIndexFile(kind)); }
+qint32 IndexNext(int kind) { return IndexNextIn(kind, SelectedIndexFile(kind)); }
+qint32 IndexKeyCount(int kind) { return IndexKeyCountIn(kind, SelectedIndexFile(kind)); }
+bool IndexAtEnd(int kind) { return IndexAtEndIn(kind, SelectedIndexFile(kind)); }
+
+void SaveIndexCursors(TIndexCursors &buffer)
+{
+    int off = 0;
+    for (int kind = 1; kind <= MaxKinds; ++kind)
+        for (int f = 1; f <= IndexMaxFiles; ++f) {
+            const Cursor &c = CursorOf(kind, f);
+            SetI32(buffer.data(), off, c.node);
+            SetI32(buffer.data(), off + 4, c.slot);
+            SetI32(buffer.data(), off + 8, c.rec);
+            off += 12;
+        }
+}
+
+void RestoreIndexCursors(const TIndexCursors &buffer)
+{
+    int off = 0;
+    for (int kind = 1; kind <= MaxKinds; ++kind)
+        for (int f = 1; f <= IndexMaxFiles; ++f) {
+            Cursor &c = CursorOf(kind, f);
+            c.node = GetI32(buffer.data(), off);
+            c.slot = GetI32(buffer.data(), off + 4);
+            c.rec = GetI32(buffer.data(), off + 8);
+            off += 12;
+        }
+}
+
+int SelectedIndexFile(int kind)
+{
+    return kind >= 1 && kind <= MaxKinds ? g_selected[kind] : 1;
+}
+
+void SetSelectedIndexFile(int kind, int f)
+{
+    if (kind >= 1 && kind <= MaxKinds)
+        g_selected[kind] = f;
+}
+
+} // namespace vesk

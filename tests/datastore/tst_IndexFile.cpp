@@ -1,0 +1,308 @@
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "datastore/Index.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+constexpr int Kind = 6; // any kind: the index routines only name the file by it
+
+QByteArray FileBytes()
+{
+    QFile f(IndexFolder() + "/test.iox");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+quint32 U32(const QByteArray &b, int off)
+{
+    return quint8(b[off]) | quint8(b[off + 1]) << 8 | quint8(b[off + 2]) << 16 | quint32(quint8(b[off + 3])) << 24;
+}
+quint16 U16(const QByteArray &b, int off) { return quint8(b[off]) | quint8(b[off + 1]) << 8; }
+
+// (pointer, leaf flag, integer key) of entry slot 1..5 of node n of a 32-bit file.
+struct E {
+    quint32 ptr;
+    int leaf;
+    qint32 key;
+    bool operator==(const E &o) const { return ptr == o.ptr && leaf == o.leaf && key == o.key; }
+};
+E EntryAt(const QByteArray &b, int node, int slot)
+{
+    const int off = 31 + (node - 1) * 53 + 8 + (slot - 1) * 9;
+    return {U32(b, off), quint8(b[off + 4]), qint32(U32(b, off + 5))};
+}
+
+std::vector<std::pair<qint64, qint32>> Walk(int kind)
+{
+    std::vector<std::pair<qint64, qint32>> out;
+    for (qint32 r = IndexFirst(kind); r > 0; r = IndexNext(kind))
+        out.emplace_back(0, r);
+    return out;
+}
+
+} // namespace
+
+class TestIndexFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(m_folders.isValid());
+        CloseIndexFiles(Kind);
+    }
+    void cleanup() { CloseIndexFiles(Kind); }
+
+    void newFileHeader_data()
+    {
+        QTest::addColumn<int>("keyType");
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<int>("entrySize");
+        QTest::addColumn<int>("keySize");
+        QTest::addColumn<int>("nodeSize");
+        QTest::newRow("integer") << 2 << 84 << 9 << 4 << 53;
+        QTest::newRow("string") << 3 << 169 << 26 << 21 << 138;
+    }
+    void newFileHeader()
+    {
+        QFETCH(int, keyType);
+        QFETCH(int, fileSize);
+        QFETCH(int, entrySize);
+        QFETCH(int, keySize);
+        QFETCH(int, nodeSize);
+        const int before = IndexCount[Kind];
+        IndexCreate(Kind, 1, "test.iox", keyType);
+        QCOMPARE(IndexCount[Kind], before + 1);
+        const QByteArray b = FileBytes();
+        QCOMPARE(b.size(), fileSize);
+        QCOMPARE(b.left(8), QByteArray("K\0W\0M\0I\0", 8));
+        QCOMPARE(U16(b, 8), 100);
+        QCOMPARE(U16(b, 10), 31);
+        QCOMPARE(int(U16(b, 12)), entrySize);
+        QCOMPARE(int(U16(b, 14)), keyType);
+        QCOMPARE(int(U16(b, 16)), keySize);
+        QCOMPARE(int(U16(b, 18)), nodeSize);
+        QCOMPARE(U16(b, 20), 1);    // root
+        QCOMPARE(U32(b, 22), 1u);   // nodes
+        QCOMPARE(U32(b, 26), 0u);   // keys
+        QCOMPARE(int(b[30]), 1);    // at end
+        QVERIFY(b.mid(31).count('\0') == b.size() - 31);
+        SetSelectedIndexFile(Kind, 1);
+        QCOMPARE(IndexFirst(Kind), 0);
+        QCOMPARE(IndexNext(Kind), -1);
+        CloseIndexFile(Kind, 1);
+        QCOMPARE(IndexCount[Kind], before);
+    }
+
+    void fiveKeysSplitTheRoot()
+    {
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        for (int k = 10; k <= 50; k += 10)
+            IndexInsert(Kind, 1, k, k / 10);
+        const QByteArray b = FileBytes();
+        QCOMPARE(b.size(), 31 + 3 * 53);
+        QCOMPARE(U16(b, 20), 2);  // root
+        QCOMPARE(U32(b, 22), 3u); // nodes
+        QCOMPARE(U32(b, 26), 5u); // keys
+        // Node 3, the new leaf, holds 10, 20, 30 and precedes node 1.
+        QCOMPARE(EntryAt(b, 3, 1), (E{1, 1, 10}));
+        QCOMPARE(EntryAt(b, 3, 2), (E{2, 1, 20}));
+        QCOMPARE(EntryAt(b, 3, 3), (E{3, 1, 30}));
+        QCOMPARE(EntryAt(b, 3, 4).ptr, 0u);
+        QCOMPARE(U32(b, 31 + 2 * 53 + 4), 1u); // node 3 next
+        QCOMPARE(EntryAt(b, 1, 1), (E{4, 1, 40}));
+        QCOMPARE(EntryAt(b, 1, 2), (E{5, 1, 50}));
+        QCOMPARE(EntryAt(b, 1, 3).ptr, 0u);
+        QCOMPARE(U32(b, 31), 3u); // node 1 previous
+        QCOMPARE(EntryAt(b, 2, 1), (E{3, 0, 30}));
+        QCOMPARE(EntryAt(b, 2, 2), (E{1, 0, 50}));
+
+        SetSelectedIndexFile(Kind, 1);
+        QCOMPARE(Walk(Kind).size(), size_t(5));
+        for (int k = 10; k <= 50; k += 10)
+            QCOMPARE(IndexSearch(Kind, 1, k), k / 10);
+        QCOMPARE(IndexSearch(Kind, 1, 35), -1);
+        QCOMPARE(IndexSearch(Kind, 1, 60), -1);
+    }
+
+    void duplicateKeysAndWalkEnd()
+    {
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        SetSelectedIndexFile(Kind, 1);
+        IndexInsert(Kind, 1, 7, 1);
+        IndexInsert(Kind, 1, 5, 2);
+        IndexInsert(Kind, 1, 5, 3);
+        QCOMPARE(IndexFirst(Kind), 3); // the later insertion first
+        QCOMPARE(IndexNext(Kind), 2);
+        QCOMPARE(IndexNext(Kind), 1);
+        QCOMPARE(IndexNext(Kind), -1);
+        QVERIFY(IndexAtEnd(Kind));
+        QCOMPARE(IndexNext(Kind), -1); // stays at the end until the next IndexFirst
+
+        IndexDelete(Kind, 1, 5, 2);
+        QCOMPARE(IndexKeyCount(Kind), 2);
+        QCOMPARE(IndexSearch(Kind, 1, 5), 3);
+        IndexDelete(Kind, 1, 5, 9); // no such record: nothing happens
+        IndexDelete(Kind, 1, 6, 0); // no such key
+        QCOMPARE(IndexKeyCount(Kind), 2);
+        QCOMPARE(IndexFirst(Kind), 3);
+        QCOMPARE(IndexNext(Kind), 1);
+        QVERIFY(!IndexAtEnd(Kind));
+
+        IndexReplace(Kind, 1, 5, 3, 9);
+        QCOMPARE(IndexSearch(Kind, 1, 5), -1);
+        QCOMPARE(IndexSearch(Kind, 1, 9), 3);
+    }
+
+    void stringKeysCutTo20()
+    {
+        IndexCreate(Kind, 1, "test.iox", IndexKeyString);
+        const QByteArray name25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+        IndexInsert(Kind, 1, name25, 1);
+        IndexInsert(Kind, 1, QByteArray("ABC"), 2);
+        QCOMPARE(IndexSearch(Kind, 1, name25.left(20)), 1);
+        QCOMPARE(IndexSearch(Kind, 1, QByteArray("ABCDEFGHIJKLMNOPQRSTxx")), 1); // shares the first 20
+        QCOMPARE(IndexSearch(Kind, 1, QByteArray("ABCD")), -1);
+        // A prefix sorts first.
+        SetSelectedIndexFile(Kind, 1);
+        QCOMPARE(IndexFirst(Kind), 2);
+        QCOMPARE(IndexNext(Kind), 1);
+        // Stored as a length byte and the first 20 characters.
+        const QByteArray b = FileBytes();
+        const int entry1 = 31 + 8; // first entry of node 1
+        QCOMPARE(int(quint8(b[entry1 + 5])), 3);
+        QCOMPARE(int(quint8(b[entry1 + 26 + 5])), 20);
+        QCOMPARE(b.mid(entry1 + 26 + 6, 20), name25.left(20));
+    }
+
+    void randomAgainstMultimap_data()
+    {
+        QTest::addColumn<int>("keyType");
+        QTest::newRow("32-bit") << int(IndexKeyInt);
+        QTest::newRow("64-bit") << int(IndexKeyInt64);
+        QTest::newRow("string") << int(IndexKeyString);
+    }
+    void randomAgainstMultimap()
+    {
+        QFETCH(int, keyType);
+        IndexCreate(Kind, 1, "test.iox", keyType);
+        SetSelectedIndexFile(Kind, 1);
+        QRandomGenerator rng(4711);
+        std::multimap<TIndexKeyValue, qint32> model;
+        auto keyOf = [&](int v) -> std::pair<TIndexKeyValue, TIndexKey> {
+            if (keyType == IndexKeyString) {
+                const QByteArray s = QByteArray::number(v).rightJustified(4, 'k');
+                return {{0, s}, TIndexKey(s)};
+            }
+            // 64-bit keys that agree in their low 32 bits must stay apart.
+            const qint64 wide = keyType == IndexKeyInt64 ? (qint64(v % 3) << 32) + v / 3 : qint64(v) - 200;
+            return {{wide, {}}, TIndexKey(wide)};
+        };
+        qint32 nextRec = 1;
+        for (int i = 0; i < 10000; ++i) {
+            const bool insert = model.size() < 50 || rng.bounded(100) < 55;
+            if (insert) {
+                const auto [mk, ik] = keyOf(int(rng.bounded(400)));
+                IndexInsert(Kind, 1, ik, nextRec);
+                model.emplace(mk, nextRec++);
+            } else {
+                auto it = model.begin();
+                std::advance(it, rng.bounded(int(model.size())));
+                const TIndexKey ik = it->first.str.isNull() ? TIndexKey(it->first.num) : TIndexKey(it->first.str);
+                IndexDelete(Kind, 1, ik, it->second);
+                model.erase(it);
+            }
+            if (i % 1000 == 999) {
+                QCOMPARE(IndexKeyCount(Kind), qint32(model.size()));
+                std::vector<qint32> walked;
+                for (qint32 r = IndexFirst(Kind); r > 0; r = IndexNext(Kind))
+                    walked.push_back(r);
+                // Same records, and in key order: sort the model's records of
+                // equal keys in the walk's order before comparing.
+                std::vector<qint32> expected;
+                std::map<qint32, size_t> posInWalk;
+                for (size_t p = 0; p < walked.size(); ++p)
+                    posInWalk[walked[p]] = p;
+                for (auto it = model.begin(); it != model.end();) {
+                    auto range = model.equal_range(it->first);
+                    std::vector<qint32> group;
+                    for (auto g = range.first; g != range.second; ++g)
+                        group.push_back(g->second);
+                    std::sort(group.begin(), group.end(),
+                              [&](qint32 a, qint32 b) { return posInWalk[a] < posInWalk[b]; });
+                    expected.insert(expected.end(), group.begin(), group.end());
+                    it = range.second;
+                }
+                QCOMPARE(walked, expected);
+            }
+        }
+        // Every key is found, and found with one of its own records.
+        for (auto it = model.begin(); it != model.end(); it = model.upper_bound(it->first)) {
+            const TIndexKey ik = it->first.str.isNull() ? TIndexKey(it->first.num) : TIndexKey(it->first.str);
+            const qint32 r = IndexSearch(Kind, 1, ik);
+            auto range = model.equal_range(it->first);
+            QVERIFY(std::any_of(range.first, range.second, [r](const auto &e) { return e.second == r; }));
+        }
+        const auto [absent, ik] = keyOf(1000);
+        QCOMPARE(IndexSearch(Kind, 1, ik), -1);
+
+        // Draining the tree merges nodes level by level down to an empty root.
+        while (!model.empty()) {
+            auto it = model.begin();
+            std::advance(it, rng.bounded(int(model.size())));
+            const TIndexKey dk = it->first.str.isNull() ? TIndexKey(it->first.num) : TIndexKey(it->first.str);
+            IndexDelete(Kind, 1, dk, it->second);
+            model.erase(it);
+            qint32 n = 0;
+            if (model.size() % 97 == 0) {
+                for (qint32 r = IndexFirst(Kind); r > 0; r = IndexNext(Kind))
+                    ++n;
+                QCOMPARE(n, qint32(model.size()));
+            }
+        }
+        QCOMPARE(IndexKeyCount(Kind), 0);
+        QCOMPARE(IndexFirst(Kind), 0);
+    }
+
+    void cursorsSaveAndRestore()
+    {
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        SetSelectedIndexFile(Kind, 1);
+        for (int k = 1; k <= 9; ++k)
+            IndexInsert(Kind, 1, k, k);
+        QCOMPARE(IndexFirst(Kind), 1);
+        QCOMPARE(IndexNext(Kind), 2);
+        TIndexCursors saved;
+        SaveIndexCursors(saved);
+        QCOMPARE(IndexFirst(Kind), 1); // a nested walk
+        RestoreIndexCursors(saved);
+        QCOMPARE(IndexNext(Kind), 3);
+    }
+
+    void closedFileRaises()
+    {
+        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexSearch(Kind, 1, 1));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexCreate(Kind, 1, "test.iox", 9));
+    }
+
+private:
+    struct TIndexKeyValue {
+        qint64 num = 0;
+        QByteArray str;
+        bool operator<(const TIndexKeyValue &o) const { return str.isNull() ? num < o.num : str < o.str; }
+    };
+    test::TestFolders m_folders;
+};
+
+VESK_TEST(TestIndexFile)
+#include "tst_IndexFile.moc"
