@@ -3,12 +3,16 @@
 // self-tests), input box, folder write check, printer page size, BMP
 // resolution fields, waits that keep events flowing, window placement,
 // shell folders, shell execution, sounds and string resources.
+#include "foundation/Errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QPainter;
+class QSettings;
 class QWidget;
 
 namespace vesk {
@@ -75,6 +79,9 @@ bool CheckFolderWritable(const QString &folder);
 
 // Printable page size of the current printer in millimetres.
 void GetpPrinterSizeMM(double &width, double &height);
+// The computation behind it: a page of 0 or less dots counts as 2400 x 3600,
+// a resolution of 0 or less as 300 dpi.
+void PrinterSizeMM(int pageWidth, int pageHeight, int dpiX, int dpiY, double &width, double &height);
 
 void DrawRectLines(QPainter &canvas, int x1, int y1, int x2, int y2);
 
@@ -88,24 +95,45 @@ quint32 GetBitmapBitCount(const QString &fileName);
 // Returns after the time has passed, processing events meanwhile.
 void WaitSeconds(double seconds);
 
+// The per-user registry: the file "registry.ini" in VESK_USER_FOLDER when that
+// is set (tests), else the native per-user settings of organisation Vesklan.
+// Keys keep their paths: "Windows/<form>/left", "Grids/<class>/width1".
+std::unique_ptr<QSettings> RegistrySettings();
+
 void SaveWindowPosition(const QString &keyName, QWidget *form);
 void LoadWindowPosition(const QString &keyName, QWidget *form);
 
 // Known names: "AppData", "Personal". value stays unchanged when unknown.
 void GetShellFolder(const QString &name, QString &value);
 
-// Sound flags as the callers pass them; playing is synchronous unless SND_ASYNC.
+// Sound flags as the callers pass them; playing waits for the end unless SND_ASYNC.
 constexpr unsigned SND_SYNC = 0x0000;
 constexpr unsigned SND_ASYNC = 0x0001;
+// Plays one existing WAV file; wait tells whether to return only at its end.
+using SoundPlayer = std::function<void(const QString &fileName, bool wait)>;
+// Replaces the player (tests record the calls); an empty function restores
+// the default, which uses "aplay" when the machine has it and stays silent
+// otherwise. Returns the previous player.
+SoundPlayer SetSoundPlayer(SoundPlayer player);
 void PlaySoundFile(const QString &fileName, unsigned flags);
 void PlayNumberSounds(int number, const QString &folder);
 
-// Opens the file with its default application; parameters (8-bit text) are
-// passed as arguments, never through a shell. Result > 32 on success.
+// Opens the file with its default application. An executable file gets the
+// parameters (8-bit text) split into an argument list, never through a shell;
+// "notepad" opens the parameter file in the desktop's text editor.
+// Result > 32 on success, 2 for a missing file, 31 when nothing can open it.
 int ShellExecuteParams(const QString &fileName, const QByteArray &params);
 void ShellExecuteFile(const QString &fileName);
 
-// A new list from the program's raw resource of that name; caller owns it.
+// A resource that does not exist.
+class EResNotFound : public EVeskError {
+public:
+    explicit EResNotFound(const QString &message) : EVeskError(message) {}
+};
+
+// A new list from the program's text resource of that name (the Qt resource
+// ":/<name>", else the installed file "Resources/<name>" of ProgramFolder);
+// the caller owns it. Raises EResNotFound when there is none.
 QStringList *ResourceToStrings(const QString &resName);
 
 } // namespace vesk

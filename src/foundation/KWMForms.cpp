@@ -1,0 +1,317 @@
+#include "foundation/KWMForms.h"
+
+#include "foundation/AppConfig.h"
+#include "foundation/EditGrid.h"
+#include "foundation/Lang.h"
+#include "foundation/SubWin.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+QString HelpFile;
+
+int ComponentTag(const QObject *component)
+{
+    return component->property("tag").toInt();
+}
+
+void SetComponentTag(QObject *component, int tag)
+{
+    component->setProperty("tag", tag);
+}
+
+// --- TBitBtn
+
+TBitBtn::TBitBtn(TBitBtnKind kind, QWidget *parent) : QPushButton(parent)
+{
+    SetKind(kind);
+    connect(this, &QPushButton::clicked, this, &TBitBtn::onClicked);
+}
+
+QString TBitBtn::KindCaption(TBitBtnKind kind)
+{
+    switch (kind) {
+    case bkOK: return GetLangText(QStringLiteral("OK"), QStringLiteral("OK"));
+    case bkCancel: return GetLangText(QStringLiteral("Storno"), QStringLiteral("Cancel"));
+    case bkHelp: return GetLangText(QStringLiteral("Nápověda"), QStringLiteral("Help"));
+    case bkClose: return GetLangText(QStringLiteral("Zavřít"), QStringLiteral("Close"));
+    case bkYes: return GetLangText(QStringLiteral("Ano"), QStringLiteral("Yes"));
+    case bkNo: return GetLangText(QStringLiteral("Ne"), QStringLiteral("No"));
+    default: return QString();
+    }
+}
+
+void TBitBtn::SetKind(TBitBtnKind kind)
+{
+    m_kind = kind;
+    static const int results[] = {mrNone, mrOk, mrCancel, mrNone, mrYes, mrNo, mrNone, mrAbort, mrRetry, mrIgnore, mrAll};
+    ModalResult = results[kind];
+    setDefault(kind == bkOK || kind == bkYes);
+    const QString caption = KindCaption(kind);
+    if (!caption.isEmpty())
+        setText(caption);
+}
+
+void TBitBtn::onClicked()
+{
+    QWidget *w = window();
+    if (m_kind == bkClose) {
+        w->close();
+    } else if (m_kind == bkHelp) {
+        if (auto *form = qobject_cast<TKWMForm *>(w))
+            form->FormHelp(0, form->HelpContext);
+    } else if (ModalResult != mrNone) {
+        if (auto *dlg = qobject_cast<QDialog *>(w))
+            dlg->done(ModalResult);
+    }
+}
+
+// --- TRadioGroup
+
+TRadioGroup::TRadioGroup(QWidget *parent) : QGroupBox(parent), m_group(new QButtonGroup(this))
+{
+    setLayout(new QVBoxLayout);
+    connect(m_group, &QButtonGroup::idClicked, this, &TRadioGroup::ItemClicked);
+}
+
+QStringList TRadioGroup::Items() const
+{
+    QStringList items;
+    for (QAbstractButton *b : m_group->buttons())
+        items << b->text();
+    return items;
+}
+
+void TRadioGroup::SetItems(const QStringList &items)
+{
+    for (QAbstractButton *b : m_group->buttons()) {
+        m_group->removeButton(b);
+        delete b;
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], this);
+        m_group->addButton(b, i);
+        layout()->addWidget(b);
+    }
+}
+
+void TRadioGroup::SetItemText(int index, const QString &text)
+{
+    if (QAbstractButton *b = m_group->button(index))
+        b->setText(text);
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return m_group->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (QAbstractButton *b = m_group->button(index)) {
+        b->setChecked(true);
+    } else if (QAbstractButton *checked = m_group->checkedButton()) {
+        m_group->setExclusive(false);
+        checked->setChecked(false);
+        m_group->setExclusive(true);
+    }
+}
+
+// --- translation
+
+namespace {
+
+QString Tr(const QString &designed)
+{
+    // An empty text is no key of the table.
+    return designed.isEmpty() ? designed : GetLangText(designed, QString());
+}
+
+void TranslateComponent(QObject *c)
+{
+    if (auto *rg = qobject_cast<TRadioGroup *>(c)) {
+        rg->setTitle(Tr(rg->title()));
+        const QStringList items = rg->Items();
+        for (int i = 0; i < items.size(); ++i)
+            rg->SetItemText(i, Tr(items[i]));
+        return;
+    }
+    if (qobject_cast<QRadioButton *>(c))
+        return; // items of a radio group, or a control its window translates
+    if (auto *b = qobject_cast<QAbstractButton *>(c)) {
+        if (qobject_cast<QPushButton *>(c) || qobject_cast<QToolButton *>(c) || qobject_cast<QCheckBox *>(c)) {
+            b->setText(Tr(b->text()));
+            b->setToolTip(Tr(b->toolTip()));
+        }
+        return;
+    }
+    if (auto *l = qobject_cast<QLabel *>(c)) {
+        l->setText(Tr(l->text()));
+        l->setToolTip(Tr(l->toolTip()));
+        return;
+    }
+    if (auto *g = qobject_cast<QGroupBox *>(c)) {
+        g->setTitle(Tr(g->title()));
+        g->setToolTip(Tr(g->toolTip()));
+        return;
+    }
+    if (auto *cb = qobject_cast<QComboBox *>(c)) {
+        // The items only: an editable box keeps the text it shows.
+        const QString shown = cb->currentText();
+        for (int i = 0; i < cb->count(); ++i)
+            cb->setItemText(i, Tr(cb->itemText(i)));
+        if (cb->isEditable())
+            cb->setEditText(shown);
+        return;
+    }
+    // A tab sheet: a page of a tab widget.
+    if (auto *page = qobject_cast<QWidget *>(c)) {
+        auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        const int i = tabs ? tabs->indexOf(page) : -1;
+        if (i >= 0) {
+            tabs->setTabText(i, Tr(tabs->tabText(i)));
+            tabs->setTabToolTip(i, Tr(tabs->tabToolTip(i)));
+        }
+    }
+}
+
+} // namespace
+
+void TranslateWindow(QWidget *form, bool translateCaptions)
+{
+    // Qt fonts carry every script, so the character set of the settings
+    // (204 for language 8) needs nothing more here.
+    form->setFont(AppConfig.FontScreen.toQFont());
+    if (translateCaptions)
+        form->setWindowTitle(Tr(form->windowTitle()));
+    const QList<QObject *> components = form->findChildren<QObject *>();
+    for (QObject *c : components) {
+        if (auto *bb = qobject_cast<TBitBtn *>(c)) {
+            const QString caption = TBitBtn::KindCaption(bb->Kind());
+            if (!caption.isEmpty())
+                bb->setText(caption);
+        }
+        if (!translateCaptions || ComponentTag(c) == NoTranslateTag)
+            continue;
+        TranslateComponent(c);
+    }
+}
+
+// --- TKWMForm
+
+TKWMForm::TKWMForm(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+
+void TKWMForm::FormCreate()
+{
+    TranslateForm();
+    m_created = true;
+    if (RememberPosition)
+        LoadWindowPosition(FormName(), this);
+}
+
+void TKWMForm::TranslateForm()
+{
+    TranslateWindow(this, TranslateCaptions);
+}
+
+QString TKWMForm::FormName() const
+{
+    if (!objectName().isEmpty())
+        return objectName();
+    QString name = QString::fromLatin1(metaObject()->className());
+    name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    if (name.startsWith(QLatin1Char('T')))
+        name.remove(0, 1);
+    return name;
+}
+
+void TKWMForm::FormShow()
+{
+    LoadSaveGridWidths(this, 1);
+}
+
+void TKWMForm::FormHide()
+{
+    LoadSaveGridWidths(this, 2);
+}
+
+void TKWMForm::FormClose()
+{
+    if (RememberPosition)
+        SaveWindowPosition(FormName(), this);
+}
+
+void TKWMForm::FormHelp(int command, int helpContext)
+{
+    Q_UNUSED(command);
+    ShowHtmlHelp(HelpFile, 0, helpContext);
+}
+
+void TKWMForm::LoadSaveGridWidths(QObject *component, int mode)
+{
+    for (QObject *child : component->children())
+        LoadSaveGridWidths(child, mode);
+    if (auto *grid = qobject_cast<TMyEditGrid *>(component)) {
+        if (mode == 1)
+            TMyEditGrid::LoadGridColumnWidths(grid, grid->GridClassName());
+        else if (mode == 2)
+            TMyEditGrid::SaveGridColumnWidths(grid, grid->GridClassName());
+    }
+}
+
+void TKWMForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) // not when restored from the task bar
+        FormShow();
+}
+
+void TKWMForm::hideEvent(QHideEvent *event)
+{
+    // The hide handler belongs to the created form only.
+    if (m_created && !event->spontaneous())
+        FormHide();
+    QDialog::hideEvent(event);
+}
+
+void TKWMForm::closeEvent(QCloseEvent *event)
+{
+    m_inClose = true;
+    FormClose();
+    QDialog::closeEvent(event);
+    m_inClose = false;
+}
+
+void TKWMForm::done(int result)
+{
+    // Ending a dialog by a button closes it without a close event.
+    if (!m_inClose && isVisible())
+        FormClose();
+    QDialog::done(result);
+}
+
+void TKWMForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        FormHelp(0, HelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace vesk
