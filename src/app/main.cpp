@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "shell/StartUp.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vesklan 2026"));
-    window.resize(1000, 700);
-    window.show();
-    return app.exec();
+    return vesk::RunProgram(argc, argv);
 }

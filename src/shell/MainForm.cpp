@@ -1,0 +1,605 @@
+#include "shell/MainForm.h"
+
+#include "datastore/DataV.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
+#include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Folders.h"
+#include "foundation/Identity.h"
+#include "foundation/KWMForms.h"
+#include "foundation/Lang.h"
+#include "foundation/SubWin.h"
+#include "platform/IniFile.h"
+#include "shell/AboutBox.h"
+#include "shell/MainMenus.h"
+#include "shell/SingleInstance.h"
+#include "shell/ToolGlyphs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace vesk {
+
+TRunOptions RunOptions;
+QString SymbolNameFile;
+TMainForm *MainForm = nullptr;
+
+namespace {
+// Web pages of the radio-control maker and of the card-system maker.
+const QString RacomHomePage = QStringLiteral("https://www.racom.eu/");
+const QString SportidentHomePage = QStringLiteral("https://www.sportident.com/");
+
+// Handlers whose name is not the item's name + "Click".
+const QHash<QString, QString> &handlerNames()
+{
+    static const QHash<QString, QString> names = {
+        {"FileNewItem", "FileNew"},
+        {"FileOpenItem", "FileOpen"},
+        {"FileSaveItem", "FileSave"},
+        {"FileSaveAsItem", "FileSaveAs"},
+        {"UpdateWebEvents", "UpdateWebEvent1Click"},
+        {"FilePrintItem", "FilePrint"},
+        {"FilePrintSetupItem", "FilePrintSetup"},
+        {"FileExitItem", "FileExit"},
+        {"WindowTileItem", "WindowTile"},
+        {"WindowCascadeItem", "WindowCascade"},
+        {"WindowArrangeItem", "WindowArrange"},
+        {"HelpContentsItem", "HelpContents"},
+        {"HelpAboutItem", "HelpAbout"},
+        {"Piktogramy1", "Piktogramy"},
+    };
+    return names;
+}
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : TMyMainForm(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    MainForm = this;
+    buildMenus();
+    buildToolBars();
+    buildPanels();
+    connectHandlers();
+    // Form timers, all disabled; the start-up and the event switch them on.
+    const std::pair<const char *, int> timers[] = {
+        {"TimerRefreshDB", 1000}, {"TimerSplits", 3000}, {"Timer1", 59000}, {"Timer2", 59000}, {"Timer3", 59000}};
+    for (const auto &[name, interval] : timers) {
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(interval);
+        m_timers.insert(timer->objectName(), timer);
+    }
+    resize(1000, 700);
+}
+
+TMainForm::~TMainForm()
+{
+    if (!m_destroyed && MainFormReady)
+        FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+QTimer *TMainForm::Timer(const QString &name) const { return m_timers.value(name); }
+
+void TMainForm::buildMenus()
+{
+    for (const TMenuItemDef &def : MainMenuItems()) {
+        const QString name = QString::fromLatin1(def.name);
+        const QString parentName = QString::fromLatin1(def.parent);
+        QMenu *parentMenu = m_menus.value(parentName);
+        switch (def.kind) {
+        case TMenuKind::Menu: {
+            QMenu *menu = menuBar()->addMenu(QString::fromUtf8(def.english));
+            menu->setObjectName(name);
+            m_menus.insert(name, menu);
+            m_items.insert(name, menu->menuAction());
+            break;
+        }
+        case TMenuKind::Submenu: {
+            QMenu *menu = parentMenu->addMenu(QString::fromUtf8(def.english));
+            menu->setObjectName(name);
+            m_menus.insert(name, menu);
+            m_items.insert(name, menu->menuAction());
+            menu->menuAction()->setEnabled(true);
+            break;
+        }
+        case TMenuKind::Separator: {
+            QAction *sep = parentMenu->addSeparator();
+            sep->setObjectName(name);
+            m_items.insert(name, sep);
+            break;
+        }
+        case TMenuKind::Item: {
+            QAction *action = parentMenu->addAction(QString::fromUtf8(def.english));
+            action->setObjectName(name);
+            if (def.shortcut)
+                action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+            action->setCheckable(def.checkable);
+            action->setEnabled(def.available);
+            action->setStatusTip(MenuStatusHint(name));
+            m_items.insert(name, action);
+            break;
+        }
+        }
+    }
+    for (const char *hidden : {"Pokus2", "TestCom", "LastFile1", "LastFile2", "LastFile3", "LastFile4", "LastFileLine"})
+        m_items.value(QString::fromLatin1(hidden))->setVisible(false);
+}
+
+void TMainForm::buildToolBars()
+{
+    for (const TToolBarDef &def : MainToolBars()) {
+        auto *bar = new QToolBar(this);
+        bar->setObjectName(QString::fromLatin1(def.name));
+        bar->setIconSize(QSize(24, 24));
+        bar->setWindowTitle(QString::fromLatin1(def.name));
+        addToolBar(Qt::TopToolBarArea, bar);
+        m_bars.insert(bar->objectName(), bar);
+        QAction *viewItem = m_items.value(QString::fromLatin1(def.viewItem));
+        viewItem->setChecked(true);
+        // The View item's check mark follows the bar, however it was hidden.
+        connect(bar, &QToolBar::visibilityChanged, viewItem, [viewItem, bar] { viewItem->setChecked(bar->isVisible()); });
+    }
+    for (const TToolButtonDef &def : MainToolButtons()) {
+        QToolBar *bar = m_bars.value(QString::fromLatin1(def.bar));
+        QAction *item = m_items.value(QString::fromLatin1(def.item));
+        QAction *button = bar->addAction(ToolGlyph(QString::fromLatin1(def.glyph)), QString::fromUtf8(def.englishHint));
+        button->setObjectName(QString::fromLatin1(def.name));
+        button->setCheckable(item->isCheckable());
+        button->setEnabled(item->isEnabled());
+        connect(item, &QAction::changed, button, [item, button] { button->setEnabled(item->isEnabled()); });
+        connect(button, &QAction::triggered, item, [item] { item->trigger(); });
+        m_buttons.insert(button->objectName(), button);
+    }
+}
+
+void TMainForm::buildPanels()
+{
+    // Panel2 is the dock of the course-setting bar; it stays collapsed until
+    // that bar exists.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_panel2 = new QFrame(m_splitter);
+    m_panel2->setObjectName(QStringLiteral("Panel2"));
+    m_panel2->setFrameShape(QFrame::StyledPanel);
+    m_panel2->setMinimumWidth(0);
+    m_panel2->hide();
+    m_panel1 = new QFrame(m_splitter);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel1->setFrameShape(QFrame::StyledPanel);
+    m_panel1->setFrameShadow(QFrame::Sunken);
+    m_panel1->setBackgroundRole(QPalette::Dark);
+    m_panel1->setAutoFillBackground(true);
+    m_splitter->addWidget(m_panel2);
+    m_splitter->addWidget(m_panel1);
+    m_splitter->setStretchFactor(1, 1);
+    setCentralWidget(m_splitter);
+
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_statusLine->setMinimumWidth(200);
+    m_lbCoor = new QLabel(this);
+    m_lbCoor->setObjectName(QStringLiteral("lbCoor"));
+    m_lbCoor->setMinimumWidth(140);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setMaximumWidth(220);
+    m_progressBar->hide();
+    statusBar()->addWidget(m_statusLine, 1);
+    statusBar()->addPermanentWidget(m_progressBar);
+    statusBar()->addPermanentWidget(m_lbCoor);
+}
+
+void TMainForm::connectHandlers()
+{
+    for (const TMenuItemDef &def : MainMenuItems()) {
+        if (def.kind != TMenuKind::Item || !def.available)
+            continue;
+        const QString name = QString::fromLatin1(def.name);
+        QAction *action = m_items.value(name);
+        if (name.startsWith(QLatin1String("Show")) && name.endsWith(QLatin1String("ToolBar1"))) {
+            for (const TToolBarDef &bar : MainToolBars())
+                if (name == QLatin1String(bar.viewItem))
+                    connect(action, &QAction::triggered, this,
+                            [this, barName = QString::fromLatin1(bar.name)] { toggleToolBar(barName); });
+            continue;
+        }
+        const QString handler = handlerNames().value(name, name + QStringLiteral("Click"));
+        const QByteArray method = handler.toLatin1();
+        connect(action, &QAction::triggered, this, [this, method] {
+            QMetaObject::invokeMethod(this, method.constData(), Qt::DirectConnection);
+        });
+    }
+}
+
+void TMainForm::toggleToolBar(const QString &barName)
+{
+    QToolBar *bar = m_bars.value(barName);
+    bar->setVisible(!bar->isVisible());
+    for (const TToolBarDef &def : MainToolBars())
+        if (barName == QLatin1String(def.name))
+            m_items.value(QString::fromLatin1(def.viewItem))->setChecked(bar->isVisible());
+}
+
+void TMainForm::FormCreate()
+{
+    WriteLog(QStringLiteral("MainForm.FormCreate: START"), 2);
+    LastPaintLeft = LastPaintTop = -1;
+    m_items.value(QStringLiteral("Pokus2"))->setVisible(QFileInfo::exists(ProgramFolder() + QStringLiteral("/vesk.dpr")));
+    if (RunOptions.MDIForms) {
+        // The tool windows open as children of this area.
+        m_mdiArea = new QMdiArea(m_panel1);
+        m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
+        auto *layout = new QVBoxLayout(m_panel1);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_mdiArea);
+    } else {
+        m_menus.value(QStringLiteral("WindowMenu"))->menuAction()->setVisible(false);
+    }
+    WriteLog(QStringLiteral("MainForm.FormCreate: before inherited"), 2);
+    TMyMainForm::FormCreate();
+    WriteLog(QStringLiteral("MainForm.FormCreate: after inherited"), 2);
+
+    if (!UseDbTables) {
+        for (const char *name : {"EventAdmin", "Analyses", "PublicInfo1", "OptEventAdmin1", "OptAnalysis1", "OptSpectators1"})
+            m_items.value(QString::fromLatin1(name))->setEnabled(false);
+        for (const char *name : {"tbEventAdmin", "tbAnalysis", "tbCommentator"})
+            m_bars.value(QString::fromLatin1(name))->setEnabled(false);
+    }
+    ShowCaption();
+    SetHelpAndSymbolFiles();
+    RefreshMenus();
+    WriteLog(QStringLiteral("MainForm.FormCreate: before OpenPiktoFiles()"), 2);
+    WriteLog(QStringLiteral("MainForm.FormCreate: after OpenPiktoFiles()"), 2);
+    QTimer *refresh = m_timers.value(QStringLiteral("TimerRefreshDB"));
+    if (LanMode) {
+        refresh->setInterval(RunOptions.RefreshTime);
+        refresh->start();
+    } else {
+        refresh->stop();
+    }
+    m_items.value(QStringLiteral("TestCom"))->setVisible(false);
+    WriteLog(QStringLiteral("MainForm.FormCreate: END"), 2);
+}
+
+void TMainForm::FormDestroy()
+{
+    m_destroyed = true;
+    TMyMainForm::FormDestroy();
+}
+
+void TMainForm::RestoreOnUserMessage() { BringWindowForward(this); }
+
+void TMainForm::SetHelpAndSymbolFiles()
+{
+    const QString language = LanguageNames[std::clamp<int>(AppConfig.Language, 0, MaxLanguages)];
+    if (language == QLatin1String("Cesky"))
+        SymbolNameFile = QStringLiteral("SYM_NAME.CZE");
+    else if (language == QLatin1String("Slovensky"))
+        SymbolNameFile = QStringLiteral("SYM_NAME.SVK");
+    else
+        SymbolNameFile = QStringLiteral("SYM_NAME.ENG");
+    LoadLanguageFile(LanguageFilePath());
+    HelpFile = ProgramFolder() + QLatin1Char('/') + GetLangText(QStringLiteral("_veskhelp"), QStringLiteral("vesk-en.chm"));
+    if (!QFileInfo::exists(HelpFile))
+        HelpFile = ProgramFolder() + QStringLiteral("/vesk-en.chm");
+}
+
+void TMainForm::ApplyLanguage()
+{
+    SetHelpAndSymbolFiles();
+    ShowCaption();
+    RefreshMenus();
+}
+
+void TMainForm::SetReadCardsCaption(int punchingSystem)
+{
+    const QString system = punchingSystem == 2 ? QStringLiteral("EMIT") : QStringLiteral("SPORTident");
+    m_items.value(QStringLiteral("Viewcard1"))
+        ->setText(GetLangText(QStringLiteral("Číst %s &průkazy..."), QStringLiteral("&Read %s cards..."))
+                      .replace(QStringLiteral("%s"), system));
+}
+
+void TMainForm::RefreshMenus()
+{
+    auto setEnabled = [this](const char *name, bool rule) {
+        // Commands of later work stay disabled whatever the rule says.
+        for (const TMenuItemDef &def : MainMenuItems())
+            if (qstrcmp(def.name, name) == 0 && def.available)
+                m_items.value(QString::fromLatin1(name))->setEnabled(rule);
+    };
+    setEnabled("Openeventemergency1", LanMode);
+    setEnabled("Readdatafrombackup1", !LanMode);
+    setEnabled("Compressdata1", !LanMode);
+    setEnabled("Importstage1", !LanMode);
+
+    for (const TMenuItemDef &def : MainMenuItems()) {
+        if (def.kind == TMenuKind::Separator || !def.czech)
+            continue;
+        QString caption = GetLangText(QString::fromUtf8(def.czech), QString::fromUtf8(def.english));
+        if (def.dots)
+            caption += QStringLiteral("...");
+        QAction *action = m_items.value(QString::fromLatin1(def.name));
+        action->setText(caption);
+        if (QMenu *menu = m_menus.value(QString::fromLatin1(def.name)))
+            menu->setTitle(caption);
+    }
+    for (const TToolButtonDef &def : MainToolButtons())
+        m_buttons.value(QString::fromLatin1(def.name))
+            ->setToolTip(GetLangText(QString::fromUtf8(def.czechHint), QString::fromUtf8(def.englishHint)));
+    SetReadCardsCaption(0);
+}
+
+void TMainForm::UpdateLockAndDimButtons() {}
+
+bool TMainForm::SelectStage(int stage, bool)
+{
+    CurrentStage = std::clamp(stage, 1, 10);
+    ShowCaption();
+    RefreshMenus();
+    return true;
+}
+
+void TMainForm::UpdateRecentFilesList()
+{
+    IniFile ini(UserIniPath());
+    const int n = std::min<int>(ini.ReadSection(QStringLiteral("LastFiles")).size(), 4);
+    int p = 0;
+    for (int i = 1; i <= n; ++i)
+        if (ini.ReadString(QStringLiteral("LastFiles"), QStringLiteral("LastFile%1").arg(i), QString())
+                .compare(EventBasePath, Qt::CaseInsensitive)
+            == 0)
+            p = i;
+    if (p == 1)
+        return;
+    auto key = [](int i) { return QStringLiteral("LastFile%1").arg(i); };
+    const QString section = QStringLiteral("LastFiles");
+    ini.SetAutoSave(false);
+    const int last = p == 0 ? std::min(n, 3) : p - 1;
+    for (int i = last; i >= 1; --i)
+        ini.WriteString(section, key(i + 1), ini.ReadString(section, key(i), QString()));
+    ini.WriteString(section, key(1), EventBasePath);
+    ini.UpdateFile();
+}
+
+void TMainForm::RebuildRecentFilesMenu()
+{
+    IniFile ini(UserIniPath());
+    const int n = std::min<int>(ini.ReadSection(QStringLiteral("LastFiles")).size(), 4);
+    int shown = 0;
+    for (int i = 1; i <= n; ++i) {
+        const QString path = ini.ReadString(QStringLiteral("LastFiles"), QStringLiteral("LastFile%1").arg(i), QString());
+        if (path.isEmpty() || path.compare(EventBasePath, Qt::CaseInsensitive) == 0)
+            continue;
+        ++shown;
+        QAction *item = m_items.value(QStringLiteral("LastFile%1").arg(shown));
+        item->setText(QStringLiteral("&%1 %2").arg(shown).arg(path));
+        item->setVisible(true);
+    }
+    for (int i = shown + 1; i <= 4; ++i)
+        m_items.value(QStringLiteral("LastFile%1").arg(i))->setVisible(false);
+    m_items.value(QStringLiteral("LastFileLine"))->setVisible(shown > 0);
+}
+
+void TMainForm::openRecent(int item)
+{
+    // The caption is "&n path": the path starts at its fourth character.
+    const QString path = m_items.value(QStringLiteral("LastFile%1").arg(item))->text().mid(3);
+    OpenEvent(path + EventFileExt, true, true, false);
+    ShowCaption();
+    UpdateRecentFilesList();
+    RebuildRecentFilesMenu();
+}
+
+void TMainForm::SetExportTimers(const int intervals[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        QTimer *timer = m_timers.value(QStringLiteral("Timer%1").arg(i + 1));
+        timer->setInterval(intervals[i] * 1000);
+        if (intervals[i] >= 60)
+            timer->start();
+        else
+            timer->stop();
+    }
+}
+
+void TMainForm::PlaceToolBars(const IniFile &ini)
+{
+    // Bars on one top share a row, ordered by their left.
+    struct Placed {
+        QToolBar *bar;
+        int left;
+        int top;
+        bool on;
+    };
+    std::vector<Placed> placed;
+    const QString section = QStringLiteral("ToolBars");
+    for (const TToolBarDef &def : MainToolBars()) {
+        Placed p{m_bars.value(QString::fromLatin1(def.name)),
+                 ini.ReadInteger(section, QString::fromLatin1(def.leftKey), def.defaultLeft),
+                 ini.ReadInteger(section, QString::fromLatin1(def.topKey), 0),
+                 ini.ReadBool(section, QString::fromLatin1(def.onKey), true)};
+        placed.push_back(p);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed &a, const Placed &b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    for (const Placed &p : placed)
+        removeToolBar(p.bar);
+    int row = placed.empty() ? 0 : placed.front().top;
+    for (const Placed &p : placed) {
+        if (p.top != row) {
+            addToolBarBreak(Qt::TopToolBarArea);
+            row = p.top;
+        }
+        addToolBar(Qt::TopToolBarArea, p.bar);
+        p.bar->setVisible(p.on);
+    }
+    for (const TToolBarDef &def : MainToolBars())
+        m_items.value(QString::fromLatin1(def.viewItem))->setChecked(m_bars.value(QString::fromLatin1(def.name))->isVisible() || !isVisible());
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return TMyMainForm::event(event);
+}
+
+void TMainForm::ShowHint(const QString &hint)
+{
+    if (m_statusLine)
+        m_statusLine->setText(hint);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event) { TMyMainForm::resizeEvent(event); }
+
+void TMainForm::paintEvent(QPaintEvent *event)
+{
+    LastPaintLeft = x();
+    LastPaintTop = y();
+    TMyMainForm::paintEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    const bool canClose = AskSaveBeforeClosing();
+    if (canClose && ExtractName(EventBasePath) == QLatin1String("NewEvent") && SaveOnClose && !LanMode)
+        SaveEventAs();
+    return canClose;
+}
+
+void TMainForm::FormClose()
+{
+    try {
+        IniFile ini(UserIniPath());
+        ini.SetAutoSave(false);
+        const QString tb = QStringLiteral("ToolBars");
+        for (const TToolBarDef &def : MainToolBars()) {
+            QToolBar *bar = m_bars.value(QString::fromLatin1(def.name));
+            ini.WriteInteger(tb, QString::fromLatin1(def.leftKey), bar->x());
+            ini.WriteInteger(tb, QString::fromLatin1(def.topKey), bar->y());
+        }
+        for (const TToolBarDef &def : MainToolBars())
+            ini.WriteBool(tb, QString::fromLatin1(def.onKey), m_bars.value(QString::fromLatin1(def.name))->isVisible());
+        const QString win = QStringLiteral("Windows");
+        const QRect g = normalGeometry();
+        ini.WriteInteger(win, QStringLiteral("MainLeft"), g.x());
+        ini.WriteInteger(win, QStringLiteral("MainTop"), g.y());
+        ini.WriteInteger(win, QStringLiteral("MainWidth"), g.width());
+        ini.WriteInteger(win, QStringLiteral("MainHeight"), g.height());
+        ini.UpdateFile();
+    } catch (const IniFileError &e) {
+        WriteLog(QStringLiteral("MainForm.FormClose: ") + e.message(), 1);
+    }
+}
+
+void TMainForm::FileNew()
+{
+    if (CheckDataFolderPathLength() && NewEvent(QStringLiteral("NewEvent"), true)) {
+        // The event options dialog, the map and the course-setting bar come
+        // with their own windows.
+    }
+}
+
+void TMainForm::FileOpen()
+{
+    OpenEvent(QString(), true, true, false);
+    ShowCaption();
+    UpdateRecentFilesList();
+    RebuildRecentFilesMenu();
+}
+
+void TMainForm::Openeventemergency1Click() { OpenEvent(QString(), true, true, true); }
+
+void TMainForm::FileSave() { SaveEvent(EventBasePath, 2); }
+
+void TMainForm::FileSaveAs()
+{
+    const QString before = EventBasePath;
+    if (SaveEventAs() && EventBasePath != before) {
+        UpdateRecentFilesList();
+        RebuildRecentFilesMenu();
+    }
+}
+
+void TMainForm::FilePrintSetup()
+{
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, this);
+    dialog.exec();
+}
+
+void TMainForm::FileExit() { close(); }
+
+void TMainForm::WindowTile()
+{
+    if (m_mdiArea)
+        m_mdiArea->tileSubWindows();
+}
+
+void TMainForm::WindowCascade()
+{
+    if (m_mdiArea)
+        m_mdiArea->cascadeSubWindows();
+}
+
+void TMainForm::WindowArrange()
+{
+    if (m_mdiArea)
+        m_mdiArea->tileSubWindows();
+}
+
+void TMainForm::CloseAll1Click()
+{
+    if (m_mdiArea)
+        m_mdiArea->closeAllSubWindows();
+}
+
+void TMainForm::HelpContents() { ShowHtmlHelp(HelpFile, 1, 0); }
+
+void TMainForm::HelpAbout()
+{
+    auto *box = new TAboutBox(this);
+    box->ShowAsAbout();
+}
+
+void TMainForm::RacomHomepage1Click() { QDesktopServices::openUrl(QUrl(RacomHomePage)); }
+
+void TMainForm::SPORTidentHomePage1Click() { QDesktopServices::openUrl(QUrl(SportidentHomePage)); }
+
+} // namespace vesk

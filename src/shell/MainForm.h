@@ -1,0 +1,167 @@
+#pragma once
+// The program's main window: menu bar, six tool bars, the dock of the
+// course-setting bar, the grid panel, the status line and the progress bar,
+// and the life cycle of the open event.
+#include "shell/MyMainForm.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+class QToolBar;
+
+namespace vesk {
+
+class IniFile;
+
+// Options of this run read at start-up from the user ini.
+struct TRunOptions {
+    bool DBTables = true;
+    int RefreshTime = 2000;
+    bool ShowMap = true;
+    bool ShowTCPIPRead = false;
+    bool MDIForms = false;
+    int LogLevel = 2;
+    bool SIBanner = false;
+    bool PrintIcons = false;
+    bool RTS = false;
+    bool OldBMS = false;
+    bool TestDataLevel = true;
+    bool RankingInResults = true;
+    QString Vacant = QStringLiteral("Vakant");
+    bool FinishInfo = false;
+    int ExtTimesBegin = 0;
+    int ExtTimesConfirmPos = 0;
+    QChar ExtTimesConfirmChar = QLatin1Char('A');
+    QString ExtTimesFolder;
+    int Interval[3] = {-1, -1, -1};
+    int Splittime[3] = {-1, -1, -1};
+    bool CourseBarFloating = false;
+    int CourseBarWidth = 154;
+    bool RacomEPL = false;
+    bool RacomFileSize = false;
+    QString RacomEPLFile;
+    QString RacomSplitFile;
+};
+extern TRunOptions RunOptions;
+
+// Ends the program after a fatal error (exit code); tests put in their own.
+extern std::function<void(int exitCode)> EndProgram;
+
+// Symbol-name file of the current language ("SYM_NAME.ENG" ...).
+extern QString SymbolNameFile;
+
+class TMainForm;
+extern TMainForm *MainForm;
+
+class TMainForm : public TMyMainForm {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    bool ToolMapReady = false;
+    qint32 LastPaintLeft = -1;
+    qint32 LastPaintTop = -1;
+
+    // Components by their names.
+    QAction *Item(const QString &name) const { return m_items.value(name); }
+    QMenu *Menu(const QString &name) const { return m_menus.value(name); }
+    QToolBar *ToolBar(const QString &name) const { return m_bars.value(name); }
+    QAction *ToolButton(const QString &name) const { return m_buttons.value(name); }
+    QTimer *Timer(const QString &name) const;
+    QLabel *StatusLine() const { return m_statusLine; }
+    QProgressBar *ProgressBar1() const { return m_progressBar; }
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+
+    void FormCreate() override;
+    void FormDestroy() override;
+    bool CreateNewData(const QString &name, bool saveOld) override;
+    bool InitData() override;
+    bool TestDataFileName(const QString &name) override;
+    bool CanIInitData(const QString &fileName) override;
+    void DoneData(bool save) override;
+    void SaveData(const QString &name) override;
+    void ShowCaption() override;
+    QString GetMainTempFileExt() override;
+
+    void RestoreOnUserMessage();
+    void SetHelpAndSymbolFiles();
+    void ApplyLanguage();
+    void SetReadCardsCaption(int punchingSystem);
+    void RefreshMenus();
+    void UpdateLockAndDimButtons();
+    bool SelectStage(int stage, bool keepData);
+    void UpdateRecentFilesList();
+    void RebuildRecentFilesMenu();
+
+    // Start-up: timers from the run options, tool bars from [ToolBars].
+    void SetExportTimers(const int intervals[3]);
+    void PlaceToolBars(const IniFile &ini);
+
+public slots:
+    void FileNew();
+    void FileOpen();
+    void Openeventemergency1Click();
+    void FileSave();
+    void FileSaveAs();
+    void Uploadwebevent1Click() {}
+    void UpdateWebEvent1Click() {}
+    void FilePrint() {}
+    void FilePrintSetup();
+    void FileExit();
+    void LastFile1Click() { openRecent(1); }
+    void LastFile2Click() { openRecent(2); }
+    void LastFile3Click() { openRecent(3); }
+    void LastFile4Click() { openRecent(4); }
+    void WindowTile();
+    void WindowCascade();
+    void WindowArrange();
+    void CloseAll1Click();
+    void HelpContents();
+    void HelpAbout();
+    void RacomHomepage1Click();
+    void SPORTidentHomePage1Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void MigrateData();
+    void buildMenus();
+    void buildToolBars();
+    void buildPanels();
+    void connectHandlers();
+    void toggleToolBar(const QString &bar);
+    void openRecent(int item);
+    bool FormCloseQuery();
+    void FormClose();
+    void ShowHint(const QString &hint);
+
+    QHash<QString, QAction *> m_items;
+    QHash<QString, QMenu *> m_menus;
+    QHash<QString, QToolBar *> m_bars;
+    QHash<QString, QAction *> m_buttons;
+    QHash<QString, QTimer *> m_timers;
+    QLabel *m_statusLine = nullptr;
+    QLabel *m_lbCoor = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QFrame *m_panel1 = nullptr;
+    QFrame *m_panel2 = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QMdiArea *m_mdiArea = nullptr;
+    bool m_destroyed = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,322 @@
+#include "shell/StartUp.h"
+
+#include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
+#include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Errors.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Folders.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
+#include "platform/IniFile.h"
+#include "shell/AboutBox.h"
+#include "shell/MainForm.h"
+#include "shell/SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <memory>
+
+namespace vesk {
+
+namespace {
+QString exceptionText(const std::exception &e)
+{
+    if (const auto *io = dynamic_cast<const EInOutError *>(&e))
+        return io->message();
+    if (const auto *ini = dynamic_cast<const IniFileError *>(&e))
+        return ini->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void plainMessage(const QString &text) { MyMessageDlg(QString(), text, mtCustom, mbOK); }
+
+// An exception that escapes a window event gets a box, as the platform's
+// standard handler gives it, and the program goes on.
+class TVeskApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            WriteLog(QStringLiteral("Exception: ") + exceptionText(e) + QLatin1Char(' '), 1);
+            QMessageBox::critical(nullptr, applicationDisplayName(), exceptionText(e));
+        }
+        return false;
+    }
+};
+
+// The folder must be writable when it exists; otherwise its parent must be,
+// and the folder is made with all missing parents.
+bool settleFolder(const QString &folder)
+{
+    if (FolderExists(folder))
+        return CheckFolderWritable(folder);
+    QString parent = QFileInfo(folder).absolutePath();
+    while (!FolderExists(parent) && QFileInfo(parent).absolutePath() != parent)
+        parent = QFileInfo(parent).absolutePath();
+    if (!CheckFolderWritable(parent))
+        return false;
+    return QDir().mkpath(folder);
+}
+} // namespace
+
+const QStringList &InstallationFiles()
+{
+    static const QStringList files = {QStringLiteral("vesk.trf"), QStringLiteral("symbols.dat"),
+                                      QStringLiteral("sym_name.eng"), QStringLiteral("sym_name.cze"),
+                                      QStringLiteral("pikt_def.cfg")};
+    return files;
+}
+
+QString FindFileAnyCase(const QString &folder, const QString &name)
+{
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + QLatin1Char('/') + entry;
+    return QString();
+}
+
+QString MissingInstallationFile(const QString &folder)
+{
+    for (const QString &name : InstallationFiles())
+        if (FindFileAnyCase(folder, name).isEmpty())
+            return name;
+    return QString();
+}
+
+void ReadRunOptions(const IniFile &ini)
+{
+    TRunOptions &o = RunOptions;
+    const QString db = QStringLiteral("Database"), opt = QStringLiteral("Options");
+    o.DBTables = ini.ReadBool(db, QStringLiteral("DBTables"), true);
+    UseDbTables = o.DBTables;
+    if (!o.DBTables)
+        KindInTable.fill(false);
+    LanMode = ini.ReadBool(db, QStringLiteral("LAN"), false);
+    WriteLog(QStringLiteral("Configuration reading: BEGIN"), 0);
+    o.RefreshTime = ini.ReadInteger(db, QStringLiteral("RefreshTime"), 2000);
+    o.ShowMap = ini.ReadBool(QStringLiteral("Speaker"), QStringLiteral("ShowMap"), true);
+    o.ShowTCPIPRead = ini.ReadBool(QStringLiteral("Development"), QStringLiteral("ShowTCPIPRead"), false);
+    o.MDIForms = ini.ReadBool(QStringLiteral("Development"), QStringLiteral("MDIForms"), false);
+    o.LogLevel = ini.ReadInteger(opt, QStringLiteral("LOG"), 2);
+    LogLevel = o.LogLevel;
+    o.SIBanner = ini.ReadBool(opt, QStringLiteral("SIBanner"), false);
+    o.PrintIcons = ini.ReadBool(opt, QStringLiteral("PrintIcons"), false);
+    o.RTS = ini.ReadBool(opt, QStringLiteral("RTS"), false);
+    o.OldBMS = ini.ReadBool(opt, QStringLiteral("OldBMS"), false);
+    o.TestDataLevel = ini.ReadBool(opt, QStringLiteral("TestDataLevel"), true);
+    o.RankingInResults = ini.ReadBool(opt, QStringLiteral("RankingInResults"), true);
+    o.Vacant = ini.ReadString(opt, QStringLiteral("Vacant"), QStringLiteral("Vakant"));
+    o.FinishInfo = ini.ReadBool(opt, QStringLiteral("FinishInfo"), false);
+    o.ExtTimesBegin = ini.ReadInteger(opt, QStringLiteral("ExtTimesBegin"), 0);
+    o.ExtTimesConfirmPos = ini.ReadInteger(opt, QStringLiteral("ExtTimesConfirmPos"), 0);
+    const QString confirm = ini.ReadString(opt, QStringLiteral("ExtTimesConfirmChar"), QStringLiteral("A"));
+    o.ExtTimesConfirmChar = confirm.isEmpty() ? QLatin1Char(' ') : confirm.at(0);
+    o.ExtTimesFolder = ini.ReadString(opt, QStringLiteral("ExtTimesFolder"), QString());
+    for (int i = 0; i < 3; ++i)
+        o.Interval[i] = ini.ReadInteger(QStringLiteral("Timers"), QStringLiteral("Interval%1").arg(i + 1), -1);
+    for (int i = 0; i < 3; ++i)
+        o.Splittime[i] = ini.ReadInteger(QStringLiteral("Timers"), QStringLiteral("Splittime%1").arg(i + 1), -1);
+    o.CourseBarFloating = ini.ReadBool(QStringLiteral("ToolBars"), QStringLiteral("CSBarFloating"), false);
+    o.CourseBarWidth = ini.ReadInteger(QStringLiteral("ToolBars"), QStringLiteral("CSBarWidth"), 154);
+    o.RacomEPL = ini.ReadBool(opt, QStringLiteral("RacomEPL"), false);
+    o.RacomFileSize = ini.ReadBool(opt, QStringLiteral("RacomFileSize"), false);
+    o.RacomEPLFile = ini.ReadString(opt, QStringLiteral("RacomEPLFile"), QString());
+    o.RacomSplitFile = ini.ReadString(opt, QStringLiteral("RacomSplitFile"), QString());
+    WriteLog(QStringLiteral("Configuration reading: END"), 0);
+    if (o.RacomEPL)
+        plainMessage(QStringLiteral("RACOM SI data reading active from file(s): ") + QLatin1Char('\n') + o.RacomEPLFile
+                     + QLatin1Char('\n') + o.RacomSplitFile);
+}
+
+void OfferTemplateCopies()
+{
+    const QString templates = ProgramFolder() + QStringLiteral("/Templates/");
+    struct Offer {
+        QString (*target)();
+        const char *czech;
+        const char *english;
+        const char *source;
+    };
+    static const Offer offers[] = {
+        {GetDataFolder, "Kopírovat vzorové soubory dat?", "Copy template data files?", "Data"},
+        {GetMapsFolder, "Kopírovat vzorové soubory map?", "Copy template map files?", "Maps"},
+        {GetImagesFolder, "Kopírovat vzorové soubory obrázků/vlajek?", "Copy template image/flags files?", "Images"},
+        {GetImportFolder, "Kopírovat archivy?", "Copy archives?", "Imports"},
+        {GetReportsFolder, "Kopírovat vzorové soubory sestav?", "Copy template report files?", "Reports"},
+        {GetFormatsFolder, "Kopírovat formáty archivu?", "Copy archive formats?", "Formats"},
+    };
+    for (const Offer &offer : offers) {
+        // Tested just before its question: an earlier copy may have filled it.
+        const QString target = offer.target();
+        if (!IsFolderEmpty(target))
+            continue;
+        if (MyMessageDlg(QString(), GetLangText(QString::fromUtf8(offer.czech), QString::fromUtf8(offer.english)),
+                         mtInformation, mbYes | mbNo)
+            != mrYes)
+            continue;
+        try {
+            CopyFolderFiles(templates + QString::fromLatin1(offer.source), target);
+            if (offer.target == GetDataFolder)
+                CopyFolderFiles(templates + QStringLiteral("Import"), GetImportFolder());
+        } catch (const std::exception &e) {
+            WriteLog(QStringLiteral("First start copy: ") + exceptionText(e), 1);
+        }
+    }
+}
+
+void CopyCountryFiles()
+{
+    const struct {
+        const char *log;
+        QString folder;
+        const char *target;
+        const char *source;
+    } copies[] = {
+        {"Copying countries.csv", GetImportFolder(), "countries.csv", "/Templates/Import/Countries.csv"},
+        {"Copying countries.oaf", GetFormatsFolder(), "countries.oaf", "/Templates/Formats/Countries.oaf"},
+    };
+    for (const auto &copy : copies) {
+        WriteLog(QString::fromLatin1(copy.log), 0);
+        if (!FindFileAnyCase(copy.folder, QString::fromLatin1(copy.target)).isEmpty())
+            continue;
+        const QString source = ProgramFolder() + QString::fromLatin1(copy.source);
+        if (!QFileInfo::exists(source))
+            continue;
+        try {
+            QDir().mkpath(copy.folder);
+            MyCopyFile(source, copy.folder + QLatin1Char('/') + QString::fromLatin1(copy.target));
+        } catch (const std::exception &e) {
+            WriteLog(exceptionText(e), 1);
+        }
+    }
+}
+
+int RunProgram(int argc, char *argv[])
+{
+    TVeskApplication app(argc, argv);
+    const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    // A second copy brings the first one forward and ends, touching nothing.
+    TSingleInstance instance;
+    if (!instance.TryAcquire()) {
+        instance.RaiseRunningInstance();
+        return 0;
+    }
+
+    SetProgramFolder(QCoreApplication::applicationDirPath());
+    if (!settleFolder(UserFolder()))
+        return 0;
+    try {
+        OpenLog(UserFolder() + QLatin1Char('/') + ProductShortName);
+    } catch (const std::exception &e) {
+        plainMessage(exceptionText(e));
+        return 0;
+    }
+    WriteLog(QCoreApplication::applicationFilePath() + firstArgument, 0);
+    WriteLog(QStringLiteral("Identifying Documents folder"), 0);
+    if (!settleFolder(DataRoot()))
+        return 0;
+    StartEventName = RemoveExtension(firstArgument).left(255);
+
+    ReadAppConfig();
+    try {
+        ReadVeskConfig1();
+    } catch (const std::exception &e) {
+        WriteLog(exceptionText(e) + QLatin1Char(' '), 1);
+        plainMessage(QStringLiteral("Exception") + exceptionText(e));
+        return 0;
+    }
+    const QString table = FindFileAnyCase(ProgramFolder(), QStringLiteral("VESK.TRF"));
+    LoadLanguageFile(table.isEmpty() ? LanguageFilePath() : table);
+    if (StartEventName.isEmpty())
+        StartEventName = AppConfig.LastFile1;
+
+    const QString missing = MissingInstallationFile(ProgramFolder());
+    if (!missing.isEmpty()) {
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Chyba v instalaci. Soubor %s nenalezen."),
+                                 QStringLiteral("Error in installation. File %s not found."))
+                         .replace(QStringLiteral("%s"), missing),
+                     mtError, mbOK);
+        return 0;
+    }
+
+    CreateAppDirectories();
+    CreateVeskDirectories();
+    if (!CheckDataFolderPathLength())
+        return 0;
+
+    QString iniPath = UserIniPath();
+    WriteLog(QStringLiteral("Ini file is: ") + iniPath, 2);
+    if (!QFileInfo::exists(iniPath))
+        iniPath = IniTemplateFile();
+    auto ini = std::make_unique<IniFile>(iniPath);
+    ReadRunOptions(*ini);
+
+    QApplication::setApplicationDisplayName(ProductName);
+
+    if (AppConfig.FirstStart) {
+        WriteLog(QStringLiteral("First application start"), 0);
+        OfferTemplateCopies();
+    }
+    CopyCountryFiles();
+
+    WriteLog(QStringLiteral("Creating About box"), 0);
+    QPointer<TAboutBox> splash = new TAboutBox();
+    splash->ShowAsSplash();
+
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TMainForm>();
+        mainForm->FormCreate();
+        const QString windows = QStringLiteral("Windows");
+        if (ini->SectionExists(windows)) {
+            mainForm->setGeometry(ini->ReadInteger(windows, QStringLiteral("MainLeft"), 0),
+                                  ini->ReadInteger(windows, QStringLiteral("MainTop"), 0),
+                                  ini->ReadInteger(windows, QStringLiteral("MainWidth"), 640),
+                                  ini->ReadInteger(windows, QStringLiteral("MainHeight"), 480));
+            mainForm->show();
+        } else {
+            mainForm->showMaximized();
+        }
+        mainForm->SetExportTimers(RunOptions.Interval);
+    } catch (const std::exception &e) {
+        WriteLog(exceptionText(e) + QLatin1Char(' '), 1);
+        plainMessage(QStringLiteral("Unknown error") + exceptionText(e));
+        return 0;
+    }
+
+    if (splash)
+        splash->StartSplashTimer();
+    mainForm->PlaceToolBars(*ini);
+    ini.reset();
+
+    TMainForm *window = mainForm.get();
+    instance.Listen([window] { window->RestoreOnUserMessage(); });
+    int code = 0;
+    try {
+        code = app.exec();
+    } catch (const std::exception &e) {
+        plainMessage(exceptionText(e));
+    }
+    mainForm.reset();
+    CloseLog();
+    return code;
+}
+
+} // namespace vesk

@@ -1,0 +1,32 @@
+#pragma once
+// The program's start-up: one running copy, folders, log, settings,
+// translation table, installation check, options of this run, first-start
+// copies, splash screen, main window, message loop.
+#include <QString>
+#include <QStringList>
+
+namespace vesk {
+
+class IniFile;
+
+// Installation files beside the program, tested in this order. The animation
+// player of the web export is an outside component that is not shipped, so
+// the check leaves it out.
+const QStringList &InstallationFiles();
+// The file of that name in the folder whatever the case of its letters, or ""
+// when there is none.
+QString FindFileAnyCase(const QString &folder, const QString &name);
+// The first installation file missing from the folder, or "".
+QString MissingInstallationFile(const QString &folder);
+// Reads the options of this run (the [Database], [Speaker], [Development],
+// [Options], [Timers] and [ToolBars] keys) into RunOptions and applies them.
+void ReadRunOptions(const IniFile &ini);
+// First start: offers the template folders, each only when its target is empty.
+void OfferTemplateCopies();
+// Every start: the country list and its import format when missing.
+void CopyCountryFiles();
+
+// The whole start-up and the message loop; the program's exit code.
+int RunProgram(int argc, char *argv[]);
+
+} // namespace vesk
