@@ -1,6 +1,8 @@
 #include "DebugLog.h"
 
 #include "Errors.h"
+#include "Folders.h"
+#include "Identity.h"
 #include "platform/CodePage.h"
 
 #include <QDateTime>
@@ -55,6 +57,11 @@ void CloseLog()
     if (LogLevel != 0)
         writeLine(QStringLiteral("END"));
     logFile.reset();
+}
+
+QString DefaultLogPath()
+{
+    return UserFolder() + QLatin1Char('/') + ProductShortName;
 }
 
 QString LogFileName()

@@ -14,6 +14,8 @@ extern qint32 LogLevel;
 void OpenLog(const QString &pathWithoutExtension);
 void WriteLog(const QString &text, qint32 level);
 void CloseLog();
+// UserFolder + "/" + ProductShortName: what the start-up hands to OpenLog.
+QString DefaultLogPath();
 // The file of the open log, or "" when none is open.
 QString LogFileName();
 

@@ -58,6 +58,21 @@ void writeAllOrThrow(const QString &path, const QByteArray &bytes)
         ioError(QStringLiteral("Cannot write"), file);
 }
 
+// Reads the whole file in blocks of 4096 bytes, handing each to the sink.
+template <class Sink>
+void readBlocks(QFile &file, Sink sink)
+{
+    char block[4096];
+    for (;;) {
+        const qint64 n = file.read(block, sizeof block);
+        if (n < 0)
+            ioError(QStringLiteral("Cannot read"), file);
+        if (n == 0)
+            return;
+        sink(block, n);
+    }
+}
+
 // Files without the read-only, hidden or system attributes: owner-writable,
 // not dot-files, regular files only.
 bool isPlainFile(const QFileInfo &info)
@@ -167,15 +182,7 @@ qint64 FileByteCount(const QString &path, bool shared)
     QFile file(path);
     openOrThrow(file, QIODevice::ReadOnly);
     qint64 count = 0;
-    char block[4096];
-    for (;;) {
-        const qint64 n = file.read(block, sizeof block);
-        if (n < 0)
-            ioError(QStringLiteral("Cannot read"), file);
-        if (n == 0)
-            break;
-        count += n;
-    }
+    readBlocks(file, [&count](const char *, qint64 n) { count += n; });
     return count;
 }
 
@@ -236,18 +243,17 @@ void MyCopyFile(const QString &source, const QString &target)
     openOrThrow(in, QIODevice::ReadOnly);
     QFile out(target);
     openOrThrow(out, QIODevice::WriteOnly | QIODevice::Truncate);
-    char block[4096];
-    for (;;) {
-        const qint64 n = in.read(block, sizeof block);
-        if (n < 0)
-            ioError(QStringLiteral("Cannot read"), in);
-        if (n == 0)
-            break;
-        if (out.write(block, n) != n)
-            throw EInOutError(QStringLiteral("error in CopyFile: %1: %2").arg(target, out.errorString()));
-    }
-    if (!out.flush())
+    // A short write ends the copy with a clear error (never a write to the
+    // standard output, which a GUI program does not have).
+    const auto fail = [&] {
         throw EInOutError(QStringLiteral("error in CopyFile: %1: %2").arg(target, out.errorString()));
+    };
+    readBlocks(in, [&](const char *block, qint64 n) {
+        if (out.write(block, n) != n)
+            fail();
+    });
+    if (!out.flush())
+        fail();
 }
 
 void DeleteFolderFiles(const QString &folder)

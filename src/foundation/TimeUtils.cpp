@@ -39,7 +39,8 @@ TClockTime GetClockTime()
 double GetSecondsInHour()
 {
     const TClockTime t = GetClockTime();
-    return t.minute * 60 + t.second + t.hundredths / 100.0;
+    // Hundredths rounded up to 100 would reach 3600 at the end of the hour.
+    return t.minute * 60 + t.second + qMin<int>(t.hundredths, 99) / 100.0;
 }
 
 double SecondsSinceInHour(double start)
@@ -105,32 +106,37 @@ QString DateWordsToStr(quint16 day, quint16 month, quint16 year)
     return QString::number(day) + '.' + QString::number(month) + '.' + QString::number(year);
 }
 
+namespace {
+struct DayNames {
+    const char16_t *czech;
+    const char16_t *english;
+};
+// Monday first, as QDate::dayOfWeek counts.
+constexpr DayNames FullDayNames[7] = {
+    {u"Pondělí", u"Monday"}, {u"Úterý", u"Tuesday"}, {u"Středa", u"Wednesday"}, {u"Čtvrtek", u"Thursday"},
+    {u"Pátek", u"Friday"},   {u"Sobota", u"Saturday"}, {u"Neděle", u"Sunday"}};
+// The Czech members are keys of the translation table.
+constexpr DayNames ShortDayNames[7] = {
+    {u"_Mon_Monday", u"Mon"}, {u"_Tue_Tuesday", u"Tue"},  {u"_Wen_Wednesday", u"Wed"}, {u"_Thu_Thursday", u"Thu"},
+    {u"_Fri_Friday", u"Fri"}, {u"_Sat_Saturday", u"Sat"}, {u"_Sun_Sunday", u"Sun"}};
+
+QString dayName(const DayNames (&names)[7], const QDate &date)
+{
+    const int day = date.dayOfWeek();
+    if (day < 1 || day > 7)
+        return QString();
+    return GetLangText(QString::fromUtf16(names[day - 1].czech), QString::fromUtf16(names[day - 1].english));
+}
+} // namespace
+
 QString GetDayName(const QDate &date)
 {
-    switch (date.dayOfWeek()) {
-    case 1: return GetLangText(QStringLiteral("Pondělí"), QStringLiteral("Monday"));
-    case 2: return GetLangText(QStringLiteral("Úterý"), QStringLiteral("Tuesday"));
-    case 3: return GetLangText(QStringLiteral("Středa"), QStringLiteral("Wednesday"));
-    case 4: return GetLangText(QStringLiteral("Čtvrtek"), QStringLiteral("Thursday"));
-    case 5: return GetLangText(QStringLiteral("Pátek"), QStringLiteral("Friday"));
-    case 6: return GetLangText(QStringLiteral("Sobota"), QStringLiteral("Saturday"));
-    case 7: return GetLangText(QStringLiteral("Neděle"), QStringLiteral("Sunday"));
-    default: return QString();
-    }
+    return dayName(FullDayNames, date);
 }
 
 QString GetDayNameShort(const QDate &date)
 {
-    switch (date.dayOfWeek()) {
-    case 1: return GetLangText(QStringLiteral("_Mon_Monday"), QStringLiteral("Mon"));
-    case 2: return GetLangText(QStringLiteral("_Tue_Tuesday"), QStringLiteral("Tue"));
-    case 3: return GetLangText(QStringLiteral("_Wen_Wednesday"), QStringLiteral("Wed"));
-    case 4: return GetLangText(QStringLiteral("_Thu_Thursday"), QStringLiteral("Thu"));
-    case 5: return GetLangText(QStringLiteral("_Fri_Friday"), QStringLiteral("Fri"));
-    case 6: return GetLangText(QStringLiteral("_Sat_Saturday"), QStringLiteral("Sat"));
-    case 7: return GetLangText(QStringLiteral("_Sun_Sunday"), QStringLiteral("Sun"));
-    default: return QString();
-    }
+    return dayName(ShortDayNames, date);
 }
 
 double GetRaceTime(bool withMilliseconds)

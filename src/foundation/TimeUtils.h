@@ -50,6 +50,7 @@ QString RealToStrOrEmpty(double x);
 QString RealToStrWOrBlank(int width, double x);
 // "." is the decimal point; 0 when the whole text is not a number.
 double StrToReal(const QString &text);
+// Ties to even; raises EOverflow beyond the 64-bit range.
 qint64 StrToIntRound(const QString &text);
 qint64 StrToIntRoundDef(const QString &text);
 // "111.59,3" with separator "," gives 111.593 (the digit after the separator
