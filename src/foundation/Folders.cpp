@@ -95,9 +95,13 @@ void SetWorkFolder(const QString &folder)
 
 QString FolderFromSetting(const QString &setting)
 {
-    if (setting.contains(QLatin1Char('\\')) || setting.contains(QLatin1Char('/')))
-        return QDir::fromNativeSeparators(QString(setting).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return DataRoot() + QLatin1Char('/') + setting;
+    const QString p = QString(setting).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A full path (also one written on Windows, "D:\Races") is used as it is;
+    // anything else lies under DataRoot, never under the current folder.
+    const bool drive = p.size() >= 3 && p.at(0).isLetter() && p.at(1) == QLatin1Char(':') && p.at(2) == QLatin1Char('/');
+    if (p.startsWith(QLatin1Char('/')) || drive)
+        return p;
+    return DataRoot() + QLatin1Char('/') + p;
 }
 
 QString GetDataFolder()

@@ -22,8 +22,8 @@ void SetUserFolder(const QString &folder);
 void SetDataRoot(const QString &folder);
 void SetWorkFolder(const QString &folder);
 
-// A folder setting: a plain name lies under DataRoot; a setting holding a
-// "/" or "\" is a path of its own ("\" turned into "/").
+// A folder setting: a full path is used as it is ("\" turned into "/"); a
+// plain name, or any relative path, lies under DataRoot.
 QString FolderFromSetting(const QString &setting);
 
 // From the data folder setting of the application settings.

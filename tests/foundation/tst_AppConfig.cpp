@@ -1,0 +1,158 @@
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace vesk;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(path.section('/', 0, -2));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A program folder of the test's own, so the shipped template does not count.
+QString ownProgramFolder(const test::TestFolders &folders)
+{
+    const QString p = folders.root() + "/program";
+    QDir().mkpath(p);
+    qputenv("VESK_PROGRAM_FOLDER", p.toUtf8());
+    return p;
+}
+
+} // namespace
+
+class TestAppConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { AppConfig = TAppConfig(); }
+    void cleanup() { AppConfig = TAppConfig(); }
+
+    void defaultsWithoutAnyIni()
+    {
+        test::TestFolders folders;
+        ownProgramFolder(folders);
+        AppConfig.Language = 7;
+        AppConfig.FontGrid.Name = "x";
+        QVERIFY(!ReadAppConfig());
+        const TAppConfig &c = AppConfig;
+        QCOMPARE(c.Language, quint16(2));
+        QVERIFY(c.Backup && c.LoadLastFile && c.FirstStart);
+        QCOMPARE(c.ReportMarginLeft, qint16(10));
+        QCOMPARE(c.ReportMarginRight, qint16(10));
+        QCOMPARE(c.FontArial, QString("Arial Narrow"));
+        QCOMPARE(c.FontCourier, QString("Courier New"));
+        for (const TAppFont *f : {&c.FontGrid, &c.FontScreen}) {
+            QCOMPARE(f->Name, QString("MS Sans Serif"));
+            QCOMPARE(f->Height, 8);
+            QCOMPARE(f->CharSet, 1);
+            QVERIFY(!f->Bold && !f->Italic && !f->Underline && !f->StrikeOut);
+        }
+        QCOMPARE(c.DataFolder, QString("Data"));
+        QVERIFY(!QFile::exists(UserIniPath())); // reading writes nothing
+    }
+
+    void writtenSettingsReadBack()
+    {
+        test::TestFolders folders;
+        ownProgramFolder(folders);
+        AppConfig.Language = 1;
+        AppConfig.Backup = false;
+        AppConfig.ReportMarginLeft = 25;
+        AppConfig.ReportMarginRight = -3;
+        AppConfig.LastFile1 = QString("/races/") + QString("x").repeated(300);
+        AppConfig.FontScreen.Bold = true;
+        AppConfig.FontScreen.Height = -13;
+        WriteAppConfig();
+
+        const QString text = QString::fromUtf8(readFile(UserIniPath()));
+        QVERIFY(text.contains("[Start]\nFirstStart=0\n"));
+        QVERIFY(text.contains("\n[General]\nLanguage=1\nBackup=0\nLoadLastFile=1\n"));
+        QVERIFY(text.contains("[Reports]\nReportMarginLeft=25\nReportMarginRight=-3\n"));
+
+        AppConfig = TAppConfig();
+        QVERIFY(ReadAppConfig());
+        QVERIFY(!AppConfig.FirstStart);
+        QCOMPARE(AppConfig.Language, quint16(1));
+        QVERIFY(!AppConfig.Backup);
+        QCOMPARE(AppConfig.ReportMarginLeft, qint16(25));
+        QCOMPARE(AppConfig.ReportMarginRight, qint16(-3));
+        QCOMPARE(AppConfig.LastFile1.size(), 255);
+        QVERIFY(AppConfig.FontScreen.Bold);
+        QCOMPARE(AppConfig.FontScreen.Height, -13);
+        QCOMPARE(AppConfig.FontScreen.toQFont().pixelSize(), 13);
+    }
+
+    void templateUntilUserIniExists()
+    {
+        test::TestFolders folders;
+        const QString program = ownProgramFolder(folders);
+        writeFile(program + "/Templates/VESK-start.ini", "[General]\nLanguage=3\n[Start]\nSplash=0\n");
+        QVERIFY(ReadAppConfig());
+        QCOMPARE(AppConfig.Language, quint16(3));
+        QCOMPARE(ReadAppIniBool("Start", "Splash", true), false);
+        QCOMPARE(ReadAppIniInteger("general", "language", 0), 3);
+
+        WriteAppIniInteger("Database", "LAN", 1);
+        QCOMPARE(readFile(UserIniPath()), QByteArray("[Database]\nLAN=1\n"));
+        // From now on the user ini alone counts.
+        QCOMPARE(ReadAppIniInteger("General", "Language", 2), 2);
+        WriteAppIniBool("Database", "LAN", false);
+        QCOMPARE(ReadAppIniBool("Database", "LAN", true), false);
+    }
+
+    void folders_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("expected"); // "~" stands for DataRoot
+        QTest::newRow("plain name") << "Data" << "~/Data";
+        QTest::newRow("absolute path") << "/srv/races" << "/srv/races";
+        QTest::newRow("windows path") << "D:\\Races\\Data" << "D:/Races/Data";
+        QTest::newRow("relative path") << "Data\\Season" << "~/Data/Season";
+        QTest::newRow("empty") << "" << "~/";
+    }
+    void folders()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        test::TestFolders folders;
+        QCOMPARE(UserFolder(), folders.userFolder());
+        QCOMPARE(DataRoot(), folders.dataRoot());
+        QCOMPARE(WorkFolder(), folders.workFolder());
+        AppConfig.DataFolder = setting;
+        QCOMPARE(GetDataFolder(), expected.replace("~", folders.dataRoot()));
+        QCOMPARE(GetDriversFolder(), ProgramFolder() + "/Drivers");
+    }
+
+    void dataFolderCreated()
+    {
+        test::TestFolders folders;
+        AppConfig.DataFolder = "Data/Season";
+        CreateAppDirectories();
+        QVERIFY(QDir(folders.dataRoot() + "/Data/Season").exists());
+    }
+
+    void unwritableIniRaises()
+    {
+        test::TestFolders folders;
+        writeFile(folders.root() + "/file", "x");
+        qputenv("VESK_USER_FOLDER", (folders.root() + "/file").toUtf8());
+        QVERIFY_THROWS_EXCEPTION(std::exception, WriteAppConfig());
+    }
+};
+VESK_TEST(TestAppConfig)
+#include "tst_AppConfig.moc"
