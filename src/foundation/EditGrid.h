@@ -8,13 +8,14 @@
 // header); data rows and columns start at 1.
 //
 // A descendant declares Q_OBJECT: its class name keys the saved column widths.
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTableWidget>
 #include <array>
 
 class QComboBox;
-class QLineEdit;
+
 class QPainter;
 
 namespace vesk {
@@ -129,6 +130,8 @@ public:
 
     // The pending edit: the last text typed into the editor, not yet stored.
     bool EditPending() const { return m_pending; }
+    // The in-place editor of the current cell, when open.
+    QLineEdit *InplaceEditor() const { return m_editor; }
 
     // The column widths under "Grids/<keyName>/width<c>" of the registry.
     static void SaveGridColumnWidths(TMyEditGrid *grid, const QString &keyName);

@@ -1,4 +1,5 @@
 #include "TestFolders.h"
+#include "MessageRecorder.h"
 #include "TestMain.h"
 #include "foundation/SubWin.h"
 
@@ -13,32 +14,10 @@
 #include <unistd.h>
 
 using namespace vesk;
+using test::MessageRecorder;
+using test::ShownMessage;
 
 namespace {
-
-struct ShownMessage {
-    QString text;
-    TMsgDlgType type = mtCustom;
-    TMsgDlgButtons buttons = 0;
-};
-
-// Records every box instead of showing it and answers with a fixed result.
-class MessageRecorder {
-public:
-    explicit MessageRecorder(int answer = mrOk)
-    {
-        m_old = SetMessageDlgAnswerer([this, answer](const QString &, const QString &msg, TMsgDlgType t,
-                                                     TMsgDlgButtons b, int) {
-            shown.push_back({msg, t, b});
-            return answer;
-        });
-    }
-    ~MessageRecorder() { SetMessageDlgAnswerer(m_old); }
-    std::vector<ShownMessage> shown;
-
-private:
-    MessageDlgAnswerer m_old;
-};
 
 QByteArray SmallBmp()
 {

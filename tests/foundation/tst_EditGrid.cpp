@@ -1,0 +1,258 @@
+#include "MessageRecorder.h"
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "foundation/EditGrid.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vesk;
+using test::MessageRecorder;
+
+namespace {
+
+// Rows of texts behind the grid; every store is logged.
+class TTestGrid : public TMyEditGrid {
+    Q_OBJECT
+public:
+    explicit TTestGrid(QWidget *parent) : TMyEditGrid(parent) {}
+    QList<QStringList> rows; // rows[r - 1][c - 1]
+    QStringList stored;      // "c,r=text"
+    bool valid = true;
+    int appended = 0;
+
+    void Fill(int count, int cols)
+    {
+        SetColCount(cols + 1);
+        rows.clear();
+        for (int r = 1; r <= count; ++r) {
+            QStringList row;
+            for (int c = 1; c <= cols; ++c)
+                row << QStringLiteral("r%1c%2").arg(r).arg(c);
+            rows << row;
+        }
+        SetRowCount(count + 1);
+    }
+    void GetCellText(int col, int row, QString &text) override
+    {
+        text = row == 0 ? QStringLiteral("head%1").arg(col)
+               : col == 0 ? QString::number(row)
+                          : rows.value(row - 1).value(col - 1);
+    }
+    void SetCellText(int col, int row, const QString &text) override
+    {
+        stored << QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(text);
+        if (row >= 1 && row <= rows.size() && col >= 1 && !text.isEmpty())
+            rows[row - 1][col - 1] = text;
+    }
+    void AppendRowRecord() override
+    {
+        ++appended;
+        rows << QStringList(ColCount() - 1, QString());
+    }
+    void DeleteRowRecord() override { rows.removeAt(Row() - 1); }
+    bool IsCellValid(int) override { return valid; }
+};
+
+} // namespace
+
+class TestEditGrid : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestFolders> m_folders;
+    std::unique_ptr<QWidget> m_window;
+    TTestGrid *m_grid = nullptr;
+
+    // The widget that takes the keys: the in-place editor when it is open.
+    QWidget *keyTarget() const
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f : m_grid;
+    }
+    QLineEdit *editor() const { return m_grid->InplaceEditor(); }
+    void clickCell(int col, int row)
+    {
+        const QRect r = m_grid->visualRect(m_grid->model()->index(row - 1, col - 1));
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+private slots:
+    void init()
+    {
+        m_folders = std::make_unique<test::TestFolders>();
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        m_grid = new TTestGrid(m_window.get());
+        layout->addWidget(m_grid);
+        m_grid->Fill(8, 3);
+        m_window->resize(400, 400);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_grid->setFocus();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_folders.reset();
+    }
+
+    void ctrlDeleteAsksBeforeDeleting()
+    {
+        m_grid->ColKind[0] = TMyEditGrid::RowsDelete;
+        m_grid->GotoCell(1, 5);
+        {
+            MessageRecorder no(mrNo);
+            QTest::keyClick(keyTarget(), Qt::Key_Delete, Qt::ControlModifier);
+            QCOMPARE(no.texts(), QStringList{"Delete row 5 ?!"});
+            QCOMPARE(no.shown[0].type, mtConfirmation);
+            QCOMPARE(no.shown[0].buttons, TMsgDlgButtons(mbYes | mbNo));
+        }
+        QCOMPARE(m_grid->RowCount(), 9);
+        MessageRecorder yes(mrYes);
+        QTest::keyClick(keyTarget(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(m_grid->RowCount(), 8);
+        QCOMPARE(m_grid->rows[4].first(), QStringLiteral("r6c1"));
+    }
+
+    void deletedRowTakesItsPendingEditAlong()
+    {
+        m_grid->ColKind[0] = TMyEditGrid::RowsDelete;
+        m_grid->GotoCell(1, 5);
+        QTest::keyClicks(keyTarget(), "typed");
+        QVERIFY(m_grid->EditPending());
+        MessageRecorder yes(mrYes);
+        QTest::keyClick(keyTarget(), Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(keyTarget(), Qt::Key_Down);
+        QVERIFY(m_grid->stored.isEmpty());
+        QCOMPARE(m_grid->rows[4].first(), QStringLiteral("r6c1"));
+    }
+
+    void ctrlInsertNeedsFlagAndValidRow()
+    {
+        m_grid->GotoCell(1, 2);
+        MessageRecorder rec;
+        QTest::keyClick(keyTarget(), Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(m_grid->RowCount(), 9); // no insert flag: nothing
+        QVERIFY(rec.shown.empty());
+
+        m_grid->ColKind[0] = TMyEditGrid::RowsInsert;
+        m_grid->valid = false;
+        QTest::keyClick(keyTarget(), Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(rec.texts(), QStringList{"Current row is not valid"});
+        QCOMPARE(rec.shown[0].type, mtWarning);
+        QCOMPARE(m_grid->RowCount(), 9);
+
+        m_grid->valid = true;
+        QTest::keyClick(keyTarget(), Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(m_grid->RowCount(), 10);
+        QCOMPARE(m_grid->appended, 1);
+    }
+
+    void keyFilterByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("digits") << 2 << "-1a.,2" << "-12";
+        QTest::newRow("number") << 3 << "1.5,x" << "1.5";
+        QTest::newRow("either separator") << 7 << "1,5.-" << "1,5.-";
+        QTest::newRow("text") << 0 << "a,b" << "a,b";
+        QTest::newRow("combo") << 6 << "a1" << "a1";
+    }
+    void keyFilterByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        m_grid->ColKind[2] = quint8(kind);
+        m_grid->GotoCell(2, 3);
+        QTest::keyClicks(keyTarget(), typed);
+        QVERIFY(m_grid->stored.isEmpty()); // pending until a commit point
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QCOMPARE(m_grid->stored, QStringList{"2,3=" + stored});
+    }
+
+    void maxLengthAfterFreshReplace()
+    {
+        m_grid->ColMaxLen[1] = 3;
+        m_grid->GotoCell(1, 2);
+        QCOMPARE(editor()->text(), QStringLiteral("r2c1"));
+        QTest::keyClicks(keyTarget(), "wxyz");
+        QCOMPARE(editor()->text(), QStringLiteral("wxy"));
+        QTest::keyClick(keyTarget(), Qt::Key_Tab);
+        QCOMPARE(m_grid->stored, QStringList{"1,2=wxy"});
+        QCOMPARE(m_grid->Col(), 2);
+    }
+
+    void openingAnotherCellCommits()
+    {
+        m_grid->GotoCell(1, 2);
+        QTest::keyClicks(keyTarget(), "new");
+        clickCell(3, 6);
+        QCOMPARE(m_grid->stored, QStringList{"1,2=new"});
+        QCOMPARE(m_grid->Row(), 6);
+        QCOMPARE(editor()->text(), QStringLiteral("r6c3"));
+    }
+
+    void checkBoxClickTogglesWithoutMoving()
+    {
+        m_grid->ColKind[3] = TMyEditGrid::ckCheckBox;
+        m_grid->rows[3][2] = QStringLiteral("1");
+        m_grid->GotoCell(1, 2);
+        clickCell(3, 4);
+        QCOMPARE(m_grid->stored, QStringList{"3,4=0"});
+        QCOMPARE(m_grid->Row(), 2);
+        QCOMPARE(m_grid->Col(), 1);
+        clickCell(3, 4);
+        QCOMPARE(m_grid->stored.last(), QStringLiteral("3,4=1"));
+    }
+
+    void arrowRightSkipsUnselectableColumns()
+    {
+        m_grid->ColKind[2] = TMyEditGrid::ckCheckBox;
+        m_grid->GotoCell(1, 2);
+        QTest::keyClick(keyTarget(), Qt::Key_Right);
+        QCOMPARE(m_grid->Col(), 3);
+        QCOMPARE(m_grid->Row(), 2);
+        QTest::keyClick(keyTarget(), Qt::Key_Left);
+        QCOMPARE(m_grid->Col(), 1);
+    }
+
+    void popupCellAsksTheDescendant()
+    {
+        m_grid->ColKind[2] = TMyEditGrid::ckPopupList;
+        m_grid->GotoCell(1, 2);
+        clickCell(2, 5);
+        QCOMPARE(m_grid->stored, QStringList{"2,5="});
+        QCOMPARE(m_grid->Row(), 2);
+        const QRect cell = m_grid->visualRect(m_grid->model()->index(4, 1));
+        const QPoint inWindow = m_grid->viewport()->mapTo(m_window.get(), cell.topLeft());
+        QCOMPARE(m_grid->PopupX, m_window->x() + inWindow.x() + 8);
+        QCOMPARE(m_grid->PopupY, m_window->y() + inWindow.y() + 2 * cell.height() + 5);
+    }
+
+    void searches()
+    {
+        MessageRecorder rec;
+        QVERIFY(m_grid->FindInColumn(2, QStringLiteral("R8C2"), true));
+        QCOMPARE(m_grid->Row(), 8);
+        QCOMPARE(m_grid->LastFoundRow, 8);
+        QVERIFY(!m_grid->FindInColumn(2, QStringLiteral("nothing"), true));
+        QCOMPARE(rec.texts(), QStringList{"Not found"});
+        QCOMPARE(m_grid->Row(), 8); // selection left as it was
+
+        m_grid->rows[2][1] = QStringLiteral("common");
+        m_grid->rows[5][0] = QStringLiteral("also common");
+        QVERIFY(m_grid->FindText(QStringLiteral("COMMON"), true));
+        QCOMPARE(m_grid->Row(), 3);
+        QVERIFY(m_grid->FindText(QStringLiteral("COMMON"), true));
+        QCOMPARE(m_grid->Row(), 3);
+        QVERIFY(m_grid->FindText(QStringLiteral("common"), false));
+        QCOMPARE(m_grid->Row(), 6);
+        QCOMPARE(m_grid->Col(), 1);
+    }
+};
+VESK_TEST(TestEditGrid)
+#include "tst_EditGrid.moc"
