@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <cmath>
+#include <cstring>
 
 namespace vesk {
 
@@ -227,7 +228,7 @@ int EstimateLineCount(const QString &path)
         const qint64 n = file.read(block, sizeof block);
         if (n <= 0)
             break;
-        const void *cr = memchr(block, '\r', size_t(n));
+        const void *cr = std::memchr(block, '\r', size_t(n));
         if (cr) {
             firstLine += static_cast<const char *>(cr) - block + 1;
             break;
