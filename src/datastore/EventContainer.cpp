@@ -111,4 +111,17 @@ QString ContainerVersionText(qint32 version, int width)
     return QStringLiteral("%1").arg(version / 100.0, width, 'f', 2);
 }
 
+QString FillPercentS(QString text, const QStringList &values)
+{
+    qsizetype from = 0;
+    for (const QString &value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 } // namespace vesk

@@ -4,6 +4,7 @@
 // the entries one after the other. Pure format code: no globals, no boxes.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -66,5 +67,8 @@ bool SkipContainerBytes(QIODevice &from, qint64 size);
 
 // Version numbers as users see them: 1450 -> "14.50" in the given width.
 QString ContainerVersionText(qint32 version, int width);
+
+// Fills the "%s" places of a message text in order.
+QString FillPercentS(QString text, const QStringList &values);
 
 } // namespace vesk

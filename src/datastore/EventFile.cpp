@@ -1,0 +1,358 @@
+#include "datastore/EventFile.h"
+
+#include "datastore/Comments.h"
+#include "datastore/DataV.h"
+#include "datastore/EventWorkFiles.h"
+#include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Errors.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/SubWin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace vesk {
+
+qint32 DataVersion = 0;
+
+namespace {
+
+// The record kind each of the entries 1 to 15 holds.
+constexpr TRecordKind EntryKinds[] = {rkEvent, rkControl, rkCourse,   rkClass, rkClimb, rkTeamVariant,
+                                      rkLine,  rkLinePoint, rkClub,   rkCompetitor, rkRun, rkSplit,
+                                      rkPunch, rkFinishQueue, rkTeam};
+
+TRecordKind entryKind(int entry) { return EntryKinds[entry - 1]; }
+
+bool isCompetitorEntry(int entry) { return entry >= FirstCompetitorEntry && entry <= LastCompetitorEntry; }
+
+QString CR() { return QStringLiteral("\r"); }
+
+// The working file of an entry under base (a typed file, the comments file or
+// the database).
+QString entryFile(const QString &base, int entry)
+{
+    if (entry == CommentsEntry)
+        return WorkFileName(base, CommentsFileLetter);
+    if (entry == DatabaseEntry)
+        return DatabaseFileName(base);
+    return WorkFileName(base, RecordFileLetter(entryKind(entry)));
+}
+
+qint64 fileBytes(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+qint32 entrySize(qint64 bytes, const QString &path)
+{
+    if (bytes > std::numeric_limits<qint32>::max())
+        throw EInOutError(QStringLiteral("I/O error: %1 is too large for the event file").arg(path));
+    return qint32(bytes);
+}
+
+QString formatText()
+{
+    return GetLangText(QStringLiteral("Data nejsou ve formátu"), QStringLiteral("Data has not format"))
+           + QLatin1Char(' ') + ProductTitle;
+}
+
+bool magicFits(const TContainerHeader &header) { return header.Magic == ProductShortName.toLatin1(); }
+
+// Why a container cannot be read as it claims; empty when it can.
+QString containerFault(const TContainerHeader &header, qint64 fileSize)
+{
+    if (!magicFits(header))
+        return formatText();
+    int entry = 0;
+    switch (ContainerHeaderFault(header, fileSize, &entry)) {
+    case TContainerFault::None:
+        return QString();
+    case TContainerFault::EntryCount:
+        return FillPercentS(GetLangText(QStringLiteral("Chybný počet položek v hlavičce dat: %s"),
+                                        QStringLiteral("Wrong number of entries in the data header: %s")),
+                            {QString::number(header.EntryCount)});
+    case TContainerFault::HeaderPastEnd:
+        return GetLangText(QStringLiteral("Hlavička dat je neúplná"), QStringLiteral("The data header is incomplete"));
+    case TContainerFault::NegativeSize:
+    case TContainerFault::EntryPastEnd:
+        break;
+    }
+    return FillPercentS(GetLangText(QStringLiteral("Chybná délka položky %s, data jsou poškozena"),
+                                    QStringLiteral("Wrong size of entry %s, the data are damaged")),
+                        {QString::number(entry)});
+}
+
+// Reads the header of an event file; false when the file cannot be read.
+bool readHeader(QFile &file, TContainerHeader &header)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    header = DecodeContainerHeader(file.read(ContainerHeaderSize));
+    return true;
+}
+
+void createEmptyFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+TContainerHeader WriteContainerHeader(QIODevice &container)
+{
+    TContainerHeader header;
+    header.Magic = ProductShortName.toLatin1();
+    header.Version = ProgramVersion;
+    // Competitor data entered into typed files must reach the file even when
+    // the event came with them in a database this program does not use.
+    header.CompetitorsInDatabase = EventDataInDatabase && UseDbTables ? 1 : 0;
+    header.FormatLevel = quint8(DataFormatLevel & 0xFF);
+    header.EntryCount = ContainerEntryCount;
+    for (int entry = 1; entry <= ContainerEntryCount; ++entry) {
+        const QString path = entryFile(EventBasePath, entry);
+        qint64 bytes = fileBytes(path);
+        if (entry <= LastCompetitorEntry) {
+            const int recordSize = RecordSizeOf(entryKind(entry));
+            bytes = isCompetitorEntry(entry) && header.CompetitorsInDatabase ? 0 : bytes / recordSize * recordSize;
+        }
+        header.EntrySizes[entry - 1] = entrySize(bytes, path);
+    }
+    const QByteArray bytes = EncodeContainerHeader(header);
+    if (container.write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("I/O error: cannot write the event file header: %1")
+                              .arg(container.errorString()));
+    return header;
+}
+
+void PackFile(QIODevice &container, const QString &fileName, qint64 size)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("I/O error: cannot read %1: %2").arg(fileName, file.errorString()));
+    if (!CopyContainerBytes(file, container, size)) {
+        WriteLog(QStringLiteral("error pack files (1)"), 1);
+        throw EInOutError(QStringLiteral("I/O error: cannot pack %1: %2")
+                              .arg(fileName, container.errorString().isEmpty() ? file.errorString()
+                                                                               : container.errorString()));
+    }
+}
+
+void PackEventFiles(const QString &target)
+{
+    CloseFiles();
+    SaveComments(CommentsManager(), WorkFileName(EventBasePath, CommentsFileLetter));
+    // The new file is written beside the old one and renamed over it only
+    // when complete; an error or a crash before that keeps the old one.
+    QSaveFile container(EventFileName(target));
+    // Unbuffered, so that a short write (a full disk) shows at the write
+    // itself: a buffered one may be lost in the final flush unnoticed.
+    if (!container.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2")
+                              .arg(container.fileName(), container.errorString()));
+    const TContainerHeader header = WriteContainerHeader(container);
+    for (int entry = 1; entry <= ContainerEntryCount; ++entry)
+        if (header.EntrySize(entry) > 0)
+            PackFile(container, entryFile(EventBasePath, entry), header.EntrySize(entry));
+    EventFilesOpen = false;
+    qint64 expected = header.DataOffset();
+    for (int entry = 1; entry <= ContainerEntryCount; ++entry)
+        expected += header.EntrySize(entry);
+    if (container.size() != expected || !container.commit())
+        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
+                              .arg(container.fileName(), container.errorString()));
+}
+
+void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write)
+{
+    if (!write) {
+        if (!SkipContainerBytes(container, size))
+            throw EInOutError(QStringLiteral("I/O error: the event file ends inside an entry"));
+        return;
+    }
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(target, file.errorString()));
+    if (!CopyContainerBytes(container, file, size)) {
+        WriteLog(QStringLiteral("error unpack files (1)"), 1);
+        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(target, file.errorString()));
+    }
+}
+
+bool UnpackFiles(const QString &base, bool foreign)
+{
+    WriteLog(QStringLiteral("DataV.UnpackFiles()"), 2);
+    QFile container(EventFileName(base));
+    WriteLog(QStringLiteral("DataV.UnpackFiles: read header ") + container.fileName(), 2);
+    QString target;
+    try {
+        TContainerHeader header;
+        if (!readHeader(container, header))
+            throw EInOutError(QStringLiteral("I/O error: cannot open %1: %2")
+                                  .arg(container.fileName(), container.errorString()));
+        const QString fault = containerFault(header, container.size());
+        if (!fault.isEmpty())
+            throw EInOutError(fault);
+        if (!container.seek(header.DataOffset()))
+            throw EInOutError(QStringLiteral("I/O error: cannot read %1").arg(container.fileName()));
+
+        const bool inDatabase = header.CompetitorsInDatabase == 1;
+        if (!foreign)
+            EventDataInDatabase = inDatabase || UseDbTables;
+        if (inDatabase && !QDir().mkpath(base))
+            throw EInOutError(QStringLiteral("I/O error: cannot create folder %1").arg(base));
+        // Competitor entries are kept only where this program keeps competitors.
+        const bool writeCompetitors = inDatabase == UseDbTables;
+
+        for (int entry = 1; entry <= header.EntryCount; ++entry) {
+            WriteLog(QStringLiteral("DataV.UnpackFiles: UnpackFile ") + QString::number(entry), 2);
+            bool write = true;
+            if (isCompetitorEntry(entry)) {
+                target = inDatabase ? base + QLatin1Char('/') + RecordTableName(entryKind(entry))
+                                    : entryFile(base, entry);
+                write = writeCompetitors;
+            } else {
+                target = entryFile(base, entry);
+            }
+            if (entry == DatabaseEntry && !foreign)
+                EventDatabase().Close();
+            try {
+                UnPackFile(container, target, header.EntrySize(entry), write);
+            } catch (const std::exception &e) {
+                const QString text = QStringLiteral("UnPackFile() ") + target + QLatin1Char(' ')
+                                     + QString::fromStdString(e.what()) + CR() + QStringLiteral(" --> ")
+                                     + GetLangText(QStringLiteral("Toto může nastat pokud se pokoušíte otevřít "
+                                                                  "soubor, který byl otevřen při spuštění "
+                                                                  "programu. V tomto případě zavřete VESK a "
+                                                                  "spustťe jej znovu"),
+                                                   QStringLiteral("This may happen if you try opening a file "
+                                                                  "that was opened when the programm started. In "
+                                                                  "this case close VESK and start it again."));
+                WriteLog(text, 1);
+                MyMessageDlg(QString(), text, mtCustom, mbOK);
+                return false;
+            }
+            if (entry == CommentsEntry && !foreign)
+                LoadComments(CommentsManager(), target);
+            if (entry == DatabaseEntry && !foreign)
+                EventDatabase().SetFileName(target);
+        }
+        for (int entry = std::max<int>(header.EntryCount, 0) + 1; entry <= ContainerEntryCount; ++entry) {
+            if ((entry == 14 || entry == 15) && !inDatabase && !UseDbTables)
+                createEmptyFile(entryFile(base, entry));
+            else if (entry == CommentsEntry)
+                createEmptyFile(entryFile(base, entry));
+        }
+        if (!foreign) {
+            if (header.EntryCount < CommentsEntry)
+                CommentsManager().Clear();
+            if (inDatabase || UseDbTables) {
+                CreateTableKindFiles();
+                CloseTableKindFiles();
+            }
+            if (!inDatabase && UseDbTables) {
+                CreateDatabaseTables();
+                CloseDatabaseTables();
+            }
+            EventFilesOpen = false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = QStringLiteral("UnPackFiles(): %1").arg(QString::fromStdString(e.what()));
+        WriteLog(text, 1);
+        MyMessageDlg(QString(), text, mtCustom, mbOK);
+        return false;
+    }
+}
+
+bool CanIInitDataCourse(const QString &fileName, bool conversionAllowed)
+{
+    QFile file(fileName);
+    TContainerHeader header;
+    const bool readable = readHeader(file, header);
+    if (!readable || !magicFits(header) || !containerFault(header, file.size()).isEmpty()) {
+        // One foreign file, one message: nothing else of it is worth checking.
+        QString text = formatText();
+        if (readable && magicFits(header))
+            text += QStringLiteral("\r\n") + containerFault(header, file.size());
+        MyMessageDlg(QString(), text, mtError, mbOK);
+        return false;
+    }
+    DataVersion = header.Version;
+    bool result = true;
+
+    const bool inDatabase = header.CompetitorsInDatabase == 1;
+    bool typedCompetitors = false;
+    for (int entry = FirstCompetitorEntry; entry <= LastCompetitorEntry; ++entry)
+        typedCompetitors = typedCompetitors || header.EntrySize(entry) > 0;
+    // Either way round, competitor data kept where this program does not look
+    // for them would be dropped when the event is saved.
+    if ((inDatabase && !UseDbTables) || (!inDatabase && UseDbTables && typedCompetitors)) {
+        WriteLog(QStringLiteral("Opening data with competiros, Paradox=false"), 2);
+        if (MyMessageDlg(QString(),
+                         GetLangText(QStringLiteral("Data obsahují data závodníků. Po otevření budou data "
+                                                    "závodníků ztracena. Otevřít?"),
+                                     QStringLiteral("Data contains data of competitors. After opening they will "
+                                                    "be lost. Open?")),
+                         mtConfirmation, mbYes | mbNo)
+            == mrNo)
+            result = false;
+    }
+
+    if (ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("TestDataLevel"), true)
+        && header.FormatLevel > DataFormatLevel) {
+        MyMessageDlg(QString(),
+                     FillPercentS(GetLangText(QStringLiteral("Data nelze otevřít, jsou vytvořena novější verzí %s."),
+                                              QStringLiteral("Can not open data, they are created from a newer "
+                                                             "version %s.")),
+                                  {ContainerVersionText(header.Version, 5)}),
+                     mtWarning, mbOK);
+        result = false;
+    }
+
+    if (header.Version < MinDataVersion) {
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Data musí být nejméně verze"),
+                                 QStringLiteral("Data must be at least of version"))
+                         + QLatin1Char(' ') + ContainerVersionText(MinDataVersion, 4),
+                     mtError, mbOK);
+        result = false;
+    } else if (header.Version < CurrentDataVersion) {
+        const QString version =
+            FillPercentS(GetLangText(QStringLiteral("Data jsou verze %s."), QStringLiteral("Data are version %s.")),
+                         {ContainerVersionText(header.Version, 4)})
+            + QLatin1Char(' ');
+        if (conversionAllowed) {
+            if (MyMessageDlg(QString(),
+                             version
+                                 + GetLangText(QStringLiteral("Převést do současného formátu?"),
+                                               QStringLiteral("Convert to current format?")),
+                             mtConfirmation, mbYes | mbNo)
+                == mrNo)
+                result = false;
+        } else {
+            MyMessageDlg(QString(),
+                         version
+                             + GetLangText(QStringLiteral("Nejprve otevři a ulož data samostatně."),
+                                           QStringLiteral("First open and save data separately.")),
+                         mtWarning, mbOK);
+            result = false;
+        }
+    }
+
+    WriteLog(QStringLiteral("CanIInitDataCourse before close"), 3);
+    file.close();
+    WriteLog(QStringLiteral("CanIInitDataCourse after close"), 3);
+    return result;
+}
+
+} // namespace vesk

@@ -1,0 +1,39 @@
+#pragma once
+// The event file: the container of an event's working files. Opening an
+// event unpacks it into the working files beside it; saving packs them back.
+#include "datastore/EventContainer.h"
+
+#include <QString>
+
+class QIODevice;
+
+namespace vesk {
+
+// The data version of the event file last examined by CanIInitDataCourse.
+extern qint32 DataVersion;
+
+// Writes "<target>.VESK" from the working files of the open event and leaves
+// the working files closed. The file is written beside the old one and put in
+// its place only when complete, so a failure (raised as EInOutError) leaves
+// the old event file as it was.
+void PackEventFiles(const QString &target);
+// Measures the working files of EventBasePath and writes the 82-byte header.
+TContainerHeader WriteContainerHeader(QIODevice &container);
+// Appends exactly size bytes of the file to the container; EInOutError when
+// the file is shorter or a write fails.
+void PackFile(QIODevice &container, const QString &fileName, qint64 size);
+
+// Reads "<base>.VESK" and writes every entry into its working file. Foreign
+// unpacks another event only to read its files (no comments, no database,
+// the open event's state untouched). False, after a message, when the file
+// is damaged or an entry cannot be written.
+bool UnpackFiles(const QString &base, bool foreign);
+// Copies the container's next size bytes to target, or reads past them
+// when write is false. Raises EInOutError.
+void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write);
+
+// Reads only the header and tells whether the event file may be opened,
+// asking or telling the user why not.
+bool CanIInitDataCourse(const QString &fileName, bool conversionAllowed);
+
+} // namespace vesk

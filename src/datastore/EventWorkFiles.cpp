@@ -1,0 +1,406 @@
+#include "datastore/EventWorkFiles.h"
+
+#include "datastore/DataV.h"
+#include "datastore/EventContainer.h"
+#include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Errors.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Folders.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/SubWin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <initializer_list>
+
+namespace vesk {
+
+QString EventBasePath = QStringLiteral("NewEvent");
+bool EventFilesOpen = false;
+bool EventDataInDatabase = true;
+bool LanMode = false;
+QStringList EventFolderList;
+
+TChooseFolder ChooseDataFolder = [](const QString &startFolder) {
+    return QFileDialog::getExistingDirectory(nullptr, QString(), startFolder);
+};
+
+namespace {
+
+// Linux limits: a whole path and one name, in bytes of the file system's
+// encoding. Room is kept for the longest name we add to a base path (the
+// database's journal ".abs-journal", a table file inside the event folder).
+constexpr int MaxPathBytes = 4095;
+constexpr int MaxNameBytes = 255;
+constexpr int LongestSuffixBytes = 12;
+constexpr int MinNameLength = 8;
+
+constexpr std::initializer_list<TRecordKind> TypedKinds = {rkEvent, rkControl, rkCourse, rkClass, rkTeamVariant,
+                                                          rkClimb, rkLine, rkLinePoint};
+constexpr std::initializer_list<TRecordKind> TableKinds = {rkClub, rkCompetitor, rkRun, rkSplit,
+                                                          rkPunch, rkFinishQueue, rkTeam};
+// Working-file letters in the order files are renamed.
+constexpr char RenameLetters[] = "NTKFUVLBXOZCMPIE";
+
+int byteLength(const QString &text) { return int(QFile::encodeName(text).size()); }
+
+void removeFile(const QString &path)
+{
+    if (!DeleteFileIfExists(path))
+        throw EInOutError(QStringLiteral("I/O error: cannot delete %1").arg(path));
+}
+
+void moveFile(const QString &from, const QString &to)
+{
+    if (!RenameReplace(from, to))
+        throw EInOutError(QStringLiteral("I/O error: cannot rename %1 to %2").arg(from, to));
+}
+
+// The database and the files SQLite keeps beside it while it is open.
+QStringList databaseFiles(const QString &base)
+{
+    const QString db = DatabaseFileName(base);
+    return {db, db + QStringLiteral("-journal"), db + QStringLiteral("-wal"), db + QStringLiteral("-shm")};
+}
+
+// Deletes the event's own table files in its folder; other files stay.
+void deleteFolderTableFiles(const QString &folder)
+{
+    for (const QString &name : EventFolderTableFiles())
+        removeFile(folder + QLatin1Char('/') + name);
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The table object of a kind kept in the database; null while the table
+// units have not made theirs.
+db::TDbTable *kindTable(TRecordKind kind)
+{
+    Q_UNUSED(kind);
+    return nullptr;
+}
+
+// Defines and creates the kind's table in the database.
+void defineKindTable(TRecordKind kind)
+{
+    Q_UNUSED(kind);
+}
+
+QList<TRecordKind> tablesInUse()
+{
+    QList<TRecordKind> kinds;
+    for (TRecordKind kind : TableKinds)
+        if (KindInTable[kind] && kindTable(kind))
+            kinds << kind;
+    return kinds;
+}
+
+void showOpenError(const QString &message)
+{
+    QString text;
+    if (LanMode)
+        text = GetLangText(QStringLiteral("V síťovém režimu je nutno ze všech počítačů otevírat data se stejným "
+                                          "názvem disku a složky."),
+                           QStringLiteral("It is neccessaary to open data as the same disk letter and the same "
+                                          "folder name from all computers in network."))
+               + QStringLiteral("\r [") + EventBasePath + QStringLiteral("]\r")
+               + GetLangText(QStringLiteral("Zkontroluj jména otevřených dat na ostatních počítačích v síti."),
+                             QStringLiteral("Check names of opened data on other computers in network."))
+               + QStringLiteral("\r") + message;
+    else
+        text = GetLangText(QStringLiteral("Chyba otevření tabulky PARADOX. Zkontroluj instalaci Borland Database "
+                                          "Engine."),
+                           QStringLiteral("Error open PARADOX table. Check your Borland Database Engine "
+                                          "installation."))
+               + QStringLiteral("\r") + message;
+    MyMessageDlg(QString(), text, mtError, mbOK);
+}
+
+bool OpenDatabaseTables()
+{
+    db::TDbDatabase &database = EventDatabase();
+    try {
+        // A database file that cannot be opened fails like the first table.
+        database.Close();
+        database.SetFileName(DatabaseFileName(EventBasePath));
+        database.SetMultiUser(LanMode);
+        database.Open();
+    } catch (const std::exception &e) {
+        showOpenError(QString::fromStdString(e.what()));
+        return false;
+    }
+    for (TRecordKind kind : tablesInUse()) {
+        db::TDbTable &table = *kindTable(kind);
+        try {
+            table.Close();
+            table.SetDatabaseName(database.DatabaseName());
+            table.SetTableName(RecordTableName(kind));
+            table.Open();
+            table.SetIndexName(QStringLiteral("id_primary"));
+        } catch (const std::exception &e) {
+            if (kind != rkClub)
+                throw;
+            showOpenError(QString::fromStdString(e.what()));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+db::TDbDatabase &EventDatabase()
+{
+    static db::TDbDatabase database(QStringLiteral("veskdb"));
+    return database;
+}
+
+QString WorkFileExt() { return WorkFileExtPrefix.left(3); }
+
+QString WorkFileName(const QString &base, char letter) { return base + WorkFileExt() + QLatin1Char(letter); }
+
+QString DatabaseFileName(const QString &base) { return base + QStringLiteral(".abs"); }
+
+QString EventFileName(const QString &base)
+{
+    const QString exact = base + EventFileExt;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QFileInfo info(exact);
+    const QDir dir = info.absoluteDir();
+    const QStringList found = dir.entryList({info.fileName()}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : found)
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return QFileInfo(exact).path() + QLatin1Char('/') + name;
+    return exact;
+}
+
+const QStringList &EventFolderTableFiles()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (TRecordKind kind : TableKinds)
+            list << RecordTableName(kind);
+        return list;
+    }();
+    return names;
+}
+
+void AssignEventFiles()
+{
+    for (const auto &kinds : {TypedKinds, TableKinds})
+        for (TRecordKind kind : kinds) {
+            RecordFile(kind).SetRecordSize(RecordSizeOf(kind));
+            RecordFile(kind).Assign(WorkFileName(EventBasePath, RecordFileLetter(kind)));
+        }
+}
+
+void CreateEventData()
+{
+    if (EventFilesOpen)
+        return;
+    for (TRecordKind kind : {rkEvent, rkControl, rkCourse, rkClass, rkClimb, rkTeamVariant, rkLine, rkLinePoint})
+        RecordFile(kind).Rewrite();
+    CreateTableKindFiles();
+    if (UseDbTables)
+        CreateDatabaseTables();
+    EventDataInDatabase = UseDbTables;
+    EventFilesOpen = true;
+}
+
+void CreateTableKindFiles()
+{
+    for (TRecordKind kind : TableKinds)
+        RecordFile(kind).Rewrite();
+}
+
+void CloseTableKindFiles()
+{
+    for (TRecordKind kind : TableKinds)
+        RecordFile(kind).Close();
+}
+
+bool OpenEventData()
+{
+    if (EventFilesOpen)
+        return true;
+    // A missing or locked file is not fatal here: the first record operation
+    // on it fails. The log tells which one it was.
+    for (TRecordKind kind : {rkControl, rkCourse, rkClass, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint,
+                             rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam}) {
+        try {
+            RecordFile(kind).Reset();
+        } catch (const EInOutError &e) {
+            WriteLog(QStringLiteral("OpenEventData: ") + e.message(), 1);
+        }
+    }
+    if (UseDbTables && !OpenDatabaseTables())
+        return false;
+    EventFilesOpen = true;
+    return true;
+}
+
+void CreateDatabaseTables()
+{
+    // Only the event's own table files go; the folder may hold other files.
+    if (QFileInfo(EventBasePath).isDir())
+        deleteFolderTableFiles(EventBasePath);
+    else if (!QDir().mkpath(EventBasePath))
+        throw EInOutError(QStringLiteral("I/O error: cannot create folder %1").arg(EventBasePath));
+    db::TDbDatabase &database = EventDatabase();
+    database.Close();
+    for (const QString &file : databaseFiles(EventBasePath))
+        removeFile(file);
+    database.SetFileName(DatabaseFileName(EventBasePath));
+    database.SetMultiUser(LanMode);
+    database.CreateDatabase();
+    for (TRecordKind kind : tablesInUse()) {
+        db::TDbTable &table = *kindTable(kind);
+        table.Close();
+        table.SetDatabaseName(database.DatabaseName());
+        table.SetTableName(RecordTableName(kind));
+        defineKindTable(kind);
+        table.Open();
+        table.SetIndexName(QStringLiteral("id_primary"));
+    }
+}
+
+void CloseDatabaseTables()
+{
+    EventDatabase().Close();
+    for (TRecordKind kind : tablesInUse())
+        kindTable(kind)->Close();
+    if (db::TDbTable *club = kindTable(rkClub))
+        club->SetDatabaseName(QString());
+}
+
+void CloseFiles()
+{
+    if (!EventFilesOpen)
+        return;
+    for (TRecordKind kind : {rkControl, rkClass, rkCourse, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint})
+        RecordFile(kind).Close();
+    CloseTableKindFiles();
+    if (UseDbTables)
+        CloseDatabaseTables();
+    EventFilesOpen = false;
+}
+
+void DeleteEventFiles(const QString &base)
+{
+    if (base.isEmpty())
+        return;
+    for (const char *letter = RenameLetters; *letter; ++letter)
+        removeFile(WorkFileName(base, *letter));
+    if (QFileInfo(base).isDir()) {
+        deleteFolderTableFiles(base);
+        if (!EventFolderList.contains(base))
+            EventFolderList << base;
+    }
+    if (UseDbTables)
+        for (const QString &file : databaseFiles(base))
+            removeFile(file);
+}
+
+void RenameEventFiles(const QString &from, const QString &to)
+{
+    // Renaming onto itself would first delete what it is to move.
+    if (from.isEmpty() || to.isEmpty() || samePath(from, to))
+        return;
+    DeleteEventFiles(to);
+    for (const char *letter = RenameLetters; *letter; ++letter) {
+        const QString source = WorkFileName(from, *letter);
+        if (QFileInfo::exists(source))
+            moveFile(source, WorkFileName(to, *letter));
+    }
+    if (!UseDbTables)
+        return;
+    if (!QDir().mkpath(to))
+        throw EInOutError(QStringLiteral("I/O error: cannot create folder %1").arg(to));
+    if (QFileInfo(from).isDir()) {
+        for (const QString &name : EventFolderTableFiles()) {
+            const QString source = from + QLatin1Char('/') + name;
+            if (QFileInfo::exists(source))
+                MyCopyFile(source, to + QLatin1Char('/') + name);
+        }
+    }
+    if (QFileInfo::exists(DatabaseFileName(from)))
+        moveFile(DatabaseFileName(from), DatabaseFileName(to));
+}
+
+bool CheckSingleClient()
+{
+    if (!LanMode)
+        return true;
+    if (EventDatabase().ClientCount() >= 2) {
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Více než jeden klient je připojen. Nejdříve odpoj ostatní klienty."),
+                                 QStringLiteral("More than one client is connected to the DB. Discnnect other "
+                                                "client first.")),
+                     mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+bool CheckPathLength(const QString &path, int &allowedNameLength, bool showMessage)
+{
+    const QString name = QFileInfo(path).fileName();
+    const bool ok = byteLength(path) + LongestSuffixBytes <= MaxPathBytes
+                    && byteLength(name) + LongestSuffixBytes <= MaxNameBytes;
+    if (!ok && showMessage)
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Příliš dlouhé jméno cesty a souboru"),
+                                 QStringLiteral("Too large path and filename"))
+                         + QStringLiteral(": \r\n") + path,
+                     mtError, mbOK);
+    const int inFolder = MaxPathBytes - LongestSuffixBytes - byteLength(GetDataFolder() + QLatin1Char('/'));
+    allowedNameLength = std::min(inFolder, MaxNameBytes - LongestSuffixBytes);
+    return ok;
+}
+
+bool CheckDataFolderPathLength()
+{
+    for (;;) {
+        const QString folder = GetDataFolder();
+        int allowed = 0;
+        CheckPathLength(folder + QLatin1Char('/'), allowed, false);
+        if (allowed >= MinNameLength && CheckFolderWritable(folder))
+            return true;
+        if (allowed < MinNameLength) {
+            const QString tooShort = GetLangText(
+                QStringLiteral("Nastavená složka dat  \"%s\"  umožňuje ukládat jen soubory s délkou %s znaků."),
+                QStringLiteral("Used data folder  \"%s\"  allows to store files with %s characters only."));
+            const QString required = GetLangText(QStringLiteral("Vyžadováno je alespoň %s znaků"),
+                                                 QStringLiteral("At least %s characters is required"));
+            MyMessageDlg(QString(),
+                         FillPercentS(tooShort, {folder, QString::number(allowed)}) + QStringLiteral("\r\n")
+                             + FillPercentS(required, {QString::number(MinNameLength)}),
+                         mtError, mbOK);
+        }
+        const QString chosen = ChooseDataFolder(QFileInfo(folder).isDir() ? folder : DataRoot());
+        if (chosen.isEmpty())
+            return false;
+        AppConfig.DataFolder = chosen;
+        WriteAppConfig();
+    }
+}
+
+void RemoveEventFolders()
+{
+    if (LanMode)
+        return;
+    for (const QString &folder : EventFolderList)
+        if (QFileInfo(folder).isDir())
+            QDir().rmdir(folder); // a folder that is not empty stays
+}
+
+} // namespace vesk

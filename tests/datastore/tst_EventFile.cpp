@@ -1,0 +1,343 @@
+#include "EventFileFixture.h"
+#include "TestMain.h"
+#include "datastore/EventFile.h"
+#include "foundation/Errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+#include <QtEndian>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+const QString FormatMessage = QStringLiteral("Data has not format Vesklan 2026");
+const QString CompetitorQuestion =
+    QStringLiteral("Data contains data of competitors. After opening they will be lost. Open?");
+
+// The working files an event leaves beside its event file.
+const char AllLetters[] = "FNTKUVLBOZCMPIEX";
+
+QMap<char, QByteArray> workingFiles(const EventFixture &event)
+{
+    QMap<char, QByteArray> files;
+    for (const char *letter = AllLetters; *letter; ++letter)
+        if (QFileInfo::exists(event.File(*letter)))
+            files.insert(*letter, readBytes(event.File(*letter)));
+    return files;
+}
+
+// A container made by hand: the header as given, then the entry bytes.
+QByteArray container(const TContainerHeader &header, const QByteArray &entries, int headerBytes = 82)
+{
+    return EncodeContainerHeader(header).left(headerBytes) + entries;
+}
+
+TContainerHeader header(qint32 version, quint8 level, qint16 count = 17)
+{
+    TContainerHeader h;
+    h.Magic = "VESK";
+    h.Version = version;
+    h.FormatLevel = level;
+    h.EntryCount = count;
+    return h;
+}
+
+qint32 sizeAt(const QByteArray &file, int entry)
+{
+    return qFromLittleEndian<qint32>(file.constData() + 14 + 4 * (entry - 1));
+}
+
+} // namespace
+
+class TestEventFile : public QObject {
+    Q_OBJECT
+private slots:
+    void packAndUnpackTypedFiles()
+    {
+        EventFixture event(false);
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        EventFixture::Append(rkControl, 2);
+        EventFixture::Append(rkControl, 3);
+        for (int i = 0; i < 3; ++i)
+            EventFixture::Append(rkCompetitor, 10 + i);
+        EventFixture::Append(rkRun, 20);
+        EventFixture::Append(rkTeam, 21);
+        CommentsManager().FromXml(QStringLiteral("<Comments><Comment Text=\"Příliš žluťoučký\"/></Comments>"));
+
+        PackEventFiles(event.base);
+        QVERIFY(!EventFilesOpen);
+        const QByteArray file = readBytes(event.base + QStringLiteral(".VESK"));
+        QCOMPARE(file.at(8), '\0'); // competitors in typed files
+        const QList<qint32> expected = {4064, 2 * 167, 0, 0, 0, 0, 0, 0, 0, 3 * 186, 91, 0, 0, 0, 56};
+        for (int entry = 1; entry <= 15; ++entry)
+            QCOMPARE(sizeAt(file, entry), expected[entry - 1]);
+        const QByteArray comments = readBytes(event.File('X'));
+        QVERIFY(!comments.isEmpty());
+        QCOMPARE(sizeAt(file, 16), comments.size());
+        QCOMPARE(sizeAt(file, 17), 0);
+        QCOMPARE(file.size(), 82 + 4064 + 334 + 558 + 91 + 56 + comments.size());
+        // Entry 10 (competitors) follows entry 9 directly.
+        QCOMPARE(file.mid(82 + 4064 + 334, 558), readBytes(event.File('Z')));
+
+        const QMap<char, QByteArray> before = workingFiles(event);
+        DeleteEventFiles(event.base);
+        QVERIFY(workingFiles(event).isEmpty());
+        CommentsManager().Clear();
+
+        QVERIFY(UnpackFiles(event.base, false));
+        QCOMPARE(workingFiles(event), before);
+        QCOMPARE(CommentsManager().ToXml(),
+                 QStringLiteral("<Comments><Comment Text=\"Příliš žluťoučký\"/></Comments>"));
+        QVERIFY(!EventDataInDatabase);
+    }
+
+    void packWithDatabase()
+    {
+        EventFixture event(true);
+        event.Create();
+        QVERIFY(EventDataInDatabase);
+        EventFixture::WriteEventRecord(1);
+
+        PackEventFiles(event.base);
+        const QByteArray file = readBytes(event.base + QStringLiteral(".VESK"));
+        const QByteArray database = readBytes(DatabaseFileName(event.base));
+        QVERIFY(!database.isEmpty());
+        QCOMPARE(file.left(14), QByteArray("VESK\x78\x05\x00\x00\x01\x04\x00\x00\x11\x00", 14));
+        QCOMPARE(sizeAt(file, 1), 4064);
+        for (int entry = 2; entry <= 16; ++entry)
+            QCOMPARE(sizeAt(file, entry), 0);
+        QCOMPARE(sizeAt(file, 17), database.size());
+        QCOMPARE(file.size(), 82 + 4064 + database.size());
+        QCOMPARE(file.right(database.size()), database);
+
+        DeleteEventFiles(event.base);
+        QVERIFY(!QFileInfo::exists(DatabaseFileName(event.base)));
+        QVERIFY(UnpackFiles(event.base, false));
+        QCOMPARE(readBytes(DatabaseFileName(event.base)), database);
+        QCOMPARE(readBytes(event.File('F')), file.mid(82, 4064));
+        // The competitor kinds still get their (empty) typed files.
+        QVERIFY(QFileInfo::exists(event.File('Z')));
+        QCOMPARE(QFileInfo(event.File('Z')).size(), 0);
+    }
+
+    void olderHeaderOfFourteenEntries()
+    {
+        EventFixture event(false);
+        TContainerHeader h = header(1400, 4, 14);
+        h.EntrySizes[0] = 4064;
+        h.EntrySizes[13] = 23;
+        const QByteArray settings(4064, '\x11');
+        const QByteArray queue(23, '\x22');
+        writeBytes(event.base + QStringLiteral(".VESK"), container(h, settings + queue, 70));
+        writeBytes(event.File('E'), "stale team");
+        writeBytes(event.File('X'), "<Comments/>");
+        writeBytes(DatabaseFileName(event.base), "left alone");
+        EventBasePath = event.base;
+        AssignEventFiles();
+
+        QVERIFY(UnpackFiles(event.base, false));
+        QCOMPARE(readBytes(event.File('F')), settings);
+        QCOMPARE(readBytes(event.File('I')), queue);
+        QVERIFY(QFileInfo::exists(event.File('E')));
+        QCOMPARE(QFileInfo(event.File('E')).size(), 0);
+        QCOMPARE(QFileInfo(event.File('X')).size(), 0);
+        QCOMPARE(readBytes(DatabaseFileName(event.base)), QByteArray("left alone"));
+    }
+
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        TContainerHeader h = header(1400, 4);
+        QTest::newRow("text file") << QByteArray("Just a text file,\nnothing else.\n") << QString();
+        QTest::newRow("shorter than the magic") << QByteArray("VE") << QString();
+        h.EntryCount = 300;
+        QTest::newRow("300 entries") << container(h, QByteArray(4064, 'x'))
+                                     << QStringLiteral("Wrong number of entries in the data header: 300");
+        h.EntryCount = -1;
+        QTest::newRow("-1 entries") << container(h, QByteArray(4064, 'x'))
+                                    << QStringLiteral("Wrong number of entries in the data header: -1");
+        h.EntryCount = 17;
+        h.EntrySizes[0] = 4064;
+        h.EntrySizes[9] = 558;
+        QTest::newRow("entry past the end") << container(h, QByteArray(4064 + 100, 'x'))
+                                            << QStringLiteral("Wrong size of entry 10, the data are damaged");
+        h.EntrySizes[9] = -558;
+        QTest::newRow("negative size") << container(h, QByteArray(4064 + 100, 'x'))
+                                       << QStringLiteral("Wrong size of entry 10, the data are damaged");
+        QTest::newRow("cut in the header") << container(h, QByteArray()).left(40)
+                                           << QStringLiteral("The data header is incomplete");
+    }
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        EventFixture event(false);
+        writeBytes(event.base + QStringLiteral(".VESK"), bytes);
+        EventBasePath = event.base;
+        AssignEventFiles();
+        MessageLog log;
+
+        QVERIFY(!CanIInitDataCourse(event.base + QStringLiteral(".VESK"), true));
+        QCOMPARE(log.texts.size(), 1);
+        QVERIFY(log.texts[0].startsWith(FormatMessage));
+        if (!reason.isEmpty())
+            QCOMPARE(log.texts[0], FormatMessage + QStringLiteral("\r\n") + reason);
+
+        log.texts.clear();
+        QVERIFY(!UnpackFiles(event.base, false));
+        QCOMPARE(log.texts.size(), 1);
+        QVERIFY(log.texts[0].startsWith(QStringLiteral("UnPackFiles(): ")));
+        QVERIFY(log.texts[0].endsWith(reason.isEmpty() ? FormatMessage : reason));
+        QVERIFY(!QFileInfo::exists(event.File('F')));
+    }
+
+    void openChecks_data()
+    {
+        QTest::addColumn<qint32>("version");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("inDatabase");
+        QTest::addColumn<bool>("dbTables");
+        QTest::addColumn<qint32>("competitorBytes");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList none;
+        QTest::newRow("this release") << 1400 << 4 << 1 << true << 0 << 0 << true << none;
+        QTest::newRow("newer version, same level") << 1450 << 4 << 1 << true << 0 << 0 << true << none;
+        QTest::newRow("newer level")
+            << 1450 << 5 << 1 << true << 0 << 0 << false
+            << QStringList{QStringLiteral("Can not open data, they are created from a newer version 14.50.")};
+        QTest::newRow("8.07 has no level, too old")
+            << 807 << 9 << 0 << false << 0 << 0 << false
+            << QStringList{QStringLiteral("Data must be at least of version 14.00")};
+        QTest::newRow("database data, tables off, No")
+            << 1400 << 4 << 1 << false << 0 << int(mrNo) << false << QStringList{CompetitorQuestion};
+        QTest::newRow("database data, tables off, Yes")
+            << 1400 << 4 << 1 << false << 0 << int(mrYes) << true << QStringList{CompetitorQuestion};
+        QTest::newRow("typed competitors, tables on")
+            << 1400 << 4 << 0 << true << 186 << int(mrNo) << false << QStringList{CompetitorQuestion};
+        QTest::newRow("no typed competitors, tables on") << 1400 << 4 << 0 << true << 0 << 0 << true << none;
+    }
+    void openChecks()
+    {
+        QFETCH(qint32, version);
+        QFETCH(int, level);
+        QFETCH(int, inDatabase);
+        QFETCH(bool, dbTables);
+        QFETCH(qint32, competitorBytes);
+        QFETCH(int, answer);
+        QFETCH(bool, result);
+        QFETCH(QStringList, messages);
+        EventFixture event(dbTables);
+        TContainerHeader h = header(version, quint8(level));
+        h.CompetitorsInDatabase = quint8(inDatabase);
+        h.EntrySizes[9] = competitorBytes;
+        const QString name = event.base + QStringLiteral(".VESK");
+        writeBytes(name, container(h, QByteArray(competitorBytes, 'z')));
+        MessageLog log;
+        if (answer)
+            log.answers.push_back(answer);
+
+        QCOMPARE(CanIInitDataCourse(name, true), result);
+        QCOMPARE(log.texts, messages);
+        QCOMPARE(DataVersion, version);
+    }
+
+    void databaseDataOpenedWithoutTables()
+    {
+        // A file whose competitors live in a database, opened by a program
+        // that keeps them in typed files: the table entries are read past,
+        // the typed files start empty, the database stays in the event.
+        EventFixture event(false);
+        TContainerHeader h = header(1400, 4);
+        h.CompetitorsInDatabase = 1;
+        h.EntrySizes[0] = 4064;
+        h.EntrySizes[9] = 186;
+        h.EntrySizes[16] = 9;
+        writeBytes(event.base + QStringLiteral(".VESK"),
+                   container(h, QByteArray(4064, 'f') + QByteArray(186, 'p') + "database!"));
+        EventBasePath = event.base;
+        AssignEventFiles();
+        QVERIFY(UnpackFiles(event.base, false));
+        QCOMPARE(QFileInfo(event.File('Z')).size(), 0);
+        QVERIFY(!QFileInfo::exists(event.base + QStringLiteral("/PERSON")));
+        QCOMPARE(readBytes(DatabaseFileName(event.base)), QByteArray("database!"));
+
+        // Competitors entered now are saved with the event, not dropped.
+        QVERIFY(OpenEventData());
+        EventFixture::Append(rkCompetitor, 5);
+        PackEventFiles(event.base);
+        const QByteArray file = readBytes(event.base + QStringLiteral(".VESK"));
+        QCOMPARE(file.at(8), '\0');
+        QCOMPARE(sizeAt(file, 10), 186);
+        QCOMPARE(sizeAt(file, 17), 9);
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        EventFixture event(false);
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        PackEventFiles(event.base);
+        const QString name = event.base + QStringLiteral(".VESK");
+        const QByteArray old = readBytes(name);
+        QVERIFY(OpenEventData());
+        for (int i = 0; i < 10; ++i)
+            EventFixture::Append(rkControl, i);
+
+        // A full disk: files may not grow past the old event file's size.
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(old.size() + 100);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool failed = false;
+        try {
+            PackEventFiles(event.base);
+        } catch (const EInOutError &) {
+            failed = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(failed);
+        QCOMPARE(readBytes(name), old);
+        // No half-written file is left beside it.
+        const QStringList left = QDir(event.folders.dataRoot()).entryList({QStringLiteral("Ev.VESK*")}, QDir::Files);
+        QCOMPARE(left, QStringList{QStringLiteral("Ev.VESK")});
+        // With room again the same event saves.
+        PackEventFiles(event.base);
+        QCOMPARE(sizeAt(readBytes(name), 2), 10 * 167);
+    }
+
+    void extensionInAnyCase()
+    {
+        EventFixture event(false);
+        event.Create();
+        EventFixture::WriteEventRecord(7);
+        PackEventFiles(event.base);
+        const QString lower = event.base + QStringLiteral(".vesk");
+        QVERIFY(QFile::rename(event.base + QStringLiteral(".VESK"), lower));
+        QCOMPARE(EventFileName(event.base), lower);
+
+        const QByteArray settings = readBytes(event.File('F'));
+        DeleteEventFiles(event.base);
+        QVERIFY(UnpackFiles(event.base, false));
+        QCOMPARE(readBytes(event.File('F')), settings);
+        // Saving again writes the file it came from.
+        PackEventFiles(event.base);
+        QVERIFY(!QFileInfo::exists(event.base + QStringLiteral(".VESK")));
+        QVERIFY(QFileInfo::exists(lower));
+    }
+};
+VESK_TEST(TestEventFile)
+#include "tst_EventFile.moc"
