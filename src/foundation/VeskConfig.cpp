@@ -18,7 +18,6 @@
 namespace vesk {
 
 TVeskConfig VeskConfig;
-QString HelpFile;
 
 namespace {
 

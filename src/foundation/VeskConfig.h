@@ -157,7 +157,8 @@ QString GetMailFolder();
 void RememberImportFolder(const QString &filePath);
 void RememberExportFolder(const QString &filePath);
 
-// The help file in use, set by the main window ("vesk-en.chm" when empty).
+// The help file in use (kept by the base form, KWMForms), set by the main
+// window; "vesk-en.chm" while it is empty.
 extern QString HelpFile;
 // "html-" + language part of the help file name + "/" + the page.
 QString GetHelpTopicFile(int helpContext);
