@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Folders.h"
 #include "Identity.h"
+#include "VeskConfig.h"
 #include "platform/IniFile.h"
 
 #include <QDesktopServices>
@@ -187,7 +188,7 @@ void ShowHtmlHelp(const QString &helpFile, int command, int helpContext)
     Q_UNUSED(command); // only "display a topic" is used
     if (!HelpAvailable)
         return;
-    const QString page = g_helpTopic ? g_helpTopic(helpContext) : QString();
+    const QString page = g_helpTopic ? g_helpTopic(helpContext) : GetHelpTopicFile(helpContext);
     const QFileInfo fi(helpFile);
     const QString base = fi.isAbsolute() ? fi.absolutePath() : ProgramFolder();
     const QString path = base + QLatin1Char('/') + QDir::fromNativeSeparators(page);

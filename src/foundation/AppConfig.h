@@ -68,7 +68,8 @@ void WriteAppIniBool(const QString &section, const QString &key, bool value);
 // Creates the data folder with its parents.
 void CreateAppDirectories();
 
-// Turns a help context number into a page inside the help file.
+// Turns a help context number into a page inside the help file;
+// GetHelpTopicFile until another routine is set.
 using HelpTopicRoutine = std::function<QString(int helpContext)>;
 void SetHelpTopicRoutine(HelpTopicRoutine routine);
 // Opens the help page of the context; errors of the viewer are swallowed.

@@ -36,7 +36,22 @@ QString cleanName(const QString &name, QLatin1Char forbidden)
 
 IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
 {
-    QFile f(fileName);
+    load();
+}
+
+IniFile::Stamp IniFile::stamp() const
+{
+    const QFileInfo fi(m_fileName);
+    return {fi.exists(), fi.exists() ? fi.size() : 0, fi.exists() ? fi.lastModified() : QDateTime()};
+}
+
+void IniFile::load() const
+{
+    m_lines.clear();
+    m_encoding = Encoding::CodePage;
+    m_crlf = false;
+    m_stamp = stamp();
+    QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
     QByteArray bytes = f.readAll();
@@ -71,6 +86,14 @@ IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
     }
 }
 
+void IniFile::refresh() const
+{
+    // Another writer (a second object on the same file) changed it: as the
+    // profile routines do, work on what is on disk. Pending writes stay.
+    if (!m_modified && stamp() != m_stamp)
+        load();
+}
+
 IniFile::Line IniFile::parseLine(const QString &text)
 {
     Line line;
@@ -93,6 +116,7 @@ IniFile::Line IniFile::parseLine(const QString &text)
 
 int IniFile::findSection(const QString &section) const
 {
+    refresh();
     for (int i = 0; i < m_lines.size(); ++i)
         if (m_lines[i].kind == Line::Section && same(m_lines[i].section, section))
             return i;
@@ -226,6 +250,7 @@ void IniFile::WriteFloat(const QString &section, const QString &key, double valu
 
 QStringList IniFile::ReadSections() const
 {
+    refresh();
     QStringList r;
     for (const Line &l : m_lines)
         if (l.kind == Line::Section)
@@ -322,6 +347,7 @@ void IniFile::UpdateFile()
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw IniFileError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, f.errorString()));
     m_modified = false;
+    m_stamp = stamp();
 }
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 // the line (trimmed) as the value, booleans as 1/0, line order, comments and
 // unknown lines kept. Reads 8-bit files in the configured code page and UTF-8
 // files as UTF-8 and writes them back in the same encoding.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -68,7 +69,20 @@ private:
         enum Kind { Other, Section, Key } kind = Other;
     };
 
+    struct Stamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator!=(const Stamp &o) const
+        {
+            return exists != o.exists || size != o.size || modified != o.modified;
+        }
+    };
+
     static Line parseLine(const QString &text);
+    Stamp stamp() const;
+    void load() const;
+    void refresh() const;
     int findSection(const QString &section) const;
     // Index of the key line in the section starting at header index s, or -1.
     int findKey(int s, const QString &key) const;
@@ -77,9 +91,11 @@ private:
     void changed();
 
     QString m_fileName;
-    QList<Line> m_lines;
-    Encoding m_encoding = Encoding::CodePage;
-    bool m_crlf = false;
+    // What the file held when last read or written; reloaded when it changed.
+    mutable QList<Line> m_lines;
+    mutable Encoding m_encoding = Encoding::CodePage;
+    mutable bool m_crlf = false;
+    mutable Stamp m_stamp;
     bool m_autoSave = true;
     bool m_modified = false;
 };

@@ -136,6 +136,20 @@ private slots:
         QCOMPARE(IniFile(path("wide.ini")).ReadString("S", "Name", ""), QStringLiteral("東京"));
     }
 
+    void twoWritersLoseNothing()
+    {
+        // As with the profile routines, a second object on the same file
+        // neither overwrites nor misses what the first one wrote.
+        const QString p = path("shared.ini");
+        IniFile a(p);
+        IniFile b(p);
+        a.WriteString("S", "a", "1");
+        b.WriteString("S", "b", "2");
+        QCOMPARE(a.ReadString("S", "b", ""), QString("2"));
+        a.WriteString("T", "c", "3");
+        QCOMPARE(readBytes(p), QByteArray("[S]\na=1\nb=2\n[T]\nc=3\n"));
+    }
+
     void unwritableFileThrows()
     {
         writeBytes(path("plain"), "x");
