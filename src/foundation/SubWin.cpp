@@ -33,15 +33,6 @@ bool SelfTestMode = false;
 
 namespace {
 
-// Puts fresh (or the default when fresh is empty) in place; returns the old one.
-template <class F>
-F ReplaceHook(F &slot, F fresh, F fallback)
-{
-    F old = std::move(slot);
-    slot = fresh ? std::move(fresh) : std::move(fallback);
-    return old;
-}
-
 struct ButtonInfo {
     TMsgDlgBtn btn;
     int result;

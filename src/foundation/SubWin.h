@@ -51,6 +51,16 @@ constexpr int mrAll = 8;
 constexpr int mrNoToAll = 9;
 constexpr int mrYesToAll = 10;
 
+// Puts fresh (or the fallback when fresh is empty) into a replaceable hook;
+// returns the hook it replaced.
+template <class F>
+F ReplaceHook(F &slot, F fresh, F fallback)
+{
+    F old = std::move(slot);
+    slot = fresh ? std::move(fresh) : std::move(fallback);
+    return old;
+}
+
 // Shows a message (or answers it) and returns the modal result.
 using MessageDlgAnswerer = std::function<int(const QString &caption, const QString &msg, TMsgDlgType dlgType,
                                              TMsgDlgButtons buttons, int helpCtx)>;

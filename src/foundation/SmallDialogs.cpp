@@ -1,0 +1,421 @@
+#include "foundation/SmallDialogs.h"
+
+#include "foundation/AppConfig.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/SubWin.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+// --- progress
+
+QPointer<QProgressBar> ProgressBar;
+std::function<void()> OnApplicationHint;
+
+namespace {
+QString g_hint;
+bool g_progressCursor = false;
+} // namespace
+
+QString ApplicationHint()
+{
+    return g_hint;
+}
+
+void SetApplicationHint(const QString &hint)
+{
+    g_hint = hint;
+    if (OnApplicationHint)
+        OnApplicationHint();
+}
+
+void ProgressStart(const QString &text, int max)
+{
+    if (!g_progressCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        g_progressCursor = true;
+    }
+    if (!ProgressBar)
+        return;
+    ProgressBar->setMinimum(0);
+    ProgressBar->setValue(0);
+    ProgressBar->setMaximum(max);
+    ProgressBar->show();
+    SetApplicationHint(text + QStringLiteral(".."));
+    ProgressBar->repaint();
+}
+
+void ProgressStep(int position)
+{
+    if (!ProgressBar)
+        return;
+    ProgressBar->setValue(position);
+    ProgressBar->repaint();
+}
+
+void ProgressStop()
+{
+    if (ProgressBar)
+        ProgressBar->hide();
+    SetApplicationHint(QString());
+    if (g_progressCursor) {
+        QApplication::restoreOverrideCursor();
+        g_progressCursor = false;
+    }
+}
+
+// --- file dialogs
+
+namespace {
+
+bool DesktopFileDialog(const TFileDialogRequest &r, QString &fileName)
+{
+    QFileDialog dlg(QApplication::activeWindow(), r.title, r.folder, QtFileFilter(r.filter));
+    dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The overwrite question is ours.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!r.fileName.isEmpty())
+        dlg.selectFile(r.fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    fileName = dlg.selectedFiles().first();
+    return true;
+}
+
+FileDialogRunner &Runner()
+{
+    static FileDialogRunner runner = DesktopFileDialog;
+    return runner;
+}
+
+} // namespace
+
+FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
+{
+    return ReplaceHook(Runner(), std::move(runner), FileDialogRunner(DesktopFileDialog));
+}
+
+QString QtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    if (parts.size() < 2)
+        return filter;
+    QStringList pairs;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1].trimmed();
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        pairs << parts[i].trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return pairs.join(QStringLiteral(";;"));
+}
+
+QString DefaultExtension(const QString &filter)
+{
+    if (filter.contains(QLatin1String("*.*")))
+        return QString();
+    const qsizetype at = filter.indexOf(QLatin1String("*."));
+    if (at < 0)
+        return QString();
+    // The whole extension: ".vesk" must not become ".ves".
+    static const QRegularExpression ext(QStringLiteral("^[^\\s;|,)(*?.]+"));
+    return ext.match(filter.mid(at + 2)).captured(0);
+}
+
+bool ExecuteFileDialog(const QString &title, QString &fileName, const QString &filter, const QString &folder,
+                       bool save)
+{
+    const QString current = QDir::currentPath();
+    const QString ext = DefaultExtension(filter);
+    bool result = false;
+    QString chosen;
+    if (Runner()({title, fileName, filter, folder, save}, chosen)) {
+        fileName = chosen;
+        if (!fileName.contains(QLatin1Char('.')) && !ext.isEmpty())
+            fileName += QLatin1Char('.') + ext;
+        result = save ? CheckOverwrite(fileName) : true;
+    }
+    QDir::setCurrent(current);
+    return result;
+}
+
+bool FileDialogInDir(const QString &title, QString &text, const QString &folder, bool save)
+{
+    const QString filter = text;
+    text.clear();
+    return ExecuteFileDialog(title, text, filter, folder, save);
+}
+
+bool FileDialog(const QString &title, QString &text, bool save)
+{
+    return FileDialogInDir(title, text, QString(), save);
+}
+
+bool OpenFileDialog(const QString &title, QString &text)
+{
+    return FileDialog(title, text, false);
+}
+
+bool CheckOverwrite(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    if (!QFileInfo::exists(fileName))
+        return true;
+    return ConfirmOverwrite(fileName);
+}
+
+bool ConfirmOverwrite(const QString &fileName)
+{
+    QString text = GetLangText(QStringLiteral("Soubor %s již existuje. Přepsat ?"),
+                               QStringLiteral("File %s already exists. Overwrite it ?"));
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, fileName);
+    return MyMessageDlg(QString(), text, mtWarning, mbYes | mbNo) == mrYes;
+}
+
+// --- dialogs
+
+namespace {
+
+QTextEdit *NewMemo(QWidget *parent)
+{
+    auto *memo = new QTextEdit(parent);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setReadOnly(true);
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->viewport()->setAutoFillBackground(false);
+    return memo;
+}
+
+void SetCentredText(QTextEdit *memo, const QString &text)
+{
+    memo->setPlainText(text);
+    QTextCursor c(memo->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(Qt::AlignHCenter);
+    c.mergeBlockFormat(f);
+}
+
+void CentreOnMainWindow(QWidget *dialog)
+{
+    QWidget *main = dialog->parentWidget() ? dialog->parentWidget()->window() : QApplication::activeWindow();
+    const QRect area = main && main != dialog ? main->frameGeometry()
+                       : dialog->screen()   ? dialog->screen()->availableGeometry()
+                                            : QRect();
+    if (area.isValid())
+        dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+} // namespace
+
+TFInformDlg::TFInformDlg(QWidget *parent) : TKWMForm(parent)
+{
+    setObjectName(QStringLiteral("FInformDlg"));
+    setWindowTitle(QStringLiteral("Upozornění"));
+    setFixedSize(299, 93);
+    Memo1 = NewMemo(this);
+    btOK = new QPushButton(QStringLiteral("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    chbText = new QCheckBox(QStringLiteral("Příště neozbrazovat"), this);
+    chbText->setObjectName(QStringLiteral("chbText"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(Memo1, 1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(chbText);
+    row->addStretch();
+    row->addWidget(btOK);
+    layout->addLayout(row);
+    connect(btOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    TranslateCaptions = true;
+    FormCreate();
+}
+
+TFConfirmationDlg::TFConfirmationDlg(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FConfirmationDlg"));
+    setWindowTitle(ProductTitle);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    resize(317, 131);
+    Memo1 = NewMemo(this);
+    btn1 = new QPushButton(this);
+    btn2 = new QPushButton(this);
+    btn3 = new QPushButton(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1, 1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(btn3);
+    row->addStretch();
+    row->addWidget(btn2);
+    row->addStretch();
+    row->addWidget(btn1);
+    layout->addLayout(row);
+    for (QPushButton *b : {btn1, btn2, btn3})
+        b->hide();
+}
+
+void TFConfirmationDlg::SetButton(QPushButton *button, const QString &caption, int result)
+{
+    button->setText(caption);
+    disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    button->show();
+}
+
+void TFConfirmationDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHtmlHelp(HelpFile, 0, HelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFConfirmationDlg::reject()
+{
+    // Closing the window answers as Cancel does.
+    done(mrCancel);
+}
+
+TFSelectListDlg::TFSelectListDlg(QWidget *parent) : TKWMForm(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("FSelectListDlg"));
+    resize(314, 221);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    // Column-aligned texts must line up.
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setFixedPitch(true);
+    ListBox1->setFont(fixed);
+    BitBtn1 = new TBitBtn(bkOK, this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ListBox1, 1);
+    layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, BitBtn1, &QPushButton::click);
+    FormCreate();
+}
+
+TFGridCombo::TFGridCombo(QWidget *parent) : TKWMForm(parent, Qt::Popup)
+{
+    setObjectName(QStringLiteral("FGridCombo"));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setFrameShape(QFrame::NoFrame);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1->setMinimumSize(1, 1);
+    auto *layout = new QVBoxLayout(this);
+    // The list is exactly as high as its items.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListBox1);
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { done(mrOk); });
+    FormCreate();
+}
+
+void ShowInformation(const QString &text, const QString &key)
+{
+    const QString section = QStringLiteral("InformationDialogs");
+    if (ReadAppIniInteger(section, key, 0) == 1)
+        return;
+    // Self-tests run unattended: no window that waits for a click.
+    if (SelfTestMode)
+        return;
+    TFInformDlg dlg(QApplication::activeWindow());
+    SetCentredText(dlg.Memo1, text);
+    CentreOnMainWindow(&dlg);
+    dlg.exec();
+    if (dlg.chbText->isChecked())
+        WriteAppIniBool(section, key, true);
+}
+
+int ConfirmationDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                    int helpCtx)
+{
+    if (SelfTestMode)
+        return AutoMessageAnswer(buttons & (mbYes | mbNo | mbCancel));
+    TFConfirmationDlg dlg(QApplication::activeWindow());
+    dlg.HelpContext = helpCtx;
+    SetCentredText(dlg.Memo1, msg);
+    if (dlgType == mtConfirmation)
+        dlg.setWindowTitle(GetLangText(QStringLiteral("Potvrzení"), QStringLiteral("Confirmation")));
+    if (!caption.isEmpty())
+        dlg.setWindowTitle(caption);
+    const QString yes = GetLangText(QStringLiteral("Ano"), QStringLiteral("Yes"));
+    const QString no = GetLangText(QStringLiteral("_Ne"), QStringLiteral("No"));
+    if (buttons == (mbYes | mbNo | mbCancel)) {
+        dlg.SetButton(dlg.btn3, yes, mrYes);
+        dlg.SetButton(dlg.btn2, no, mrNo);
+        dlg.SetButton(dlg.btn1, GetLangText(QStringLiteral("Storno"), QStringLiteral("Cancel")), mrCancel);
+    } else if (buttons == (mbYes | mbNo)) {
+        dlg.SetButton(dlg.btn2, yes, mrYes);
+        dlg.SetButton(dlg.btn1, no, mrNo);
+    }
+    CentreOnMainWindow(&dlg);
+    return dlg.exec();
+}
+
+int SelectFromList(const QString &caption, const QStringList &list, int index, QString &text)
+{
+    TFSelectListDlg dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(caption);
+    dlg.ListBox1->addItems(list);
+    dlg.ListBox1->setCurrentRow(index);
+    CentreOnMainWindow(&dlg);
+    if (dlg.exec() == mrOk) {
+        const int selected = dlg.ListBox1->currentRow();
+        if (selected < 0 || !dlg.ListBox1->currentItem()->isSelected())
+            return -1;
+        text = dlg.ListBox1->item(selected)->text();
+        return selected;
+    }
+    dlg.ListBox1->clearSelection();
+    return -1;
+}
+
+QString SelectTextFromList(const QString &caption, const QStringList &list)
+{
+    QString text;
+    SelectFromList(caption, list, 0, text);
+    return text;
+}
+
+int SelectIndexFromList(const QString &caption, const QStringList &list, int index)
+{
+    QString text;
+    return SelectFromList(caption, list, index, text);
+}
+
+int ShowGridCombo(int x, int y, int width, int current, const QStringList &list)
+{
+    TFGridCombo dlg(QApplication::activeWindow());
+    dlg.ListBox1->addItems(list);
+    dlg.ListBox1->setCurrentRow(current - 1);
+    const int itemHeight = list.isEmpty() ? 0 : dlg.ListBox1->sizeHintForRow(0);
+    dlg.setGeometry(x, y, width, int(list.size()) * (itemHeight + 1));
+    dlg.exec();
+    return dlg.ListBox1->currentRow() + 1;
+}
+
+} // namespace vesk
