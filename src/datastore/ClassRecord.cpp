@@ -190,8 +190,14 @@ bool CheckCombinedLegs(const quint8 *cls, int s)
             if (!used[size_t(k)]) {
                 QString msg = GetLangText(QStringLiteral("Kombinovaná štafeta v kategorii %s nepoužila %s úsek pro trať %s"),
                                           QStringLiteral("Combine team in class %s has not used leg %s in course %s"));
-                for (const QString &arg : {ClassNameOf(cls), QString::number(k), GetText(CourseBuf, C::Name, 30)})
-                    msg.replace(msg.indexOf(QStringLiteral("%s")), 2, arg);
+                qsizetype at = 0;
+                for (const QString &arg : {ClassNameOf(cls), QString::number(k), GetText(CourseBuf, C::Name, 30)}) {
+                    at = msg.indexOf(QStringLiteral("%s"), at);
+                    if (at < 0)
+                        break;
+                    msg.replace(at, 2, arg);
+                    at += arg.size();
+                }
                 MyMessageDlg(QString(), msg, mtWarning, mbOK);
                 return false;
             }
