@@ -1,4 +1,4 @@
-#include "TestFolders.h"
+#include "SettingsFixtures.h"
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
@@ -8,33 +8,9 @@
 #include <QTest>
 
 using namespace vesk;
-
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.section('/', 0, -2));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A program folder of the test's own, so the shipped template does not count.
-QString ownProgramFolder(const test::TestFolders &folders)
-{
-    const QString p = folders.root() + "/program";
-    QDir().mkpath(p);
-    qputenv("VESK_PROGRAM_FOLDER", p.toUtf8());
-    return p;
-}
-
-} // namespace
+using test::ownProgramFolder;
+using test::readFile;
+using test::writeFile;
 
 class TestAppConfig : public QObject {
     Q_OBJECT

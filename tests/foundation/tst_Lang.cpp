@@ -1,4 +1,4 @@
-#include "TestFolders.h"
+#include "SettingsFixtures.h"
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
@@ -11,21 +11,10 @@
 #include <QTest>
 
 using namespace vesk;
+using test::readFile;
+using test::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Loads the table text for the language.
 void loadTable(const QString &folder, const QByteArray &text, int language)

@@ -1,4 +1,4 @@
-#include "TestFolders.h"
+#include "SettingsFixtures.h"
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -12,30 +12,11 @@
 #include <QTest>
 
 using namespace vesk;
+using test::ownProgramFolder;
+using test::readFile;
+using test::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.section('/', 0, -2));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString ownProgramFolder(const test::TestFolders &folders)
-{
-    const QString p = folders.root() + "/program";
-    QDir().mkpath(p);
-    qputenv("VESK_PROGRAM_FOLDER", p.toUtf8());
-    return p;
-}
 
 // A keyring in memory; "available" false makes every store fail.
 class MemoryStore : public TPasswordStore {
