@@ -146,8 +146,17 @@ QString inKeyring(const QString &key)
     return key + QStringLiteral("InKeyring");
 }
 
-void passwordNotRemembered(const QString &key, const QString &reason)
+// Secrets known to be in the keyring, so an unchanged one is not stored again
+// (a locked keyring asks the user each time), and secrets already reported as
+// not remembered, so the user is told once, not on every write.
+QHash<QString, QString> g_inKeyring;
+QHash<QString, QString> g_reported;
+
+void passwordNotRemembered(const QString &key, const QString &secret, const QString &reason)
 {
+    if (g_reported.value(key) == secret)
+        return;
+    g_reported.insert(key, secret);
     WriteLog(QStringLiteral("WriteVeskConfig: %1 not remembered: %2").arg(key, reason), 1);
     if (g_passwordHook) {
         g_passwordHook(key, reason);
@@ -172,8 +181,10 @@ void readFields(const IniFile &ini, TVeskConfig &c)
                        [&](const Password &p) {
                            // A value still in the file is an old clear one: take it as it is.
                            QString v = ini.ReadString(s, k, QString());
-                           if (v.isEmpty() && ini.ReadBool(s, inKeyring(k), false))
+                           if (v.isEmpty() && ini.ReadBool(s, inKeyring(k), false)) {
                                v = PasswordStore().Read(k);
+                               g_inKeyring.insert(k, v);
+                           }
                            c.*p.member = cut(v, p.width);
                        },
                        [&](bool C::*m) { c.*m = ini.ReadBool(s, k, def.*m); },
@@ -200,14 +211,20 @@ void writeFields(IniFile &ini, TVeskConfig &c)
                            const QString secret = cut(c.*p.member, p.width);
                            const bool wasStored = ini.ReadBool(s, inKeyring(k), false);
                            bool stored = false;
-                           if (!secret.isEmpty()) {
+                           if (!secret.isEmpty() && wasStored && g_inKeyring.value(k) == secret) {
+                               stored = true;
+                           } else if (!secret.isEmpty()) {
                                QString reason;
                                stored = PasswordStore().Write(k, secret, &reason);
                                if (!stored)
-                                   passwordNotRemembered(k, reason);
+                                   passwordNotRemembered(k, secret, reason);
                            } else if (wasStored) {
                                PasswordStore().Remove(k);
                            }
+                           if (stored)
+                               g_inKeyring.insert(k, secret);
+                           else
+                               g_inKeyring.remove(k);
                            if (stored || wasStored)
                                ini.WriteBool(s, inKeyring(k), stored);
                        },

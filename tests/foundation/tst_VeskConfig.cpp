@@ -31,9 +31,11 @@ public:
             return false;
         }
         m_secrets->insert(key, secret);
+        ++writes;
         return true;
     }
     void Remove(const QString &key) override { m_secrets->remove(key); }
+    int writes = 0;
 
 private:
     QHash<QString, QString> *m_secrets;
@@ -154,6 +156,12 @@ private slots:
         QCOMPARE(m_secrets.value("SMTPPasX"), QString("tajné-heslo"));
         rereadConfig();
         QCOMPARE(VeskConfig.SMTPPasX, QString("tajné-heslo"));
+        auto counting = std::make_unique<MemoryStore>(&m_secrets);
+        const MemoryStore *store = counting.get();
+        SetPasswordStore(std::move(counting));
+        WriteVeskConfig(); // unchanged: the keyring is not asked again
+        QCOMPARE(store->writes, 0);
+        QVERIFY(readFile(UserIniPath()).contains("SMTPPasXInKeyring=1"));
 
         // Not remembered any more: the keyring forgets it too.
         VeskConfig.SMTPPasX.clear();
@@ -184,7 +192,8 @@ private slots:
         SetPasswordNotRememberedHook([&](const QString &key, const QString &) { told << key; });
         VeskConfig.FTPPasX = "secret";
         WriteVeskConfig();
-        QCOMPARE(told, QStringList({"FTPPasX"}));
+        WriteVeskConfig();
+        QCOMPARE(told, QStringList({"FTPPasX"})); // told once
         QVERIFY(!readFile(UserIniPath()).contains("secret"));
         QCOMPARE(VeskConfig.FTPPasX, QString("secret")); // still usable in this run
         rereadConfig();
