@@ -97,9 +97,9 @@ void ClearEventRecord()
     SetReal(EventBuf, F::DescrBoxWidth, 6.0);
     SetReal(EventBuf, F::DescrBoxHeight, 6.0);
     SetU16(EventBuf, 1589, 48);
-    SetReal(EventBuf, 1694, 1.0);
-    SetU16(EventBuf, 1704, 150);
-    EventBuf[1707] = 1;
+    SetReal(EventBuf, F::PrintZoom, 1.0);
+    SetU16(EventBuf, F::BmpResolution, 150);
+    EventBuf[F::PrintTemplate] = 1;
     SetU16(EventBuf, F::PlotterAdjustPoints, 1);
     EventBuf[F::DotAfter689] = 1;
     const double reals[][2] = {{F::ControlLineGap, 1.0}, {F::ControlFontHeight, 3.0},

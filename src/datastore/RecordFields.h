@@ -84,19 +84,30 @@ inline void SetText(quint8 *rec, int off, int maxLen, const QString &text)
     std::memcpy(rec + off + 1, bytes.constData(), size_t(bytes.size()));
 }
 
-// Keeps a kind's buffer as it was for the lifetime of the object, for helpers
-// that look a record up without disturbing the caller's current record.
+// Keeps a kind's buffer, and the position of its typed file, as they were for
+// the lifetime of the object: for helpers that look a record up without
+// disturbing the caller's current record.
 class TKeepBuffer {
 public:
     explicit TKeepBuffer(TRecordKind kind)
-        : m_buf(RecordBuffer(kind)), m_copy(m_buf, m_buf + RecordSizeOf(kind)) {}
-    ~TKeepBuffer() { std::memcpy(m_buf, m_copy.data(), m_copy.size()); }
+        : m_kind(kind), m_buf(RecordBuffer(kind)), m_copy(m_buf, m_buf + RecordSizeOf(kind)),
+          m_typed(!IsTableKind(kind) && RecordFile(kind).IsOpen()),
+          m_pos(m_typed ? CurrentRecordNo(kind) : 0) {}
+    ~TKeepBuffer()
+    {
+        std::memcpy(m_buf, m_copy.data(), m_copy.size());
+        if (m_typed && RecordFile(m_kind).IsOpen())
+            RecordFile(m_kind).Seek(m_pos - 1);
+    }
     TKeepBuffer(const TKeepBuffer &) = delete;
     TKeepBuffer &operator=(const TKeepBuffer &) = delete;
 
 private:
+    TRecordKind m_kind;
     quint8 *m_buf;
     std::vector<quint8> m_copy;
+    bool m_typed;
+    qint32 m_pos;
 };
 
 } // namespace vesk

@@ -307,9 +307,11 @@ private slots:
         QCOMPARE(NthClassName(1), QStringLiteral("D21E"));
         QCOMPARE(NthClassId(3), -1);
 
-        SetText(ClassBuf, K::Name, 30, QStringLiteral("kept"));
+        // the caller's current class stays in the buffer and under the position
+        QVERIFY(LoadRecordInPlace(rkClass, 1));
         QCOMPARE(ClassNameText(d21), QStringLiteral("D21E"));
-        QCOMPARE(GetText(ClassBuf, K::Name, 30), QStringLiteral("kept")); // buffer untouched
+        QCOMPARE(GetText(ClassBuf, K::Name, 30), QStringLiteral("H21"));
+        QVERIFY(WriteRecordInPlace(rkClass));
         QCOMPARE(ClassNameText(0), QString());
         QCOMPARE(ClassNameText(5), QString());
         QVERIFY(LoadRecordInPlace(rkClass, d21));
