@@ -117,7 +117,9 @@ int DebugMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgT
     return MyMessageDlg(caption, msg, dlgType, buttons, helpCtx);
 }
 
-bool MyInputQuery(const QString &caption, const QString &prompt, QString &value)
+namespace {
+
+bool ShowInputBox(const QString &caption, const QString &prompt, QString &value)
 {
     bool ok = false;
     const QString text =
@@ -125,6 +127,28 @@ bool MyInputQuery(const QString &caption, const QString &prompt, QString &value)
     if (ok)
         value = text;
     return ok;
+}
+
+InputQueryAnswerer &InputAnswerer()
+{
+    static InputQueryAnswerer answerer = ShowInputBox;
+    return answerer;
+}
+
+} // namespace
+
+InputQueryAnswerer SetInputQueryAnswerer(InputQueryAnswerer answerer)
+{
+    return ReplaceHook(InputAnswerer(), std::move(answerer), InputQueryAnswerer(ShowInputBox));
+}
+
+bool MyInputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    QString answer = value;
+    if (!InputAnswerer()(caption, prompt, answer))
+        return false;
+    value = answer;
+    return true;
 }
 
 bool CheckFolderWritable(const QString &folder)

@@ -83,6 +83,10 @@ int DebugMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgT
 
 // The input box; true when accepted, value is changed only then.
 bool MyInputQuery(const QString &caption, const QString &prompt, QString &value);
+// Answers the input box in place of the real one (tests); an empty function
+// restores the real box. Returns the previous answerer.
+using InputQueryAnswerer = std::function<bool(const QString &caption, const QString &prompt, QString &value)>;
+InputQueryAnswerer SetInputQueryAnswerer(InputQueryAnswerer answerer);
 
 // Tests the folder for writing and shows the error box when it fails.
 bool CheckFolderWritable(const QString &folder);

@@ -92,6 +92,22 @@ private slots:
         QCOMPARE(rec.shown[0].buttons, TMsgDlgButtons(mbYes | mbNo));
     }
 
+    void inputQueryKeepsTextWhenCancelled()
+    {
+        bool accept = false;
+        InputQueryAnswerer old = SetInputQueryAnswerer([&](const QString &, const QString &prompt, QString &v) {
+            v = prompt + QStringLiteral(" typed");
+            return accept;
+        });
+        QString value = QStringLiteral("1");
+        QVERIFY(!MyInputQuery(QStringLiteral("Enter"), QStringLiteral("Legs"), value));
+        QCOMPARE(value, QStringLiteral("1"));
+        accept = true;
+        QVERIFY(MyInputQuery(QStringLiteral("Enter"), QStringLiteral("Legs"), value));
+        QCOMPARE(value, QStringLiteral("Legs typed"));
+        SetInputQueryAnswerer(old);
+    }
+
     void bitmapDpiWritesOnlyTheResolutions()
     {
         QTemporaryDir dir;
