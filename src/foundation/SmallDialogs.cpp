@@ -98,17 +98,13 @@ bool DesktopFileDialog(const TFileDialogRequest &r, QString &fileName)
     return true;
 }
 
-FileDialogRunner &Runner()
-{
-    static FileDialogRunner runner = DesktopFileDialog;
-    return runner;
-}
+THook<FileDialogRunner> Runner(DesktopFileDialog);
 
 } // namespace
 
 FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
 {
-    return ReplaceHook(Runner(), std::move(runner), FileDialogRunner(DesktopFileDialog));
+    return Runner.Replace(std::move(runner));
 }
 
 QString QtFileFilter(const QString &filter)
@@ -144,7 +140,7 @@ bool ExecuteFileDialog(const QString &title, QString &fileName, const QString &f
     const QString ext = DefaultExtension(filter);
     bool result = false;
     QString chosen;
-    if (Runner()({title, fileName, filter, folder, save}, chosen)) {
+    if (Runner(TFileDialogRequest{title, fileName, filter, folder, save}, chosen)) {
         fileName = chosen;
         if (!fileName.contains(QLatin1Char('.')) && !ext.isEmpty())
             fileName += QLatin1Char('.') + ext;

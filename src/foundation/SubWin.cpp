@@ -80,17 +80,13 @@ int ShowRealBox(const QString &, const QString &msg, TMsgDlgType dlgType, TMsgDl
     return mrNone;
 }
 
-MessageDlgAnswerer &Answerer()
-{
-    static MessageDlgAnswerer answerer = ShowRealBox;
-    return answerer;
-}
+THook<MessageDlgAnswerer> Answerer(ShowRealBox);
 
 } // namespace
 
 MessageDlgAnswerer SetMessageDlgAnswerer(MessageDlgAnswerer answerer)
 {
-    return ReplaceHook(Answerer(), std::move(answerer), MessageDlgAnswerer(ShowRealBox));
+    return Answerer.Replace(std::move(answerer));
 }
 
 int AutoMessageAnswer(TMsgDlgButtons buttons)
@@ -106,7 +102,7 @@ int MyMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType
 {
     if (SelfTestMode)
         return AutoMessageAnswer(buttons);
-    return Answerer()(caption, msg, dlgType, buttons, helpCtx);
+    return Answerer(caption, msg, dlgType, buttons, helpCtx);
 }
 
 int DebugMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
@@ -129,23 +125,19 @@ bool ShowInputBox(const QString &caption, const QString &prompt, QString &value)
     return ok;
 }
 
-InputQueryAnswerer &InputAnswerer()
-{
-    static InputQueryAnswerer answerer = ShowInputBox;
-    return answerer;
-}
+THook<InputQueryAnswerer> InputAnswerer(ShowInputBox);
 
 } // namespace
 
 InputQueryAnswerer SetInputQueryAnswerer(InputQueryAnswerer answerer)
 {
-    return ReplaceHook(InputAnswerer(), std::move(answerer), InputQueryAnswerer(ShowInputBox));
+    return InputAnswerer.Replace(std::move(answerer));
 }
 
 bool MyInputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     QString answer = value;
-    if (!InputAnswerer()(caption, prompt, answer))
+    if (!InputAnswerer(caption, prompt, answer))
         return false;
     value = answer;
     return true;
@@ -371,24 +363,20 @@ void DefaultSoundPlayer(const QString &fileName, bool wait)
         p.waitForFinished(60000);
 }
 
-SoundPlayer &Player()
-{
-    static SoundPlayer player = DefaultSoundPlayer;
-    return player;
-}
+THook<SoundPlayer> Player(DefaultSoundPlayer);
 
 } // namespace
 
 SoundPlayer SetSoundPlayer(SoundPlayer player)
 {
-    return ReplaceHook(Player(), std::move(player), SoundPlayer(DefaultSoundPlayer));
+    return Player.Replace(std::move(player));
 }
 
 void PlaySoundFile(const QString &fileName, unsigned flags)
 {
     if (!QFileInfo(fileName).isFile())
         return;
-    Player()(fileName, !(flags & SND_ASYNC));
+    Player(fileName, !(flags & SND_ASYNC));
 }
 
 void PlayNumberSounds(int number, const QString &folder)

@@ -51,15 +51,28 @@ constexpr int mrAll = 8;
 constexpr int mrNoToAll = 9;
 constexpr int mrYesToAll = 10;
 
-// Puts fresh (or the fallback when fresh is empty) into a replaceable hook;
-// returns the hook it replaced.
+// A replaceable routine with its default (the real box, the real player...).
 template <class F>
-F ReplaceHook(F &slot, F fresh, F fallback)
-{
-    F old = std::move(slot);
-    slot = fresh ? std::move(fresh) : std::move(fallback);
-    return old;
-}
+class THook {
+public:
+    explicit THook(F fallback) : m_fallback(fallback), m_current(std::move(fallback)) {}
+    // Puts fresh in place, the default when fresh is empty; returns the one replaced.
+    F Replace(F fresh)
+    {
+        F old = std::move(m_current);
+        m_current = fresh ? std::move(fresh) : m_fallback;
+        return old;
+    }
+    template <class... A>
+    auto operator()(A &&...args) const
+    {
+        return m_current(std::forward<A>(args)...);
+    }
+
+private:
+    F m_fallback;
+    F m_current;
+};
 
 // Shows a message (or answers it) and returns the modal result.
 using MessageDlgAnswerer = std::function<int(const QString &caption, const QString &msg, TMsgDlgType dlgType,
