@@ -362,8 +362,10 @@ QString GetMailFolder()
 void CreateVeskDirectories()
 {
     WriteLog(QStringLiteral("CreateVeskDirectories BEGIN"), 0);
-    const QString folders[] = {GetMapsFolder(),   GetImportFolder(),  GetExportFolder(), GetImagesFolder(),
-                               GetReportsFolder(), GetFormatsFolder(), GetMailFolder(),   GetDriversFolder()};
+    // The drivers folder lies in the program folder, which is installed and
+    // read only: it is never created here.
+    const QString folders[] = {GetMapsFolder(),    GetImportFolder(),  GetExportFolder(), GetImagesFolder(),
+                               GetReportsFolder(), GetFormatsFolder(), GetMailFolder()};
     for (const QString &f : folders)
         if (!QDir(f).exists())
             QDir().mkpath(f);

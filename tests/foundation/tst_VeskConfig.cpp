@@ -203,7 +203,7 @@ private slots:
     void folderGetters()
     {
         test::TestFolders folders;
-        ownProgramFolder(folders);
+        const QString program = ownProgramFolder(folders);
         VeskConfig.Maps = "/srv/maps";
         VeskConfig.Reports = "";
         QCOMPARE(GetMapsFolder(), QString("/srv/maps"));
@@ -214,8 +214,9 @@ private slots:
         VeskConfig.Maps = "Maps";
         CreateVeskDirectories();
         for (const QString &f : {GetMapsFolder(), GetImportFolder(), GetExportFolder(), GetImagesFolder(),
-                                 GetFormatsFolder(), GetMailFolder(), GetDriversFolder()})
+                                 GetFormatsFolder(), GetMailFolder()})
             QVERIFY2(QDir(f).exists(), qPrintable(f));
+        QVERIFY(QDir(program).isEmpty()); // nothing is written into the program folder
     }
 
     void rememberFolders()
