@@ -437,6 +437,22 @@ void TMyEditGrid::mousePressEvent(QMouseEvent *event)
     QTableWidget::mousePressEvent(event);
 }
 
+void TMyEditGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const quint8 kind = index.isValid() ? KindOf(index.column() + 1) : quint8(ckText);
+    if (event->button() == Qt::LeftButton && kind == ckCheckBox) {
+        CellClick(index.column() + 1, index.row() + 1, visualRect(index));
+        event->accept();
+        return;
+    }
+    if (kind == ckCheckBox || kind == ckPopupList || kind == ckOwnerPopup) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
 bool TMyEditGrid::GridSelectCell(int col)
 {
     return Selectable(col);

@@ -141,6 +141,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // The second click of a double click toggles a check box again and
+    // opens nothing else in the cells that are clicked, not edited.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     // Hiding commits a pending edit: the descendant still exists then, which
     // it no longer does in this class's destructor.
     void hideEvent(QHideEvent *event) override;

@@ -207,6 +207,12 @@ private slots:
         QCOMPARE(m_grid->Col(), 1);
         clickCell(3, 4);
         QCOMPARE(m_grid->stored.last(), QStringLiteral("3,4=1"));
+        // A double click: a click, then the second press comes as a double click.
+        clickCell(3, 4);
+        const QRect r = m_grid->visualRect(m_grid->model()->index(3, 2));
+        QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(m_grid->stored.mid(2), QStringList({"3,4=0", "3,4=1"})); // two clicks, two toggles
+        QCOMPARE(m_grid->Row(), 2);
     }
 
     void arrowRightSkipsUnselectableColumns()
