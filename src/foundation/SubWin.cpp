@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -24,8 +26,7 @@
 #include <QWidget>
 #include <QtEndian>
 #include <cmath>
-#include <QMessageBox>
-#include <QPushButton>
+#include <vector>
 
 namespace vesk {
 
@@ -44,7 +45,7 @@ constexpr ButtonInfo kButtons[] = {
     {mbYes, mrYes, QMessageBox::Yes},          {mbNo, mrNo, QMessageBox::No},
     {mbOK, mrOk, QMessageBox::Ok},             {mbCancel, mrCancel, QMessageBox::Cancel},
     {mbAbort, mrAbort, QMessageBox::Abort},    {mbRetry, mrRetry, QMessageBox::Retry},
-    {mbIgnore, mrIgnore, QMessageBox::Ignore}, {mbAll, mrAll, QMessageBox::YesToAll},
+    {mbIgnore, mrIgnore, QMessageBox::Ignore}, {mbAll, mrAll, QMessageBox::NoButton},
     {mbNoToAll, mrNoToAll, QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, QMessageBox::YesToAll},
 };
 
@@ -64,11 +65,10 @@ int ShowRealBox(const QString &, const QString &msg, TMsgDlgType dlgType, TMsgDl
     for (const ButtonInfo &b : kButtons) {
         if (!(buttons & b.btn))
             continue;
-        QAbstractButton *qb = nullptr;
-        if (b.btn == mbAll)
-            qb = box.addButton(QMessageBox::tr("All"), QMessageBox::YesRole);
-        else
-            qb = box.addButton(b.std);
+        // The desktop has no standard "All" button.
+        QAbstractButton *qb = b.std == QMessageBox::NoButton
+                                  ? box.addButton(QMessageBox::tr("All"), QMessageBox::YesRole)
+                                  : box.addButton(b.std);
         map.emplace_back(qb, b.result);
     }
     if (buttons & mbHelp)

@@ -1,10 +1,14 @@
 #include "TestFolders.h"
 #include "MessageRecorder.h"
+#include "ModalDriver.h"
 #include "TestMain.h"
+#include "foundation/Identity.h"
 #include "foundation/SubWin.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -90,6 +94,28 @@ private slots:
         QCOMPARE(rec.shown[0].text, QStringLiteral("text"));
         QCOMPARE(rec.shown[0].type, mtWarning);
         QCOMPARE(rec.shown[0].buttons, TMsgDlgButtons(mbYes | mbNo));
+    }
+
+    void realBoxAnswersWithTheButtonPressed()
+    {
+        MessageDlgAnswerer old = SetMessageDlgAnswerer({});
+        const auto press = [](const QString &caption) {
+            test::OnNextModal([caption](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                QCOMPARE(box->windowTitle(), ProductTitle);
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text().remove(QLatin1Char('&')) == caption)
+                        b->click();
+            });
+        };
+        press(QStringLiteral("Retry"));
+        QCOMPARE(MyMessageDlg(QStringLiteral("not shown"), QStringLiteral("Again?"), mtWarning,
+                              mbAbort | mbRetry | mbIgnore),
+                 mrRetry);
+        press(QStringLiteral("All"));
+        QCOMPARE(MyMessageDlg(QString(), QStringLiteral("Which?"), mtConfirmation, mbYes | mbAll | mbNo), mrAll);
+        SetMessageDlgAnswerer(old);
     }
 
     void inputQueryKeepsTextWhenCancelled()
