@@ -4,12 +4,14 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
+#include "datastore/EventContainer.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TypedFile.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Lang.h"
+#include "foundation/SmallDialogs.h"
 #include "foundation/RecordHeader.h"
 #include "foundation/SubWin.h"
 
@@ -157,9 +159,15 @@ void CompressEventFiles()
                            {rkClass, nullptr},   {rkClimb, nullptr}, {rkTeamVariant, nullptr}};
 
     CloseAllIndexFiles();
+    ProgressStart(GetLangText(QStringLiteral("Komprimuji data..."), QStringLiteral("Compressing data...")), 7);
+    TProgressGuard progress;
+    ProgressStep(1);
     try {
-        for (const TStep &step : steps)
+        int done = 1;
+        for (const TStep &step : steps) {
             compressKind(step, lines, courses);
+            ProgressStep(++done);
+        }
     } catch (...) {
         // The working files are still the old ones; only the halves go.
         for (const TStep &step : steps)
@@ -175,6 +183,7 @@ void CompressEventFiles()
     }
     AssignEventFiles();
     OpenEventData();
+    ProgressStop();
     IndexAll();
     if (lines.Changes())
         remapRunLines(lines);

@@ -1,5 +1,7 @@
 #include "datastore/EventContainer.h"
 
+#include "foundation/SmallDialogs.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -110,6 +112,8 @@ QString ContainerVersionText(qint32 version, int width)
 {
     return QStringLiteral("%1").arg(version / 100.0, width, 'f', 2);
 }
+
+TProgressGuard::~TProgressGuard() { ProgressStop(); }
 
 QString FillPercentS(QString text, const QStringList &values)
 {

@@ -6,8 +6,10 @@
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/SmallDialogs.h"
 #include "foundation/SubWin.h"
 
 #include <QDir>
@@ -149,7 +151,16 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size)
 
 void PackEventFiles(const QString &target)
 {
+    ProgressStart(GetLangText(QStringLiteral("Ukládám data"), QStringLiteral("data saving")), 8);
+    const TProgressGuard progress;
     CloseFiles();
+    // A database the engine could not close keeps its latest changes in the
+    // write-ahead log: packing the database file alone would lose them.
+    const QString log = DatabaseFileName(EventBasePath) + QStringLiteral("-wal");
+    if (QFileInfo(log).size() > 0)
+        throw EInOutError(GetLangText(QStringLiteral("Databáze závodu zůstala otevřená, data nebyla uložena: "),
+                                      QStringLiteral("The event's database is still open, the data were not saved: "))
+                          + log);
     SaveComments(CommentsManager(), WorkFileName(EventBasePath, CommentsFileLetter));
     // The new file is written beside the old one and renamed over it only
     // when complete; an error or a crash before that keeps the old one.
@@ -160,9 +171,11 @@ void PackEventFiles(const QString &target)
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2")
                               .arg(container.fileName(), container.errorString()));
     const TContainerHeader header = WriteContainerHeader(container);
-    for (int entry = 1; entry <= ContainerEntryCount; ++entry)
+    for (int entry = 1; entry <= ContainerEntryCount; ++entry) {
         if (header.EntrySize(entry) > 0)
             PackFile(container, entryFile(EventBasePath, entry), header.EntrySize(entry));
+        ProgressStep(entry);
+    }
     EventFilesOpen = false;
     qint64 expected = header.DataOffset();
     for (int entry = 1; entry <= ContainerEntryCount; ++entry)
@@ -223,8 +236,14 @@ bool UnpackFiles(const QString &base, bool foreign)
             } else {
                 target = entryFile(base, entry);
             }
-            if (entry == DatabaseEntry && !foreign)
-                EventDatabase().Close();
+            if (entry == DatabaseEntry) {
+                if (!foreign)
+                    EventDatabase().Close();
+                // A journal left by another database would be applied to this one.
+                for (const QString &file : DatabaseSideFiles(base))
+                    if (!DeleteFileIfExists(file))
+                        throw EInOutError(QStringLiteral("I/O error: cannot delete %1").arg(file));
+            }
             try {
                 UnPackFile(container, target, header.EntrySize(entry), write);
             } catch (const std::exception &e) {

@@ -1,7 +1,11 @@
 #include "datastore/EventWorkFiles.h"
 
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
 #include "datastore/EventContainer.h"
+#include "datastore/FinishTable.h"
+#include "datastore/TableBranch.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
@@ -61,12 +65,7 @@ void moveFile(const QString &from, const QString &to)
         throw EInOutError(QStringLiteral("I/O error: cannot rename %1 to %2").arg(from, to));
 }
 
-// The database and the files SQLite keeps beside it while it is open.
-QStringList databaseFiles(const QString &base)
-{
-    const QString db = DatabaseFileName(base);
-    return {db, db + QStringLiteral("-journal"), db + QStringLiteral("-wal"), db + QStringLiteral("-shm")};
-}
+QStringList databaseFiles(const QString &base) { return QStringList{DatabaseFileName(base)} + DatabaseSideFiles(base); }
 
 // Deletes the event's own table files in its folder; other files stay.
 void deleteFolderTableFiles(const QString &folder)
@@ -80,25 +79,32 @@ bool samePath(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// The table object of a kind kept in the database; null while the table
-// units have not made theirs.
-db::TDbTable *kindTable(TRecordKind kind)
+// What the table of a kind must look like when it is opened.
+db::TDbTableDef kindTableDef(TRecordKind kind)
 {
-    Q_UNUSED(kind);
-    return nullptr;
-}
-
-// Defines and creates the kind's table in the database.
-void defineKindTable(TRecordKind kind)
-{
-    Q_UNUSED(kind);
+    switch (kind) {
+    case rkClub:
+        return ClubTableDef();
+    case rkCompetitor:
+        return PersonTableDef();
+    case rkRun:
+        return RunTableDef();
+    case rkSplit:
+        return SplitTableDef();
+    case rkPunch:
+        return PunchTableDef();
+    case rkFinishQueue:
+        return FinishTableDef();
+    default:
+        return TeamTableDef();
+    }
 }
 
 QList<TRecordKind> tablesInUse()
 {
     QList<TRecordKind> kinds;
     for (TRecordKind kind : TableKinds)
-        if (KindInTable[kind] && kindTable(kind))
+        if (KindInTable[kind] && KindTable(kind))
             kinds << kind;
     return kinds;
 }
@@ -138,13 +144,13 @@ bool OpenDatabaseTables()
         return false;
     }
     for (TRecordKind kind : tablesInUse()) {
-        db::TDbTable &table = *kindTable(kind);
+        db::TDbTable &table = *KindTable(kind);
         try {
             table.Close();
             table.SetDatabaseName(database.DatabaseName());
-            table.SetTableName(RecordTableName(kind));
-            table.Open();
+            table.Definition() = kindTableDef(kind);
             table.SetIndexName(QStringLiteral("id_primary"));
+            table.Open();
         } catch (const std::exception &e) {
             if (kind != rkClub)
                 throw;
@@ -168,6 +174,12 @@ QString WorkFileExt() { return WorkFileExtPrefix.left(3); }
 QString WorkFileName(const QString &base, char letter) { return base + WorkFileExt() + QLatin1Char(letter); }
 
 QString DatabaseFileName(const QString &base) { return base + QStringLiteral(".abs"); }
+
+QStringList DatabaseSideFiles(const QString &base)
+{
+    const QString db = DatabaseFileName(base);
+    return {db + QStringLiteral("-journal"), db + QStringLiteral("-wal"), db + QStringLiteral("-shm")};
+}
 
 QString EventFileName(const QString &base)
 {
@@ -263,13 +275,10 @@ void CreateDatabaseTables()
     database.SetMultiUser(LanMode);
     database.CreateDatabase();
     for (TRecordKind kind : tablesInUse()) {
-        db::TDbTable &table = *kindTable(kind);
-        table.Close();
-        table.SetDatabaseName(database.DatabaseName());
-        table.SetTableName(RecordTableName(kind));
-        defineKindTable(kind);
-        table.Open();
+        db::TDbTable &table = *KindTable(kind);
+        DefineKindTable(kind);
         table.SetIndexName(QStringLiteral("id_primary"));
+        table.Open();
     }
 }
 
@@ -277,8 +286,8 @@ void CloseDatabaseTables()
 {
     EventDatabase().Close();
     for (TRecordKind kind : tablesInUse())
-        kindTable(kind)->Close();
-    if (db::TDbTable *club = kindTable(rkClub))
+        KindTable(kind)->Close();
+    if (db::TDbTable *club = KindTable(rkClub))
         club->SetDatabaseName(QString());
 }
 

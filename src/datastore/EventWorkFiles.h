@@ -35,6 +35,9 @@ QString WorkFileName(const QString &base, char letter);
 constexpr char CommentsFileLetter = 'X';
 // base + ".abs".
 QString DatabaseFileName(const QString &base);
+// The files the database engine keeps beside the database while it is open
+// (journal, write-ahead log, shared memory).
+QStringList DatabaseSideFiles(const QString &base);
 // The event file of a base path: an existing file whose extension is ".VESK"
 // in any case, else base + ".VESK".
 QString EventFileName(const QString &base);

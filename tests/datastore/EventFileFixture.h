@@ -5,6 +5,7 @@
 #include "datastore/Comments.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/TableBranch.h"
 #include "foundation/SubWin.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ class EventFixture {
 public:
     explicit EventFixture(bool dbTables)
     {
+        InitTableUnits();
         SetDbTables(dbTables);
         LanMode = false;
         base = folders.dataRoot() + QStringLiteral("/Ev");

@@ -119,12 +119,52 @@ private slots:
 
         DeleteEventFiles(event.base);
         QVERIFY(!QFileInfo::exists(DatabaseFileName(event.base)));
+        // A log left by another database must not be laid over this one.
+        writeBytes(DatabaseFileName(event.base) + QStringLiteral("-wal"), QByteArray(4096, 'w'));
         QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(!QFileInfo::exists(DatabaseFileName(event.base) + QStringLiteral("-wal")));
         QCOMPARE(readBytes(DatabaseFileName(event.base)), database);
         QCOMPARE(readBytes(event.File('F')), file.mid(82, 4064));
         // The competitor kinds still get their (empty) typed files.
         QVERIFY(QFileInfo::exists(event.File('Z')));
         QCOMPARE(QFileInfo(event.File('Z')).size(), 0);
+    }
+
+    void competitorsInTheDatabase()
+    {
+        EventFixture event(true);
+        MessageLog log;
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        for (int i = 0; i < 3; ++i) {
+            ClearRecord(rkCompetitor);
+            AppendRecord(rkCompetitor);
+        }
+        QCOMPARE(LastRecordNo(rkCompetitor), 3);
+        PackEventFiles(event.base);
+        const QByteArray database = readBytes(DatabaseFileName(event.base));
+        DeleteEventFiles(event.base);
+
+        QVERIFY(UnpackFiles(event.base, false));
+        QCOMPARE(readBytes(DatabaseFileName(event.base)), database);
+        const bool opened = OpenEventData();
+        QCOMPARE(log.texts, QStringList());
+        QVERIFY(opened);
+        QCOMPARE(LastRecordNo(rkCompetitor), 3);
+    }
+
+    void damagedDatabaseIsReported()
+    {
+        EventFixture event(true);
+        event.Create();
+        PackEventFiles(event.base);
+        writeBytes(DatabaseFileName(event.base), QByteArray(2048, 'G'));
+        MessageLog log;
+        QVERIFY(!OpenEventData());
+        QVERIFY(!EventFilesOpen);
+        QCOMPARE(log.texts.size(), 1);
+        QVERIFY(log.texts[0].startsWith(
+            QStringLiteral("Error open PARADOX table. Check your Borland Database Engine installation.\r")));
     }
 
     void olderHeaderOfFourteenEntries()
