@@ -30,6 +30,13 @@ bool EventDataInDatabase = true;
 bool LanMode = false;
 QStringList EventFolderList;
 
+namespace {
+// The unit's end: emptied event folders go when the program ends.
+struct TUnitEnd {
+    ~TUnitEnd() { RemoveEventFolders(); }
+} unitEnd;
+} // namespace
+
 TChooseFolder ChooseDataFolder = [](const QString &startFolder) {
     return QFileDialog::getExistingDirectory(nullptr, QString(), startFolder);
 };
@@ -260,13 +267,18 @@ bool OpenEventData()
     return true;
 }
 
-void CreateDatabaseTables()
+void PrepareEventFolder(const QString &base)
 {
     // Only the event's own table files go; the folder may hold other files.
-    if (QFileInfo(EventBasePath).isDir())
-        deleteFolderTableFiles(EventBasePath);
-    else if (!QDir().mkpath(EventBasePath))
-        throw EInOutError(QStringLiteral("I/O error: cannot create folder %1").arg(EventBasePath));
+    if (QFileInfo(base).isDir())
+        deleteFolderTableFiles(base);
+    else if (!QDir().mkpath(base))
+        throw EInOutError(QStringLiteral("I/O error: cannot create folder %1").arg(base));
+}
+
+void CreateDatabaseTables()
+{
+    PrepareEventFolder(EventBasePath);
     db::TDbDatabase &database = EventDatabase();
     database.Close();
     for (const QString &file : databaseFiles(EventBasePath))

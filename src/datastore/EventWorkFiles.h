@@ -44,6 +44,10 @@ QString EventFileName(const QString &base);
 // Names the table files an event folder may hold: nothing else in it is ours.
 const QStringList &EventFolderTableFiles();
 
+// Makes the event folder of a base path, or removes the event's own table
+// files from it; other files in the folder stay.
+void PrepareEventFolder(const QString &base);
+
 void AssignEventFiles();
 void CreateEventData();
 void CreateTableKindFiles();

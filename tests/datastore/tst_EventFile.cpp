@@ -359,6 +359,28 @@ private slots:
         QCOMPARE(sizeAt(readBytes(name), 2), 10 * 167);
     }
 
+    void foreignUnpackLeavesTheOpenEvent()
+    {
+        EventFixture event(false);
+        const QString other = event.folders.dataRoot() + QStringLiteral("/Other");
+        TContainerHeader h = header(1400, 4);
+        h.EntrySizes[1] = 167;
+        h.EntrySizes[15] = 11;
+        writeBytes(other + QStringLiteral(".VESK"), container(h, QByteArray(167, 'n') + "<Comments/>"));
+        event.Create();
+        CommentsManager().FromXml(QStringLiteral("<Comments>mine</Comments>"));
+        EventDataInDatabase = true;
+
+        QVERIFY(UnpackFiles(other, true));
+        QCOMPARE(readBytes(WorkFileName(other, 'N')), QByteArray(167, 'n'));
+        QCOMPARE(readBytes(WorkFileName(other, 'X')), QByteArray("<Comments/>"));
+        QCOMPARE(CommentsManager().ToXml(), QStringLiteral("<Comments>mine</Comments>"));
+        QVERIFY(EventDataInDatabase);
+        QVERIFY(EventFilesOpen);
+        QCOMPARE(QFileInfo(event.File('N')).size(), 0);
+        DeleteEventFiles(other);
+    }
+
     void extensionInAnyCase()
     {
         EventFixture event(false);
