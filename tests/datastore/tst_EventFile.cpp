@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -354,7 +356,30 @@ private slots:
         // No half-written file is left beside it.
         const QStringList left = QDir(event.folders.dataRoot()).entryList({QStringLiteral("Ev.VESK*")}, QDir::Files);
         QCOMPARE(left, QStringList{QStringLiteral("Ev.VESK")});
+
+        // Killed while saving: a child process dies of the same full disk in
+        // the middle of the event file. The old file is still whole.
+        const pid_t child = fork();
+        if (child == 0) {
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            std::signal(SIGXFSZ, SIG_DFL);
+            setrlimit(RLIMIT_FSIZE, &small);
+            try {
+                PackEventFiles(event.base);
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        QCOMPARE(readBytes(name), old);
+
         // With room again the same event saves.
+        QVERIFY(OpenEventData());
         PackEventFiles(event.base);
         QCOMPARE(sizeAt(readBytes(name), 2), 10 * 167);
     }
