@@ -296,6 +296,8 @@ bool UnpackFiles(const QString &base, bool foreign)
 bool CanIInitDataCourse(const QString &fileName, bool conversionAllowed)
 {
     QFile file(fileName);
+    if (!file.exists() && fileName.endsWith(EventFileExt, Qt::CaseInsensitive))
+        file.setFileName(EventFileName(fileName.left(fileName.size() - EventFileExt.size())));
     TContainerHeader header;
     const bool readable = readHeader(file, header);
     if (!readable || !magicFits(header) || !containerFault(header, file.size()).isEmpty()) {

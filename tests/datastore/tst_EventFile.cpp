@@ -415,6 +415,7 @@ private slots:
         const QString lower = event.base + QStringLiteral(".vesk");
         QVERIFY(QFile::rename(event.base + QStringLiteral(".VESK"), lower));
         QCOMPARE(EventFileName(event.base), lower);
+        QVERIFY(CanIInitDataCourse(event.base + QStringLiteral(".VESK"), true));
 
         const QByteArray settings = readBytes(event.File('F'));
         DeleteEventFiles(event.base);
