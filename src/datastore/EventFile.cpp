@@ -196,7 +196,9 @@ void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool w
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(target, file.errorString()));
     if (!CopyContainerBytes(container, file, size)) {
-        WriteLog(QStringLiteral("error unpack files (1)"), 1);
+        // (1) a full block failed, (2) the last, shorter one.
+        const bool inFullBlocks = file.size() < size - size % ContainerCopyBlock;
+        WriteLog(inFullBlocks ? QStringLiteral("error unpack files (1)") : QStringLiteral("error unpack files (2)"), 1);
         throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(target, file.errorString()));
     }
 }
