@@ -182,6 +182,11 @@ TDbShape TDbDatabase::shapeOf(const TDbTableDef &def)
 
 TDbTable::TDbTable() = default;
 
+TDbTable::TDbTable(const QString &databaseName, const TDbTableDef &def)
+    : m_def(def), m_databaseName(databaseName), m_indexName(QStringLiteral("id_primary"))
+{
+}
+
 TDbTable::~TDbTable()
 {
     if (m_db && m_state != TDbState::Inactive) {

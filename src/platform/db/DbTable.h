@@ -61,6 +61,8 @@ enum class TDbState { Inactive, Browse, Edit, Insert };
 class TDbTable {
 public:
     TDbTable();
+    // A table of that definition in the database of that name.
+    TDbTable(const QString &databaseName, const TDbTableDef &def);
     virtual ~TDbTable();
     TDbTable(const TDbTable &) = delete;
     TDbTable &operator=(const TDbTable &) = delete;

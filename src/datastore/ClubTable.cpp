@@ -1,0 +1,250 @@
+#include "datastore/ClubTable.h"
+
+#include "datastore/EventRecord.h"
+#include "datastore/Index.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "foundation/Lang.h"
+#include "foundation/StrUtils.h"
+#include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <cstring>
+
+namespace vesk {
+
+using db::TFieldType;
+using namespace tablesupport;
+
+db::TDbTable ClubTable(QStringLiteral("veskdb"), ClubTableDef());
+
+std::function<bool(const QString &, int)> EditClubHook;
+std::function<void()> UpdateClubFeesLabelHook;
+
+bool EditClub(const QString &shortName, int mode)
+{
+    if (EditClubHook)
+        return EditClubHook(shortName, mode);
+    if (!shortName.isEmpty())
+        SetText(ClubBuf, ClubField::ShortName, 10, shortName);
+    return true;
+}
+
+void UpdateClubFeesLabel()
+{
+    if (UpdateClubFeesLabelHook)
+        UpdateClubFeesLabelHook();
+}
+
+db::TDbTableDef ClubTableDef()
+{
+    db::TDbTableDef d;
+    d.name = QStringLiteral("CLUB");
+    d.fields = {Field("Id_Club", TFieldType::AutoInc), Field("ShortName", TFieldType::String, 10),
+                Field("Name", TFieldType::String, 40), Field("Country", TFieldType::String, 3),
+                Field("Payment", TFieldType::Float),   Field("Paid", TFieldType::Float),
+                Field("Count", TFieldType::SmallInt),  Field("EntryFee", TFieldType::Float),
+                Field("CardFee", TFieldType::Float),   Field("CardNo", TFieldType::SmallInt),
+                Field("Penalty", TFieldType::Float)};
+    for (int i = 1; i <= 10; ++i)
+        d.fields << db::TDbFieldDef{QStringLiteral("Fee%1").arg(i), TFieldType::SmallInt, 0, false};
+    d.fields << Field("AddrName", TFieldType::String, 25) << Field("AddrStreet", TFieldType::String, 25)
+             << Field("AddrTown", TFieldType::String, 25) << Field("AddrZip", TFieldType::String, 12)
+             << Field("AddrCountry", TFieldType::String, 25) << Field("AddrEmail", TFieldType::String, 35);
+    d.indexes = {Primary({"Id_Club"}), Secondary("ShortName", {"ShortName"})};
+    d.olderLayouts = {{"Id_Club", "ShortName", "Name", "Country", "Payment", "Paid"}};
+    return d;
+}
+
+void DefineClubTable() { DefineTable(ClubTable, ClubTableDef()); }
+void ReindexClubTable() { ReindexTable(ClubTable); }
+
+void ClearClubRecord()
+{
+    std::memset(ClubBuf, 0, sizeof ClubBuf);
+    SetText(ClubBuf, ClubField::Country, 3, VeskConfig.DefaultCountry);
+}
+
+void ReadClubRecord()
+{
+    const db::TDbTable &t = ClubTable;
+    ClearClubRecord();
+    SetHeaderRecordNo(ClubBuf, qint16(t.AsInteger("Id_Club")));
+    SetText(ClubBuf, ClubField::Name, 40, t.AsString("Name"));
+    SetText(ClubBuf, ClubField::ShortName, 10, t.AsString("ShortName"));
+    SetText(ClubBuf, ClubField::Country, 3, t.AsString("Country"));
+    SetDouble(ClubBuf, ClubField::Payment, t.AsFloat("Payment"));
+    SetDouble(ClubBuf, ClubField::Paid, t.AsFloat("Paid"));
+    if (t.FieldCount() <= 6)
+        return;
+    SetI32(ClubBuf, ClubField::EntryCount, qint32(t.AsInteger("Count")));
+    SetDouble(ClubBuf, ClubField::EntryFee, t.AsFloat("EntryFee"));
+    SetDouble(ClubBuf, ClubField::CardFee, t.AsFloat("CardFee"));
+    SetU16(ClubBuf, ClubField::CardCount, quint16(t.AsInteger("CardNo")));
+    SetDouble(ClubBuf, ClubField::Penalty, t.AsFloat("Penalty"));
+    for (int i = 1; i <= 10; ++i)
+        SetI32(ClubBuf, ClubField::FeeCount(i), qint32(t.AsInteger(QStringLiteral("Fee%1").arg(i))));
+    SetText(ClubBuf, ClubField::AddrName, 22, t.AsString("AddrName"));
+    SetText(ClubBuf, ClubField::AddrStreet, 25, t.AsString("AddrStreet"));
+    SetText(ClubBuf, ClubField::AddrTown, 20, t.AsString("AddrTown"));
+    SetText(ClubBuf, ClubField::AddrZip, 11, t.AsString("AddrZip"));
+    SetText(ClubBuf, ClubField::AddrCountry, 20, t.AsString("AddrCountry"));
+    SetText(ClubBuf, ClubField::Email, 35, t.AsString("AddrEmail"));
+}
+
+void WriteClubFields(db::TDbTable &t)
+{
+    t.SetValue("ShortName", GetText(ClubBuf, ClubField::ShortName, 10));
+    t.SetValue("Name", GetText(ClubBuf, ClubField::Name, 40));
+    t.SetValue("Country", GetText(ClubBuf, ClubField::Country, 3));
+    t.SetValue("Payment", GetDouble(ClubBuf, ClubField::Payment));
+    t.SetValue("Paid", GetDouble(ClubBuf, ClubField::Paid));
+    t.SetValue("Count", GetI32(ClubBuf, ClubField::EntryCount));
+    t.SetValue("EntryFee", GetDouble(ClubBuf, ClubField::EntryFee));
+    t.SetValue("CardFee", GetDouble(ClubBuf, ClubField::CardFee));
+    t.SetValue("CardNo", GetU16(ClubBuf, ClubField::CardCount));
+    t.SetValue("Penalty", GetDouble(ClubBuf, ClubField::Penalty));
+    for (int i = 1; i <= 10; ++i)
+        t.SetValue(QStringLiteral("Fee%1").arg(i), GetI32(ClubBuf, ClubField::FeeCount(i)));
+    t.SetValue("AddrName", GetText(ClubBuf, ClubField::AddrName, 22));
+    t.SetValue("AddrStreet", GetText(ClubBuf, ClubField::AddrStreet, 25));
+    t.SetValue("AddrTown", GetText(ClubBuf, ClubField::AddrTown, 20));
+    t.SetValue("AddrZip", GetText(ClubBuf, ClubField::AddrZip, 11));
+    t.SetValue("AddrCountry", GetText(ClubBuf, ClubField::AddrCountry, 20));
+    t.SetValue("AddrEmail", GetText(ClubBuf, ClubField::Email, 35));
+}
+
+void PostClubRecord()
+{
+    qint32 none = 0; // the club table keeps no collision count
+    PostRow(ClubTable, WriteClubFields, false, none);
+}
+
+QString ClubKey(const QString &shortName) { return shortName.left(10); }
+
+qint32 FindClubByShortName(const QString &shortName)
+{
+    return FindRecord(rkClub, TRecordKey(ClubKey(shortName)));
+}
+
+qint32 FindClubByName(const QString &name)
+{
+    qint32 found = -1;
+    ForEachRecord(rkClub, [&](qint32 id) {
+        if (GetText(ClubBuf, ClubField::Name, 40) != name)
+            return true;
+        found = id;
+        return false;
+    });
+    return found;
+}
+
+QString ClubNameText(qint32 clubId)
+{
+    if (clubId <= 0 || !LoadRecord(rkClub, clubId))
+        return {};
+    return GetText(ClubBuf, ClubField::Name, 40);
+}
+
+QString ClubShortNameText(qint32 clubId)
+{
+    if (clubId == NoClubId)
+        return QStringLiteral("---");
+    if (clubId <= 0 || !LoadRecord(rkClub, clubId))
+        return {};
+    return GetText(ClubBuf, ClubField::ShortName, 10);
+}
+
+void ReplaceClubIndexKey(const QString &oldShortName, const QString &newShortName, qint32 recordNo)
+{
+    if (IsTableKind(rkClub) || !IndexFileOpen(rkClub, 1))
+        return; // the table keeps its own index
+    IndexReplace(rkClub, 1, TIndexKey(ToCodePage(ClubKey(oldShortName))), recordNo,
+                 TIndexKey(ToCodePage(ClubKey(newShortName))));
+}
+
+bool AddClub(const QString &shortName)
+{
+    ClearClubRecord();
+    if (!EditClub(shortName, 0))
+        return false;
+    const QString edited = GetText(ClubBuf, ClubField::ShortName, 10);
+    if (FindClubByShortName(edited) < 0) {
+        SetRecordId(rkClub, LastRecordNo(rkClub) + 1);
+        AppendRecord(rkClub);
+        return true;
+    }
+    MyMessageDlg(QString(),
+                 GetLangText(QStringLiteral("Zkratka oddílu %s již existuje"), QStringLiteral("Club short name %s already exists"))
+                     .replace(QLatin1String("%s"), RemoveSpaces(edited)),
+                 mtWarning, mbOK);
+    return false;
+}
+
+namespace {
+// Adds (sign 1) or takes back (sign -1) one entry's fees on a club account.
+void BookClubFees(qint32 clubId, int sign, double cardFee, double entryFee)
+{
+    if (clubId <= 0 || clubId == NoClubId || !LoadRecordInPlace(rkClub, clubId))
+        return;
+    SetDouble(ClubBuf, ClubField::EntryFee, GetDouble(ClubBuf, ClubField::EntryFee) + sign * entryFee);
+    SetDouble(ClubBuf, ClubField::Payment, GetDouble(ClubBuf, ClubField::Payment) + sign * entryFee);
+    SetI32(ClubBuf, ClubField::EntryCount, GetI32(ClubBuf, ClubField::EntryCount) + sign);
+    SetDouble(ClubBuf, ClubField::CardFee, GetDouble(ClubBuf, ClubField::CardFee) + sign * cardFee);
+    if (cardFee > 0)
+        SetU16(ClubBuf, ClubField::CardCount, quint16(GetU16(ClubBuf, ClubField::CardCount) + sign));
+    WriteRecordInPlace(rkClub);
+}
+} // namespace
+
+void TransferClubFees(qint32 newClubId, qint32 oldClubId, double cardFee, double entryFee)
+{
+    BookClubFees(oldClubId, -1, cardFee, entryFee);
+    BookClubFees(newClubId, 1, cardFee, entryFee);
+}
+
+bool ImportClubFromCsv(const QString &shortName, bool overwrite)
+{
+    QString fileName = VeskConfig.ClubArchiveFile;
+    if (fileName.isEmpty())
+        fileName = GetImportFolder() + QStringLiteral("/CLUBS.CSV");
+    if (VeskConfig.ClubArchiveFormat.isEmpty())
+        VeskConfig.ClubArchiveFormat = QStringLiteral("clubs");
+    QFile file(fileName);
+    if (!file.exists()) {
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Soubor %s nebyl nalezen"), QStringLiteral("File %s not found"))
+                         .replace(QLatin1String("%s"), fileName),
+                     mtError, mbOK);
+        QFile created(fileName);
+        if (created.open(QIODevice::WriteOnly))
+            created.close();
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const int n = EventBuf ? GetU8(EventBuf, EventField::EventClubShortNameLength) : 0;
+    while (!file.atEnd()) {
+        QByteArray raw = file.readLine();
+        while (raw.endsWith('\n') || raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = FromCodePage(raw);
+        if (line.left(n) != shortName)
+            continue;
+        ParseFieldsPlain(line, QLatin1Char(';'));
+        const struct {
+            int piece, offset, width;
+        } targets[] = {{2, ClubField::Name, 40},       {3, ClubField::AddrName, 22}, {4, ClubField::AddrStreet, 25},
+                       {5, ClubField::AddrZip, 11},    {6, ClubField::AddrTown, 20}, {7, ClubField::Email, 35},
+                       {8, ClubField::Country, 3}};
+        for (const auto &t : targets)
+            if (overwrite || GetText(ClubBuf, t.offset, t.width).isEmpty())
+                SetText(ClubBuf, t.offset, t.width, Fields[t.piece].trimmed().left(t.width));
+        return true;
+    }
+    return false;
+}
+
+} // namespace vesk

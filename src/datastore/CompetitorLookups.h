@@ -1,0 +1,28 @@
+#pragma once
+// Looking competitors and runs up: by ID, run number, e-card and card use,
+// start number, registration code, name, and the text forms grids show (a
+// competitor ID, or a team, "-" and a leg). Every lookup leaves what it
+// found in the kind's buffer, in place.
+#include <QString>
+#include <QtGlobal>
+
+namespace vesk {
+
+bool LoadCompetitor(qint32 competitorId, bool withRun);
+bool LoadRunByNo(qint32 runNo, bool withCompetitor, bool withClass);
+bool LoadRunByCard(int stage, qint32 cardNo);
+bool LoadRunByCardUse(int stage, qint32 cardNo, int cardUse);
+bool FindRunByStartNo(int stage, const QString &startNo);
+bool FindCompetitorByNatCode(qint32 clubId, const QString &code);
+bool FindCompetitorByName(const QString &name);
+bool LoadRunByIdText(int stage, const QString &text);
+QString RunStartNoText();
+QString CompetitorStartNoText();
+void SetStartNoText(const QString &text);
+QString CompetitorIdByStartNo(int stage, const QString &startNo);
+bool ParseTeamLeg(const QString &text, int &team, int &leg);
+bool ParseStartNoText(const QString &text, int &team, int &leg, int &number);
+QString TeamLegText(int flag, int number);
+QString TeamIdLegText(int teamId, int leg);
+
+} // namespace vesk

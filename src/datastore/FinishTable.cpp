@@ -1,0 +1,97 @@
+#include "datastore/FinishTable.h"
+
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+
+#include <cstring>
+
+namespace vesk {
+
+using db::TFieldType;
+using namespace tablesupport;
+
+db::TDbTable FinishTable(QStringLiteral("veskdb"), FinishTableDef());
+
+db::TDbTableDef FinishTableDef()
+{
+    db::TDbTableDef d;
+    d.name = QStringLiteral("FINISH");
+    d.fields = {Field("Id_FinishQ", TFieldType::AutoInc), Field("StageNo", TFieldType::SmallInt),
+                Field("FinishNo", TFieldType::SmallInt),  Field("NoInQueue", TFieldType::SmallInt),
+                Field("FinishTime", TFieldType::Float),   Field("Id_Comp", TFieldType::Integer),
+                Field("Id_Run", TFieldType::Integer),     Field("Status", TFieldType::SmallInt)};
+    d.indexes = {Primary({"Id_FinishQ"}), Secondary("StaFinNo", {"StageNo", "FinishNo", "Status", "NoInQueue"})};
+    return d;
+}
+
+void DefineFinishTable() { DefineTable(FinishTable, FinishTableDef()); }
+void ReindexFinishTable() { ReindexTable(FinishTable); }
+
+void ClearFinishQueueRecord()
+{
+    std::memset(FinishQueueBuf, 0, sizeof FinishQueueBuf);
+    SetU16(FinishQueueBuf, FinishQueueField::Stage, quint16(CurrentStage));
+    SetU8(FinishQueueBuf, FinishQueueField::FinishNo, 1);
+    WritePackedTime(FinishQueueBuf, FinishQueueField::Time, NoTime);
+}
+
+void ReadFinishQueueRecord()
+{
+    const db::TDbTable &t = FinishTable;
+    ClearFinishQueueRecord();
+    SetHeaderRecordNo(FinishQueueBuf, qint16(t.AsInteger("Id_FinishQ")));
+    SetU16(FinishQueueBuf, FinishQueueField::Stage, quint16(t.AsInteger("StageNo")));
+    SetU8(FinishQueueBuf, FinishQueueField::FinishNo, quint8(t.AsInteger("FinishNo")));
+    SetU16(FinishQueueBuf, FinishQueueField::Position, quint16(t.AsInteger("NoInQueue")));
+    SetTime(FinishQueueBuf, FinishQueueField::Time, t.AsFloat("FinishTime"));
+    SetI32(FinishQueueBuf, FinishQueueField::RunId, qint32(t.AsInteger("Id_Run")));
+    SetU8(FinishQueueBuf, FinishQueueField::Status, quint8(t.AsInteger("Status")));
+}
+
+void WriteFinishQueueFields(db::TDbTable &t)
+{
+    t.SetValue("StageNo", GetU16(FinishQueueBuf, FinishQueueField::Stage));
+    t.SetValue("FinishNo", GetU8(FinishQueueBuf, FinishQueueField::FinishNo));
+    t.SetValue("NoInQueue", GetU16(FinishQueueBuf, FinishQueueField::Position));
+    t.SetValue("FinishTime", GetTime(FinishQueueBuf, FinishQueueField::Time));
+    t.SetValue("Id_Run", GetI32(FinishQueueBuf, FinishQueueField::RunId));
+    t.SetValue("Status", GetU8(FinishQueueBuf, FinishQueueField::Status));
+}
+
+void PostFinishQueueRecord()
+{
+    qint32 none = 0; // the finish table keeps no collision count
+    PostRow(FinishTable, WriteFinishQueueFields, false, none);
+    SetHeaderRecordNo(FinishQueueBuf, qint16(FinishTable.RowId()));
+}
+
+qint32 FinishQueueKey(int stage, int finishNo, int status, int position)
+{
+    return stage * 1000000 + finishNo * 100000 + status * 10000 + position;
+}
+
+bool FindFinishQueueEntry(int stage, int finishNo, int status, int position)
+{
+    if (FindRecord(rkFinishQueue, FinishQueueKey(stage, finishNo, status, position)) > 0) {
+        ReadRecordInPlace(rkFinishQueue);
+        return true;
+    }
+    ClearFinishQueueRecord();
+    return false;
+}
+
+int CountFinishQueueEntries(int stage, int finishNo, int status)
+{
+    int count = 0;
+    ForEachRecord(rkFinishQueue, [&](qint32) {
+        if (GetU16(FinishQueueBuf, FinishQueueField::Stage) == stage &&
+            GetU8(FinishQueueBuf, FinishQueueField::FinishNo) == finishNo &&
+            GetU8(FinishQueueBuf, FinishQueueField::Status) == status)
+            ++count;
+        return true;
+    });
+    return count;
+}
+
+} // namespace vesk

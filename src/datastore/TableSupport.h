@@ -1,0 +1,59 @@
+#pragma once
+// Pieces shared by the table units: building definitions, defining and
+// reindexing a table, posting a buffer, and the field conversions.
+#include "datastore/DataV.h"
+#include "platform/db/DbTable.h"
+
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+#include <initializer_list>
+
+namespace vesk::tablesupport {
+
+db::TDbFieldDef Field(const char *name, db::TFieldType type, int size = 0);
+db::TDbIndexDef Primary(std::initializer_list<const char *> fields);
+// Every index but the primary one is case-insensitive.
+db::TDbIndexDef Secondary(const char *name, std::initializer_list<const char *> fields);
+// The full field list less some fields: an older layout.
+QStringList Without(const db::TDbTableDef &def, const QStringList &missing);
+
+// Gives the table its database, name and definition and creates it.
+void DefineTable(db::TDbTable &table, const db::TDbTableDef &def);
+// Drops and makes again the table's indexes, the table opened exclusively
+// meanwhile; it ends open in its former mode on "id_primary".
+void ReindexTable(db::TDbTable &table);
+// Makes "id_primary" (or another index) active by closing and reopening, as
+// the tables switch their index; nothing when it already is.
+void UseIndex(db::TDbTable &table, const QString &index);
+
+using TFieldWriter = void (*)(db::TDbTable &);
+// Edits the current row (or appends one), writes the buffer's fields and
+// posts; a successful post resets the table's collision counter.
+void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &collisions);
+
+// A time float of a row into a packed time; what is no time (out of range,
+// not a number) becomes NoTime.
+void SetTime(quint8 *rec, int off, double x);
+double GetTime(const quint8 *rec, int off);
+void SetDouble(quint8 *rec, int off, double x);
+double GetDouble(const quint8 *rec, int off);
+// The text as a rounded whole number; 0 when it holds none.
+qint64 RoundedNumber(const QString &text);
+
+} // namespace vesk::tablesupport
+
+namespace vesk {
+// Walks the live records of a kind in index order, each read into its
+// buffer in place; stops when fn returns false.
+void ForEachRecord(TRecordKind kind, const std::function<bool(qint32 recordNo)> &fn);
+
+// The buffer-to-row writers of the table kinds.
+void WriteCompetitorFields(db::TDbTable &t);
+void WriteRunFields(db::TDbTable &t);
+void WriteSplitFields(db::TDbTable &t);
+void WritePunchFields(db::TDbTable &t);
+void WriteTeamFields(db::TDbTable &t);
+void WriteClubFields(db::TDbTable &t);
+void WriteFinishQueueFields(db::TDbTable &t);
+} // namespace vesk

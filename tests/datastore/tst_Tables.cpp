@@ -1,0 +1,555 @@
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/EventRecord.h"
+#include "datastore/FinishTable.h"
+#include "datastore/Index.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableBranch.h"
+#include "datastore/TableSupport.h"
+#include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
+#include "platform/CodePage.h"
+#include "platform/db/DbCollation.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace vesk;
+using vesk::tablesupport::GetDouble;
+
+namespace {
+
+const TRecordKind TableKinds[] = {rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam};
+
+// Another program on the same database file.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &file)
+    {
+        sqlite3_open(QFile::encodeName(file).constData(), &m_db);
+        sqlite3_busy_timeout(m_db, 2000);
+        sqlite3_create_collation(m_db, db::CzechNoCaseCollation, SQLITE_UTF8, nullptr,
+                                 [](void *, int la, const void *a, int lb, const void *b) {
+                                     return db::CompareCzechNoCase(static_cast<const char *>(a), la,
+                                                                   static_cast<const char *>(b), lb);
+                                 });
+    }
+    ~OtherProgram() { sqlite3_close(m_db); }
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+void AddRun(int stage, int team, int leg, int comp, qint32 card = 0, int cardUse = 0, const QString &startNo = {})
+{
+    ClearRunRecord();
+    SetU16(RunBuf, RunField::Stage, quint16(stage));
+    SetU16(RunBuf, RunField::TeamId, quint16(team));
+    SetU8(RunBuf, RunField::Leg, quint8(leg));
+    SetU16(RunBuf, RunField::CompetitorId, quint16(comp));
+    SetI32(RunBuf, RunField::CardNo, card);
+    SetU8(RunBuf, RunField::CardUse, quint8(cardUse));
+    SetText(RunBuf, RunField::StartNo, 8, startNo);
+    AppendRecord(rkRun);
+}
+
+qint32 AddCompetitor(const QString &name, int club = 0, const QString &natCode = {})
+{
+    AppendNewRecord(rkCompetitor);
+    SetText(CompetitorBuf, CompetitorField::Name, 40, name);
+    SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(club));
+    SetText(CompetitorBuf, CompetitorField::NatCode, 10, natCode);
+    WriteRecordInPlace(rkCompetitor);
+    return GetRecordId(rkCompetitor);
+}
+
+QString Joined(const QStringList &l) { return l.join(QLatin1Char(',')); }
+
+} // namespace
+
+class TestTables : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestFolders> m_folders;
+    std::unique_ptr<db::TDbDatabase> m_db;
+    QStringList m_messages;
+    MessageDlgAnswerer m_oldAnswerer;
+    int m_answer = mrNo;
+    std::function<void()> m_onQuestion;
+
+    QString dbFile() const { return m_folders->workFolder() + "/event.abs"; }
+
+    void openTables()
+    {
+        for (TRecordKind kind : TableKinds) {
+            KindTable(kind)->Open();
+            BuildIndexFile(kind, 1);
+        }
+    }
+    void closeTables()
+    {
+        CloseAllIndexFiles();
+        for (TRecordKind kind : TableKinds)
+            KindTable(kind)->Close();
+        m_db->Close();
+    }
+
+private slots:
+    void initTestCase() { InitTableUnits(); }
+
+    void init()
+    {
+        m_folders = std::make_unique<test::TestFolders>();
+        for (TRecordKind kind : TableKinds)
+            KindInTable[kind] = true;
+        UseDbTables = true;
+        CurrentStage = 1;
+        m_db = std::make_unique<db::TDbDatabase>("veskdb");
+        m_db->SetFileName(dbFile());
+        m_db->CreateDatabase();
+        for (TRecordKind kind : TableKinds)
+            DefineKindTable(kind);
+        openTables();
+        m_messages.clear();
+        m_answer = mrNo;
+        m_onQuestion = nullptr;
+        m_oldAnswerer = SetMessageDlgAnswerer([this](const QString &, const QString &msg, TMsgDlgType, TMsgDlgButtons, int) {
+            m_messages << msg;
+            if (m_onQuestion)
+                m_onQuestion();
+            return m_answer;
+        });
+        PersonCollisions = RunCollisions = SplitCollisions = PunchCollisions = TeamCollisions = 0;
+    }
+
+    void cleanup()
+    {
+        SetMessageDlgAnswerer(m_oldAnswerer);
+        closeTables();
+        m_db.reset();
+        m_folders.reset();
+    }
+
+    void schemaHasEveryFieldAndIndex_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("indexes");
+        QTest::addColumn<QString>("onRowId"); // indexes on the row ID alone are the table's own order
+        QTest::newRow("PERSON") << "PERSON"
+                                << "Id_Comp,Id_Club,Id_Country,Name,NatCode,Lic,Ranking,RankPoints,TotalTime,"
+                                   "TotalPlace,StartFee,FeeType,IOF,user1,StartNo"
+                                << "id_primary,Name,CluNam" << "id_primary";
+        QTest::newRow("RUN") << "RUN"
+                             << "StageNo,Id_Team,Leg,Id_Comp,Id_Run,Id_Categ,Run,CheckTime,StartTime,FinishTime,"
+                                "RunTime,Place,TotalTime,TotalPlace,ChipNo,ChipUse,ChipLent,StartNo,StartSeq,"
+                                "PunchesNo,RankReq,WildCard,StartReq,StartReq2,StartGroup,NoOrder,NoInClass,Id_Line,"
+                                "Points,TotalPoints,Mistakes,TotalMistakes"
+                             << "id_primary,Id_Run,StageNoChipNo,CatRes,Start" << "Id_Run";
+        QTest::newRow("SPLIT") << "SPLIT" << "Id_Run,ContNo,Id_Split,AbsTime,SplitTime,PlaceInPart,PlaceOnCont"
+                               << "id_primary,Id_Split" << "Id_Split";
+        QTest::newRow("PUNCH") << "PUNCH" << "StageNo,ChipNo,ChipUse,PunchNo,Id_Punch,PunchTime,ContCode"
+                               << "id_primary,Id_Punch" << "Id_Punch";
+        QTest::newRow("TEAM") << "TEAM"
+                              << "Id_Team,StageNo,Id_Categ,NoInCateg,Id_Club,TeamName,TeamNo,VariantNo,TotalTime,"
+                                 "TotalPlace,StartFee,FeeType,NoOrder,FinLeg"
+                              << "id_primary,StageCatNo" << "id_primary";
+        QTest::newRow("CLUB") << "CLUB"
+                              << "Id_Club,ShortName,Name,Country,Payment,Paid,Count,EntryFee,CardFee,CardNo,Penalty,"
+                                 "Fee1,Fee2,Fee3,Fee4,Fee5,Fee6,Fee7,Fee8,Fee9,Fee10,AddrName,AddrStreet,AddrTown,"
+                                 "AddrZip,AddrCountry,AddrEmail"
+                              << "id_primary,ShortName" << "id_primary";
+        QTest::newRow("FINISH") << "FINISH" << "Id_FinishQ,StageNo,FinishNo,NoInQueue,FinishTime,Id_Comp,Id_Run,Status"
+                                << "id_primary,StaFinNo" << "id_primary";
+    }
+    void schemaHasEveryFieldAndIndex()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, fields);
+        QFETCH(QString, indexes);
+        QFETCH(QString, onRowId);
+        QStringList names;
+        for (const db::TDbColumnInfo &c : m_db->Backend().columns(table))
+            names << c.name;
+        QCOMPARE(Joined(names), fields);
+        QStringList made;
+        for (const db::TDbIndexInfo &ix : m_db->Backend().indexes(table))
+            made << ix.name;
+        made << onRowId;
+        made.sort();
+        QStringList wanted = indexes.split(',');
+        wanted.sort();
+        QCOMPARE(made, wanted);
+    }
+
+    void keys()
+    {
+        QCOMPARE(RunKey(2, 15, 3, 407), 20015300407LL);
+        QCOMPARE(PunchKey(1, 345, 0, 12), 1000003450012LL);
+        QCOMPARE(PunchKey(9, 99999999, 9, 255), 9999999999255LL); // 8-digit cards keep the stage apart
+        QCOMPARE(SplitKey(3, 12, 7), 1207LL);
+        QCOMPARE(FinishQueueKey(2, 1, 0, 37), 2100037);
+    }
+
+    // Every transferred field of a run survives a post and a read.
+    void runRoundTrip()
+    {
+        ClearRunRecord();
+        SetU16(RunBuf, RunField::CompetitorId, 407);
+        SetU16(RunBuf, RunField::Stage, 2);
+        SetU16(RunBuf, RunField::ClassId, 9);
+        SetU16(RunBuf, RunField::TeamId, 15);
+        SetU8(RunBuf, RunField::Leg, 3);
+        SetU8(RunBuf, RunField::Runs, 0);
+        WritePackedTime(RunBuf, RunField::CheckTime, {9, 59, 0});
+        WritePackedTime(RunBuf, RunField::StartTime, {10, 1, 0});
+        SetI32(RunBuf, RunField::StartSeq, 4);
+        SetI32(RunBuf, RunField::StartReq, 5);
+        SetI32(RunBuf, RunField::StartReq2, 6);
+        WritePackedTime(RunBuf, RunField::FinishTime, {65, 30, 25});
+        WritePackedTime(RunBuf, RunField::RunTime, {rsDisqualified, 0, 0});
+        WritePackedTime(RunBuf, RunField::TotalTime, {120, 5, 9});
+        SetI32(RunBuf, RunField::Place, 3);
+        SetI32(RunBuf, RunField::TotalPlace, 7);
+        for (int off : {RunField::PunchCount, RunField::RankReq, RunField::WildCard, RunField::StartGroup})
+            SetU8(RunBuf, off, quint8(off));
+        SetText(RunBuf, RunField::StartNo, 8, "123");
+        SetI32(RunBuf, RunField::CardNo, 2001234);
+        SetU8(RunBuf, RunField::CardLent, 1);
+        SetU8(RunBuf, RunField::CardUse, 2);
+        SetU8(RunBuf, RunField::NotCompeting, 1);
+        SetU16(RunBuf, RunField::NoInClass, 11);
+        SetU16(RunBuf, RunField::Line, 12);
+        SetFloat(RunBuf, RunField::Points, 1.5f);
+        SetFloat(RunBuf, RunField::TotalPoints, 2.5f);
+        SetI16(RunBuf, RunField::Mistakes, -1);
+        SetI16(RunBuf, RunField::TotalMistakes, 4);
+        AppendRecord(rkRun);
+        const qint32 id = CurrentRecordNo(rkRun) - 1;
+        QVERIFY(id > 0);
+        SetRecordId(rkRun, id);
+        const QByteArray sent(reinterpret_cast<const char *>(RunBuf), RunBufSize);
+        ClearRunRecord();
+        QVERIFY(LoadRecord(rkRun, id));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(RunBuf), RunBufSize).toHex(), sent.toHex());
+        // A start number that is no number is posted as 0 and read back empty.
+        SetText(RunBuf, RunField::StartNo, 8, "x");
+        WriteRecordInPlace(rkRun);
+        QCOMPARE(RunTable.AsInteger("StartNo"), 0);
+        QVERIFY(LoadRecord(rkRun, id));
+        QCOMPARE(GetText(RunBuf, RunField::StartNo, 8), QString());
+    }
+
+    void runFoundByKey()
+    {
+        AddRun(1, 5, 1, 31);
+        AddRun(1, 5, 2, 32);
+        AddRun(1, 6, 2, 33);
+        AddRun(1, 0, 0, 77);
+        AddRun(1, 9, 1, 77);
+        AddRun(2, 0, 0, 77);
+        QVERIFY(FindRecord(rkRun, RunKey(1, 5, 2, 0)) > 0);
+        ReadRecordInPlace(rkRun);
+        QCOMPARE(GetU16(RunBuf, RunField::CompetitorId), 32);
+        QVERIFY(FindRecord(rkRun, RunKey(1, 0, 0, 77)) > 0);
+        ReadRecordInPlace(rkRun);
+        QCOMPARE(GetU16(RunBuf, RunField::TeamId), 0);
+        QCOMPARE(GetU16(RunBuf, RunField::Stage), 1);
+        QCOMPARE(FindRecord(rkRun, RunKey(1, 0, 0, 78)), -1);
+        QCOMPARE(FindRecord(rkRun, RunKey(1, 5, 3, 0)), -1); // past the team's last leg
+        QCOMPARE(FindRecord(rkRun, RunKey(1, 9, 2, 0)), -1); // past the last row
+        QVERIFY(LoadTeamLegRun(1, 6, 2));
+        QVERIFY(!LoadRunByParts(3, 0, 0, 77));
+        QCOMPARE(GetRecordId(rkRun), 0); // a miss leaves a cleared buffer
+
+        // Row IDs are record numbers; CurrentRecordNo is one past the row's ID.
+        for (int i = 0; i < 6; ++i)
+            AddRun(3, 0, 0, 100 + i);
+        QVERIFY(GotoRecord(rkRun, 12));
+        QCOMPARE(CurrentRecordNo(rkRun), 13);
+        QCOMPARE(NthRecord(rkRun, 12) > 0, true);
+        QCOMPARE(NthRecord(rkRun, 13), -1);
+        QCOMPARE(RecordCount(rkRun), 12);
+    }
+
+    // The write lock of another program: journal, two silent retries after
+    // 0.3 s, then the question; No hands the error on.
+    void collisionRetriesThenAsks()
+    {
+        AddRun(1, 0, 0, 7);
+        const qint32 id = CurrentRecordNo(rkRun) - 1;
+        ReadRecordInPlace(rkRun);
+        OtherProgram other(dbFile());
+        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(db::EDbError, WriteRecordInPlace(rkRun));
+        QVERIFY(clock.elapsed() >= 850);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.at(0), QString("Record Run.db ID=%1 can not be modified. The other user modify it. Try it again?").arg(id));
+        QFile journal(m_folders->userFolder() + "/COLISION.LOG");
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = journal.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // three lines and the end
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray tail = QString(" Run.db ID=%1\r").arg(id).toLatin1();
+            QVERIFY2(lines.at(i).endsWith(tail), lines.at(i));
+            QVERIFY(lines.at(i).size() - tail.size() >= 18); // the time is filled out to 18
+        }
+        QCOMPARE(RunCollisions, 3);
+
+        // From now on every collision asks; Yes retries, and a post resets
+        // only the counter of its own table.
+        m_answer = mrYes;
+        m_onQuestion = [&] { other.exec("COMMIT"); }; // the other user is done meanwhile
+        SplitCollisions = 1;
+        SetU8(RunBuf, RunField::Leg, 0);
+        WriteRecordInPlace(rkRun);
+        QCOMPARE(RunCollisions, 0);
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(SplitCollisions, 1);
+        StoreSplitTime(1, id, 1, 1.0, 1.0);
+        QCOMPARE(SplitCollisions, 0);
+    }
+
+    void clubShortNameIsData()
+    {
+        const QString evil = "x'); DROP TABLE RUN;--";
+        QVERIFY(AddClub(evil));
+        const qint32 id = FindClubByShortName(evil);
+        QVERIFY(id > 0);
+        QCOMPARE(ClubShortNameText(id), evil.left(10));
+        QVERIFY(m_db->Backend().tableExists("RUN"));
+        QCOMPARE(m_db->Backend().checkDatabase(), QString());
+    }
+
+    void clubs()
+    {
+        QCOMPARE(ClubShortNameText(NoClubId), QString("---"));
+        QCOMPARE(ClubShortNameText(0), QString());
+        QVERIFY(AddClub("ABC"));
+        QVERIFY(AddClub("Čáp"));
+        QVERIFY(!AddClub("abc")); // short names are compared regardless of case
+        QCOMPARE(m_messages, QStringList{"Club short name abc already exists"});
+        QCOMPARE(FindClubByShortName("ČÁP"), 2);
+        QCOMPARE(ClubNameText(-1), QString());
+
+        // Fees move from one account to another; 0 and 10000 have none.
+        TransferClubFees(1, 0, 20, 100);
+        TransferClubFees(2, 1, 20, 100);
+        TransferClubFees(0, 2, 0, 50);
+        TransferClubFees(NoClubId, 1, 0, 0);
+        QVERIFY(LoadRecord(rkClub, 1));
+        QCOMPARE(GetDouble(ClubBuf, ClubField::EntryFee), 0.0);
+        QCOMPARE(GetI32(ClubBuf, ClubField::EntryCount), -1);
+        QVERIFY(LoadRecord(rkClub, 2));
+        QCOMPARE(GetDouble(ClubBuf, ClubField::EntryFee), 50.0);
+        QCOMPARE(GetDouble(ClubBuf, ClubField::Payment), 50.0);
+        QCOMPARE(GetDouble(ClubBuf, ClubField::CardFee), 20.0);
+        QCOMPARE(GetU16(ClubBuf, ClubField::CardCount), 1);
+        QCOMPARE(GetI32(ClubBuf, ClubField::EntryCount), 0);
+    }
+
+    void clubFromArchive()
+    {
+        const QString csv = m_folders->root() + "/CLUBS.CSV";
+        VeskConfig.ClubArchiveFile = csv;
+        SetU8(EventBuf, EventField::EventClubShortNameLength, 3);
+        QVERIFY(!ImportClubFromCsv("ABC", false));
+        QCOMPARE(m_messages, QStringList{"File " + csv + " not found"});
+        QVERIFY(QFile::exists(csv));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ToCodePage("XYZ;Other\r\nABC; Klub Abeceda ;Adresát s příliš dlouhým jménem;Ulice 1;12345678901234;"
+                           "Město;a@b.cz;SVK\r\n"));
+        f.close();
+        ClearClubRecord();
+        SetText(ClubBuf, ClubField::Name, 40, "Kept");
+        QVERIFY(ImportClubFromCsv("ABC", false));
+        QCOMPARE(GetText(ClubBuf, ClubField::Name, 40), QString("Kept"));
+        QCOMPARE(GetText(ClubBuf, ClubField::AddrName, 22), QString("Adresát s příliš dlouh"));
+        QCOMPARE(GetText(ClubBuf, ClubField::AddrZip, 11), QString("12345678901"));
+        QCOMPARE(GetText(ClubBuf, ClubField::AddrTown, 20), QString("Město"));
+        QCOMPARE(GetText(ClubBuf, ClubField::Country, 3), QString("CZE")); // the default is no empty field
+        QVERIFY(ImportClubFromCsv("ABC", true));
+        QCOMPARE(GetText(ClubBuf, ClubField::Name, 40), QString("Klub Abeceda"));
+        QCOMPARE(GetText(ClubBuf, ClubField::Country, 3), QString("SVK"));
+        QVERIFY(!ImportClubFromCsv("QQQ", true));
+        VeskConfig.ClubArchiveFile.clear();
+    }
+
+    void finishQueue()
+    {
+        CurrentStage = 2;
+        QCOMPARE(CountFinishQueueEntries(2, 1, 0), 0);
+        QVERIFY(!FindFinishQueueEntry(2, 1, 0, 37));
+        QCOMPARE(GetU16(FinishQueueBuf, FinishQueueField::Stage), 2);
+        QCOMPARE(GetU8(FinishQueueBuf, FinishQueueField::FinishNo), 1);
+        QVERIFY(IsNoTime(ReadPackedTime(FinishQueueBuf, FinishQueueField::Time)));
+        for (int pos : {37, 38}) {
+            ClearFinishQueueRecord();
+            SetU16(FinishQueueBuf, FinishQueueField::Position, quint16(pos));
+            WritePackedTime(FinishQueueBuf, FinishQueueField::Time, {55, 1, 2});
+            AppendRecord(rkFinishQueue);
+            QCOMPARE(GetHeaderRecordNo(FinishQueueBuf), pos - 36); // the row's number is filled in
+        }
+        QCOMPARE(CountFinishQueueEntries(2, 1, 0), 2);
+        QCOMPARE(CountFinishQueueEntries(2, 1, 1), 0);
+        QVERIFY(FindFinishQueueEntry(2, 1, 0, 38));
+        QCOMPARE(GetHeaderRecordNo(FinishQueueBuf), 2);
+        QCOMPARE(FinishTable.IndexName(), QString("id_primary"));
+        SetI32(FinishQueueBuf, FinishQueueField::RunId, 5);
+        WriteRecordInPlace(rkFinishQueue);
+        QVERIFY(LoadRecord(rkFinishQueue, 2));
+        QCOMPARE(GetI32(FinishQueueBuf, FinishQueueField::RunId), 5);
+        QCOMPARE(ReadPackedTime(FinishQueueBuf, FinishQueueField::Time), (TPackedTime{55, 1, 2}));
+    }
+
+    void punchesAndSplitsKeepStageAndWideIds()
+    {
+        AddPunchRecord(2, 345, 1, 12, 31, 0);
+        QVERIFY(LoadPunch(2, 345, 1, 12));
+        QVERIFY(IsNoTime(ReadPackedTime(PunchBuf, PunchField::Time)));
+        QCOMPARE(GetU16(PunchBuf, PunchField::ControlCode), 31);
+        QVERIFY(!LoadPunch(1, 345, 0, 12));
+
+        // Past 32767 the record layer keeps the whole row ID.
+        OtherProgram other(dbFile());
+        QVERIFY(other.exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('SPLIT', 40000)"));
+        StoreSplitTime(1, 9, 1, 1.0, 1.0);
+        StoreSplitTime(1, 9, 2, 2.0, 1.0);
+        QCOMPARE(CurrentRecordNo(rkSplit), 40003);
+        QVERIFY(LoadRecord(rkSplit, 40001));
+        QCOMPARE(GetU8(SplitBuf, SplitField::ControlNo), 1);
+        QCOMPARE(GetRecordId(rkSplit), 40001);
+        StoreSplitTime(1, 9, 1, 3.0, 3.0); // found and written back, not appended
+        QCOMPARE(RecordCount(rkSplit), 2);
+        QVERIFY(LoadSplit(1, 9, 1));
+        QCOMPARE(ReadPackedTime(SplitBuf, SplitField::AbsTime).Minutes, 3);
+    }
+
+    void runByCard()
+    {
+        AddRun(1, 0, 0, 1, 500, 0);
+        AddRun(1, 0, 0, 2, 500, 1);
+        AddRun(2, 0, 0, 1, 500, 0);
+        QVERIFY(LoadRunByCardUse(1, 500, 1));
+        QCOMPARE(GetU16(RunBuf, RunField::CompetitorId), 2);
+        QCOMPARE(RunTable.IndexName(), QString("id_primary"));
+        // The table stands on the run found: writing it back changes that run.
+        SetU16(RunBuf, RunField::ClassId, 4);
+        WriteRecordInPlace(rkRun);
+        QVERIFY(LoadRunByCard(2, 500));
+        QCOMPARE(GetU16(RunBuf, RunField::Stage), 2);
+        QVERIFY(LoadRunByParts(1, 0, 0, 2));
+        QCOMPARE(GetU16(RunBuf, RunField::ClassId), 4);
+        QVERIFY(!LoadRunByCard(3, 500));
+        QCOMPARE(RunTable.IndexName(), QString("id_primary"));
+    }
+
+    void competitorLookups()
+    {
+        SetU16(EventBuf, EventField::StartNoType, 0);
+        SetU8(EventBuf, EventField::StartNoLength, 4);
+        const qint32 novak = AddCompetitor("Novák", 3, "ABC1234");
+        AddCompetitor("novák", 4, "ABC1234");
+        QVERIFY(FindCompetitorByName("Novák "));
+        QCOMPARE(GetRecordId(rkCompetitor), novak);
+        QVERIFY(!FindCompetitorByName("NOVÁK"));
+        QCOMPARE(GetRecordId(rkCompetitor), 0);
+        QVERIFY(FindCompetitorByNatCode(4, "ABC1234"));
+        QCOMPARE(GetU16(CompetitorBuf, CompetitorField::ClubId), 4);
+
+        AddRun(1, 0, 0, novak, 0, 0, "7");
+        AddRun(1, 15, 2, 300);
+        AddRun(1, 0, 0, 407, 0, 0, "8");
+        QVERIFY(FindRunByStartNo(1, "7"));
+        QCOMPARE(CompetitorStartNoText(), QString("   7"));
+        QVERIFY(!FindRunByStartNo(1, "99"));
+        QCOMPARE(GetRecordId(rkRun), 0);
+        QCOMPARE(CompetitorIdByStartNo(1, "8"), QString("407"));
+        QVERIFY(LoadRunByIdText(1, "15-2"));
+        QCOMPARE(GetU16(RunBuf, RunField::CompetitorId), 300);
+        QVERIFY(LoadRunByIdText(1, "407"));
+        QCOMPARE(GetU16(RunBuf, RunField::TeamId), 0);
+        QCOMPARE(TeamLegText(1, 0), QString("0-0"));
+
+        // A relay number is found by the team's number in its own stage.
+        for (int stage : {1, 2}) {
+            AppendNewRecord(rkTeam);
+            SetU16(TeamBuf, TeamField::Stage, quint16(stage));
+            SetI32(TeamBuf, TeamField::TeamNo, 12);
+            WriteRecordInPlace(rkTeam);
+        }
+        QCOMPARE(CompetitorIdByStartNo(2, "12-3"), QString("2-3"));
+        QCOMPARE(CompetitorIdByStartNo(3, "12-3"), QString());
+
+        int team = -5, leg = -5, number = -5;
+        QVERIFY(!ParseTeamLeg("12", team, leg));
+        QCOMPARE(team, -5);
+        QVERIFY(ParseStartNoText("12", team, leg, number));
+        QCOMPARE(QList<int>({team, leg, number}), QList<int>({0, 0, 12}));
+
+        QVERIFY(LoadCompetitor(novak, true));
+        QCOMPARE(GetI32(RunBuf, RunField::StartNo) != 0, true);
+        QVERIFY(!LoadCompetitor(999, true));
+        QCOMPARE(GetRecordId(rkRun), 0);
+    }
+
+    // Databases of older versions lack fields and are read as they are; a
+    // table missing a field of its layout is refused.
+    void olderAndBrokenRunTables()
+    {
+        AddRun(1, 0, 0, 5);
+        closeTables();
+        {
+            OtherProgram other(dbFile());
+            QVERIFY(other.exec("ALTER TABLE RUN DROP COLUMN StartGroup; ALTER TABLE RUN DROP COLUMN StartReq2;"
+                               "ALTER TABLE RUN DROP COLUMN WildCard; ALTER TABLE RUN DROP COLUMN NoOrder;"
+                               "ALTER TABLE RUN DROP COLUMN NoInClass; ALTER TABLE RUN DROP COLUMN Points;"
+                               "ALTER TABLE RUN DROP COLUMN TotalPoints; ALTER TABLE RUN DROP COLUMN Mistakes;"
+                               "ALTER TABLE RUN DROP COLUMN TotalMistakes;"
+                               "UPDATE RUN SET Id_Line = 6"));
+        }
+        m_db->Open();
+        openTables();
+        QCOMPARE(RunTable.FieldCount(), 23);
+        QVERIFY(LoadRecord(rkRun, 1));
+        QCOMPARE(GetU16(RunBuf, RunField::Line), 6);
+        QCOMPARE(GetU8(RunBuf, RunField::StartGroup), 1);
+        SetU8(RunBuf, RunField::StartGroup, 3);
+        WriteRecordInPlace(rkRun); // fields the table lacks are left out
+        closeTables();
+        {
+            OtherProgram other(dbFile());
+            QVERIFY(other.exec("ALTER TABLE RUN DROP COLUMN Id_Line"));
+        }
+        m_db->Open();
+        openTables();
+        QCOMPARE(RunTable.FieldCount(), 22);
+        QVERIFY(LoadRecord(rkRun, 1));
+        QCOMPARE(GetU16(RunBuf, RunField::Line), 0);
+        closeTables();
+        {
+            OtherProgram other(dbFile());
+            QVERIFY(other.exec("ALTER TABLE RUN DROP COLUMN Place"));
+        }
+        m_db->Open();
+        try {
+            RunTable.Open();
+            QFAIL("a RUN table without Place was opened");
+        } catch (const db::EDbError &e) {
+            QVERIFY2(e.message().contains("missing: Place"), qPrintable(e.message()));
+        }
+    }
+};
+VESK_TEST(TestTables)
+#include "tst_Tables.moc"
