@@ -532,6 +532,45 @@ void IndexCreate(int kind, int f, const QString &fileName, int keyType)
     ++IndexCount[kind];
 }
 
+void IndexOpen(int kind, int f, const QString &fileName)
+{
+    if (kind < 1 || kind > MaxKinds || f < 1 || f > IndexMaxFiles)
+        throw EInOutError(QStringLiteral("I/O error: bad index file %1 of kind %2").arg(f).arg(kind));
+    IndexFile &x = g_files[kind][f];
+    if (x.file)
+        CloseIndexFile(kind, f);
+    x.name = QDir::isAbsolutePath(fileName) ? fileName : IndexFolder() + "/" + fileName;
+    x.file = std::make_unique<QFile>(x.name);
+    quint8 b[IndexHeaderSize];
+    const bool read = x.file->exists() && x.file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)
+        && x.file->read(reinterpret_cast<char *>(b), IndexHeaderSize) == IndexHeaderSize;
+    Header h;
+    if (read) {
+        h.version = GetI16(b, 8);
+        h.headerSize = GetI16(b, 10);
+        h.entrySize = GetI16(b, 12);
+        h.keyType = GetI16(b, 14);
+        h.keySize = GetI16(b, 16);
+        h.nodeSize = GetI16(b, 18);
+        h.root = GetU16(b, 20);
+        h.nodes = GetI32(b, 22);
+        h.keys = GetI32(b, 26);
+        h.atEnd = b[30];
+    }
+    const bool sound = read && std::memcmp(b, "K\0W\0M\0I\0", 8) == 0 && h.version == IndexVersion
+        && h.headerSize == IndexHeaderSize && IndexKeySize(h.keyType) == h.keySize && h.keySize > 0
+        && IndexEntrySize(h.keyType) == h.entrySize && IndexNodeSize(h.keyType) == h.nodeSize && h.nodes >= 1
+        && h.root >= 1 && h.root <= h.nodes && h.keys >= 0
+        && IndexHeaderSize + qint64(h.nodes) * h.nodeSize <= x.file->size();
+    if (!sound) {
+        x.file.reset();
+        Fail(x, read ? QStringLiteral("damaged index file") : QStringLiteral("cannot open"));
+    }
+    x.h = h;
+    x.cur = Cursor();
+    ++IndexCount[kind];
+}
+
 void CloseIndexFile(int kind, int f)
 {
     if (kind < 1 || kind > MaxKinds || f < 1 || f > IndexMaxFiles)

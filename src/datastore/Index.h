@@ -53,6 +53,10 @@ struct TIndexKey {
 };
 
 void IndexCreate(int kind, int f, const QString &fileName, int keyType);
+// Opens an index file written earlier; a file whose header does not hold
+// together (magic, sizes, root and node count against the file size) raises
+// EInOutError and stays closed.
+void IndexOpen(int kind, int f, const QString &fileName);
 void CloseIndexFile(int kind, int f);
 void CloseIndexFiles(int kind);
 bool IndexFileOpen(int kind, int f);

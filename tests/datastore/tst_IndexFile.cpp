@@ -289,6 +289,81 @@ private slots:
         QCOMPARE(IndexNext(Kind), 3);
     }
 
+    // A chain of full nodes 20 levels deep: a key that would need a 21st
+    // level is refused, and the file and its key count stay as they were.
+    void tooDeepInsertIsRefused()
+    {
+        QByteArray b(31 + 20 * 53, '\0');
+        auto put16 = [&](int off, int v) { b[off] = char(v & 0xFF); b[off + 1] = char(v >> 8 & 0xFF); };
+        auto put32 = [&](int off, qint32 v) { put16(off, v & 0xFFFF); put16(off + 2, v >> 16 & 0xFFFF); };
+        b.replace(0, 8, QByteArray("K\0W\0M\0I\0", 8));
+        for (auto [off, v] : {std::pair{8, 100}, {10, 31}, {12, 9}, {14, 2}, {16, 4}, {18, 53}, {20, 1}})
+            put16(off, v);
+        put32(22, 20);
+        put32(26, 4);
+        b[30] = 1;
+        for (int n = 1; n <= 20; ++n)
+            for (int slot = 1; slot <= 4; ++slot) {
+                const int off = 31 + (n - 1) * 53 + 8 + (slot - 1) * 9;
+                put32(off, n < 20 ? n + 1 : slot);
+                b[off + 4] = n < 20 ? 0 : 1;
+                put32(off + 5, slot);
+            }
+        {
+            QFile f(IndexFolder() + "/test.iox");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(b);
+        }
+        IndexOpen(Kind, 1, "test.iox");
+        QCOMPARE(IndexSearch(Kind, 1, 3), 3);
+        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexInsert(Kind, 1, 5, 5));
+        QCOMPARE(IndexKeyCountIn(Kind, 1), 4);
+        QCOMPARE(FileBytes(), b);
+        QCOMPARE(IndexSearch(Kind, 1, 4), 4);
+    }
+
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("value");
+        QTest::newRow("magic") << 0 << int('X');
+        QTest::newRow("node size") << 18 << 54;
+        QTest::newRow("root beyond nodes") << 20 << 7;
+        QTest::newRow("more nodes than the file holds") << 22 << 9;
+    }
+    void damagedFilesAreRefused()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, value);
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        IndexInsert(Kind, 1, 1, 1);
+        CloseIndexFile(Kind, 1);
+        QFile f(IndexFolder() + "/test.iox");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(offset);
+        f.write(QByteArray(1, char(value)));
+        f.close();
+        const int before = IndexCount[Kind];
+        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexOpen(Kind, 1, "test.iox"));
+        QCOMPARE(IndexCount[Kind], before);
+        QVERIFY(!IndexFileOpen(Kind, 1));
+    }
+
+    void childBeyondTheFileRaises()
+    {
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        for (int k = 1; k <= 5; ++k)
+            IndexInsert(Kind, 1, k, k);
+        CloseIndexFile(Kind, 1);
+        QFile f(IndexFolder() + "/test.iox");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(31 + 53 + 8); // root (node 2), entry 1: its child
+        f.write(QByteArray("\x63\0\0\0", 4));
+        f.close();
+        IndexOpen(Kind, 1, "test.iox");
+        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexSearch(Kind, 1, 2));
+    }
+
     void closedFileRaises()
     {
         QVERIFY_THROWS_EXCEPTION(EInOutError, IndexSearch(Kind, 1, 1));
