@@ -67,54 +67,46 @@ void ClearClubRecord()
     SetText(ClubBuf, ClubField::Country, 3, VeskConfig.DefaultCountry);
 }
 
+namespace {
+constexpr TFieldMap ClubMap[] = {
+    {"ShortName", ClubField::ShortName, TConv::Text, 10},
+    {"Name", ClubField::Name, TConv::Text, 40},
+    {"Country", ClubField::Country, TConv::Text, 3},
+    {"Payment", ClubField::Payment, TConv::Double},
+    {"Paid", ClubField::Paid, TConv::Double},
+    // Tables of old events end here.
+    {"Count", ClubField::EntryCount, TConv::I32, 0, 6},
+    {"EntryFee", ClubField::EntryFee, TConv::Double, 0, 6},
+    {"CardFee", ClubField::CardFee, TConv::Double, 0, 6},
+    {"CardNo", ClubField::CardCount, TConv::U16, 0, 6},
+    {"Penalty", ClubField::Penalty, TConv::Double, 0, 6},
+    {"Fee1", ClubField::FeeCount(1), TConv::I32, 0, 6},
+    {"Fee2", ClubField::FeeCount(2), TConv::I32, 0, 6},
+    {"Fee3", ClubField::FeeCount(3), TConv::I32, 0, 6},
+    {"Fee4", ClubField::FeeCount(4), TConv::I32, 0, 6},
+    {"Fee5", ClubField::FeeCount(5), TConv::I32, 0, 6},
+    {"Fee6", ClubField::FeeCount(6), TConv::I32, 0, 6},
+    {"Fee7", ClubField::FeeCount(7), TConv::I32, 0, 6},
+    {"Fee8", ClubField::FeeCount(8), TConv::I32, 0, 6},
+    {"Fee9", ClubField::FeeCount(9), TConv::I32, 0, 6},
+    {"Fee10", ClubField::FeeCount(10), TConv::I32, 0, 6},
+    {"AddrName", ClubField::AddrName, TConv::Text, 22, 6},
+    {"AddrStreet", ClubField::AddrStreet, TConv::Text, 25, 6},
+    {"AddrTown", ClubField::AddrTown, TConv::Text, 20, 6},
+    {"AddrZip", ClubField::AddrZip, TConv::Text, 11, 6},
+    {"AddrCountry", ClubField::AddrCountry, TConv::Text, 20, 6},
+    {"AddrEmail", ClubField::Email, TConv::Text, 35, 6},
+};
+} // namespace
+
 void ReadClubRecord()
 {
-    const db::TDbTable &t = ClubTable;
     ClearClubRecord();
-    SetHeaderRecordNo(ClubBuf, qint16(t.AsInteger("Id_Club")));
-    SetText(ClubBuf, ClubField::Name, 40, t.AsString("Name"));
-    SetText(ClubBuf, ClubField::ShortName, 10, t.AsString("ShortName"));
-    SetText(ClubBuf, ClubField::Country, 3, t.AsString("Country"));
-    SetDouble(ClubBuf, ClubField::Payment, t.AsFloat("Payment"));
-    SetDouble(ClubBuf, ClubField::Paid, t.AsFloat("Paid"));
-    if (t.FieldCount() <= 6)
-        return;
-    SetI32(ClubBuf, ClubField::EntryCount, qint32(t.AsInteger("Count")));
-    SetDouble(ClubBuf, ClubField::EntryFee, t.AsFloat("EntryFee"));
-    SetDouble(ClubBuf, ClubField::CardFee, t.AsFloat("CardFee"));
-    SetU16(ClubBuf, ClubField::CardCount, quint16(t.AsInteger("CardNo")));
-    SetDouble(ClubBuf, ClubField::Penalty, t.AsFloat("Penalty"));
-    for (int i = 1; i <= 10; ++i)
-        SetI32(ClubBuf, ClubField::FeeCount(i), qint32(t.AsInteger(QStringLiteral("Fee%1").arg(i))));
-    SetText(ClubBuf, ClubField::AddrName, 22, t.AsString("AddrName"));
-    SetText(ClubBuf, ClubField::AddrStreet, 25, t.AsString("AddrStreet"));
-    SetText(ClubBuf, ClubField::AddrTown, 20, t.AsString("AddrTown"));
-    SetText(ClubBuf, ClubField::AddrZip, 11, t.AsString("AddrZip"));
-    SetText(ClubBuf, ClubField::AddrCountry, 20, t.AsString("AddrCountry"));
-    SetText(ClubBuf, ClubField::Email, 35, t.AsString("AddrEmail"));
+    SetHeaderRecordNo(ClubBuf, qint16(ClubTable.AsInteger("Id_Club")));
+    ReadFields(ClubTable, ClubBuf, ClubMap);
 }
 
-void WriteClubFields(db::TDbTable &t)
-{
-    t.SetValue("ShortName", GetText(ClubBuf, ClubField::ShortName, 10));
-    t.SetValue("Name", GetText(ClubBuf, ClubField::Name, 40));
-    t.SetValue("Country", GetText(ClubBuf, ClubField::Country, 3));
-    t.SetValue("Payment", GetDouble(ClubBuf, ClubField::Payment));
-    t.SetValue("Paid", GetDouble(ClubBuf, ClubField::Paid));
-    t.SetValue("Count", GetI32(ClubBuf, ClubField::EntryCount));
-    t.SetValue("EntryFee", GetDouble(ClubBuf, ClubField::EntryFee));
-    t.SetValue("CardFee", GetDouble(ClubBuf, ClubField::CardFee));
-    t.SetValue("CardNo", GetU16(ClubBuf, ClubField::CardCount));
-    t.SetValue("Penalty", GetDouble(ClubBuf, ClubField::Penalty));
-    for (int i = 1; i <= 10; ++i)
-        t.SetValue(QStringLiteral("Fee%1").arg(i), GetI32(ClubBuf, ClubField::FeeCount(i)));
-    t.SetValue("AddrName", GetText(ClubBuf, ClubField::AddrName, 22));
-    t.SetValue("AddrStreet", GetText(ClubBuf, ClubField::AddrStreet, 25));
-    t.SetValue("AddrTown", GetText(ClubBuf, ClubField::AddrTown, 20));
-    t.SetValue("AddrZip", GetText(ClubBuf, ClubField::AddrZip, 11));
-    t.SetValue("AddrCountry", GetText(ClubBuf, ClubField::AddrCountry, 20));
-    t.SetValue("AddrEmail", GetText(ClubBuf, ClubField::Email, 35));
-}
+void WriteClubFields(db::TDbTable &t) { WriteFields(t, ClubBuf, ClubMap); }
 
 void PostClubRecord()
 {

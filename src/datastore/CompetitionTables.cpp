@@ -172,211 +172,129 @@ void ClearTeamRecord()
     SetI16(TeamBuf, TeamField::FeeType, DefaultFeeTypeOfEvent());
 }
 
-// ---- row to buffer ---------------------------------------------------------
+// ---- row and buffer --------------------------------------------------------
+// A table of an older layout lacks the later fields; they are neither read
+// nor written, and the buffer keeps their defaults.
 
-void ReadCompetitorRecord()
+namespace {
+
+constexpr TFieldMap CompetitorMap[] = {
+    {"Id_Comp", CompetitorField::Id, TConv::U16},
+    {"Id_Club", CompetitorField::ClubId, TConv::U16},
+    {"Name", CompetitorField::Name, TConv::Text, 40},
+    {"NatCode", CompetitorField::NatCode, TConv::Text, 10},
+    {"Lic", CompetitorField::Licence, TConv::I32},
+    {"Ranking", CompetitorField::Ranking, TConv::U16},
+    {"FeeType", CompetitorField::FeeType, TConv::U16, 0, 10},
+    {"RankPoints", CompetitorField::RankPoints, TConv::Double, 0, 11},
+    {"IOF", CompetitorField::Iof, TConv::Text, 10, 13},
+    {"user1", CompetitorField::User1, TConv::Text, 10, 13},
+    {"StartNo", CompetitorField::StartNo, TConv::Text, 8, 14},
+};
+
+constexpr TFieldMap RunMap[] = {
+    {"StageNo", RunField::Stage, TConv::U16},
+    {"Id_Team", RunField::TeamId, TConv::U16},
+    {"Leg", RunField::Leg, TConv::U8},
+    {"Id_Comp", RunField::CompetitorId, TConv::U16},
+    {"Id_Categ", RunField::ClassId, TConv::U16},
+    {"Run", RunField::Runs, TConv::Bool},
+    {"CheckTime", RunField::CheckTime, TConv::Time},
+    {"StartTime", RunField::StartTime, TConv::Time},
+    {"FinishTime", RunField::FinishTime, TConv::Time},
+    {"RunTime", RunField::RunTime, TConv::Time},
+    {"Place", RunField::Place, TConv::I32},
+    {"TotalTime", RunField::TotalTime, TConv::Time},
+    {"TotalPlace", RunField::TotalPlace, TConv::I32},
+    {"ChipNo", RunField::CardNo, TConv::I32},
+    {"ChipUse", RunField::CardUse, TConv::U8},
+    {"ChipLent", RunField::CardLent, TConv::Bool},
+    {"StartNo", RunField::StartNo, TConv::NumberText, 8},
+    {"StartSeq", RunField::StartSeq, TConv::I32},
+    {"PunchesNo", RunField::PunchCount, TConv::U8},
+    {"RankReq", RunField::RankReq, TConv::U8},
+    {"StartReq", RunField::StartReq, TConv::I32},
+};
+
+constexpr TFieldMap RunLaterMap[] = {
+    {"Id_Line", RunField::Line, TConv::U16, 0, 22},
+    {"StartGroup", RunField::StartGroup, TConv::U8, 0, 23},
+    {"StartReq2", RunField::StartReq2, TConv::I32, 0, 23},
+    {"WildCard", RunField::WildCard, TConv::U8, 0, 23},
+    {"NoOrder", RunField::NotCompeting, TConv::Bool, 0, 23},
+    {"NoInClass", RunField::NoInClass, TConv::U16, 0, 23},
+    {"Points", RunField::Points, TConv::Float, 0, 23},
+    {"TotalPoints", RunField::TotalPoints, TConv::Float, 0, 23},
+    {"Mistakes", RunField::Mistakes, TConv::I16, 0, 23},
+    {"TotalMistakes", RunField::TotalMistakes, TConv::I16, 0, 23},
+};
+
+constexpr TFieldMap SplitMap[] = {
+    {"Id_Run", SplitField::RunId, TConv::I32},
+    {"ContNo", SplitField::ControlNo, TConv::U8},
+    {"AbsTime", SplitField::AbsTime, TConv::Time},
+    {"SplitTime", SplitField::SplitTime, TConv::Time},
+    {"PlaceInPart", SplitField::PlaceOnLeg, TConv::I32},
+    {"PlaceOnCont", SplitField::PlaceOnControl, TConv::I32},
+};
+
+constexpr TFieldMap PunchMap[] = {
+    {"StageNo", PunchField::Stage, TConv::U8},
+    {"ChipNo", PunchField::CardNo, TConv::I32},
+    {"ChipUse", PunchField::CardUse, TConv::U8},
+    {"PunchNo", PunchField::PunchNo, TConv::U8},
+    {"PunchTime", PunchField::Time, TConv::Time},
+    {"ContCode", PunchField::ControlCode, TConv::U16},
+};
+
+constexpr TFieldMap TeamMap[] = {
+    {"StageNo", TeamField::Stage, TConv::U16},
+    {"Id_Categ", TeamField::ClassId, TConv::U16},
+    {"NoInCateg", TeamField::NoInClass, TConv::I16},
+    {"Id_Club", TeamField::ClubId, TConv::U16},
+    {"TeamName", TeamField::Name, TConv::Text, 22},
+    {"TeamNo", TeamField::TeamNo, TConv::I32},
+    {"VariantNo", TeamField::VariantNo, TConv::I32},
+    {"FeeType", TeamField::FeeType, TConv::I16, 0, 11},
+    {"NoOrder", TeamField::NotCompeting, TConv::Bool, 0, 11},
+    {"FinLeg", TeamField::FinishedLegs, TConv::U8, 0, 11},
+};
+
+// Clears the buffer, numbers it with the row's ID and reads the fields.
+void ReadRow(const db::TDbTable &t, quint8 *rec, void (*clear)(), const char *idField, std::span<const TFieldMap> map)
 {
-    const db::TDbTable &t = PersonTable;
-    ClearCompetitorRecord();
-    const qint64 id = t.AsInteger("Id_Comp");
-    SetHeaderRecordNo(CompetitorBuf, qint16(id));
-    SetU16(CompetitorBuf, CompetitorField::Id, quint16(id));
-    SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(t.AsInteger("Id_Club")));
-    SetText(CompetitorBuf, CompetitorField::Name, 40, t.AsString("Name"));
-    SetText(CompetitorBuf, CompetitorField::NatCode, 10, t.AsString("NatCode"));
-    SetI32(CompetitorBuf, CompetitorField::Licence, qint32(t.AsInteger("Lic")));
-    SetU16(CompetitorBuf, CompetitorField::Ranking, quint16(t.AsInteger("Ranking")));
-    const int n = t.FieldCount();
-    if (n > 10)
-        SetU16(CompetitorBuf, CompetitorField::FeeType, quint16(t.AsInteger("FeeType")));
-    if (n > 11)
-        SetDouble(CompetitorBuf, CompetitorField::RankPoints, t.AsFloat("RankPoints"));
-    if (n > 13) {
-        SetText(CompetitorBuf, CompetitorField::Iof, 10, t.AsString("IOF"));
-        SetText(CompetitorBuf, CompetitorField::User1, 10, t.AsString("user1"));
-    }
-    if (n > 14)
-        SetText(CompetitorBuf, CompetitorField::StartNo, 8, t.AsString("StartNo"));
+    clear();
+    SetHeaderRecordNo(rec, qint16(t.AsInteger(QLatin1String(idField))));
+    ReadFields(t, rec, map);
 }
+
+} // namespace
+
+void ReadCompetitorRecord() { ReadRow(PersonTable, CompetitorBuf, ClearCompetitorRecord, "Id_Comp", CompetitorMap); }
 
 void ReadRunRecord()
 {
-    const db::TDbTable &t = RunTable;
     WriteLog(QStringLiteral("read cas 1 "), 3);
-    ClearRunRecord();
-    SetHeaderRecordNo(RunBuf, qint16(t.AsInteger("Id_Run")));
-    SetU16(RunBuf, RunField::Stage, quint16(t.AsInteger("StageNo")));
-    SetU16(RunBuf, RunField::TeamId, quint16(t.AsInteger("Id_Team")));
-    SetU8(RunBuf, RunField::Leg, quint8(t.AsInteger("Leg")));
-    SetU16(RunBuf, RunField::CompetitorId, quint16(t.AsInteger("Id_Comp")));
-    SetU16(RunBuf, RunField::ClassId, quint16(t.AsInteger("Id_Categ")));
-    SetU8(RunBuf, RunField::Runs, TextToBool(t.AsString("Run")));
-    SetTime(RunBuf, RunField::CheckTime, t.AsFloat("CheckTime"));
-    SetTime(RunBuf, RunField::StartTime, t.AsFloat("StartTime"));
-    SetTime(RunBuf, RunField::FinishTime, t.AsFloat("FinishTime"));
-    SetTime(RunBuf, RunField::RunTime, t.AsFloat("RunTime"));
-    SetI32(RunBuf, RunField::Place, qint32(t.AsInteger("Place")));
+    ReadRow(RunTable, RunBuf, ClearRunRecord, "Id_Run", RunMap);
     WriteLog(QStringLiteral("read cas 2 "), 3);
-    SetTime(RunBuf, RunField::TotalTime, t.AsFloat("TotalTime"));
-    SetI32(RunBuf, RunField::TotalPlace, qint32(t.AsInteger("TotalPlace")));
-    SetI32(RunBuf, RunField::CardNo, qint32(t.AsInteger("ChipNo")));
-    SetU8(RunBuf, RunField::CardUse, quint8(t.AsInteger("ChipUse")));
-    SetU8(RunBuf, RunField::CardLent, TextToBool(t.AsString("ChipLent")));
-    const qint64 startNo = t.AsInteger("StartNo");
-    SetText(RunBuf, RunField::StartNo, 8, startNo == 0 ? QString() : QString::number(startNo));
-    SetI32(RunBuf, RunField::StartSeq, qint32(t.AsInteger("StartSeq")));
-    SetU8(RunBuf, RunField::PunchCount, quint8(t.AsInteger("PunchesNo")));
-    SetU8(RunBuf, RunField::RankReq, quint8(t.AsInteger("RankReq")));
-    SetI32(RunBuf, RunField::StartReq, qint32(t.AsInteger("StartReq")));
+    ReadFields(RunTable, RunBuf, RunLaterMap);
     WriteLog(QStringLiteral("read cas 3 "), 3);
-    const int n = t.FieldCount();
-    if (n > 22)
-        SetU16(RunBuf, RunField::Line, quint16(t.AsInteger("Id_Line")));
-    if (n > 23) {
-        SetU8(RunBuf, RunField::StartGroup, quint8(t.AsInteger("StartGroup")));
-        SetI32(RunBuf, RunField::StartReq2, qint32(t.AsInteger("StartReq2")));
-        SetU8(RunBuf, RunField::WildCard, quint8(t.AsInteger("WildCard")));
-        SetU8(RunBuf, RunField::NotCompeting, TextToBool(t.AsString("NoOrder")));
-        SetU16(RunBuf, RunField::NoInClass, quint16(t.AsInteger("NoInClass")));
-        SetFloat(RunBuf, RunField::Points, float(t.AsFloat("Points")));
-        SetFloat(RunBuf, RunField::TotalPoints, float(t.AsFloat("TotalPoints")));
-        SetI16(RunBuf, RunField::Mistakes, qint16(t.AsInteger("Mistakes")));
-        SetI16(RunBuf, RunField::TotalMistakes, qint16(t.AsInteger("TotalMistakes")));
-    }
     WriteLog(QStringLiteral("read cas konec "), 3);
 }
 
-void ReadSplitRecord()
-{
-    const db::TDbTable &t = SplitTable;
-    ClearSplitRecord();
-    SetHeaderRecordNo(SplitBuf, qint16(t.AsInteger("Id_Split")));
-    SetI32(SplitBuf, SplitField::RunId, qint32(t.AsInteger("Id_Run")));
-    SetU8(SplitBuf, SplitField::ControlNo, quint8(t.AsInteger("ContNo")));
-    SetTime(SplitBuf, SplitField::AbsTime, t.AsFloat("AbsTime"));
-    SetTime(SplitBuf, SplitField::SplitTime, t.AsFloat("SplitTime"));
-    SetI32(SplitBuf, SplitField::PlaceOnLeg, qint32(t.AsInteger("PlaceInPart")));
-    SetI32(SplitBuf, SplitField::PlaceOnControl, qint32(t.AsInteger("PlaceOnCont")));
-}
+void ReadSplitRecord() { ReadRow(SplitTable, SplitBuf, ClearSplitRecord, "Id_Split", SplitMap); }
+void ReadPunchRecord() { ReadRow(PunchTable, PunchBuf, ClearPunchRecord, "Id_Punch", PunchMap); }
+void ReadTeamRecord() { ReadRow(TeamTable, TeamBuf, ClearTeamRecord, "Id_Team", TeamMap); }
 
-void ReadPunchRecord()
-{
-    const db::TDbTable &t = PunchTable;
-    ClearPunchRecord();
-    SetHeaderRecordNo(PunchBuf, qint16(t.AsInteger("Id_Punch")));
-    SetU8(PunchBuf, PunchField::Stage, quint8(t.AsInteger("StageNo")));
-    SetI32(PunchBuf, PunchField::CardNo, qint32(t.AsInteger("ChipNo")));
-    SetU8(PunchBuf, PunchField::CardUse, quint8(t.AsInteger("ChipUse")));
-    SetU8(PunchBuf, PunchField::PunchNo, quint8(t.AsInteger("PunchNo")));
-    SetTime(PunchBuf, PunchField::Time, t.AsFloat("PunchTime"));
-    SetU16(PunchBuf, PunchField::ControlCode, quint16(t.AsInteger("ContCode")));
-}
-
-void ReadTeamRecord()
-{
-    const db::TDbTable &t = TeamTable;
-    ClearTeamRecord();
-    SetHeaderRecordNo(TeamBuf, qint16(t.AsInteger("Id_Team")));
-    SetU16(TeamBuf, TeamField::Stage, quint16(t.AsInteger("StageNo")));
-    SetU16(TeamBuf, TeamField::ClassId, quint16(t.AsInteger("Id_Categ")));
-    SetI16(TeamBuf, TeamField::NoInClass, qint16(t.AsInteger("NoInCateg")));
-    SetU16(TeamBuf, TeamField::ClubId, quint16(t.AsInteger("Id_Club")));
-    SetText(TeamBuf, TeamField::Name, 22, t.AsString("TeamName"));
-    SetI32(TeamBuf, TeamField::TeamNo, qint32(t.AsInteger("TeamNo")));
-    SetI32(TeamBuf, TeamField::VariantNo, qint32(t.AsInteger("VariantNo")));
-    if (t.FieldCount() > 11) {
-        SetI16(TeamBuf, TeamField::FeeType, qint16(t.AsInteger("FeeType")));
-        SetU8(TeamBuf, TeamField::NotCompeting, TextToBool(t.AsString("NoOrder")));
-        SetU8(TeamBuf, TeamField::FinishedLegs, quint8(t.AsInteger("FinLeg")));
-    }
-}
-
-// ---- buffer to row ---------------------------------------------------------
-// A table of an older layout lacks some fields; SetValue skips them, which
-// is what the field-count conditions of the readers mean for writing.
-
-void WriteCompetitorFields(db::TDbTable &t)
-{
-    t.SetValue("Id_Club", GetU16(CompetitorBuf, CompetitorField::ClubId));
-    t.SetValue("Name", GetText(CompetitorBuf, CompetitorField::Name, 40));
-    t.SetValue("NatCode", GetText(CompetitorBuf, CompetitorField::NatCode, 10));
-    t.SetValue("Lic", GetI32(CompetitorBuf, CompetitorField::Licence));
-    t.SetValue("Ranking", GetU16(CompetitorBuf, CompetitorField::Ranking));
-    t.SetValue("FeeType", GetU16(CompetitorBuf, CompetitorField::FeeType));
-    t.SetValue("RankPoints", GetDouble(CompetitorBuf, CompetitorField::RankPoints));
-    t.SetValue("IOF", GetText(CompetitorBuf, CompetitorField::Iof, 10));
-    t.SetValue("user1", GetText(CompetitorBuf, CompetitorField::User1, 10));
-    t.SetValue("StartNo", GetText(CompetitorBuf, CompetitorField::StartNo, 8));
-}
-
+void WriteCompetitorFields(db::TDbTable &t) { WriteFields(t, CompetitorBuf, CompetitorMap); }
 void WriteRunFields(db::TDbTable &t)
 {
-    t.SetValue("StageNo", GetU16(RunBuf, RunField::Stage));
-    t.SetValue("Id_Team", GetU16(RunBuf, RunField::TeamId));
-    t.SetValue("Leg", GetU8(RunBuf, RunField::Leg));
-    t.SetValue("Id_Comp", GetU16(RunBuf, RunField::CompetitorId));
-    t.SetValue("Id_Categ", GetU16(RunBuf, RunField::ClassId));
-    t.SetValue("Run", BoolToText(GetU8(RunBuf, RunField::Runs) != 0));
-    t.SetValue("CheckTime", GetTime(RunBuf, RunField::CheckTime));
-    t.SetValue("StartTime", GetTime(RunBuf, RunField::StartTime));
-    t.SetValue("FinishTime", GetTime(RunBuf, RunField::FinishTime));
-    t.SetValue("RunTime", GetTime(RunBuf, RunField::RunTime));
-    t.SetValue("Place", GetI32(RunBuf, RunField::Place));
-    t.SetValue("TotalTime", GetTime(RunBuf, RunField::TotalTime));
-    t.SetValue("TotalPlace", GetI32(RunBuf, RunField::TotalPlace));
-    t.SetValue("ChipNo", GetI32(RunBuf, RunField::CardNo));
-    t.SetValue("ChipUse", GetU8(RunBuf, RunField::CardUse));
-    t.SetValue("ChipLent", BoolToText(GetU8(RunBuf, RunField::CardLent) != 0));
-    t.SetValue("StartNo", RoundedNumber(GetText(RunBuf, RunField::StartNo, 8)));
-    t.SetValue("StartSeq", GetI32(RunBuf, RunField::StartSeq));
-    t.SetValue("PunchesNo", GetU8(RunBuf, RunField::PunchCount));
-    t.SetValue("RankReq", GetU8(RunBuf, RunField::RankReq));
-    t.SetValue("StartReq", GetI32(RunBuf, RunField::StartReq));
-    t.SetValue("Id_Line", GetU16(RunBuf, RunField::Line));
-    t.SetValue("StartGroup", GetU8(RunBuf, RunField::StartGroup));
-    t.SetValue("StartReq2", GetI32(RunBuf, RunField::StartReq2));
-    t.SetValue("WildCard", GetU8(RunBuf, RunField::WildCard));
-    t.SetValue("NoOrder", BoolToText(GetU8(RunBuf, RunField::NotCompeting) != 0));
-    t.SetValue("NoInClass", GetU16(RunBuf, RunField::NoInClass));
-    t.SetValue("Points", double(GetFloat(RunBuf, RunField::Points)));
-    t.SetValue("TotalPoints", double(GetFloat(RunBuf, RunField::TotalPoints)));
-    t.SetValue("Mistakes", GetI16(RunBuf, RunField::Mistakes));
-    t.SetValue("TotalMistakes", GetI16(RunBuf, RunField::TotalMistakes));
+    WriteFields(t, RunBuf, RunMap);
+    WriteFields(t, RunBuf, RunLaterMap);
 }
-
-void WriteSplitFields(db::TDbTable &t)
-{
-    t.SetValue("Id_Run", GetI32(SplitBuf, SplitField::RunId));
-    t.SetValue("ContNo", GetU8(SplitBuf, SplitField::ControlNo));
-    t.SetValue("AbsTime", GetTime(SplitBuf, SplitField::AbsTime));
-    t.SetValue("SplitTime", GetTime(SplitBuf, SplitField::SplitTime));
-    t.SetValue("PlaceInPart", GetI32(SplitBuf, SplitField::PlaceOnLeg));
-    t.SetValue("PlaceOnCont", GetI32(SplitBuf, SplitField::PlaceOnControl));
-}
-
-void WritePunchFields(db::TDbTable &t)
-{
-    t.SetValue("StageNo", GetU8(PunchBuf, PunchField::Stage));
-    t.SetValue("ChipNo", GetI32(PunchBuf, PunchField::CardNo));
-    t.SetValue("ChipUse", GetU8(PunchBuf, PunchField::CardUse));
-    t.SetValue("PunchNo", GetU8(PunchBuf, PunchField::PunchNo));
-    t.SetValue("PunchTime", GetTime(PunchBuf, PunchField::Time));
-    t.SetValue("ContCode", GetU16(PunchBuf, PunchField::ControlCode));
-}
-
-void WriteTeamFields(db::TDbTable &t)
-{
-    t.SetValue("StageNo", GetU16(TeamBuf, TeamField::Stage));
-    t.SetValue("Id_Categ", GetU16(TeamBuf, TeamField::ClassId));
-    t.SetValue("NoInCateg", GetI16(TeamBuf, TeamField::NoInClass));
-    t.SetValue("Id_Club", GetU16(TeamBuf, TeamField::ClubId));
-    t.SetValue("TeamName", GetText(TeamBuf, TeamField::Name, 22));
-    t.SetValue("TeamNo", GetI32(TeamBuf, TeamField::TeamNo));
-    t.SetValue("VariantNo", GetI32(TeamBuf, TeamField::VariantNo));
-    t.SetValue("FeeType", GetI16(TeamBuf, TeamField::FeeType));
-    t.SetValue("NoOrder", BoolToText(GetU8(TeamBuf, TeamField::NotCompeting) != 0));
-    t.SetValue("FinLeg", GetU8(TeamBuf, TeamField::FinishedLegs));
-}
+void WriteSplitFields(db::TDbTable &t) { WriteFields(t, SplitBuf, SplitMap); }
+void WritePunchFields(db::TDbTable &t) { WriteFields(t, PunchBuf, PunchMap); }
+void WriteTeamFields(db::TDbTable &t) { WriteFields(t, TeamBuf, TeamMap); }
 
 void PostCompetitorRecord() { PostRow(PersonTable, WriteCompetitorFields, false, PersonCollisions); }
 void PostRunRecord() { PostRow(RunTable, WriteRunFields, false, RunCollisions); }

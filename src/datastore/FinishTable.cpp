@@ -36,28 +36,25 @@ void ClearFinishQueueRecord()
     WritePackedTime(FinishQueueBuf, FinishQueueField::Time, NoTime);
 }
 
+namespace {
+constexpr TFieldMap FinishQueueMap[] = {
+    {"StageNo", FinishQueueField::Stage, TConv::U16},
+    {"FinishNo", FinishQueueField::FinishNo, TConv::U8},
+    {"NoInQueue", FinishQueueField::Position, TConv::U16},
+    {"FinishTime", FinishQueueField::Time, TConv::Time},
+    {"Id_Run", FinishQueueField::RunId, TConv::I32},
+    {"Status", FinishQueueField::Status, TConv::U8},
+};
+} // namespace
+
 void ReadFinishQueueRecord()
 {
-    const db::TDbTable &t = FinishTable;
     ClearFinishQueueRecord();
-    SetHeaderRecordNo(FinishQueueBuf, qint16(t.AsInteger("Id_FinishQ")));
-    SetU16(FinishQueueBuf, FinishQueueField::Stage, quint16(t.AsInteger("StageNo")));
-    SetU8(FinishQueueBuf, FinishQueueField::FinishNo, quint8(t.AsInteger("FinishNo")));
-    SetU16(FinishQueueBuf, FinishQueueField::Position, quint16(t.AsInteger("NoInQueue")));
-    SetTime(FinishQueueBuf, FinishQueueField::Time, t.AsFloat("FinishTime"));
-    SetI32(FinishQueueBuf, FinishQueueField::RunId, qint32(t.AsInteger("Id_Run")));
-    SetU8(FinishQueueBuf, FinishQueueField::Status, quint8(t.AsInteger("Status")));
+    SetHeaderRecordNo(FinishQueueBuf, qint16(FinishTable.AsInteger("Id_FinishQ")));
+    ReadFields(FinishTable, FinishQueueBuf, FinishQueueMap);
 }
 
-void WriteFinishQueueFields(db::TDbTable &t)
-{
-    t.SetValue("StageNo", GetU16(FinishQueueBuf, FinishQueueField::Stage));
-    t.SetValue("FinishNo", GetU8(FinishQueueBuf, FinishQueueField::FinishNo));
-    t.SetValue("NoInQueue", GetU16(FinishQueueBuf, FinishQueueField::Position));
-    t.SetValue("FinishTime", GetTime(FinishQueueBuf, FinishQueueField::Time));
-    t.SetValue("Id_Run", GetI32(FinishQueueBuf, FinishQueueField::RunId));
-    t.SetValue("Status", GetU8(FinishQueueBuf, FinishQueueField::Status));
-}
+void WriteFinishQueueFields(db::TDbTable &t) { WriteFields(t, FinishQueueBuf, FinishQueueMap); }
 
 void PostFinishQueueRecord()
 {

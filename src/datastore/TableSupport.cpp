@@ -2,6 +2,7 @@
 
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "foundation/BitUtils.h"
 
 #include <QtEndian>
 #include <cmath>
@@ -91,6 +92,54 @@ void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &coll
         throw;
     }
     collisions = 0;
+}
+
+void ReadFields(const db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map)
+{
+    const int count = table.FieldCount();
+    for (const TFieldMap &m : map) {
+        if (count <= m.needs)
+            continue;
+        const QVariant v = table.Value(QLatin1String(m.field));
+        switch (m.conv) {
+        case TConv::U8: SetU8(rec, m.offset, quint8(v.toLongLong())); break;
+        case TConv::U16: SetU16(rec, m.offset, quint16(v.toLongLong())); break;
+        case TConv::I16: SetI16(rec, m.offset, qint16(v.toLongLong())); break;
+        case TConv::I32: SetI32(rec, m.offset, qint32(v.toLongLong())); break;
+        case TConv::Bool: SetU8(rec, m.offset, TextToBool(v.toString())); break;
+        case TConv::Text: SetText(rec, m.offset, m.width, v.toString()); break;
+        case TConv::Time: SetTime(rec, m.offset, v.toDouble()); break;
+        case TConv::Double: SetDouble(rec, m.offset, v.toDouble()); break;
+        case TConv::Float: SetFloat(rec, m.offset, float(v.toDouble())); break;
+        case TConv::NumberText: {
+            const qint64 n = v.toLongLong();
+            SetText(rec, m.offset, m.width, n == 0 ? QString() : QString::number(n));
+            break;
+        }
+        }
+    }
+}
+
+void WriteFields(db::TDbTable &table, const quint8 *rec, std::span<const TFieldMap> map)
+{
+    const int count = table.FieldCount();
+    for (const TFieldMap &m : map) {
+        if (count <= m.needs)
+            continue;
+        const QString field = QLatin1String(m.field);
+        switch (m.conv) {
+        case TConv::U8: table.SetValue(field, GetU8(rec, m.offset)); break;
+        case TConv::U16: table.SetValue(field, GetU16(rec, m.offset)); break;
+        case TConv::I16: table.SetValue(field, GetI16(rec, m.offset)); break;
+        case TConv::I32: table.SetValue(field, GetI32(rec, m.offset)); break;
+        case TConv::Bool: table.SetValue(field, BoolToText(GetU8(rec, m.offset) != 0)); break;
+        case TConv::Text: table.SetValue(field, GetText(rec, m.offset, m.width)); break;
+        case TConv::Time: table.SetValue(field, GetTime(rec, m.offset)); break;
+        case TConv::Double: table.SetValue(field, GetDouble(rec, m.offset)); break;
+        case TConv::Float: table.SetValue(field, double(GetFloat(rec, m.offset))); break;
+        case TConv::NumberText: table.SetValue(field, RoundedNumber(GetText(rec, m.offset, m.width))); break;
+        }
+    }
 }
 
 void SetTime(quint8 *rec, int off, double x)

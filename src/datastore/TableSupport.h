@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 namespace vesk::tablesupport {
 
@@ -31,6 +32,29 @@ using TFieldWriter = void (*)(db::TDbTable &);
 // Edits the current row (or appends one), writes the buffer's fields and
 // posts; a successful post resets the table's collision counter.
 void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &collisions);
+
+// How a table field and a record field convert into each other.
+enum class TConv {
+    U8, U16, I16, I32, // integers, narrowed to the record's width
+    Bool,              // "1"/"0" in the row, a boolean byte in the record
+    Text,              // a string cut to the record's width
+    Time,              // a float in the row, a packed time in the record
+    Double, Float,     // 8-byte or 4-byte floats in the record
+    NumberText,        // an integer in the row, its text in the record (empty for 0)
+};
+
+// One transferred field: read and written only when the table has more
+// fields than `needs` (older tables lack the later fields).
+struct TFieldMap {
+    const char *field;
+    int offset;
+    TConv conv;
+    int width = 0;
+    int needs = 0;
+};
+
+void ReadFields(const db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map);
+void WriteFields(db::TDbTable &table, const quint8 *rec, std::span<const TFieldMap> map);
 
 // A time float of a row into a packed time; what is no time (out of range,
 // not a number) becomes NoTime.
