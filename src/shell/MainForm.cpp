@@ -4,6 +4,8 @@
 #include "datastore/EventFile.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/Index.h"
+#include "datastore/RecordFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/FileUtils.h"
@@ -12,6 +14,7 @@
 #include "foundation/KWMForms.h"
 #include "foundation/Lang.h"
 #include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
 #include "shell/AboutBox.h"
 #include "shell/MainMenus.h"
@@ -110,17 +113,20 @@ void TMainForm::buildMenus()
         const QString name = QString::fromLatin1(def.name);
         const QString parentName = QString::fromLatin1(def.parent);
         QMenu *parentMenu = m_menus.value(parentName);
+        const QString text = def.caption ? def.caption() : QString::fromUtf8(def.design);
         switch (def.kind) {
         case TMenuKind::Menu: {
-            QMenu *menu = menuBar()->addMenu(QString::fromUtf8(def.english));
+            QMenu *menu = menuBar()->addMenu(text);
             menu->setObjectName(name);
+            menu->menuAction()->setObjectName(name);
             m_menus.insert(name, menu);
             m_items.insert(name, menu->menuAction());
             break;
         }
         case TMenuKind::Submenu: {
-            QMenu *menu = parentMenu->addMenu(QString::fromUtf8(def.english));
+            QMenu *menu = parentMenu->addMenu(text);
             menu->setObjectName(name);
+            menu->menuAction()->setObjectName(name);
             m_menus.insert(name, menu);
             m_items.insert(name, menu->menuAction());
             menu->menuAction()->setEnabled(true);
@@ -133,7 +139,7 @@ void TMainForm::buildMenus()
             break;
         }
         case TMenuKind::Item: {
-            QAction *action = parentMenu->addAction(QString::fromUtf8(def.english));
+            QAction *action = parentMenu->addAction(text);
             action->setObjectName(name);
             if (def.shortcut)
                 action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
@@ -166,7 +172,7 @@ void TMainForm::buildToolBars()
     for (const TToolButtonDef &def : MainToolButtons()) {
         QToolBar *bar = m_bars.value(QString::fromLatin1(def.bar));
         QAction *item = m_items.value(QString::fromLatin1(def.item));
-        QAction *button = bar->addAction(ToolGlyph(QString::fromLatin1(def.glyph)), QString::fromUtf8(def.englishHint));
+        QAction *button = bar->addAction(ToolGlyph(QString::fromLatin1(def.glyph)), def.hint());
         button->setObjectName(QString::fromLatin1(def.name));
         button->setCheckable(item->isCheckable());
         button->setEnabled(item->isEnabled());
@@ -213,10 +219,27 @@ void TMainForm::buildPanels()
     statusBar()->addPermanentWidget(m_lbCoor);
 }
 
+static QString handlerOf(const char *itemName)
+{
+    const QString name = QString::fromLatin1(itemName);
+    return handlerNames().value(name, name + QStringLiteral("Click"));
+}
+
+bool TMainForm::hasHandler(const char *itemName) const
+{
+    const QByteArray signature = handlerOf(itemName).toLatin1() + "()";
+    return metaObject()->indexOfMethod(signature.constData()) >= 0;
+}
+
+bool TMainForm::isAvailable(const TMenuItemDef &def) const
+{
+    return def.kind == TMenuKind::Item && (def.available || hasHandler(def.name));
+}
+
 void TMainForm::connectHandlers()
 {
     for (const TMenuItemDef &def : MainMenuItems()) {
-        if (def.kind != TMenuKind::Item || !def.available)
+        if (!isAvailable(def))
             continue;
         const QString name = QString::fromLatin1(def.name);
         QAction *action = m_items.value(name);
@@ -227,8 +250,8 @@ void TMainForm::connectHandlers()
                             [this, barName = QString::fromLatin1(bar.name)] { toggleToolBar(barName); });
             continue;
         }
-        const QString handler = handlerNames().value(name, name + QStringLiteral("Click"));
-        const QByteArray method = handler.toLatin1();
+        action->setEnabled(true);
+        const QByteArray method = handlerOf(def.name).toLatin1();
         connect(action, &QAction::triggered, this, [this, method] {
             QMetaObject::invokeMethod(this, method.constData(), Qt::DirectConnection);
         });
@@ -263,6 +286,13 @@ void TMainForm::FormCreate()
     TMyMainForm::FormCreate();
     WriteLog(QStringLiteral("MainForm.FormCreate: after inherited"), 2);
 
+    const std::pair<const char *, bool> filters[] = {
+        {"Showactivecomments1", VeskConfig.ShowActiveComments},
+        {"Showaddressedcomments1", VeskConfig.ShowAddressedComments},
+        {"Showclosedcomments1", VeskConfig.ShowClosedComments},
+        {"Showcommentforselectedobjects1", VeskConfig.ShowCommentsForSelectedObjectsOnly}};
+    for (const auto &[name, on] : filters)
+        m_items.value(QString::fromLatin1(name))->setChecked(on);
     if (!UseDbTables) {
         for (const char *name : {"EventAdmin", "Analyses", "PublicInfo1", "OptEventAdmin1", "OptAnalysis1", "OptSpectators1"})
             m_items.value(QString::fromLatin1(name))->setEnabled(false);
@@ -328,7 +358,7 @@ void TMainForm::RefreshMenus()
     auto setEnabled = [this](const char *name, bool rule) {
         // Commands of later work stay disabled whatever the rule says.
         for (const TMenuItemDef &def : MainMenuItems())
-            if (qstrcmp(def.name, name) == 0 && def.available)
+            if (qstrcmp(def.name, name) == 0 && isAvailable(def))
                 m_items.value(QString::fromLatin1(name))->setEnabled(rule);
     };
     setEnabled("Openeventemergency1", LanMode);
@@ -337,9 +367,9 @@ void TMainForm::RefreshMenus()
     setEnabled("Importstage1", !LanMode);
 
     for (const TMenuItemDef &def : MainMenuItems()) {
-        if (def.kind == TMenuKind::Separator || !def.czech)
+        if (def.kind == TMenuKind::Separator || !def.caption)
             continue;
-        QString caption = GetLangText(QString::fromUtf8(def.czech), QString::fromUtf8(def.english));
+        QString caption = def.caption();
         if (def.dots)
             caption += QStringLiteral("...");
         QAction *action = m_items.value(QString::fromLatin1(def.name));
@@ -349,16 +379,42 @@ void TMainForm::RefreshMenus()
     }
     for (const TToolButtonDef &def : MainToolButtons())
         m_buttons.value(QString::fromLatin1(def.name))
-            ->setToolTip(GetLangText(QString::fromUtf8(def.czechHint), QString::fromUtf8(def.englishHint)));
+            ->setToolTip(def.hint());
     SetReadCardsCaption(0);
 }
 
-void TMainForm::UpdateLockAndDimButtons() {}
-
-bool TMainForm::SelectStage(int stage, bool)
+void TMainForm::UpdateLockAndDimButtons()
 {
-    CurrentStage = std::clamp(stage, 1, 10);
+    const bool locked = GetU8(EventBuf, EventField::StageLocked(std::clamp(CurrentStage, 1, 10))) != 0;
+    const bool dimmed = GetU8(EventBuf, EventField::DimmedMap) != 0;
+    m_buttons.value(QStringLiteral("tbLockControls"))->setChecked(locked);
+    m_items.value(QStringLiteral("Lockcontrols1"))->setChecked(locked);
+    m_buttons.value(QStringLiteral("tbDimmed"))->setChecked(dimmed);
+    m_items.value(QStringLiteral("Dimmedmap1"))->setChecked(dimmed);
+}
+
+bool TMainForm::SelectStage(int stage, bool keepData)
+{
+    if (stage > StageCount()) {
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Závod má pouze %s etap."), QStringLiteral("The event has only %s stages."))
+                         .replace(QStringLiteral("%s"), QString::number(StageCount())),
+                     mtWarning, mbOK);
+        return false;
+    }
+    if (stage < 1)
+        return false;
+    if (!keepData) {
+        CurrentStage = stage;
+        // The keys of these index files hold the stage.
+        for (TRecordKind kind : {rkControl, rkCourse}) {
+            CloseIndexFile(kind, 2);
+            BuildIndexFile(kind, 2);
+        }
+    }
     ShowCaption();
+    SetU16(EventBuf, EventField::SavedStage, quint16(CurrentStage));
+    UpdateLockAndDimButtons();
     RefreshMenus();
     return true;
 }
@@ -530,10 +586,10 @@ void TMainForm::FormClose()
 
 void TMainForm::FileNew()
 {
-    if (CheckDataFolderPathLength() && NewEvent(QStringLiteral("NewEvent"), true)) {
-        // The event options dialog, the map and the course-setting bar come
-        // with their own windows.
-    }
+    // The map window and the course-setting bar are refreshed by their own
+    // windows once they exist.
+    if (CheckDataFolderPathLength() && NewEvent(QStringLiteral("NewEvent"), true))
+        OptEvent1Click();
 }
 
 void TMainForm::FileOpen()

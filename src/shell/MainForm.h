@@ -113,9 +113,6 @@ public slots:
     void Openeventemergency1Click();
     void FileSave();
     void FileSaveAs();
-    void Uploadwebevent1Click() {}
-    void UpdateWebEvent1Click() {}
-    void FilePrint() {}
     void FilePrintSetup();
     void FileExit();
     void LastFile1Click() { openRecent(1); }
@@ -128,6 +125,9 @@ public slots:
     void CloseAll1Click();
     void HelpContents();
     void HelpAbout();
+    // Options menu: the option windows (OptApp, OptEvent).
+    void OptApplication1Click();
+    void OptEvent1Click();
     void RacomHomepage1Click();
     void SPORTidentHomePage1Click();
 
@@ -143,6 +143,9 @@ private:
     void buildToolBars();
     void buildPanels();
     void connectHandlers();
+    // Items work when the window has their handler; the others wait for theirs.
+    bool hasHandler(const char *itemName) const;
+    bool isAvailable(const struct TMenuItemDef &def) const;
     void toggleToolBar(const QString &bar);
     void openRecent(int item);
     bool FormCloseQuery();

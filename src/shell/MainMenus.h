@@ -12,11 +12,13 @@ struct TMenuItemDef {
     TMenuKind kind;
     const char *name;   // component name; the handler is name + "Click"
     const char *parent; // menu or submenu it lies in
-    const char *czech;  // nullptr: the design caption (english) in both languages
-    const char *english;
+    // The caption in the current language; nullptr: the design caption, kept
+    // in both languages.
+    QString (*caption)();
+    const char *design;
     const char *shortcut = nullptr;
     bool dots = false;        // "..." appended after translation
-    bool available = false;   // the command works in this build
+    bool available = false;   // works without a handler of its own (tool bar toggles)
     bool checkable = false;
 };
 
@@ -24,8 +26,7 @@ struct TToolButtonDef {
     const char *name;
     const char *bar;
     const char *item; // the menu item whose handler it shares
-    const char *czechHint;
-    const char *englishHint;
+    QString (*hint)();
     const char *glyph; // short text drawn on the button image
 };
 

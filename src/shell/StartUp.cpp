@@ -3,6 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/TableBranch.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
@@ -219,6 +220,8 @@ int RunProgram(int argc, char *argv[])
     }
 
     SetProgramFolder(QCoreApplication::applicationDirPath());
+    InitRecordLayouts();
+    InitTableUnits();
     if (!settleFolder(UserFolder()))
         return 0;
     try {

@@ -1,0 +1,62 @@
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "foundation/Identity.h"
+#include "shell/AboutBox.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace vesk;
+
+class TestAboutBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splashClosesItselfAfterASecond()
+    {
+        test::TestFolders folders;
+        QPointer<TAboutBox> splash = new TAboutBox();
+        splash->ShowAsSplash();
+        QVERIFY(splash->isVisible());
+        QVERIFY(!splash->findChild<QLabel *>("Author")->isVisible());
+        QCOMPARE(splash->findChild<QLabel *>("ProductName")->text(), ProductTitle);
+        QVERIFY(!splash->Marquee1()->isVisible());
+        splash->StartSplashTimer();
+        QCOMPARE(splash->Timer1()->interval(), 1000);
+        QTest::qWait(500);
+        QVERIFY(splash);
+        QTRY_VERIFY_WITH_TIMEOUT(!splash, 3000); // closed and released
+    }
+
+    void anyKeyClosesTheAboutBox()
+    {
+        test::TestFolders folders;
+        QPointer<TAboutBox> box = new TAboutBox();
+        QTimer::singleShot(0, box, [box] {
+            QVERIFY(box->isModal());
+            QVERIFY(box->findChild<QPushButton *>("OKButton")->isVisible());
+            QCOMPARE(box->height(), TAboutBox::DesignHeight + TAboutBox::ExtraDialogHeight);
+            QTest::keyClick(box, Qt::Key_A);
+        });
+        box->ShowAsAbout();
+        QTRY_VERIFY_WITH_TIMEOUT(!box, 2000);
+    }
+
+    void marqueeScrollsAndReportsItsEnd()
+    {
+        TMarquee marquee;
+        marquee.resize(100, 75);
+        marquee.SetItems({"one", "two"});
+        int done = 0;
+        connect(&marquee, &TMarquee::OnDone, this, [&done] { ++done; });
+        marquee.Start();
+        QVERIFY(marquee.Active());
+        QTRY_VERIFY_WITH_TIMEOUT(!marquee.Active(), 10000);
+        QCOMPARE(done, 1);
+    }
+};
+VESK_TEST(TestAboutBox)
+#include "tst_AboutBox.moc"

@@ -1,0 +1,351 @@
+#include "TestFolders.h"
+#include "MessageBoxes.h"
+#include "TestMain.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/DataV.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/Index.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableBranch.h"
+#include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Folders.h"
+#include "foundation/Identity.h"
+#include "foundation/SubWin.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "shell/MainForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Temporary folders, typed files only, no dialogs, nothing saved at the end.
+struct Session {
+    test::TestFolders folders;
+    test::MessageBoxes boxes;
+    QStringList dialogAnswers;
+    TEventFileDialog previousDialog = EventFileDialog;
+    std::unique_ptr<TMainForm> form;
+
+    Session()
+    {
+        InitTableUnits();
+        InitRecordLayouts();
+        UseDbTables = false;
+        KindInTable.fill(false);
+        LanMode = false;
+        MainFormReady = false;
+        StartEventName.clear();
+        DataVersion = 0;
+        EventBasePath = QStringLiteral("NewEvent");
+        AppConfig = TAppConfig();
+        QDir().mkpath(dataFolder());
+        EventFileDialog = [this](const TEventFileDialogRequest &) {
+            return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+        };
+        form = std::make_unique<TMainForm>();
+    }
+    ~Session()
+    {
+        if (form) {
+            form->SaveOnClose = false;
+            form.reset();
+        }
+        EventFileDialog = previousDialog;
+        MainFormReady = false;
+        UseDbTables = true;
+        for (int k = rkClub; k <= MaxRecordKind; ++k)
+            KindInTable[k] = true;
+        EventBasePath = QStringLiteral("NewEvent");
+    }
+    static QString dataFolder() { return GetDataFolder(); }
+
+    // A new event of that name in the data folder, saved and open.
+    void newEvent(const QString &name)
+    {
+        QVERIFY(form->NewEvent(dataFolder() + QLatin1Char('/') + name, false));
+        MainFormReady = true;
+    }
+    // Leaves the working files on disk as a crash would.
+    void crash()
+    {
+        CloseAllIndexFiles();
+        CloseFiles();
+        form->DataLoaded = false;
+    }
+    void addClass(const QString &name)
+    {
+        ClearRecord(rkClass);
+        SetText(ClassBuf, 10, 30, name);
+        AppendRecord(rkClass);
+    }
+};
+} // namespace
+
+class TestEventLifeCycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveKeepsOneBackupGeneration()
+    {
+        Session s;
+        s.newEvent("Test");
+        const QString base = s.dataFolder() + "/Test";
+        QCOMPARE(EventBasePath, base);
+        QVERIFY(QFile::exists(base + EventFileExt));
+        AppConfig.Backup = true;
+        s.form->FileSave();
+        const QByteArray previous = readBytes(base + EventFileExt);
+        SetEventName("Changed");
+        s.form->FileSave();
+        QCOMPARE(readBytes(base + BackupFileExt), previous);
+        QCOMPARE(QDir(s.dataFolder()).entryList({"*.~VSK"}).size(), 1);
+        QVERIFY(readBytes(base + EventFileExt) != previous);
+
+        AppConfig.Backup = false;
+        QFile::remove(base + BackupFileExt);
+        s.form->FileSave();
+        QVERIFY(!QFile::exists(base + BackupFileExt));
+    }
+
+    void saveAsRefusesASecondDotInTheName()
+    {
+        Session s;
+        s.newEvent("Test");
+        // The save dialog adds the event extension to a name that lacks it.
+        s.dialogAnswers = {s.dataFolder() + "/my.event.VESK"};
+        QVERIFY(!s.form->SaveEventAs());
+        QVERIFY(s.boxes.saw("Dot \".\" is not valid character\nin name or path of event file"));
+        // Dots in folders are fine.
+        const QString dotted = s.folders.dataRoot() + "/club.2026";
+        QDir().mkpath(dotted);
+        s.boxes.texts.clear();
+        QVERIFY(s.form->TestDataFileName(dotted + "/Race.VESK"));
+        QVERIFY(s.boxes.texts.isEmpty());
+
+        s.dialogAnswers = {dotted + "/Race.VESK"};
+        QVERIFY(s.form->SaveEventAs());
+        QCOMPARE(EventBasePath, dotted + "/Race");
+        QVERIFY(QFile::exists(dotted + "/Race.VESK"));
+        // The working files moved with the event.
+        QVERIFY(QFile::exists(WorkFileName(dotted + "/Race", 'F')));
+        QVERIFY(!QFile::exists(WorkFileName(s.dataFolder() + "/Test", 'F')));
+    }
+
+    void startOpensTheNamedEventOrANewOne_data()
+    {
+        QTest::addColumn<bool>("loadLast");
+        QTest::newRow("load last") << true;
+        QTest::newRow("LoadLastFile=0") << false;
+    }
+    void startOpensTheNamedEventOrANewOne()
+    {
+        QFETCH(bool, loadLast);
+        Session s;
+        s.newEvent("Test");
+        SetEventName("Named");
+        s.form->FileSave();
+        s.form->DoneData(false);
+        s.form.reset();
+
+        MainFormReady = false;
+        StartEventName = s.dataFolder() + "/Test";
+        {
+            IniFile ini(UserIniPath());
+            ini.WriteBool("General", "LoadLastFile", loadLast);
+        }
+        s.form = std::make_unique<TMainForm>();
+        s.form->FormCreate();
+        QVERIFY(MainFormReady);
+        QVERIFY(s.form->DataLoaded);
+        if (loadLast) {
+            QCOMPARE(EventBasePath, s.dataFolder() + "/Test");
+            QCOMPARE(EventName(), QStringLiteral("Named"));
+        } else {
+            QCOMPARE(EventBasePath, s.dataFolder() + "/NewEvent");
+        }
+        QCOMPARE(GetU16(EventBuf, EventField::CreatedByVersion), ProgramVersion);
+        QCOMPARE(QDir::currentPath(), ProgramFolder());
+    }
+
+    void uncleanExitOffersTheWorkingFiles_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << int(mrYes);
+        QTest::newRow("No") << int(mrNo);
+    }
+    void uncleanExitOffersTheWorkingFiles()
+    {
+        QFETCH(int, answer);
+        Session s;
+        s.newEvent("Test");
+        s.form->FileSave();
+        SetEventName("Unsaved");
+        SaveEventRecord();
+        s.crash();
+        s.form.reset();
+
+        MainFormReady = false;
+        StartEventName = s.dataFolder() + "/Test";
+        s.boxes.answers = {answer};
+        s.form = std::make_unique<TMainForm>();
+        s.form->FormCreate();
+        QCOMPARE(s.boxes.texts.value(0),
+                 QStringLiteral("Last application closing was not correct. Open data from temporary files? Reccomended"));
+        QVERIFY(s.form->DataLoaded);
+        // Yes keeps the work of the crashed session; No unpacks the saved event.
+        QCOMPARE(EventName(), answer == mrYes ? QStringLiteral("Unsaved") : QString());
+    }
+
+    void oldDataAreMigratedInOrder()
+    {
+        Session s;
+        const QString logBase = s.folders.userFolder() + "/VESK";
+        OpenLog(logBase);
+        LogLevel = 2;
+        s.newEvent("Old");
+        // A control and a class without stage sets, old settings.
+        ClearRecord(rkControl);
+        SetU16(ControlBuf, 5, 3);
+        SetU16(ControlBuf, 161, 0);
+        AppendRecord(rkControl);
+        ClearRecord(rkClass);
+        SetText(ClassBuf, 10, 30, "H21");
+        SetU16(ClassBuf, 5, 0);
+        AppendRecord(rkClass);
+        LoadRecord(rkEvent, 1);
+        SetU16(EventBuf, EventField::CreatedByVersion, 600);
+        SetI16(EventBuf, EventField::FirstControlCode, 0);
+        SetU8(EventBuf, EventField::EventClassLength, 0);
+        SetU8(EventBuf, EventField::EventNameLength, 0);
+        SetU8(EventBuf, EventField::StartNoLength, 1);
+        SetReal(EventBuf, EventField::StageZoom(2), 0);
+        SetReal(EventBuf, EventField::StageZoom(3), 2.5);
+        WriteRecordInPlace(rkEvent);
+        s.crash();
+        DataVersion = 0;
+        s.form->OpenFromWorkFiles = true;
+        s.form->OpenEvent(s.dataFolder() + "/Old" + EventFileExt, false, false, true);
+        QVERIFY(s.form->DataLoaded);
+        CloseLog();
+
+        QString log = QString::fromUtf8(readBytes(logBase + ".LOG"));
+        // The open of the old event, not that of the new one before it.
+        log = log.mid(log.lastIndexOf("before updates"));
+        QStringList order;
+        for (const char *line : {"update 6.50", "update 7.00", "update 7.72", "update 8.00", "after update 8.22",
+                                 "update 10.00", "update 10.10", "update 12.10", "after updates"}) {
+            const int at = log.indexOf(QString::fromLatin1(line));
+            QVERIFY2(at >= 0, line);
+            order << QString::number(at).rightJustified(10, '0');
+        }
+        QStringList sorted = order;
+        sorted.sort();
+        QCOMPARE(order, sorted);
+
+        QCOMPARE(GetI16(EventBuf, EventField::FirstControlCode), qint16(31));
+        QCOMPARE(GetU8(EventBuf, EventField::EventClassLength), quint8(6));
+        QCOMPARE(GetU8(EventBuf, EventField::EventClubShortNameLength), quint8(3));
+        QCOMPARE(GetU8(EventBuf, EventField::EventNatCodeLength), quint8(4));
+        QCOMPARE(GetI32(EventBuf, EventField::VisibleColumns), 2147483647);
+        QCOMPARE(GetU8(EventBuf, EventField::EventNameLength), quint8(25));
+        QCOMPARE(GetU8(EventBuf, EventField::StartNoLength), quint8(6));
+        QCOMPARE(GetU8(EventBuf, EventField::TicketPrinterPort2), quint8(6));
+        QCOMPARE(GetU8(EventBuf, EventField::TicketPrinterCount), quint8(1));
+        QCOMPARE(GetU16(EventBuf, EventField::CreatedByVersion), ProgramVersion);
+        QCOMPARE(GetReal(EventBuf, EventField::StageZoom(2)), 1.0);
+        QCOMPARE(GetReal(EventBuf, EventField::StageZoom(3)), 2.5);
+        QVERIFY(LoadRecord(rkControl, 1));
+        QCOMPARE(GetU16(ControlBuf, 161), quint16(1 << 2));
+        QVERIFY(LoadRecord(rkClass, 1));
+        QCOMPARE(GetU16(ClassBuf, 5), quint16(1));
+        QCOMPARE(GetText(ClassBuf, 1163, 20), QStringLiteral("Results"));
+        QCOMPARE(GetText(ClassBuf, 1253, 20), QStringLiteral("ResultsRelay"));
+    }
+
+    void corruptClassRecordsAreRenumbered()
+    {
+        Session s;
+        s.newEvent("Bad");
+        s.addClass("D21");
+        s.addClass("H21");
+        const QString classFile = WorkFileName(EventBasePath, RecordFileLetter(rkClass));
+        s.crash();
+        {
+            // Record 2 claims to be number 5.
+            QFile file(classFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(ClassBufSize + 3);
+            file.write(QByteArray("\x05\x00", 2));
+        }
+        s.boxes.answers = {mrYes};
+        s.form->OpenFromWorkFiles = true;
+        s.form->OpenEvent(s.dataFolder() + "/Bad" + EventFileExt, false, false, true);
+        QVERIFY(s.form->DataLoaded);
+        QCOMPARE(s.boxes.texts.value(0), QStringLiteral("Clases data corrupted H21. Try to correct it?"));
+        QCOMPARE(s.boxes.texts.value(1), QStringLiteral("Check competitors in classes and course for class"));
+        QVERIFY(LoadRecord(rkClass, 2));
+        QCOMPARE(GetRecordId(rkClass), 2);
+        const QStringList lines =
+            FromCodePage(readBytes(s.folders.userFolder() + "/ErrData.log")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(1), QStringLiteral("  1  1   ") + QStringLiteral("D21").leftJustified(30));
+        QCOMPARE(lines.at(2), QStringLiteral("  2  5   ") + QStringLiteral("H21").leftJustified(30));
+    }
+
+    void closingUnchangedDataNeverAsks()
+    {
+        Session s;
+        s.newEvent("Quiet");
+        s.form->FileSave();
+        s.form->DoneData(false);
+        s.form->OpenEvent(s.dataFolder() + "/Quiet" + EventFileExt, false, true, false);
+        QVERIFY(s.form->DataLoaded);
+        s.boxes.texts.clear();
+        QVERIFY(s.form->AskSaveBeforeClosing());
+        QVERIFY(s.boxes.texts.isEmpty());
+        QVERIFY(!s.form->SaveOnClose);
+    }
+
+    void missingEventFileGivesANewEventUnderItsName()
+    {
+        Session s;
+        s.newEvent("Test");
+        const QString missing = s.dataFolder() + "/Gone" + EventFileExt;
+        s.form->OpenEvent(missing, false, true, false);
+        QVERIFY(s.boxes.saw("File " + missing + " not found."));
+        QCOMPARE(EventBasePath, s.dataFolder() + "/Gone");
+        QVERIFY(s.form->DataLoaded);
+    }
+
+    void networkModeChecksTheEventBeingOpened()
+    {
+        Session s;
+        s.newEvent("Shared");
+        s.form->FileSave();
+        const QString shared = s.dataFolder() + "/Shared";
+        s.newEvent("Other");
+        // Another computer has Shared open: its main working file exists.
+        QFile::copy(WorkFileName(EventBasePath, 'F'), WorkFileName(shared, 'F'));
+        LanMode = true;
+        s.boxes.texts.clear();
+        QVERIFY(s.form->CanIInitData(shared + EventFileExt));
+        QVERIFY(s.boxes.texts.isEmpty());
+        LanMode = false;
+    }
+};
+VESK_TEST(TestEventLifeCycle)
+#include "tst_EventLifeCycle.moc"

@@ -1,0 +1,186 @@
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "datastore/EventWorkFiles.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Lang.h"
+#include "platform/IniFile.h"
+#include "shell/MainForm.h"
+#include "shell/MainMenus.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace vesk;
+
+namespace {
+void loadTable(const QString &dir, const QByteArray &rows, int language)
+{
+    const QString path = dir + QStringLiteral("/VESK.TRF");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("VESK|Cesky|English\n" + rows);
+    file.close();
+    AppConfig.Language = quint16(language);
+    LoadLanguageFile(path);
+}
+
+QStringList lastFiles()
+{
+    IniFile ini(UserIniPath());
+    QStringList list;
+    for (const QString &key : ini.ReadSection(QStringLiteral("LastFiles")))
+        list << ini.ReadString(QStringLiteral("LastFiles"), key, QString());
+    return list;
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyMenuItemExistsAndLaterWorkIsDisabled()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        form.RefreshMenus();
+        // The File menu first, the Help menu last.
+        const QList<QAction *> top = form.menuBar()->actions();
+        QCOMPARE(top.first()->objectName(), QStringLiteral("FileMenu"));
+        QCOMPARE(top.last()->objectName(), QStringLiteral("HelpMenu"));
+        for (const TMenuItemDef &def : MainMenuItems()) {
+            QAction *item = form.Item(QString::fromLatin1(def.name));
+            QVERIFY2(item, def.name);
+            if (def.kind != TMenuKind::Separator)
+                QVERIFY2(!item->text().isEmpty(), def.name);
+        }
+        for (const TToolButtonDef &def : MainToolButtons()) {
+            QAction *button = form.ToolButton(QString::fromLatin1(def.name));
+            QVERIFY2(button && !button->toolTip().isEmpty(), def.name);
+            QCOMPARE(button->isEnabled(), form.Item(QString::fromLatin1(def.item))->isEnabled());
+        }
+        QCOMPARE(form.findChildren<QToolBar *>().size(), 6);
+        // Commands of later work wait disabled; emergency open only in network mode.
+        for (const char *name : {"Competitors1", "Kontroly1", "FilePrintItem", "Uploadwebevent1", "Animation1",
+                                 "Stage", "Openeventemergency1"})
+            QVERIFY2(!form.Item(name)->isEnabled(), name);
+        for (const char *name : {"FileNewItem", "FileSaveAsItem", "HelpAboutItem", "OptEvent1", "ShowCMToolBar1"})
+            QVERIFY2(form.Item(name)->isEnabled(), name);
+    }
+
+    void captionsInBothLanguages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("saveAs");
+        QTest::addColumn<QString>("print");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("English") << 2 << "&File" << "&Save event &As..." << "Print tickets..." << "Exit";
+        QTest::newRow("Czech") << 1 << "&Soubor" << "Uložit závod &jako..." << "Tisk lístečků..." << "Konec aplikace";
+    }
+    void captionsInBothLanguages()
+    {
+        QFETCH(int, language);
+        test::TestFolders folders;
+        QTemporaryDir dir;
+        loadTable(dir.path(),
+                  "&Soubor|&Soubor|&File\n"
+                  "Uložit závod &jako...|Uložit závod &jako...|&Save event &As...\n"
+                  "Tisk lístečků|Tisk lístečků|Print tickets\n"
+                  "Konec aplikace|Konec aplikace|Exit\n",
+                  language);
+        TMainForm form;
+        form.RefreshMenus();
+        QTEST(form.Menu("FileMenu")->title(), "file");
+        QTEST(form.Item("FileSaveAsItem")->text(), "saveAs");
+        QTEST(form.Item("Printtickets1")->text(), "print");
+        QTEST(form.ToolButton("ToolButton5")->toolTip(), "hint");
+        // Design captions stay in both languages.
+        QCOMPARE(form.Item("N0125x1")->text(), QStringLiteral("0.125x"));
+        loadTable(dir.path(), QByteArray(), 2);
+    }
+
+    void readCardsCaptionNamesTheSystem()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        form.SetReadCardsCaption(2);
+        QCOMPARE(form.Item("Viewcard1")->text(), QStringLiteral("&Read EMIT cards..."));
+        form.SetReadCardsCaption(1);
+        QCOMPARE(form.Item("Viewcard1")->text(), QStringLiteral("&Read SPORTident cards..."));
+    }
+
+    void recentFiles()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        const QString saved = EventBasePath;
+        for (const char *name : {"A", "B", "C", "D", "E"}) {
+            EventBasePath = QString::fromLatin1(name);
+            form.UpdateRecentFilesList();
+        }
+        QCOMPARE(lastFiles(), QStringList({"E", "D", "C", "B"}));
+        EventBasePath = QStringLiteral("C");
+        form.UpdateRecentFilesList();
+        QCOMPARE(lastFiles(), QStringList({"C", "E", "D", "B"}));
+        // Already first: nothing changes.
+        form.UpdateRecentFilesList();
+        QCOMPARE(lastFiles(), QStringList({"C", "E", "D", "B"}));
+
+        // The menu never lists the open event.
+        form.RebuildRecentFilesMenu();
+        QCOMPARE(form.Item("LastFile1")->text(), QStringLiteral("&1 E"));
+        QCOMPARE(form.Item("LastFile3")->text(), QStringLiteral("&3 B"));
+        QVERIFY(!form.Item("LastFile4")->isVisible());
+        QVERIFY(form.Item("LastFileLine")->isVisible());
+
+        // Only the open event in the list: no item, no separator.
+        QFile::remove(UserIniPath());
+        form.UpdateRecentFilesList();
+        form.RebuildRecentFilesMenu();
+        QVERIFY(!form.Item("LastFile1")->isVisible());
+        QVERIFY(!form.Item("LastFileLine")->isVisible());
+        EventBasePath = saved;
+    }
+
+    void exportTimersRunFromSixtySeconds()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        const int intervals[3] = {59, 60, -1};
+        form.SetExportTimers(intervals);
+        QVERIFY(!form.Timer("Timer1")->isActive());
+        QVERIFY(form.Timer("Timer2")->isActive());
+        QCOMPARE(form.Timer("Timer2")->interval(), 60000);
+        QVERIFY(!form.Timer("Timer3")->isActive());
+    }
+
+    void toolBarsFollowTheIniAndTheViewItems()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        form.show();
+        {
+            IniFile ini(UserIniPath());
+            ini.WriteBool("ToolBars", "ViewOn", false);
+            ini.WriteInteger("ToolBars", "EATop", 30);
+        }
+        form.PlaceToolBars(IniFile(UserIniPath()));
+        QVERIFY(!form.ToolBar("tbView")->isVisible());
+        QVERIFY(!form.Item("ShowViewToolBar1")->isChecked());
+        QVERIFY(form.ToolBar("tbMain")->isVisible());
+        QVERIFY(form.Item("ShowMainToolBar1")->isChecked());
+        // A bar placed lower starts a row of its own.
+        QVERIFY(form.toolBarBreak(form.ToolBar("tbEventAdmin")));
+        form.Item("ShowViewToolBar1")->trigger();
+        QVERIFY(form.ToolBar("tbView")->isVisible());
+        QVERIFY(form.Item("ShowViewToolBar1")->isChecked());
+    }
+};
+VESK_TEST(TestMainWindow)
+#include "tst_MainWindow.moc"

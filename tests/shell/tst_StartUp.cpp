@@ -1,0 +1,113 @@
+#include "TestFolders.h"
+#include "MessageBoxes.h"
+#include "TestMain.h"
+#include "datastore/DataV.h"
+#include "datastore/EventWorkFiles.h"
+#include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Folders.h"
+#include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
+#include "platform/IniFile.h"
+#include "shell/MainForm.h"
+#include "shell/StartUp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vesk;
+
+namespace {
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+} // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void installationCheckInListOrderWhateverTheCase()
+    {
+        QTemporaryDir dir;
+        // The first missing file in list order is named.
+        QCOMPARE(MissingInstallationFile(dir.path()), QStringLiteral("vesk.trf"));
+        touch(dir.filePath("VESK.TRF"));
+        QCOMPARE(MissingInstallationFile(dir.path()), QStringLiteral("symbols.dat"));
+        for (const char *name : {"Symbols.DAT", "SYM_NAME.ENG", "sym_name.CZE", "PIKT_DEF.CFG"})
+            touch(dir.filePath(QString::fromLatin1(name)));
+        // The animation player is not shipped and not required.
+        QCOMPARE(MissingInstallationFile(dir.path()), QString());
+        QCOMPARE(FindFileAnyCase(dir.path(), "symbols.dat"), dir.filePath("Symbols.DAT"));
+        QCOMPARE(FindFileAnyCase(dir.path(), "Rovanta.jar"), QString());
+        // The files shipped beside the program pass the check.
+        QCOMPARE(MissingInstallationFile(QStringLiteral(VESK_BIN_DIR)), QString());
+    }
+
+    void runOptions()
+    {
+        QTemporaryDir dir;
+        const auto savedKinds = KindInTable;
+        {
+            IniFile ini(dir.filePath("vesk.ini"));
+            ReadRunOptions(ini); // empty: every default
+            QVERIFY(UseDbTables);
+            QVERIFY(!LanMode);
+            QCOMPARE(RunOptions.RefreshTime, 2000);
+            QCOMPARE(RunOptions.Vacant, QStringLiteral("Vakant"));
+            QCOMPARE(RunOptions.ExtTimesConfirmChar, QLatin1Char('A'));
+            QCOMPARE(RunOptions.Interval[0], -1);
+            QCOMPARE(RunOptions.CourseBarWidth, 154);
+            QCOMPARE(LogLevel, 2);
+        }
+        {
+            IniFile ini(dir.filePath("vesk.ini"));
+            ini.WriteBool("Database", "DBTables", false);
+            ini.WriteString("Options", "ExtTimesConfirmChar", "");
+            ini.WriteInteger("Timers", "Interval2", 90);
+            ini.WriteInteger("Options", "LOG", 3);
+            ReadRunOptions(ini);
+        }
+        QVERIFY(!UseDbTables);
+        for (int kind = 1; kind <= MaxRecordKind; ++kind)
+            QVERIFY(!KindInTable[kind]);
+        QCOMPARE(RunOptions.ExtTimesConfirmChar, QLatin1Char(' '));
+        QCOMPARE(RunOptions.Interval[1], 90);
+        QCOMPARE(LogLevel, 3);
+        KindInTable = savedKinds;
+        UseDbTables = true;
+        RunOptions = TRunOptions();
+        LogLevel = 1;
+    }
+
+    void firstStartOffersInOrderOnlyForEmptyFolders()
+    {
+        test::TestFolders folders;
+        ReadAppConfig();
+        ReadVeskConfig1();
+        CreateAppDirectories();
+        CreateVeskDirectories();
+        test::MessageBoxes answers;
+        answers.always = mrNo;
+        OfferTemplateCopies();
+        QCOMPARE(answers.texts,
+                 QStringList({"Copy template data files?", "Copy template map files?", "Copy template image/flags files?",
+                              "Copy archives?", "Copy template report files?", "Copy archive formats?"}));
+
+        // A folder that holds a file is not offered.
+        touch(GetMapsFolder() + "/own.bmp");
+        answers.texts.clear();
+        OfferTemplateCopies();
+        QVERIFY(!answers.texts.contains("Copy template map files?"));
+        QCOMPARE(answers.texts.size(), 5);
+    }
+};
+VESK_TEST(TestStartUp)
+#include "tst_StartUp.moc"
