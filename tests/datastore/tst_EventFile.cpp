@@ -16,6 +16,16 @@
 using namespace vesk;
 using namespace vesk::test;
 
+// Packs, turning an error into a failure of the test instead of an abort.
+#define PACK(base) \
+    do { \
+        try { \
+            PackEventFiles(base); \
+        } catch (const EVeskError &e) { \
+            QFAIL(qPrintable(e.message())); \
+        } \
+    } while (false)
+
 namespace {
 
 const QString FormatMessage = QStringLiteral("Data has not format Vesklan 2026");
@@ -73,7 +83,7 @@ private slots:
         EventFixture::Append(rkTeam, 21);
         CommentsManager().FromXml(QStringLiteral("<Comments><Comment Text=\"Příliš žluťoučký\"/></Comments>"));
 
-        PackEventFiles(event.base);
+        PACK(event.base);
         QVERIFY(!EventFilesOpen);
         const QByteArray file = readBytes(event.base + QStringLiteral(".VESK"));
         QCOMPARE(file.at(8), '\0'); // competitors in typed files
@@ -107,7 +117,7 @@ private slots:
         QVERIFY(EventDataInDatabase);
         EventFixture::WriteEventRecord(1);
 
-        PackEventFiles(event.base);
+        PACK(event.base);
         const QByteArray file = readBytes(event.base + QStringLiteral(".VESK"));
         const QByteArray database = readBytes(DatabaseFileName(event.base));
         QVERIFY(!database.isEmpty());
@@ -143,7 +153,7 @@ private slots:
             AppendRecord(rkCompetitor);
         }
         QCOMPARE(LastRecordNo(rkCompetitor), 3);
-        PackEventFiles(event.base);
+        PACK(event.base);
         const QByteArray database = readBytes(DatabaseFileName(event.base));
         DeleteEventFiles(event.base);
 
@@ -159,8 +169,11 @@ private slots:
     {
         EventFixture event(true);
         event.Create();
-        PackEventFiles(event.base);
+        CloseFiles();
+        // A database file that came damaged out of an event file.
         writeBytes(DatabaseFileName(event.base), QByteArray(2048, 'G'));
+        for (const QString &file : DatabaseSideFiles(event.base))
+            QFile::remove(file);
         MessageLog log;
         QVERIFY(!OpenEventData());
         QVERIFY(!EventFilesOpen);
@@ -316,7 +329,7 @@ private slots:
         // Competitors entered now are saved with the event, not dropped.
         QVERIFY(OpenEventData());
         EventFixture::Append(rkCompetitor, 5);
-        PackEventFiles(event.base);
+        PACK(event.base);
         const QByteArray file = readBytes(event.base + QStringLiteral(".VESK"));
         QCOMPARE(file.at(8), '\0');
         QCOMPARE(sizeAt(file, 10), 186);
@@ -328,7 +341,7 @@ private slots:
         EventFixture event(false);
         event.Create();
         EventFixture::WriteEventRecord(1);
-        PackEventFiles(event.base);
+        PACK(event.base);
         const QString name = event.base + QStringLiteral(".VESK");
         const QByteArray old = readBytes(name);
         QVERIFY(OpenEventData());
@@ -380,7 +393,7 @@ private slots:
 
         // With room again the same event saves.
         QVERIFY(OpenEventData());
-        PackEventFiles(event.base);
+        PACK(event.base);
         QCOMPARE(sizeAt(readBytes(name), 2), 10 * 167);
     }
 
@@ -411,7 +424,7 @@ private slots:
         EventFixture event(false);
         event.Create();
         EventFixture::WriteEventRecord(7);
-        PackEventFiles(event.base);
+        PACK(event.base);
         const QString lower = event.base + QStringLiteral(".vesk");
         QVERIFY(QFile::rename(event.base + QStringLiteral(".VESK"), lower));
         QCOMPARE(EventFileName(event.base), lower);
@@ -422,7 +435,7 @@ private slots:
         QVERIFY(UnpackFiles(event.base, false));
         QCOMPARE(readBytes(event.File('F')), settings);
         // Saving again writes the file it came from.
-        PackEventFiles(event.base);
+        PACK(event.base);
         QVERIFY(!QFileInfo::exists(event.base + QStringLiteral(".VESK")));
         QVERIFY(QFileInfo::exists(lower));
     }
