@@ -1,0 +1,12 @@
+// The Options menu commands that open the option windows.
+#include "shell/MainForm.h"
+#include "shell/OptApp.h"
+#include "shell/OptEvent.h"
+
+namespace vesk {
+
+void TMainForm::OptApplication1Click() { ShowOptApp(this); }
+
+void TMainForm::OptEvent1Click() { ShowOptEvent(this); }
+
+} // namespace vesk

@@ -1,0 +1,117 @@
+#pragma once
+// The option window tests: temporary folders, the main window with a new event
+// in the data folder (competitors in database tables or typed files), and
+// message boxes recorded instead of shown.
+#include "TestFolders.h"
+#include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/TableBranch.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Folders.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
+#include "shell/MainForm.h"
+
+#include <QDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+namespace vesk::test {
+
+class OptSession {
+public:
+    explicit OptSession(bool dbTables = false)
+    {
+        InitTableUnits();
+        InitRecordLayouts();
+        SetTables(dbTables);
+        LanMode = false;
+        MainFormReady = false;
+        EventBasePath = QStringLiteral("NewEvent");
+        AppConfig = TAppConfig();
+        VeskConfig = TVeskConfig();
+        // The shipped translation table, in English.
+        AppConfig.Language = 2;
+        LoadLanguageFile(LanguageFilePath());
+        QDir().mkpath(GetDataFolder());
+        m_previous = SetMessageDlgAnswerer([this](const QString &, const QString &msg, TMsgDlgType,
+                                                  TMsgDlgButtons buttons, int) {
+            messages << msg;
+            return AutoMessageAnswer(buttons);
+        });
+        m_previousEnd = EndProgram;
+        EndProgram = [this](int code) { messages << QStringLiteral("EndProgram %1").arg(code); };
+        form = std::make_unique<TMainForm>();
+    }
+    ~OptSession()
+    {
+        form->SaveOnClose = false;
+        form.reset();
+        if (m_workFilesOnly) {
+            CloseAllIndexFiles();
+            CloseFiles();
+            EventDatabase().Close();
+        }
+        SetMessageDlgAnswerer(m_previous);
+        EndProgram = m_previousEnd;
+        MainFormReady = false;
+        SetTables(true);
+        EventBasePath = QStringLiteral("NewEvent");
+        AppConfig = TAppConfig();
+        VeskConfig = TVeskConfig();
+        LoadLanguageFile(LanguageFilePath());
+    }
+
+    static void SetTables(bool on)
+    {
+        UseDbTables = on;
+        for (int kind = 0; kind <= MaxRecordKind; ++kind)
+            KindInTable[kind] = on && kind >= rkClub;
+    }
+
+    QString eventFile() const { return GetDataFolder() + QStringLiteral("/Opt") + EventFileExt; }
+
+    // A new event "Opt" in the data folder, open and indexed. With database
+    // tables only its working files are made: nothing here packs them.
+    void newEvent()
+    {
+        if (UseDbTables) {
+            EventBasePath = GetDataFolder() + QStringLiteral("/Opt");
+            AssignEventFiles();
+            CreateEventData();
+            ClearEventRecord();
+            AppendRecord(rkEvent);
+            IndexAll();
+            m_workFilesOnly = true;
+            return;
+        }
+        QVERIFY2(form->NewEvent(GetDataFolder() + QStringLiteral("/Opt"), false), qPrintable(messages.join('\n')));
+        MainFormReady = true;
+    }
+
+    // Saves, closes and opens the event again from its file.
+    void saveAndReopen()
+    {
+        form->FileSave();
+        form->DoneData(false);
+        form->OpenEvent(eventFile(), false, true, false);
+        QVERIFY(form->DataLoaded);
+    }
+
+    static std::vector<quint8> eventBytes() { return {EventBuf, EventBuf + EventBufSize}; }
+
+    TestFolders folders;
+    QStringList messages;
+    std::unique_ptr<TMainForm> form;
+
+private:
+    MessageDlgAnswerer m_previous;
+    std::function<void(int)> m_previousEnd;
+    bool m_workFilesOnly = false;
+};
+
+} // namespace vesk::test
