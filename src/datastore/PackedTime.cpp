@@ -128,6 +128,10 @@ void RealToPackedTime(TPackedTime &p, double x)
 {
     // Minutes beyond the 16-bit range are held at its ends, never wrapped.
     const qint64 minutes = qBound(qint64(-32768), Trunc(x), qint64(32767));
+    if (minutes != Trunc(x) || std::isnan(x)) {
+        p = TPackedTime{qint16(std::isnan(x) ? NoTimeMinutes : minutes), 0, 0};
+        return;
+    }
     const double ax = std::fabs(x);
     qint64 seconds = Trunc((ax + 0.000003) * 100) - std::abs(Trunc(x)) * 100;
     qint64 hundredths = Round(std::fabs(Frac(x)) * 10000) - seconds * 100;

@@ -65,6 +65,7 @@ private slots:
         // just below 45.59 as a double: the small addend keeps 59 seconds
         QTest::newRow("45.59") << 45.59 << QByteArray::fromHex("2d003b00") << 45.59;
         QTest::newRow("above 16-bit minutes held") << 40000.0 << QByteArray::fromHex("ff7f0000") << 32767.0;
+        QTest::newRow("far below held") << -1e12 << QByteArray::fromHex("00800000") << -32768.0;
     }
     void packs()
     {
