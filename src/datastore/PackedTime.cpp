@@ -203,18 +203,13 @@ bool TextToPackedTime(const QString &text, TPackedTime &p)
         // The digits after the comma are a decimal fraction of a second:
         // one digit is tenths, two are hundredths; further digits are cut.
         const QString tail = t.mid(comma + 1);
-        if (tail.isEmpty() || tail.size() > 9) {
-            p = NoTime;
-            return false;
-        }
         for (QChar c : tail) {
             if (!c.isDigit() || c.unicode() > '9') {
                 p = NoTime;
                 return false;
             }
         }
-        const QString two = (tail + QStringLiteral("0")).left(2);
-        hundredths = two.toInt();
+        hundredths = (tail + QStringLiteral("00")).left(2).toInt();
     }
     if (t.startsWith(QLatin1Char('-')))
         hundredths = -hundredths;

@@ -118,6 +118,7 @@ private slots:
         QTest::newRow("tenths") << "12.30,5" << true << QByteArray::fromHex("0c001e32");
         QTest::newRow("hundredths") << "12.30,55" << true << QByteArray::fromHex("0c001e37");
         QTest::newRow("more digits cut") << "12.30,559" << true << QByteArray::fromHex("0c001e37");
+        QTest::newRow("empty after comma") << "12.30," << true << QByteArray::fromHex("0c001e00");
         QTest::newRow("negative") << "-0.30,12" << true << QByteArray::fromHex("0000e2f4");
         QTest::newRow("not a number") << "12:30" << false << QByteArray::fromHex("007d0000");
         QTest::newRow("letters after comma") << "12.30,x" << false << QByteArray::fromHex("007d0000");
