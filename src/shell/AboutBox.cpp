@@ -3,6 +3,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QImage>
@@ -214,13 +215,17 @@ void TAboutBox::ShowAsSplash()
     m_author->hide();
     m_bevel1->hide();
     show();
+    raise();
+    // Painted now: the start-up goes on without an event loop for a while.
     repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TAboutBox::StartSplashTimer()
 {
     show();
     raise();
+    repaint();
     m_timer->start();
 }
 

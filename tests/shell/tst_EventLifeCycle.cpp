@@ -38,14 +38,17 @@ struct Session {
     test::MessageBoxes boxes;
     QStringList dialogAnswers;
     TEventFileDialog previousDialog = EventFileDialog;
+    std::function<void(int)> previousEnd = EndProgram;
+    int endedWith = -1;
     std::unique_ptr<TMainForm> form;
 
-    Session()
+    explicit Session(bool dbTables = false)
     {
         InitTableUnits();
         InitRecordLayouts();
-        UseDbTables = false;
-        KindInTable.fill(false);
+        UseDbTables = dbTables;
+        for (int k = 0; k <= MaxRecordKind; ++k)
+            KindInTable[k] = dbTables && k >= rkClub;
         LanMode = false;
         MainFormReady = false;
         StartEventName.clear();
@@ -56,10 +59,12 @@ struct Session {
         EventFileDialog = [this](const TEventFileDialogRequest &) {
             return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
         };
+        EndProgram = [this](int code) { endedWith = code; };
         form = std::make_unique<TMainForm>();
     }
     ~Session()
     {
+        EndProgram = previousEnd;
         if (form) {
             form->SaveOnClose = false;
             form.reset();
@@ -76,7 +81,8 @@ struct Session {
     // A new event of that name in the data folder, saved and open.
     void newEvent(const QString &name)
     {
-        QVERIFY(form->NewEvent(dataFolder() + QLatin1Char('/') + name, false));
+        QVERIFY2(form->NewEvent(dataFolder() + QLatin1Char('/') + name, false), qPrintable(boxes.texts.join('\n')));
+        QCOMPARE(endedWith, -1);
         MainFormReady = true;
     }
     // Leaves the working files on disk as a crash would.
@@ -99,9 +105,16 @@ class TestEventLifeCycle : public QObject {
     Q_OBJECT
 
 private slots:
+    void saveKeepsOneBackupGeneration_data()
+    {
+        QTest::addColumn<bool>("dbTables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("database tables") << true;
+    }
     void saveKeepsOneBackupGeneration()
     {
-        Session s;
+        QFETCH(bool, dbTables);
+        Session s(dbTables);
         s.newEvent("Test");
         const QString base = s.dataFolder() + "/Test";
         QCOMPARE(EventBasePath, base);
