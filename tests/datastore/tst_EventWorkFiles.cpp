@@ -52,6 +52,20 @@ private slots:
         QVERIFY(EventFilesOpen);
     }
 
+    void closeReleasesTheDatabase()
+    {
+        EventFixture event(true);
+        event.Create();
+        ClearRecord(rkCompetitor);
+        AppendRecord(rkCompetitor);
+        CloseFiles();
+        // Closed means the whole database is in its one file, ready to pack:
+        // no write-ahead log is left (the engine keeps one while a connection
+        // or a statement of it is still alive).
+        QVERIFY2(!QFileInfo::exists(DatabaseFileName(event.base) + QStringLiteral("-wal")),
+                 "the database file was not closed");
+    }
+
     void deleteTouchesOnlyTheEventsFiles()
     {
         EventFixture event(true);
