@@ -58,53 +58,23 @@ const TKindTable &Require(TRecordKind kind)
 
 const QString IdPrimary = QStringLiteral("id_primary");
 
-// Stands on the row with this ID on the primary index, found by the key
-// fields noted from it; rows that share the key are passed until the very
-// row is reached.
-bool StandOnRow(db::TDbTable &t, qint32 id, const QStringList &keyFields, const QVariantList &key)
-{
-    UseIndex(t, IdPrimary);
-    if (!t.FindKey(key))
-        return false;
-    while (t.RowId() != id) {
-        t.Next();
-        if (t.Eof())
-            return false;
-        for (int i = 0; i < keyFields.size(); ++i)
-            if (t.Value(keyFields.at(i)) != key.at(i))
-                return false;
-    }
-    return true;
-}
-
-QVariantList KeyOfRow(const db::TDbTable &t, const QStringList &keyFields)
-{
-    QVariantList key;
-    for (const QString &f : keyFields)
-        key << t.Value(f);
-    return key;
-}
-
-// Goes to the row with this ID through a secondary index on it, then back
-// to the primary index.
-bool GotoThroughIdIndex(db::TDbTable &t, const QString &idIndex, qint32 id, const QStringList &keyFields)
+// Goes to the row with this ID through the secondary index on it, and stays
+// on that row when the primary index is made active again.
+bool GotoThroughIdIndex(db::TDbTable &t, const QString &idIndex, qint32 id)
 {
     UseIndex(t, idIndex);
-    if (!t.FindKey({id})) {
-        UseIndex(t, IdPrimary);
-        return false;
-    }
-    return StandOnRow(t, id, keyFields, KeyOfRow(t, keyFields));
+    const bool found = t.FindKey({id});
+    UseIndex(t, IdPrimary);
+    return found;
 }
 
-// Search on a secondary index, then stand on the found row by its ID.
+// Search on a secondary index; the table stays on the found row when the
+// primary index is made active again.
 qint32 FindThroughIndex(db::TDbTable &t, const QString &index, const QVariantList &key)
 {
     UseIndex(t, index);
     const qint32 result = t.FindKey(key) ? qint32(t.RowId()) : -1;
     UseIndex(t, IdPrimary);
-    if (result > 0)
-        t.FindKey({result});
     return result;
 }
 
@@ -154,11 +124,9 @@ public:
             UseIndex(t, QStringLiteral("Id_Run"));
             return t.FindKey({id});
         case rkSplit:
-            return GotoThroughIdIndex(t, QStringLiteral("Id_Split"), id, {QStringLiteral("Id_Run"), QStringLiteral("ContNo")});
+            return GotoThroughIdIndex(t, QStringLiteral("Id_Split"), id);
         case rkPunch:
-            return GotoThroughIdIndex(t, QStringLiteral("Id_Punch"), id,
-                                      {QStringLiteral("StageNo"), QStringLiteral("ChipNo"), QStringLiteral("ChipUse"),
-                                       QStringLiteral("PunchNo")});
+            return GotoThroughIdIndex(t, QStringLiteral("Id_Punch"), id);
         default:
             UseIndex(t, IdPrimary);
             return t.FindKey({id});
@@ -269,18 +237,7 @@ public:
 
 qint32 FindRunByCardInTable(int stage, qint32 cardNo, int cardUse)
 {
-    db::TDbTable &t = RunTable;
-    UseIndex(t, QStringLiteral("StageNoChipNo"));
-    if (!t.FindKey({stage, cardNo, cardUse})) {
-        UseIndex(t, IdPrimary);
-        return -1;
-    }
-    const qint32 id = qint32(t.RowId());
-    // Back on the primary index the cursor must stand on this run again, or
-    // a following write would go into another row.
-    const QStringList keyFields{QStringLiteral("StageNo"), QStringLiteral("Id_Team"), QStringLiteral("Leg"),
-                                QStringLiteral("Id_Comp")};
-    return StandOnRow(t, id, keyFields, KeyOfRow(t, keyFields)) ? id : -1;
+    return FindThroughIndex(RunTable, QStringLiteral("StageNoChipNo"), {stage, cardNo, cardUse});
 }
 
 void InitTableUnits()

@@ -73,12 +73,8 @@ void ReindexTable(db::TDbTable &table)
 
 void UseIndex(db::TDbTable &table, const QString &index)
 {
-    if (table.IndexName().compare(index, Qt::CaseInsensitive) == 0 ||
-        (table.IndexName().isEmpty() && index == QLatin1String("id_primary")))
-        return;
-    table.Close();
-    table.SetIndexName(index);
-    table.Open();
+    if (table.IndexName().compare(index, Qt::CaseInsensitive) != 0)
+        table.SetIndexName(index);
 }
 
 void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &collisions)
@@ -126,7 +122,7 @@ void WriteFields(db::TDbTable &table, const quint8 *rec, std::span<const TFieldM
     for (const TFieldMap &m : map) {
         if (count <= m.needs)
             continue;
-        const QString field = QLatin1String(m.field);
+        const QLatin1StringView field(m.field);
         switch (m.conv) {
         case TConv::U8: table.SetValue(field, GetU8(rec, m.offset)); break;
         case TConv::U16: table.SetValue(field, GetU16(rec, m.offset)); break;

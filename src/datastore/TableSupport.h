@@ -24,8 +24,7 @@ void DefineTable(db::TDbTable &table, const db::TDbTableDef &def);
 // Drops and makes again the table's indexes, the table opened exclusively
 // meanwhile; it ends open in its former mode on "id_primary".
 void ReindexTable(db::TDbTable &table);
-// Makes "id_primary" (or another index) active by closing and reopening, as
-// the tables switch their index; nothing when it already is.
+// Makes the index active; an open table stays on its current row.
 void UseIndex(db::TDbTable &table, const QString &index);
 
 using TFieldWriter = void (*)(db::TDbTable &);

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 namespace vesk::db {
 
 int TDbTableDef::fieldNo(const QString &f) const
@@ -226,9 +228,9 @@ void TDbTable::Open()
     if (!db || !db->Connected())
         throw EDbError(TDbErrorKind::Usage, QStringLiteral("Database %1 is not open").arg(m_databaseName));
     m_shape = db->shapeOf(m_def);
-    m_fieldPos.clear();
-    for (int i = 0; i < m_shape.fields.size(); ++i)
-        m_fieldPos.insert(m_shape.fields.at(i).name.toLower(), i);
+    m_fieldNames.clear();
+    for (const TDbFieldDef &f : std::as_const(m_shape.fields))
+        m_fieldNames << f.name.toLatin1();
     m_db = db;
     db->m_openTables << this;
     m_state = TDbState::Browse;
@@ -261,10 +263,25 @@ void TDbTable::selectIndex()
     m_index = *ix;
     m_keyPos.clear();
     for (const QString &f : m_index.fields)
-        m_keyPos << fieldPos(f);
+        m_keyPos << fieldPos(QLatin1StringView(f.toLatin1()));
 }
 
-int TDbTable::fieldPos(const QString &name) const { return m_fieldPos.value(name.toLower(), -1); }
+int TDbTable::fieldPos(QLatin1StringView name) const
+{
+    const int n = int(m_fieldNames.size());
+    for (int i = 0; i < n; ++i) {
+        const int j = (m_fieldHint + i) % n;
+        const QByteArray &f = m_fieldNames.at(j);
+        if (f.size() == name.size() && std::memcmp(f.constData(), name.data(), size_t(f.size())) == 0) {
+            m_fieldHint = j + 1;
+            return j;
+        }
+    }
+    for (int i = 0; i < m_shape.fields.size(); ++i)
+        if (m_shape.fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
 
 QVariantList TDbTable::currentKey() const
 {
@@ -493,7 +510,7 @@ void TDbTable::RebuildIndexes()
     }
 }
 
-QVariant TDbTable::Value(const QString &name) const
+QVariant TDbTable::Value(QLatin1StringView name) const
 {
     const int p = fieldPos(name);
     if (p < 0)
@@ -505,7 +522,7 @@ QVariant TDbTable::Value(const QString &name) const
     return p == m_shape.idField ? QVariant(m_row.id) : m_row.values.value(p);
 }
 
-void TDbTable::SetValue(const QString &name, const QVariant &value)
+void TDbTable::SetValue(QLatin1StringView name, const QVariant &value)
 {
     if (m_state != TDbState::Edit && m_state != TDbState::Insert)
         throw EDbError(TDbErrorKind::Usage,

@@ -109,14 +109,30 @@ public:
     void RebuildIndexes();
 
     int FieldCount() const { return Active() ? int(m_shape.fields.size()) : 0; }
-    bool HasField(const QString &name) const { return fieldPos(name) >= 0; }
-    QVariant Value(const QString &name) const;
-    qint64 AsInteger(const QString &name) const { return Value(name).toLongLong(); }
-    double AsFloat(const QString &name) const { return Value(name).toDouble(); }
-    QString AsString(const QString &name) const { return Value(name).toString(); }
+    // Fields by name; names are matched exactly first, then regardless of case.
+    bool HasField(QLatin1StringView name) const { return fieldPos(name) >= 0; }
+    QVariant Value(QLatin1StringView name) const;
+    qint64 AsInteger(QLatin1StringView name) const { return Value(name).toLongLong(); }
+    double AsFloat(QLatin1StringView name) const { return Value(name).toDouble(); }
+    QString AsString(QLatin1StringView name) const { return Value(name).toString(); }
     // Sets a field in the edit or insert state; a field the table lacks is
     // ignored, so older layouts take the same writers.
-    void SetValue(const QString &name, const QVariant &value);
+    void SetValue(QLatin1StringView name, const QVariant &value);
+    // The same for names held in texts.
+    bool HasField(const QString &name) const { return HasField(QLatin1StringView(name.toLatin1())); }
+    QVariant Value(const QString &name) const { return Value(QLatin1StringView(name.toLatin1())); }
+    qint64 AsInteger(const QString &name) const { return Value(name).toLongLong(); }
+    void SetValue(const QString &name, const QVariant &value) { SetValue(QLatin1StringView(name.toLatin1()), value); }
+    template <size_t N>
+    QVariant Value(const char (&name)[N]) const { return Value(QLatin1StringView(name, N - 1)); }
+    template <size_t N>
+    qint64 AsInteger(const char (&name)[N]) const { return Value(name).toLongLong(); }
+    template <size_t N>
+    double AsFloat(const char (&name)[N]) const { return Value(name).toDouble(); }
+    template <size_t N>
+    QString AsString(const char (&name)[N]) const { return Value(name).toString(); }
+    template <size_t N>
+    void SetValue(const char (&name)[N], const QVariant &value) { SetValue(QLatin1StringView(name, N - 1), value); }
     // The row ID of the current row (0 when none).
     qint64 RowId() const { return m_hasRow ? m_row.id : 0; }
 
@@ -125,7 +141,7 @@ public:
 private:
     friend class TDbDatabase;
     IDbBackend &backend() const;
-    int fieldPos(const QString &name) const;
+    int fieldPos(QLatin1StringView name) const;
     void selectIndex();
     QVariantList currentKey() const;
     bool seek(TSeek mode, const QVariantList &key, qint64 id);
@@ -142,7 +158,8 @@ private:
     TDbShape m_shape;
     TDbIndexDef m_index;
     QList<int> m_keyPos;
-    QHash<QString, int> m_fieldPos;
+    QList<QByteArray> m_fieldNames; // Latin-1 names in table order
+    mutable int m_fieldHint = 0;    // callers mostly go through the fields in order
     TDbState m_state = TDbState::Inactive;
     TDbRow m_row;
     QVariantList m_edit;

@@ -267,7 +267,8 @@ public:
     bool seek(const TDbShape &shape, const TDbIndexDef &ix, TSeek mode, const QVariantList &key, qint64 id,
               TDbRow &row) override
     {
-        const QString cacheKey = QStringLiteral("seek|%1|%2|%3|%4").arg(shape.table, ix.name).arg(int(mode)).arg(key.size());
+        const QString cacheKey = shape.table + QLatin1Char('|') + ix.name + QLatin1Char('|') +
+                                 QChar(u'0' + int(mode)) + QChar(u'0' + int(key.size()));
         sqlite3_stmt *s = m_cache.value(cacheKey);
         if (!s) {
             QStringList keys;
@@ -358,7 +359,7 @@ public:
     qint64 insert(const TDbShape &shape, const TDbRow &row) override
     {
         const bool withId = row.id != 0 && shape.idField >= 0;
-        const QString cacheKey = QStringLiteral("insert|%1|%2").arg(shape.table).arg(withId);
+        const QString cacheKey = (withId ? QStringLiteral("insert+|") : QStringLiteral("insert|")) + shape.table;
         sqlite3_stmt *s = m_cache.value(cacheKey);
         if (!s) {
             QStringList names, marks;
