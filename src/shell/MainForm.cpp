@@ -347,7 +347,7 @@ void TMainForm::ApplyLanguage()
 
 void TMainForm::SetReadCardsCaption(int punchingSystem)
 {
-    const QString system = punchingSystem == 2 ? QStringLiteral("EMIT") : QStringLiteral("SPORTident");
+    const QString system = PunchingSystemName(punchingSystem);
     m_items.value(QStringLiteral("Viewcard1"))
         ->setText(GetLangText(QStringLiteral("Číst %s &průkazy..."), QStringLiteral("&Read %s cards..."))
                       .replace(QStringLiteral("%s"), system));
@@ -380,7 +380,7 @@ void TMainForm::RefreshMenus()
     for (const TToolButtonDef &def : MainToolButtons())
         m_buttons.value(QString::fromLatin1(def.name))
             ->setToolTip(def.hint());
-    SetReadCardsCaption(0);
+    SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
 }
 
 void TMainForm::UpdateLockAndDimButtons()

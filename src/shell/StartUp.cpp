@@ -308,6 +308,8 @@ int RunProgram(int argc, char *argv[])
         splash->StartSplashTimer();
     mainForm->PlaceToolBars(*ini);
     ini.reset();
+    if (AppConfig.FirstStart)
+        mainForm->OptApplication1Click();
 
     TMainForm *window = mainForm.get();
     instance.Listen([window] { window->RestoreOnUserMessage(); });
