@@ -191,6 +191,8 @@ private slots:
         QCOMPARE(a.ClientCount(), 2);
         b.Close();
         QCOMPARE(a.ClientCount(), 1);
+        a.Close(); // the file is released whole: no journal is left beside it
+        QVERIFY(!QFile::exists(file("clients.db") + "-wal"));
     }
 
     void olderLayoutIsRead()

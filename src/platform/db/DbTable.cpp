@@ -39,9 +39,10 @@ QString TDbTableDef::idField() const
 // ---------------------------------------------------------------------------
 
 namespace {
-QHash<QString, TDbDatabase *> &Registry()
+// Database objects by name; the one made last answers while it lives.
+QHash<QString, QList<TDbDatabase *>> &Registry()
 {
-    static QHash<QString, TDbDatabase *> r;
+    static QHash<QString, QList<TDbDatabase *>> r;
     return r;
 }
 } // namespace
@@ -49,17 +50,25 @@ QHash<QString, TDbDatabase *> &Registry()
 TDbDatabase::TDbDatabase(const QString &databaseName, BackendFactory factory)
     : m_name(databaseName), m_backend(factory())
 {
-    Registry().insert(m_name.toLower(), this);
+    Registry()[m_name.toLower()].append(this);
 }
 
 TDbDatabase::~TDbDatabase()
 {
     Close();
-    if (Registry().value(m_name.toLower()) == this)
-        Registry().remove(m_name.toLower());
+    auto it = Registry().find(m_name.toLower());
+    if (it != Registry().end()) {
+        it->removeAll(this);
+        if (it->isEmpty())
+            Registry().erase(it);
+    }
 }
 
-TDbDatabase *TDbDatabase::Find(const QString &databaseName) { return Registry().value(databaseName.toLower()); }
+TDbDatabase *TDbDatabase::Find(const QString &databaseName)
+{
+    const QList<TDbDatabase *> list = Registry().value(databaseName.toLower());
+    return list.isEmpty() ? nullptr : list.last();
+}
 
 void TDbDatabase::SetFileName(const QString &fileName)
 {

@@ -49,14 +49,27 @@ TDbErrorKind KindOf(int rc)
     }
 }
 
+// A statement in use: a cached one is reset for its next use, a one-off
+// statement is finalized.
 class Statement {
 public:
-    explicit Statement(sqlite3_stmt *s) : m_s(s) {}
-    ~Statement() { sqlite3_reset(m_s); sqlite3_clear_bindings(m_s); }
+    explicit Statement(sqlite3_stmt *s, bool cached = false) : m_s(s), m_cached(cached) {}
+    ~Statement()
+    {
+        if (m_cached) {
+            sqlite3_reset(m_s);
+            sqlite3_clear_bindings(m_s);
+        } else {
+            sqlite3_finalize(m_s);
+        }
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
     sqlite3_stmt *get() const { return m_s; }
 
 private:
     sqlite3_stmt *m_s;
+    bool m_cached;
 };
 
 class SqliteBackend final : public IDbBackend {
@@ -313,7 +326,7 @@ public:
                    QStringLiteral(" LIMIT 1");
             s = prepareCached(cacheKey, sql);
         }
-        Statement st(s);
+        Statement st(s, true);
         int p = 1;
         for (const QVariant &v : key)
             bind(s, p++, v);
@@ -332,7 +345,7 @@ public:
         if (!s)
             s = prepareCached(cacheKey, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                             .arg(selectList(shape), Ident(shape.table)));
-        Statement st(s);
+        Statement st(s, true);
         sqlite3_bind_int64(s, 1, id);
         if (!step(s))
             return false;
@@ -342,9 +355,13 @@ public:
 
     qint64 count(const TDbShape &shape) override
     {
-        Statement st(prepare(QStringLiteral("SELECT count(*) FROM %1").arg(Ident(shape.table))));
-        step(st.get());
-        return sqlite3_column_int64(st.get(), 0);
+        const QString cacheKey = QStringLiteral("count|") + shape.table;
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("SELECT count(*) FROM %1").arg(Ident(shape.table)));
+        Statement st(s, true);
+        step(s);
+        return sqlite3_column_int64(s, 0);
     }
 
     void beginWrite() override { exec("BEGIN IMMEDIATE"); }
@@ -373,7 +390,7 @@ public:
                                             .arg(Ident(shape.table), names.join(QStringLiteral(", ")),
                                                  marks.join(QStringLiteral(", "))));
         }
-        Statement st(s);
+        Statement st(s, true);
         int p = 1;
         for (int i = 0; i < shape.fields.size(); ++i) {
             if (i == shape.idField)
@@ -397,7 +414,7 @@ public:
             s = prepareCached(cacheKey, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                                             .arg(Ident(shape.table), sets.join(QStringLiteral(", "))));
         }
-        Statement st(s);
+        Statement st(s, true);
         int p = 1;
         for (int i = 0; i < shape.fields.size(); ++i)
             if (i != shape.idField)
@@ -412,7 +429,7 @@ public:
         sqlite3_stmt *s = m_cache.value(cacheKey);
         if (!s)
             s = prepareCached(cacheKey, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Ident(shape.table)));
-        Statement st(s);
+        Statement st(s, true);
         sqlite3_bind_int64(s, 1, id);
         step(s);
     }
