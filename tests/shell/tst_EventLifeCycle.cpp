@@ -344,6 +344,26 @@ private slots:
         QVERIFY(s.form->DataLoaded);
     }
 
+    void stageSwitchAndCaption()
+    {
+        Session s;
+        s.newEvent("Stages");
+        const QString base = EventBasePath;
+        SetStageCount(2);
+        QVERIFY(s.form->SelectStage(2, false));
+        QCOMPARE(CurrentStage, 2);
+        QCOMPARE(GetU16(EventBuf, EventField::SavedStage), quint16(2));
+        LanMode = true;
+        s.form->ShowCaption();
+        LanMode = false;
+        QCOMPARE(s.form->windowTitle(), "LAN " + base + " 2.Stage  ");
+        s.boxes.texts.clear();
+        QVERIFY(!s.form->SelectStage(3, false));
+        QCOMPARE(CurrentStage, 2);
+        QCOMPARE(s.boxes.texts.size(), 1);
+        QVERIFY(s.boxes.texts.first().contains('2'));
+    }
+
     void networkModeChecksTheEventBeingOpened()
     {
         Session s;

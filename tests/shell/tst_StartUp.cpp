@@ -13,6 +13,8 @@
 #include "shell/StartUp.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +109,59 @@ private slots:
         OfferTemplateCopies();
         QVERIFY(!answers.texts.contains("Copy template map files?"));
         QCOMPARE(answers.texts.size(), 5);
+    }
+
+    void secondStartChangesNothing()
+    {
+        const QString program = QStringLiteral(VESK_BIN_DIR) + "/vesklan";
+        if (!QFileInfo::exists(program))
+            QSKIP("the program is not built");
+        QTemporaryDir root;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString user = root.filePath("user");
+        env.insert("VESK_USER_FOLDER", user);
+        env.insert("VESK_DATA_ROOT", root.filePath("documents"));
+        env.insert("VESK_WORK_FOLDER", root.filePath("work"));
+        env.insert("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BIN_DIR));
+        env.insert("XDG_RUNTIME_DIR", root.path()); // a lock of our own
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QDir().mkpath(user);
+        {
+            IniFile ini(user + "/vesk.ini");
+            ini.WriteBool("Start", "FirstStart", false);
+            ini.WriteBool("Database", "DBTables", false);
+        }
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(program);
+        QVERIFY(first.waitForStarted());
+        auto logText = [&user] {
+            QFile f(user + "/VESK.LOG");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("MainForm.FormCreate: END"), 20000);
+        QTest::qWait(300);
+
+        auto snapshot = [&root] {
+            QStringList entries;
+            QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                entries << info.filePath() + QString::number(info.size()) + info.lastModified().toString(Qt::ISODateWithMs);
+            }
+            entries.sort();
+            return entries;
+        };
+        const QStringList before = snapshot();
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(program, {"Other.VESK"});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(snapshot(), before);
+        QVERIFY(first.state() == QProcess::Running);
+        first.kill();
+        first.waitForFinished(5000);
     }
 };
 VESK_TEST(TestStartUp)
