@@ -1,18 +1,16 @@
 #pragma once
-// Shared pieces of the event file tests: a fresh event in temporary folders,
-// message boxes that are recorded and answered, and small file helpers.
+// Shared pieces of the event file tests: a fresh event in temporary folders
+// and small file helpers.
 #include "TestFolders.h"
 #include "datastore/Comments.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/TableBranch.h"
-#include "foundation/SubWin.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
-#include <deque>
 
 namespace vesk::test {
 
@@ -35,32 +33,6 @@ inline void fillPattern(quint8 *record, int size, int seed)
     for (int i = 5; i < size; ++i)
         record[i] = quint8(seed * 31 + i);
 }
-
-// Records the texts of all message boxes and answers them: with the queued
-// answers first, then with the first button of the set.
-class MessageLog {
-public:
-    MessageLog()
-    {
-        m_previous = SetMessageDlgAnswerer([this](const QString &, const QString &msg, TMsgDlgType,
-                                                  TMsgDlgButtons buttons, int) {
-            texts << msg;
-            if (!answers.empty()) {
-                const int answer = answers.front();
-                answers.pop_front();
-                return answer;
-            }
-            return AutoMessageAnswer(buttons);
-        });
-    }
-    ~MessageLog() { SetMessageDlgAnswerer(m_previous); }
-
-    QStringList texts;
-    std::deque<int> answers;
-
-private:
-    MessageDlgAnswerer m_previous;
-};
 
 // Temporary folders, an event base path in the data root and the record
 // layer switched to typed files or database tables.

@@ -1,3 +1,4 @@
+#include "../foundation/MessageRecorder.h"
 #include "EventFileFixture.h"
 #include "TestMain.h"
 #include "datastore/ClassRecord.h"
@@ -79,10 +80,10 @@ private slots:
                 SetI16(r, ClassField::CourseId(10), ref);
                 SetU8(r, ClassField::CombinedCourse(3, 2), quint8(ref));
             });
-        MessageLog log;
+        MessageRecorder log;
 
         CompressEventFiles();
-        QCOMPARE(log.texts, QStringList{QStringLiteral("Data has been compressed (not saved)")});
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("Data has been compressed (not saved)")});
         QVERIFY(EventFilesOpen);
         const QList<QByteArray> courses = records(rkCourse);
         QCOMPARE(courses.size(), 4);
@@ -133,7 +134,7 @@ private slots:
         });
         append(rkRun, [](quint8 *r) { SetU16(r, RunField::Line, 3); });
         append(rkRun, [](quint8 *r) { SetU16(r, RunField::Line, 1); });
-        MessageLog log;
+        MessageRecorder log;
 
         CompressEventFiles();
         const QList<QByteArray> lines = records(rkLine);
@@ -178,7 +179,7 @@ private slots:
         for (char letter : QByteArray("NLBTKUV"))
             before[letter] = readBytes(event.File(letter));
         QVERIFY(OpenEventData());
-        MessageLog log;
+        MessageRecorder log;
 
         CompressEventFiles();
         CloseFiles();

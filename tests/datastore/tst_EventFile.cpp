@@ -1,3 +1,4 @@
+#include "../foundation/MessageRecorder.h"
 #include "EventFileFixture.h"
 #include "TestMain.h"
 #include "datastore/EventFile.h"
@@ -145,7 +146,7 @@ private slots:
     void competitorsInTheDatabase()
     {
         EventFixture event(true);
-        MessageLog log;
+        MessageRecorder log;
         event.Create();
         EventFixture::WriteEventRecord(1);
         for (int i = 0; i < 3; ++i) {
@@ -160,7 +161,7 @@ private slots:
         QVERIFY(UnpackFiles(event.base, false));
         QCOMPARE(readBytes(DatabaseFileName(event.base)), database);
         const bool opened = OpenEventData();
-        QCOMPARE(log.texts, QStringList());
+        QCOMPARE(log.texts(), QStringList());
         QVERIFY(opened);
         QCOMPARE(LastRecordNo(rkCompetitor), 3);
     }
@@ -174,11 +175,11 @@ private slots:
         writeBytes(DatabaseFileName(event.base), QByteArray(2048, 'G'));
         for (const QString &file : DatabaseSideFiles(event.base))
             QFile::remove(file);
-        MessageLog log;
+        MessageRecorder log;
         QVERIFY(!OpenEventData());
         QVERIFY(!EventFilesOpen);
-        QCOMPARE(log.texts.size(), 1);
-        QVERIFY(log.texts[0].startsWith(
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY(log.texts()[0].startsWith(
             QStringLiteral("Error open PARADOX table. Check your Borland Database Engine installation.\r")));
     }
 
@@ -238,19 +239,19 @@ private slots:
         writeBytes(event.base + QStringLiteral(".VESK"), bytes);
         EventBasePath = event.base;
         AssignEventFiles();
-        MessageLog log;
+        MessageRecorder log;
 
         QVERIFY(!CanIInitDataCourse(event.base + QStringLiteral(".VESK"), true));
-        QCOMPARE(log.texts.size(), 1);
-        QVERIFY(log.texts[0].startsWith(FormatMessage));
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY(log.texts()[0].startsWith(FormatMessage));
         if (!reason.isEmpty())
-            QCOMPARE(log.texts[0], FormatMessage + QStringLiteral("\r\n") + reason);
+            QCOMPARE(log.texts()[0], FormatMessage + QStringLiteral("\r\n") + reason);
 
-        log.texts.clear();
+        log.shown.clear();
         QVERIFY(!UnpackFiles(event.base, false));
-        QCOMPARE(log.texts.size(), 1);
-        QVERIFY(log.texts[0].startsWith(QStringLiteral("UnPackFiles(): ")));
-        QVERIFY(log.texts[0].endsWith(reason.isEmpty() ? FormatMessage : reason));
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY(log.texts()[0].startsWith(QStringLiteral("UnPackFiles(): ")));
+        QVERIFY(log.texts()[0].endsWith(reason.isEmpty() ? FormatMessage : reason));
         QVERIFY(!QFileInfo::exists(event.File('F')));
     }
 
@@ -297,12 +298,10 @@ private slots:
         h.EntrySizes[9] = competitorBytes;
         const QString name = event.base + QStringLiteral(".VESK");
         writeBytes(name, container(h, QByteArray(competitorBytes, 'z')));
-        MessageLog log;
-        if (answer)
-            log.answers.push_back(answer);
+        MessageRecorder log(answer ? answer : mrOk);
 
         QCOMPARE(CanIInitDataCourse(name, true), result);
-        QCOMPARE(log.texts, messages);
+        QCOMPARE(log.texts(), messages);
         QCOMPARE(DataVersion, version);
     }
 

@@ -1,3 +1,4 @@
+#include "../foundation/MessageRecorder.h"
 #include "EventFileFixture.h"
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
@@ -153,19 +154,19 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, ok);
         TestFolders folders;
-        MessageLog log;
+        MessageRecorder log;
         int allowed = 0;
         QCOMPARE(CheckPathLength(path, allowed, true), ok);
-        QCOMPARE(log.texts, ok ? QStringList() : QStringList{QStringLiteral("Too large path and filename: \r\n") + path});
+        QCOMPARE(log.texts(), ok ? QStringList() : QStringList{QStringLiteral("Too large path and filename: \r\n") + path});
         QVERIFY(allowed >= 8);
         QVERIFY(!CheckPathLength(path + QString(4096, QLatin1Char('x')), allowed, false));
-        QCOMPARE(log.texts.size(), ok ? 0 : 1);
+        QCOMPARE(log.texts().size(), ok ? 0 : 1);
     }
 
     void dataFolderTooDeep()
     {
         TestFolders folders;
-        MessageLog log;
+        MessageRecorder log;
         const TAppConfig savedConfig = AppConfig;
         QString deep = folders.dataRoot();
         while (deep.size() < 4080)
@@ -182,9 +183,9 @@ private slots:
         };
 
         QVERIFY(!CheckDataFolderPathLength()); // cancelled
-        QCOMPARE(log.texts.size(), 1);
-        QVERIFY(log.texts[0].startsWith(QStringLiteral("Used data folder  \"") + deep + QStringLiteral("\"  allows")));
-        QVERIFY(log.texts[0].endsWith(QStringLiteral("\r\nAt least 8 characters is required")));
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY(log.texts()[0].startsWith(QStringLiteral("Used data folder  \"") + deep + QStringLiteral("\"  allows")));
+        QVERIFY(log.texts()[0].endsWith(QStringLiteral("\r\nAt least 8 characters is required")));
         QCOMPARE(offered, QStringList{DataRoot()});
 
         answer = good;
@@ -202,7 +203,7 @@ private slots:
         EventFixture event(true);
         LanMode = true;
         event.Create();
-        MessageLog log;
+        MessageRecorder log;
         QVERIFY(CheckSingleClient());
         {
             db::TDbDatabase second(QStringLiteral("second"));
@@ -210,12 +211,12 @@ private slots:
             second.SetMultiUser(true);
             second.Open();
             QVERIFY(!CheckSingleClient());
-            QCOMPARE(log.texts, QStringList{QStringLiteral(
+            QCOMPARE(log.texts(), QStringList{QStringLiteral(
                                     "More than one client is connected to the DB. Discnnect other client first.")});
         }
         QVERIFY(CheckSingleClient());
         LanMode = false;
-        QCOMPARE(log.texts.size(), 1);
+        QCOMPARE(log.texts().size(), 1);
     }
 };
 VESK_TEST(TestEventWorkFiles)
