@@ -455,6 +455,28 @@ private slots:
         QCOMPARE(RunTable.IndexName(), QString("id_primary"));
     }
 
+    // Without the tables the runs are walked in their file; the stage and the
+    // card use count there too.
+    void runByCardInTypedFile()
+    {
+        KindInTable[rkRun] = false;
+        RecordFile(rkRun).Assign(m_folders->workFolder() + "/event.$VC");
+        RecordFile(rkRun).Rewrite();
+        AddRun(1, 0, 0, 1, 500, 0);
+        AddRun(1, 0, 0, 2, 500, 1);
+        AddRun(2, 0, 0, 3, 500, 1);
+        const bool found = LoadRunByCardUse(2, 500, 1);
+        const int competitor = GetU16(RunBuf, RunField::CompetitorId);
+        const bool missed = !LoadRunByCardUse(3, 500, 0);
+        const int cleared = GetRecordId(rkRun);
+        RecordFile(rkRun).Close();
+        KindInTable[rkRun] = true;
+        QVERIFY(found);
+        QCOMPARE(competitor, 3);
+        QVERIFY(missed);
+        QCOMPARE(cleared, 0);
+    }
+
     void competitorLookups()
     {
         SetU16(EventBuf, EventField::StartNoType, 0);

@@ -105,7 +105,12 @@ public:
             exec("SELECT count(*) FROM sqlite_schema");
             // WAL needs memory shared on one computer; several computers on
             // one file fall back to the rollback journal and its file locks.
-            exec(multiUser ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
+            try {
+                exec(multiUser ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
+            } catch (const EDbError &e) {
+                if (e.kind() != TDbErrorKind::Locked)
+                    throw; // another program holds the file: its journal mode stays
+            }
             exec("PRAGMA synchronous=NORMAL");
             takeClientSlot();
         } catch (const EDbError &e) {
