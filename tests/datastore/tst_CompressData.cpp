@@ -6,8 +6,13 @@
 #include "datastore/CompressData.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "foundation/Errors.h"
 
+#include <QDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -161,6 +166,42 @@ private slots:
         const QList<QByteArray> runs = records(rkRun);
         QCOMPARE(GetU16(bytes(runs[0]), RunField::Line), quint16(2));
         QCOMPARE(GetU16(bytes(runs[1]), RunField::Line), quint16(0));
+    }
+
+    void failureLeavesTheWorkingFiles()
+    {
+        EventFixture event(false);
+        event.Create();
+        for (int i = 1; i <= 3; ++i)
+            EventFixture::Append(rkLine, i);
+        for (int i = 1; i <= 20; ++i)
+            EventFixture::Append(rkCourse, i);
+        deleteRecord(rkLine, 1);
+        const QByteArray lines = readBytes(event.File('L'));
+        const QByteArray courses = readBytes(event.File('T'));
+
+        // No room for the rewritten courses.
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(10 * CourseBufSize);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        MessageRecorder log;
+        bool failed = false;
+        try {
+            CompressEventFiles();
+        } catch (const EInOutError &) {
+            failed = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(failed);
+        QCOMPARE(log.texts(), QStringList());
+        QCOMPARE(readBytes(event.File('L')), lines);
+        QCOMPARE(readBytes(event.File('T')), courses);
+        QCOMPARE(QDir(event.folders.dataRoot()).entryList({QStringLiteral("*.v~*")}, QDir::Files), QStringList());
     }
 
     void nothingDeletedNothingChanges()
