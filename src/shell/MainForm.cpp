@@ -381,6 +381,19 @@ void TMainForm::RefreshMenus()
         m_buttons.value(QString::fromLatin1(def.name))
             ->setToolTip(def.hint());
     SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
+
+    // A submenu none of whose commands works yet is disabled as a whole;
+    // inner submenus come later in the table, so walk it backwards.
+    const std::vector<TMenuItemDef> &items = MainMenuItems();
+    for (auto def = items.rbegin(); def != items.rend(); ++def) {
+        if (def->kind != TMenuKind::Submenu)
+            continue;
+        QMenu *menu = m_menus.value(QString::fromLatin1(def->name));
+        const QList<QAction *> actions = menu->actions();
+        menu->menuAction()->setEnabled(std::any_of(actions.begin(), actions.end(), [](QAction *a) {
+            return !a->isSeparator() && a->isEnabled();
+        }));
+    }
 }
 
 void TMainForm::UpdateLockAndDimButtons()

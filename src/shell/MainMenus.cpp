@@ -12,11 +12,23 @@ constexpr bool Dots = true;
 constexpr bool Works = true;
 constexpr bool Check = true;
 
-// Menu order as the user sees it. Items whose windows come with later work
-// are present and translated but stay disabled ("available" false).
+// Menu order as the user sees it. Items whose handlers come with later work
+// are present and translated but stay disabled until the window has them.
 const std::vector<TMenuItemDef> Items = {
-    // File
+    // The menu bar first: a Czech text shared with a later item takes the
+    // menu's English text in the translation table.
     {K::Menu, "FileMenu", "", [] { return GetLangText("&Soubor", "&File"); }, nullptr},
+    {K::Menu, "View1", "", [] { return GetLangText("&Zobrazit", "&View"); }, nullptr},
+    {K::Menu, "CourseSetting", "", [] { return GetLangText("&Stavba tratí", "&Course setting"); }, nullptr},
+    {K::Menu, "Courseconsulting1", "", [] { return GetLangText("Konzultace tratí", "Course consulting"); }, nullptr},
+    {K::Menu, "EventAdmin", "", [] { return GetLangText("&Závod", "&Event administration"); }, nullptr},
+    {K::Menu, "Analyses", "", [] { return GetLangText("Analýza", "Analysis"); }, nullptr},
+    {K::Menu, "PublicInfo1", "", [] { return GetLangText("Diváci", "Spectators"); }, nullptr},
+    {K::Menu, "Options1", "", [] { return GetLangText("&Možnosti", "&Options"); }, nullptr},
+    {K::Menu, "WindowMenu", "", nullptr, "&Window"},
+    {K::Menu, "HelpMenu", "", [] { return GetLangText("Nápo&věda", "&Help"); }, nullptr},
+
+    // File
     {K::Item, "FileNewItem", "FileMenu", [] { return GetLangText("&Nový závod", "&New event"); }, nullptr, nullptr, false, Works},
     {K::Item, "FileOpenItem", "FileMenu", [] { return GetLangText("&Otevřít závod...", "&Open event..."); }, nullptr, nullptr, false, Works},
     {K::Item, "Openeventemergency1", "FileMenu", [] { return GetLangText("Otevřít závod z pracovních souborů", "Open event from working files"); }, nullptr, nullptr, Dots, Works},
@@ -54,7 +66,6 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "FileExitItem", "FileMenu", [] { return GetLangText("&Konec", "E&xit"); }, nullptr, nullptr, false, Works},
 
     // View
-    {K::Menu, "View1", "", [] { return GetLangText("&Zobrazit", "&View"); }, nullptr},
     {K::Item, "Refresh1", "View1", [] { return GetLangText("&Obnovit", "&Refresh"); }, nullptr, "F5"},
     {K::Item, "Move1", "View1", [] { return GetLangText("&Posunout", "&Move"); }, nullptr, "F6"},
     {K::Item, "Zoomin1", "View1", [] { return GetLangText("Zvětšit", "Zoom in"); }, nullptr, "F7"},
@@ -83,7 +94,6 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "ShowCMToolBar1", "Toolbars1", [] { return GetLangText("Komentátor", "Commentator"); }, nullptr, nullptr, false, Works, Check},
 
     // Course setting
-    {K::Menu, "CourseSetting", "", [] { return GetLangText("&Stavba tratí", "&Course setting"); }, nullptr},
     {K::Submenu, "Print1", "CourseSetting", [] { return GetLangText("&Tisky", "&Print"); }, nullptr},
     {K::Item, "Descriptions", "Print1", [] { return GetLangText("&Popisy...", "&Descriptions..."); }, nullptr, "Ctrl+D"},
     {K::Item, "Maps", "Print1", [] { return GetLangText("&Mapy...", "&Maps..."); }, nullptr, "Ctrl+A"},
@@ -149,7 +159,6 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "ImportteamvariantsfromOCAD1", "Drawvariants1", [] { return GetLangText("Importovat varianty štafet z OCADu", "Import relay variants from OCAD"); }, nullptr},
 
     // Course consulting
-    {K::Menu, "Courseconsulting1", "", [] { return GetLangText("Konzultace tratí", "Course consulting"); }, nullptr},
     {K::Item, "Comments1", "Courseconsulting1", [] { return GetLangText("Komentáře", "Comments"); }, nullptr, nullptr, Dots},
     {K::Separator, "N17", "Courseconsulting1", nullptr, nullptr},
     {K::Item, "Addlocationbasedcomment1", "Courseconsulting1", [] { return GetLangText("Přidat komentář pro pozici", "Add location based comment"); }, nullptr, nullptr, Dots},
@@ -166,7 +175,6 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "Exportcomments1", "Courseconsulting1", [] { return GetLangText("Exportovat komentáře", "Export comments"); }, nullptr, nullptr, Dots},
 
     // Event administration
-    {K::Menu, "EventAdmin", "", [] { return GetLangText("&Závod", "&Event administration"); }, nullptr},
     {K::Item, "Competitors1", "EventAdmin", [] { return GetLangText("&Závodníci...", "&Competitors..."); }, nullptr, "Ctrl+E"},
     {K::Item, "Competitor1", "EventAdmin", [] { return GetLangText("Závodník", "Competitor"); }, nullptr, nullptr, Dots},
     {K::Item, "Clubs1", "EventAdmin", [] { return GetLangText("&Oddíly...", "&Clubs..."); }, nullptr},
@@ -225,7 +233,6 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "Calculatepoints1", "Calculations1", [] { return GetLangText("Přepočet bodů", "Calculate points"); }, nullptr},
 
     // Analysis
-    {K::Menu, "Analyses", "", [] { return GetLangText("Analýza", "Analysis"); }, nullptr},
     {K::Item, "Animation1", "Analyses", [] { return GetLangText("Animace závodu...", "Race animation..."); }, nullptr},
     {K::Item, "Table1", "Analyses", [] { return GetLangText("Tabulky...", "Tables..."); }, nullptr},
     {K::Item, "Chart1", "Analyses", [] { return GetLangText("Grafy...", "Charts..."); }, nullptr},
@@ -239,7 +246,6 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "ExportforWWW1", "Analyses", [] { return GetLangText("Export pro WWW/Rovanta", "Export for WWW/Rovanta"); }, nullptr},
 
     // Public information
-    {K::Menu, "PublicInfo1", "", [] { return GetLangText("Diváci", "Spectators"); }, nullptr},
     {K::Item, "Speaker", "PublicInfo1", [] { return GetLangText("Komentátor...", "Commentator..."); }, nullptr},
     {K::Separator, "N35", "PublicInfo1", nullptr, nullptr},
     {K::Item, "Liveresults1", "PublicInfo1", [] { return GetLangText("Divácké výsledky...", "Spectators results..."); }, nullptr},
@@ -250,7 +256,6 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "ReadSIRadio1", "PublicInfo1", [] { return GetLangText("Číst SI radio kontroly", "Read SI radio stations"); }, nullptr, nullptr, Dots},
 
     // Options
-    {K::Menu, "Options1", "", [] { return GetLangText("&Možnosti", "&Options"); }, nullptr},
     {K::Item, "OptApplication1", "Options1", [] { return GetLangText("Aplikace...", "Application..."); }, nullptr},
     {K::Separator, "N38", "Options1", nullptr, nullptr},
     {K::Item, "OptEvent1", "Options1", [] { return GetLangText("Závod...", "Event..."); }, nullptr},
@@ -271,12 +276,10 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "Stage", "Options1", [] { return GetLangText("&Etapa...", "Sta&ge..."); }, nullptr},
 
     // Window (MDI only) and Help
-    {K::Menu, "WindowMenu", "", nullptr, "&Window"},
     {K::Item, "WindowTileItem", "WindowMenu", nullptr, "&Tile", nullptr, false, Works},
     {K::Item, "WindowCascadeItem", "WindowMenu", nullptr, "&Cascade", nullptr, false, Works},
     {K::Item, "WindowArrangeItem", "WindowMenu", nullptr, "&Arrange All", nullptr, false, Works},
     {K::Item, "CloseAll1", "WindowMenu", nullptr, "Close all", nullptr, false, Works},
-    {K::Menu, "HelpMenu", "", [] { return GetLangText("Nápo&věda", "&Help"); }, nullptr},
     {K::Item, "HelpContentsItem", "HelpMenu", [] { return GetLangText("Nápověda obsah", "Help contents"); }, nullptr, nullptr, false, Works},
     {K::Item, "HelpAboutItem", "HelpMenu", [] { return GetLangText("O &aplikaci ...", "&About..."); }, nullptr, nullptr, false, Works},
     {K::Separator, "N43", "HelpMenu", nullptr, nullptr},
