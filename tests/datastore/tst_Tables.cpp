@@ -280,6 +280,19 @@ private slots:
         QCOMPARE(RecordCount(rkRun), 12);
     }
 
+    void reindexKeepsRows()
+    {
+        AddRun(1, 0, 0, 5, 700);
+        AddRun(1, 3, 1, 6, 701);
+        ReindexEvent();
+        for (TRecordKind kind : TableKinds)
+            QVERIFY(KindTable(kind)->Active());
+        QCOMPARE(RunTable.IndexName(), QString("id_primary"));
+        QVERIFY(LoadRunByCard(1, 701));
+        QCOMPARE(GetU16(RunBuf, RunField::CompetitorId), 6);
+        QCOMPARE(RecordCount(rkRun), 2);
+    }
+
     // The write lock of another program: journal, two silent retries after
     // 0.3 s, then the question; No hands the error on.
     void collisionRetriesThenAsks()
@@ -356,6 +369,13 @@ private slots:
         QCOMPARE(GetDouble(ClubBuf, ClubField::CardFee), 20.0);
         QCOMPARE(GetU16(ClubBuf, ClubField::CardCount), 1);
         QCOMPARE(GetI32(ClubBuf, ClubField::EntryCount), 0);
+
+        // The table's address fields are wider than the record's.
+        OtherProgram other(dbFile());
+        QVERIFY(other.exec("UPDATE CLUB SET AddrName = '1234567890123456789012345' WHERE Id_Club = 1"));
+        QVERIFY(LoadRecord(rkClub, 1));
+        QCOMPARE(GetText(ClubBuf, ClubField::AddrName, 22), QString("1234567890123456789012"));
+        QCOMPARE(GetU8(ClubBuf, ClubField::AddrName + 23), 0); // nothing spills into the next field
     }
 
     void clubFromArchive()
