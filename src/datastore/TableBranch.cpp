@@ -243,6 +243,7 @@ qint32 FindRunByCardInTable(int stage, qint32 cardNo, int cardUse)
 void InitTableUnits()
 {
     static TTableBranch branch;
+    CurrentStage = 1;
     SetRecordTableBackend(&branch);
     for (TRecordKind kind = rkClub; kind <= rkTeam; ++kind)
         SetClearRecordHook(kind, Require(kind).clear);

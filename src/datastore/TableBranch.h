@@ -6,8 +6,8 @@
 
 namespace vesk {
 
-// Installs the table branch in the record layer and the clearing routines
-// of kinds 11-17; called once at program start.
+// Sets CurrentStage to 1 and installs the table branch in the record layer
+// and the clearing routines of kinds 11-17; called once at program start.
 void InitTableUnits();
 
 // The table object of a kind 11-17; null for other kinds.
