@@ -16,7 +16,11 @@ namespace vesk::db {
 namespace {
 
 constexpr int MaxClients = 64;
-constexpr int BusyWaitMs = 50; // a commit of another program is not a collision
+// A commit of another program is waited for, not reported as a collision.
+// With the rollback journal of several computers readers wait for writers
+// too, so the wait is longer there.
+constexpr int BusyWaitMs = 50;
+constexpr int SharedBusyWaitMs = 1000;
 
 QString Ident(const QString &name)
 {
@@ -98,7 +102,7 @@ public:
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-            sqlite3_busy_timeout(m_db, BusyWaitMs);
+            sqlite3_busy_timeout(m_db, multiUser ? SharedBusyWaitMs : BusyWaitMs);
             check(sqlite3_create_collation_v2(m_db, CzechNoCaseCollation, SQLITE_UTF8, nullptr, Collate, nullptr));
             exec("PRAGMA trusted_schema=OFF");
             // Fails here for a file that is no database at all.
