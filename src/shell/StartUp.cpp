@@ -234,7 +234,11 @@ int RunProgram(int argc, char *argv[])
     WriteLog(QStringLiteral("Identifying Documents folder"), 0);
     if (!settleFolder(DataRoot()))
         return 0;
-    StartEventName = RemoveExtension(firstArgument).left(255);
+    // The event is looked for after the current folder has changed, so a
+    // path given relative to the shell's folder is made absolute first.
+    const QString eventArgument =
+        firstArgument.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(firstArgument));
+    StartEventName = RemoveExtension(eventArgument).left(255);
 
     ReadAppConfig();
     try {
@@ -282,6 +286,19 @@ int RunProgram(int argc, char *argv[])
     WriteLog(QStringLiteral("Creating About box"), 0);
     QPointer<TAboutBox> splash = new TAboutBox();
     splash->ShowAsSplash();
+    // The splash stays on top: a question asked while the event opens must
+    // not lie under it.
+    MessageDlgAnswerer boxes = SetMessageDlgAnswerer({});
+    SetMessageDlgAnswerer([boxes, splash](const QString &caption, const QString &msg, TMsgDlgType type,
+                                          TMsgDlgButtons buttons, int helpCtx) {
+        const bool shown = splash && splash->isVisible();
+        if (shown)
+            splash->hide();
+        const int answer = boxes(caption, msg, type, buttons, helpCtx);
+        if (shown && splash)
+            splash->show();
+        return answer;
+    });
 
     std::unique_ptr<TMainForm> mainForm;
     try {
@@ -300,10 +317,12 @@ int RunProgram(int argc, char *argv[])
         mainForm->SetExportTimers(RunOptions.Interval);
     } catch (const std::exception &e) {
         WriteLog(exceptionText(e) + QLatin1Char(' '), 1);
+        SetMessageDlgAnswerer(boxes);
         plainMessage(QStringLiteral("Unknown error") + exceptionText(e));
         return 0;
     }
 
+    SetMessageDlgAnswerer(boxes);
     if (splash)
         splash->StartSplashTimer();
     mainForm->PlaceToolBars(*ini);
