@@ -5,6 +5,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/Index.h"
+#include "datastore/MyTable.h"
 #include "datastore/RecordFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -473,8 +474,23 @@ void TMainForm::RebuildRecentFilesMenu()
     m_items.value(QStringLiteral("LastFileLine"))->setVisible(shown > 0);
 }
 
+// Another window may have left the run table on one of its other indexes.
+static void restoreRunTableIndex()
+{
+    const QString primary = QStringLiteral("id_primary");
+    if (RunTable.IndexName().isEmpty() || RunTable.IndexName() == primary)
+        return;
+    const bool active = RunTable.Active();
+    if (active)
+        RunTable.Close();
+    RunTable.SetIndexName(primary);
+    if (active)
+        RunTable.Open();
+}
+
 void TMainForm::openRecent(int item)
 {
+    restoreRunTableIndex();
     // The caption is "&n path": the path starts at its fourth character.
     const QString path = m_items.value(QStringLiteral("LastFile%1").arg(item))->text().mid(3);
     OpenEvent(path + EventFileExt, true, true, false);
@@ -607,6 +623,7 @@ void TMainForm::FileNew()
 
 void TMainForm::FileOpen()
 {
+    restoreRunTableIndex();
     OpenEvent(QString(), true, true, false);
     ShowCaption();
     UpdateRecentFilesList();
