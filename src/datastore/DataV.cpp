@@ -95,7 +95,12 @@ const KindInfo *InfoOf(TRecordKind kind)
 // The full record number of what each buffer holds; headers keep only 16 bits.
 qint32 g_bufferId[MaxRecordKind + 1] = {};
 
-TClearRecordHook g_clearHooks[MaxRecordKind + 1];
+// Filled by the record units' start-up, whatever the order of static initialisation.
+std::array<TClearRecordHook, MaxRecordKind + 1> &ClearHooks()
+{
+    static std::array<TClearRecordHook, MaxRecordKind + 1> hooks;
+    return hooks;
+}
 
 TRecordTableBackend *g_backend = nullptr;
 
@@ -286,7 +291,7 @@ void SetClearRecordHook(TRecordKind kind, TClearRecordHook hook)
 {
     if (!IsRecordKind(kind))
         BadKind(kind);
-    g_clearHooks[kind] = std::move(hook);
+    ClearHooks()[size_t(kind)] = std::move(hook);
 }
 
 void ClearLineRecord()
@@ -449,8 +454,8 @@ bool WriteRecordInPlace(TRecordKind kind)
 void ClearRecord(TRecordKind kind)
 {
     quint8 *b = Buf(kind);
-    if (g_clearHooks[kind])
-        g_clearHooks[kind]();
+    if (const TClearRecordHook &hook = ClearHooks()[size_t(kind)])
+        hook();
     else if (kind == rkLine)
         ClearLineRecord();
     else if (kind == rkLinePoint)

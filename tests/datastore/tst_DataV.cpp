@@ -141,6 +141,7 @@ private slots:
     {
         QVERIFY(m_folders.isValid());
         m_savedTables = KindInTable;
+        m_savedBackend = RecordTableBackend();
         KindInTable.fill(false); // DBTables=0: every kind in its typed file
         UseDbTables = false;
         CurrentStage = 1;
@@ -157,7 +158,7 @@ private slots:
             RecordFile(kind).Close();
         KindInTable = m_savedTables;
         UseDbTables = true;
-        SetRecordTableBackend(nullptr);
+        SetRecordTableBackend(m_savedBackend);
         SetMessageDlgAnswerer({});
     }
 
@@ -424,6 +425,7 @@ private slots:
     void tableKindsGoThroughTheBackend()
     {
         KindInTable[rkRun] = true;
+        SetRecordTableBackend(nullptr);
         QVERIFY_THROWS_EXCEPTION(EInOutError, LastRecordNo(rkRun));
         FakeTable table;
         SetRecordTableBackend(&table);
@@ -464,6 +466,7 @@ private slots:
 private:
     test::TestFolders m_folders;
     std::array<bool, MaxRecordKind + 1> m_savedTables{};
+    TRecordTableBackend *m_savedBackend = nullptr;
 };
 
 VESK_TEST(TestDataV)
