@@ -155,7 +155,8 @@ bool TMainForm::TestDataFileName(const QString &name)
                      mtError, mbOK);
         return false;
     }
-    if (!ExtractFolder(name).isEmpty() && !CheckFolderWritable(ExtractFolder(name)))
+    const bool hasFolder = name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
+    if (hasFolder && !CheckFolderWritable(ExtractFolder(name)))
         return false;
     return ok;
 }

@@ -44,6 +44,8 @@ QString defaultFileDialog(const TEventFileDialogRequest &r)
 }
 
 bool isNewEventName(const QString &path) { return ExtractName(path) == NewEventName; }
+
+bool hasFolderPart(const QString &path) { return path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\')); }
 } // namespace
 
 TEventFileDialog EventFileDialog = defaultFileDialog;
@@ -90,7 +92,7 @@ void TMyMainForm::FormCreate()
         WriteLog(QStringLiteral("MyApp.FormCreate() AktFile: ") + EventBasePath, 0);
         WriteLog(QStringLiteral("MyApp.FormCreate() DataDir: ") + GetDataFolder(), 0);
 
-        if (ExtractFolder(EventBasePath).isEmpty()) {
+        if (!hasFolderPart(EventBasePath)) {
             const QString name = EventBasePath;
             if (QFileInfo::exists(QDir::currentPath() + QLatin1Char('/') + name + EventFileExt))
                 EventBasePath = QDir::currentPath() + QLatin1Char('/') + name;

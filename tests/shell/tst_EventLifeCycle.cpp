@@ -161,12 +161,15 @@ private slots:
     void startOpensTheNamedEventOrANewOne_data()
     {
         QTest::addColumn<bool>("loadLast");
-        QTest::newRow("load last") << true;
-        QTest::newRow("LoadLastFile=0") << false;
+        QTest::addColumn<bool>("bareLastFile");
+        QTest::newRow("argument") << true << false;
+        QTest::newRow("LoadLastFile=0") << false << false;
+        QTest::newRow("bare last event in the data folder") << true << true;
     }
     void startOpensTheNamedEventOrANewOne()
     {
         QFETCH(bool, loadLast);
+        QFETCH(bool, bareLastFile);
         Session s;
         s.newEvent("Test");
         SetEventName("Named");
@@ -175,10 +178,11 @@ private slots:
         s.form.reset();
 
         MainFormReady = false;
-        StartEventName = s.dataFolder() + "/Test";
+        StartEventName = bareLastFile ? QString() : s.dataFolder() + "/Test";
         {
             IniFile ini(UserIniPath());
             ini.WriteBool("General", "LoadLastFile", loadLast);
+            ini.WriteString("LastFiles", "LastFile1", bareLastFile ? "Test" : "Elsewhere");
         }
         s.form = std::make_unique<TMainForm>();
         s.form->FormCreate();
