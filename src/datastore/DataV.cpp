@@ -3,6 +3,7 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "foundation/DebugLog.h"
+#include "foundation/SmallDialogs.h"
 #include "foundation/SubWin.h"
 #include "platform/CodePage.h"
 
@@ -47,9 +48,6 @@ int LastGroupNo = 0;
 std::array<int, 4> RelayVariantSelection = {1, 1, 0, 0};
 
 std::function<bool()> CheckSingleClientHook;
-std::function<void(const QString &, int)> ReindexProgressStart;
-std::function<void(int)> ReindexProgressStep;
-std::function<void()> ReindexProgressHide;
 
 namespace {
 
@@ -708,13 +706,11 @@ void ReindexEvent()
 {
     if (CheckSingleClientHook && !CheckSingleClientHook())
         return;
-    if (ReindexProgressStart)
-        ReindexProgressStart(QStringLiteral("Reindex"), 7);
+    ProgressStart(QStringLiteral("Reindex"), 7);
     int step = 0;
     try {
         for (TRecordKind kind : {rkClub, rkPunch, rkSplit, rkRun, rkTeam, rkCompetitor, rkFinishQueue}) {
-            if (ReindexProgressStep)
-                ReindexProgressStep(++step);
+            ProgressStep(++step);
             if (!IsTableKind(kind))
                 continue;
             OpenTableExclusive(kind);
@@ -727,12 +723,10 @@ void ReindexEvent()
             RestoreTableMode(kind);
         }
     } catch (...) {
-        if (ReindexProgressHide)
-            ReindexProgressHide();
+        ProgressStop();
         throw;
     }
-    if (ReindexProgressHide)
-        ReindexProgressHide();
+    ProgressStop();
 }
 
 // ---- record objects ------------------------------------------------------------------

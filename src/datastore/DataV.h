@@ -210,13 +210,9 @@ TRecordTableBackend *RecordTableBackend();
 // True when the kind is handed to the table backend.
 bool IsTableKind(TRecordKind kind);
 
-// Hooks of ReindexEvent: the single-client check of the working-files unit
-// (default: allowed) and a progress bar (caption and step count on start,
-// step number while running, -1 to hide; default: none).
+// The single-client check ReindexEvent asks first (the working-files unit's
+// CheckSingleClient); empty allows.
 extern std::function<bool()> CheckSingleClientHook;
-extern std::function<void(const QString &caption, int steps)> ReindexProgressStart;
-extern std::function<void(int step)> ReindexProgressStep;
-extern std::function<void()> ReindexProgressHide;
 
 // ---- positioning and plain access ----------------------------------------------
 

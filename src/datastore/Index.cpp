@@ -783,10 +783,13 @@ void RestoreIndexCursors(const TIndexCursors &buffer)
     int off = 0;
     for (int kind = 1; kind <= MaxKinds; ++kind)
         for (int f = 1; f <= IndexMaxFiles; ++f) {
-            Cursor &c = CursorOf(kind, f);
-            c.node = GetI32(buffer.data(), off);
-            c.slot = GetI32(buffer.data(), off + 4);
-            c.rec = GetI32(buffer.data(), off + 8);
+            IndexFile &x = g_files[kind][f];
+            x.cur.node = GetI32(buffer.data(), off);
+            x.cur.slot = GetI32(buffer.data(), off + 4);
+            x.cur.rec = GetI32(buffer.data(), off + 8);
+            // A nested walk that ran to the end must not end the walk it interrupted.
+            if (x.cur.node != 0)
+                x.h.atEnd = 0;
             off += 12;
         }
 }

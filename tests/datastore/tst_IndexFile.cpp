@@ -284,9 +284,12 @@ private slots:
         QCOMPARE(IndexNext(Kind), 2);
         TIndexCursors saved;
         SaveIndexCursors(saved);
-        QCOMPARE(IndexFirst(Kind), 1); // a nested walk
+        QCOMPARE(IndexFirst(Kind), 1); // a nested walk, to the end
+        while (IndexNext(Kind) > 0) {
+        }
         RestoreIndexCursors(saved);
         QCOMPARE(IndexNext(Kind), 3);
+        QCOMPARE(IndexNext(Kind), 4);
     }
 
     // A chain of full nodes 20 levels deep: a key that would need a 21st
