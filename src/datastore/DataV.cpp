@@ -551,16 +551,19 @@ void DeleteRecord(TRecordKind kind)
             DeleteIndexKey(kind, f);
 }
 
+// Teams are reached by their number only: their index file takes no keys.
+bool KindHasKey(TRecordKind kind) { return kind != rkEvent && kind != rkTeam; }
+
 void AddIndexKey(TRecordKind kind, int f)
 {
-    if (IsTableKind(kind))
+    if (IsTableKind(kind) || !KindHasKey(kind))
         return;
     IndexInsert(kind, f, ToIndexKey(BufferKey(kind)), CurrentRecordNo(kind) - 1);
 }
 
 void DeleteIndexKey(TRecordKind kind, int f)
 {
-    if (IsTableKind(kind))
+    if (IsTableKind(kind) || !KindHasKey(kind))
         return;
     IndexDelete(kind, f, ToIndexKey(BufferKey(kind)), CurrentRecordNo(kind));
 }
@@ -579,6 +582,8 @@ qint32 FindRecord(TRecordKind kind, const TRecordKey &key)
 {
     if (IsTableKind(kind))
         return Backend(kind).FindRow(kind, key);
+    if (!KindHasKey(kind))
+        return -1;
     qint32 r;
     if (IndexFileOpen(kind, SelectedIndex(kind)))
         r = IndexSearch(kind, SelectedIndex(kind), ToIndexKey(key));

@@ -153,6 +153,8 @@ TRecordKey BufferKey(TRecordKind kind);
 // Whether kinds with integer keys need the 64-bit index files (runs, splits,
 // punches), so no lookup is ever answered by a key cut to 32 bits.
 bool KindHasWideKey(TRecordKind kind);
+// False for the event settings and for teams, which are reached by number only.
+bool KindHasKey(TRecordKind kind);
 bool KindHasStringKey(TRecordKind kind);
 
 // Key formulas of the line and line-point records.

@@ -401,7 +401,12 @@ private slots:
 
     void indexAllCreatesEveryFile()
     {
+        for (int i = 0; i < 2; ++i)
+            AppendNewRecord(rkTeam);
         IndexAll();
+        QCOMPARE(RecordCount(rkTeam), 0); // teams are reached by number only
+        QCOMPARE(FindRecord(rkTeam, 0), -1);
+        QVERIFY(LoadRecord(rkTeam, 2));
         QVERIFY(IndexFilesActive);
         QStringList names;
         for (int i = 1; i <= 14; ++i)
