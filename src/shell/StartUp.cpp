@@ -207,6 +207,20 @@ void CopyCountryFiles()
     }
 }
 
+void PlaceMainWindow(QWidget &window, const IniFile &ini)
+{
+    const QString windows = QStringLiteral("Windows");
+    if (!ini.SectionExists(windows)) {
+        window.showMaximized();
+        return;
+    }
+    window.setGeometry(ini.ReadInteger(windows, QStringLiteral("MainLeft"), 0),
+                       ini.ReadInteger(windows, QStringLiteral("MainTop"), 0),
+                       ini.ReadInteger(windows, QStringLiteral("MainWidth"), 640),
+                       ini.ReadInteger(windows, QStringLiteral("MainHeight"), 480));
+    window.show();
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -304,16 +318,7 @@ int RunProgram(int argc, char *argv[])
     try {
         mainForm = std::make_unique<TMainForm>();
         mainForm->FormCreate();
-        const QString windows = QStringLiteral("Windows");
-        if (ini->SectionExists(windows)) {
-            mainForm->setGeometry(ini->ReadInteger(windows, QStringLiteral("MainLeft"), 0),
-                                  ini->ReadInteger(windows, QStringLiteral("MainTop"), 0),
-                                  ini->ReadInteger(windows, QStringLiteral("MainWidth"), 640),
-                                  ini->ReadInteger(windows, QStringLiteral("MainHeight"), 480));
-            mainForm->show();
-        } else {
-            mainForm->showMaximized();
-        }
+        PlaceMainWindow(*mainForm, *ini);
         mainForm->SetExportTimers(RunOptions.Interval);
     } catch (const std::exception &e) {
         WriteLog(exceptionText(e) + QLatin1Char(' '), 1);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace vesk {
 
 class IniFile;
@@ -25,6 +27,9 @@ void ReadRunOptions(const IniFile &ini);
 void OfferTemplateCopies();
 // Every start: the country list and its import format when missing.
 void CopyCountryFiles();
+
+// Shows the main window where [Windows] of the ini puts it, else maximised.
+void PlaceMainWindow(QWidget &window, const IniFile &ini);
 
 // The whole start-up and the message loop; the program's exit code.
 int RunProgram(int argc, char *argv[]);

@@ -1,5 +1,6 @@
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
@@ -158,6 +159,26 @@ private slots:
         QVERIFY(form.Timer("Timer2")->isActive());
         QCOMPARE(form.Timer("Timer2")->interval(), 60000);
         QVERIFY(!form.Timer("Timer3")->isActive());
+    }
+
+    void closingWritesBarsAndWindowPlace()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        form.setGeometry(10, 20, 800, 600);
+        form.show();
+        form.ToolBar("tbAnalysis")->hide();
+        DataModified = false; // nothing to ask before closing
+        QVERIFY(form.close());
+        IniFile ini(UserIniPath());
+        QCOMPARE(ini.ReadSection("ToolBars"),
+                 QStringList({"MainLeft", "MainTop", "ViewLeft", "ViewTop", "CPLeft", "CPTop", "EALeft", "EATop",
+                              "AnalLeft", "AnalTop", "C&SLeft", "C&STop", "MainOn", "ViewOn", "CPOn", "EAOn", "AnalOn",
+                              "C&SOn"}));
+        QVERIFY(!ini.ReadBool("ToolBars", "AnalOn", true));
+        QVERIFY(ini.ReadBool("ToolBars", "C&SOn", false));
+        QCOMPARE(ini.ReadInteger("Windows", "MainWidth", 0), 800);
+        QCOMPARE(ini.ReadInteger("Windows", "MainHeight", 0), 600);
     }
 
     void toolBarsFollowTheIniAndTheViewItems()

@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(answers.texts.size(), 5);
     }
 
+    void mainWindowPlacement()
+    {
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath("vesk.ini"));
+        {
+            QWidget window;
+            PlaceMainWindow(window, ini);
+            QVERIFY(window.isMaximized());
+        }
+        ini.WriteInteger("Windows", "MainLeft", 20);
+        QWidget window;
+        PlaceMainWindow(window, ini);
+        QVERIFY(!window.isMaximized());
+        QCOMPARE(window.geometry(), QRect(20, 0, 640, 480));
+    }
+
     void secondStartChangesNothing()
     {
         const QString program = QStringLiteral(VESK_BIN_DIR) + "/vesklan";
