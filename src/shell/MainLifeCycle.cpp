@@ -196,12 +196,10 @@ bool TMainForm::InitData()
         unpacked = !OpenFromWorkFiles && !(LanMode && QFileInfo::exists(EventBasePath + GetMainTempFileExt()));
         bool failed = false;
         if (unpacked) {
-            if (UseDbTables) {
-                if (FolderExists(EventBasePath))
-                    DeleteFolderFiles(EventBasePath);
-                else
-                    QDir().mkpath(EventBasePath);
-            }
+            // Only the event's own table files are cleared: a folder that
+            // happens to carry the event's name may hold the user's files.
+            if (UseDbTables)
+                PrepareEventFolder(EventBasePath);
             log(QStringLiteral("MainForm.Initdata: before UnpackFiles()"));
             failed = !UnpackFiles(EventBasePath, false);
             if (!failed)
