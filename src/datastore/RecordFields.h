@@ -84,18 +84,20 @@ inline void SetText(quint8 *rec, int off, int maxLen, const QString &text)
     std::memcpy(rec + off + 1, bytes.constData(), size_t(bytes.size()));
 }
 
-// Keeps a kind's buffer, and the position of its typed file, as they were for
-// the lifetime of the object: for helpers that look a record up without
-// disturbing the caller's current record.
+// Keeps a kind's buffer, its full record number and the position of its typed
+// file as they were for the lifetime of the object: for helpers that look a
+// record up without disturbing the caller's current record.
 class TKeepBuffer {
 public:
     explicit TKeepBuffer(TRecordKind kind)
         : m_kind(kind), m_buf(RecordBuffer(kind)), m_copy(m_buf, m_buf + RecordSizeOf(kind)),
           m_typed(!IsTableKind(kind) && RecordFile(kind).IsOpen()),
-          m_pos(m_typed ? CurrentRecordNo(kind) : 0) {}
+          m_pos(m_typed ? CurrentRecordNo(kind) : 0), m_id(GetRecordId(kind)) {}
     ~TKeepBuffer()
     {
         std::memcpy(m_buf, m_copy.data(), m_copy.size());
+        // The 16-bit header alone cannot bring back a number above 32767.
+        SetRecordId(m_kind, m_id);
         if (m_typed && RecordFile(m_kind).IsOpen())
             RecordFile(m_kind).Seek(m_pos - 1);
     }
@@ -108,6 +110,7 @@ private:
     std::vector<quint8> m_copy;
     bool m_typed;
     qint32 m_pos;
+    qint32 m_id;
 };
 
 } // namespace vesk

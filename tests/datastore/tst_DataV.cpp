@@ -384,6 +384,13 @@ private slots:
         QVERIFY(LoadRecord(rkPunch, 32769));
         QCOMPARE(GetHeaderRecordNo(PunchBuf), qint16(-32767));
         QCOMPARE(GetRecordId(rkPunch), 32769);
+        {
+            // A helper that looks up another record hands the full number back.
+            TKeepBuffer keep(rkPunch);
+            QVERIFY(LoadRecord(rkPunch, 5));
+        }
+        QCOMPARE(GetRecordId(rkPunch), 32769);
+        QCOMPARE(CurrentRecordNo(rkPunch), 32770);
         TPunchObject punch;
         punch.LoadFromBuffer();
         punch.Data[12] = 0x5A;
