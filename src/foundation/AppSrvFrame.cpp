@@ -80,6 +80,10 @@ bool ExtractFrame(const QByteArray &buffer, QByteArray &payload, QByteArray &res
         work = work.mid(e + endMarker.size());
         s = work.indexOf(startMarker);
         e = work.indexOf(endMarker);
+        if (s < 0) { // the start marker overlapped the stray end marker
+            rest = markerTail(work, startMarker);
+            return false;
+        }
     }
     if (e < 0) {
         rest = capOpenFrame(work.mid(s), startMarker);

@@ -242,6 +242,11 @@ void MyCopyFile(const QString &source, const QString &target)
 {
     QFile in(source);
     openOrThrow(in, QIODevice::ReadOnly);
+    // Truncating the target would empty the source when both are one file.
+    const QFileInfo sourceInfo(source);
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() && sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath())
+        throw EInOutError(QStringLiteral("error in CopyFile: %1 is the source itself").arg(target));
     QFile out(target);
     openOrThrow(out, QIODevice::WriteOnly | QIODevice::Truncate);
     // A short write ends the copy with a clear error (never a write to the

@@ -218,7 +218,7 @@ void TMySpinEdit::StepUp()
     if (isReadOnly())
         QApplication::beep();
     else
-        SetValue(Value() + Increment);
+        SetValue(Stepped(+1));
 }
 
 void TMySpinEdit::StepDown()
@@ -226,7 +226,14 @@ void TMySpinEdit::StepDown()
     if (isReadOnly())
         QApplication::beep();
     else
-        SetValue(Value() - Increment);
+        SetValue(Stepped(-1));
+}
+
+// A step past the 32-bit range stops at its end instead of wrapping round.
+qint32 TMySpinEdit::Stepped(int direction) const
+{
+    const qint64 v = qint64(Value()) + qint64(direction) * Increment;
+    return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 void TMySpinEdit::keyPressEvent(QKeyEvent *event)

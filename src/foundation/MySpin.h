@@ -94,6 +94,7 @@ protected:
 
 private:
     qint32 Limited(qint32 value) const;
+    qint32 Stepped(int direction) const;
     void PlaceButton();
     TMySpinButton *m_button;
 };

@@ -107,6 +107,17 @@ private slots:
         QCOMPARE(payload, QByteArray("ab"));
     }
 
+    // Markers of other callers may overlap: a start marker that began inside a
+    // stray end marker is gone with it and must not open a frame.
+    void overlappingMarkersOpenNoFrame()
+    {
+        QByteArray payload;
+        QByteArray rest;
+        QVERIFY(!ExtractFrame("XABpayloadXA", payload, rest, false, "AB", "XA"));
+        QCOMPARE(payload, QByteArray());
+        QCOMPARE(rest, QByteArray("A")); // may begin the next start marker
+    }
+
     void buffers()
     {
         quint8 buf[4] = {9, 9, 9, 9};

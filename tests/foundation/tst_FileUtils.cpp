@@ -136,6 +136,9 @@ private slots:
         MyCopyFile(src, folders.dataRoot() + "/dst.bin");
         QCOMPARE(get(folders.dataRoot() + "/dst.bin"), data);
         QVERIFY_THROWS_EXCEPTION(EInOutError, MyCopyFile(src + "x", folders.dataRoot() + "/dst.bin"));
+        // A copy onto itself is refused and leaves the file whole.
+        QVERIFY_THROWS_EXCEPTION(EInOutError, MyCopyFile(src, folders.dataRoot() + "/./src.bin"));
+        QCOMPARE(get(src), data);
         if (QFile::exists("/dev/full")) // a short write is an error, not a silent end
             QVERIFY_THROWS_EXCEPTION(EInOutError, MyCopyFile(src, "/dev/full"));
     }

@@ -88,6 +88,14 @@ private slots:
         QCOMPARE(m_spin->Value(), 103);
         m_spin->SetValue(-100);
         QCOMPARE(m_spin->Value(), -100);
+
+        // Without limits a step stops at the end of the 32-bit range.
+        m_spin->SetValue(std::numeric_limits<qint32>::max() - 1);
+        m_spin->StepUp();
+        QCOMPARE(m_spin->Value(), std::numeric_limits<qint32>::max());
+        m_spin->SetValue(std::numeric_limits<qint32>::min() + 1);
+        m_spin->StepDown();
+        QCOMPARE(m_spin->Value(), std::numeric_limits<qint32>::min());
     }
 
     void readOnlyAndEditorDisabled()
