@@ -149,11 +149,39 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size)
     }
 }
 
+namespace {
+
+void packClosedFiles(const QString &target);
+
+} // namespace
+
 void PackEventFiles(const QString &target)
 {
     ProgressStart(GetLangText(QStringLiteral("Ukládám data"), QStringLiteral("data saving")), 8);
     const TProgressGuard progress;
-    CloseFiles();
+    const bool wasOpen = EventFilesOpen;
+    try {
+        CloseFiles();
+        packClosedFiles(target);
+    } catch (...) {
+        // The event goes on after a failed save: its files and tables are
+        // open again, as they were.
+        if (wasOpen) {
+            EventFilesOpen = false;
+            try {
+                OpenEventData();
+            } catch (const std::exception &e) {
+                WriteLog(QStringLiteral("PackEventFiles: reopen: ") + QString::fromStdString(e.what()), 1);
+            }
+        }
+        throw;
+    }
+}
+
+namespace {
+
+void packClosedFiles(const QString &target)
+{
     // A database the engine could not close keeps its latest changes in the
     // write-ahead log: packing the database file alone would lose them.
     const QString log = DatabaseFileName(EventBasePath) + QStringLiteral("-wal");
@@ -184,6 +212,8 @@ void PackEventFiles(const QString &target)
         throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
                               .arg(container.fileName(), container.errorString()));
 }
+
+} // namespace
 
 void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write)
 {

@@ -15,7 +15,7 @@ extern qint32 DataVersion;
 // Writes "<target>.VESK" from the working files of the open event and leaves
 // the working files closed. The file is written beside the old one and put in
 // its place only when complete, so a failure (raised as EInOutError) leaves
-// the old event file as it was.
+// the old event file as it was and the working files open as before.
 void PackEventFiles(const QString &target);
 // Measures the working files of EventBasePath and writes the 82-byte header.
 TContainerHeader WriteContainerHeader(QIODevice &container);

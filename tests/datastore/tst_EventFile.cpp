@@ -1,13 +1,18 @@
 #include "../foundation/MessageRecorder.h"
 #include "EventFileFixture.h"
 #include "TestMain.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
 #include "datastore/EventFile.h"
+#include "datastore/RecordFields.h"
 #include "foundation/Errors.h"
+#include "platform/db/DbCollation.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <QtEndian>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -65,6 +70,62 @@ qint32 sizeAt(const QByteArray &file, int entry)
 {
     return qFromLittleEndian<qint32>(file.constData() + 14 + 4 * (entry - 1));
 }
+
+// A competitor with a run of stage 1 on card 100 + n and two punches of
+// that card in stage 2, card use 1.
+void addCompetitor(int n)
+{
+    AppendNewRecord(rkCompetitor);
+    SetText(CompetitorBuf, CompetitorField::Name, 40, QStringLiteral("Žák %1").arg(n));
+    WriteRecordInPlace(rkCompetitor);
+    ClearRecord(rkRun);
+    SetU16(RunBuf, RunField::Stage, 1);
+    SetU16(RunBuf, RunField::CompetitorId, quint16(GetRecordId(rkCompetitor)));
+    SetI32(RunBuf, RunField::CardNo, 100 + n);
+    AppendRecord(rkRun);
+    for (int punch = 1; punch <= 2; ++punch)
+        AddPunchRecord(2, 100 + n, 1, punch, 30 + n, 0);
+}
+
+// Every competitor 1..count is in the open tables with its run and punches.
+void expectCompetitors(int count)
+{
+    QCOMPARE(LastRecordNo(rkCompetitor), count);
+    for (int n = 1; n <= count; ++n) {
+        QVERIFY(LoadRunByCard(1, 100 + n));
+        const int id = GetU16(RunBuf, RunField::CompetitorId);
+        QVERIFY(FindRecord(rkCompetitor, CompetitorKey(id)) > 0);
+        ReadRecordInPlace(rkCompetitor);
+        QCOMPARE(GetText(CompetitorBuf, CompetitorField::Name, 40), QStringLiteral("Žák %1").arg(n));
+        QVERIFY(LoadPunch(2, 100 + n, 1, 2));
+        QCOMPARE(GetU16(PunchBuf, PunchField::ControlCode), 30 + n);
+    }
+}
+
+// Another program reading the event's database.
+class Reader {
+public:
+    explicit Reader(const QString &file)
+    {
+        sqlite3_open(QFile::encodeName(file).constData(), &m_db);
+        sqlite3_create_collation(m_db, db::CzechNoCaseCollation, SQLITE_UTF8, nullptr,
+                                 [](void *, int la, const void *a, int lb, const void *b) {
+                                     return db::CompareCzechNoCase(static_cast<const char *>(a), la,
+                                                                   static_cast<const char *>(b), lb);
+                                 });
+    }
+    ~Reader() { sqlite3_close(m_db); }
+    bool exec(const char *sql)
+    {
+        const bool ok = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            qWarning("%s", sqlite3_errmsg(m_db));
+        return ok;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
 
 } // namespace
 
@@ -164,6 +225,66 @@ private slots:
         QCOMPARE(log.texts(), QStringList());
         QVERIFY(opened);
         QCOMPARE(LastRecordNo(rkCompetitor), 3);
+    }
+
+    void databaseEventRoundTrip()
+    {
+        EventFixture event(true);
+        MessageRecorder log;
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        for (int n = 1; n <= 3; ++n)
+            addCompetitor(n);
+
+        PACK(event.base);
+        QVERIFY(!EventFilesOpen);
+        for (const QString &file : DatabaseSideFiles(event.base))
+            QVERIFY2(QFileInfo(file).size() == 0, qPrintable(file));
+        QVERIFY(OpenEventData());
+        expectCompetitors(3);
+        CloseFiles();
+        DeleteEventFiles(event.base);
+        QVERIFY(!QFileInfo::exists(DatabaseFileName(event.base)));
+
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        expectCompetitors(3);
+        QCOMPARE(log.texts(), QStringList());
+    }
+
+    void failedDatabaseSaveKeepsTheTablesUsable()
+    {
+        EventFixture event(true);
+        MessageRecorder log;
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        addCompetitor(1);
+        {
+            // A reader in the middle of a read keeps the database's log from
+            // being merged: the save must refuse rather than lose it.
+            Reader reader(DatabaseFileName(event.base));
+            QVERIFY(reader.exec("BEGIN; SELECT count(*) FROM PERSON;"));
+            QString error;
+            try {
+                PackEventFiles(event.base);
+            } catch (const EInOutError &e) {
+                error = e.message();
+            }
+            QVERIFY2(error.startsWith(QStringLiteral("The event's database is still open, the data were not saved: ")),
+                     qPrintable(error));
+            QVERIFY(!QFileInfo::exists(event.base + QStringLiteral(".VESK")));
+            QCOMPARE(log.texts(), QStringList());
+            QVERIFY(EventFilesOpen);
+            addCompetitor(2);
+            // A reader between reads does not stand in the way.
+            QVERIFY(reader.exec("COMMIT"));
+            PACK(event.base);
+        }
+        DeleteEventFiles(event.base);
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        expectCompetitors(2);
+        QCOMPARE(log.texts(), QStringList());
     }
 
     void damagedDatabaseIsReported()

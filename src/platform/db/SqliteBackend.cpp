@@ -125,12 +125,17 @@ public:
 
     void close() override
     {
-        for (sqlite3_stmt *s : std::as_const(m_cache))
-            sqlite3_finalize(s);
         m_cache.clear();
         if (m_db) {
+            // Every statement goes, cached or not: one left behind would keep
+            // the file open and its write-ahead log unmerged.
+            while (sqlite3_stmt *s = sqlite3_next_stmt(m_db, nullptr))
+                sqlite3_finalize(s);
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // The database file alone is what an event file keeps: the log is
+            // merged into it even while another program still has it open.
+            sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
             sqlite3_close(m_db);
             m_db = nullptr;
         }
