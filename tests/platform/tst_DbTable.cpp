@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesk::db;
 
@@ -190,6 +192,19 @@ private slots:
         b.Open();
         QCOMPARE(a.ClientCount(), 2);
         b.Close();
+        QCOMPARE(a.ClientCount(), 1);
+        // A program that died with the database open counts no more.
+        const pid_t child = fork();
+        if (child == 0) {
+            TDbDatabase c("t_clients_c");
+            c.SetFileName(file("clients.db"));
+            c.Open();
+            _exit(c.ClientCount() == 2 ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        int status = -1;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QCOMPARE(a.ClientCount(), 1);
         a.Close(); // the file is released whole: no journal is left beside it
         QVERIFY(!QFile::exists(file("clients.db") + "-wal"));
