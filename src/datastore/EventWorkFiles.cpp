@@ -336,9 +336,9 @@ void DeleteEventFiles(const QString &base)
         if (!EventFolderList.contains(base))
             EventFolderList << base;
     }
-    if (UseDbTables)
-        for (const QString &file : databaseFiles(base))
-            removeFile(file);
+    // A database stays with its event even where its tables are not used.
+    for (const QString &file : databaseFiles(base))
+        removeFile(file);
 }
 
 void RenameEventFiles(const QString &from, const QString &to)
@@ -352,6 +352,8 @@ void RenameEventFiles(const QString &from, const QString &to)
         if (QFileInfo::exists(source))
             moveFile(source, WorkFileName(to, *letter));
     }
+    if (QFileInfo::exists(DatabaseFileName(from)))
+        moveFile(DatabaseFileName(from), DatabaseFileName(to));
     if (!UseDbTables)
         return;
     if (!QDir().mkpath(to))
@@ -363,8 +365,6 @@ void RenameEventFiles(const QString &from, const QString &to)
                 MyCopyFile(source, to + QLatin1Char('/') + name);
         }
     }
-    if (QFileInfo::exists(DatabaseFileName(from)))
-        moveFile(DatabaseFileName(from), DatabaseFileName(to));
 }
 
 bool CheckSingleClient()

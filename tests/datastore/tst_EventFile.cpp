@@ -454,6 +454,17 @@ private slots:
         QCOMPARE(file.at(8), '\0');
         QCOMPARE(sizeAt(file, 10), 186);
         QCOMPARE(sizeAt(file, 17), 9);
+
+        // Saved under another name, the database goes along.
+        const QString renamed = event.folders.dataRoot() + QStringLiteral("/Renamed");
+        RenameEventFiles(event.base, renamed);
+        DeleteEventFiles(event.base);
+        EventBasePath = renamed;
+        AssignEventFiles();
+        QVERIFY(OpenEventData());
+        PACK(renamed);
+        QCOMPARE(sizeAt(readBytes(renamed + QStringLiteral(".VESK")), 17), 9);
+        DeleteEventFiles(renamed);
     }
 
     void failedSaveKeepsTheOldFile()
