@@ -343,8 +343,10 @@ QString PackedTimeToIsoDateTime(const TPackedTime &p)
     zero.hour = quint8(StageZeroHour(s));
     zero.minute = quint8(StageZeroMinute(s));
     zero.second = quint8(StageZeroSecond(s));
+    // Hours wrap at 24 anyway; cut them before they are narrowed to a byte,
+    // so that times of 256 hours and more keep the right time of day.
     TClockTime t;
-    t.hour = quint8(p.Minutes / 60);
+    t.hour = quint8(p.Minutes / 60 % 24);
     t.minute = quint8(p.Minutes % 60);
     t.second = p.Seconds;
     bool overflow = false;

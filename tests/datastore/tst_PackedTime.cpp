@@ -187,6 +187,8 @@ private slots:
         QCOMPARE(PackedTimeToClockText(TPackedTime{45, 59, 99}), QStringLiteral("24:15:59"));
         QCOMPARE(FormatPackedTime(TPackedTime{45, 59, 99}, 1, true), QStringLiteral("24:15:59"));
         QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{45, 59, 0}), QStringLiteral("2025-03-05T00:16:14"));
+        // 300 hours: still the right time of day
+        QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{18000, 0, 0}), QStringLiteral("2025-03-05T11:30:15"));
     }
 
     void resultCodes()
