@@ -252,6 +252,10 @@ private slots:
         QTest::newRow("trigger") << good + "CREATE TRIGGER evil AFTER INSERT ON PEOPLE BEGIN DELETE FROM PEOPLE; END;"
                                  << "unexpected trigger evil";
         QTest::newRow("no table") << QByteArray("CREATE TABLE OTHER (x);") << "does not exist";
+        const QByteArray indexed = good + "CREATE INDEX PEOPLE_GrpName ON PEOPLE (Grp, Name COLLATE VESK_CZ);";
+        QTest::newRow("ID past 32 bits") << indexed + "INSERT INTO PEOPLE (Id) VALUES (1), (2147483648);"
+                                         << "record IDs out of range";
+        QTest::newRow("ID 0") << indexed + "INSERT INTO PEOPLE (Id) VALUES (0), (5);" << "record IDs out of range";
     }
     void refusesForeignDatabases()
     {

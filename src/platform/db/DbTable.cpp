@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <limits>
 
 namespace vesk::db {
 
@@ -184,6 +185,15 @@ TDbShape TDbDatabase::shapeOf(const TDbTableDef &def)
         }
         if (!ok)
             throw EDbError(TDbErrorKind::Schema, where + QStringLiteral("index %1 is missing or differs").arg(ix.name));
+    }
+    // The program keeps record IDs in 32 bits and takes 0 for "none": a row
+    // outside 1..2^31-1 would be read as another record or as none.
+    if (shape.idField >= 0) {
+        const TDbIndexDef byId{QStringLiteral("row id"), {shape.fields.at(shape.idField).name}, false, false};
+        TDbRow first, last;
+        if (b.seek(shape, byId, TSeek::First, {}, 0, first) && b.seek(shape, byId, TSeek::Last, {}, 0, last) &&
+            (first.id < 1 || last.id > std::numeric_limits<qint32>::max()))
+            throw EDbError(TDbErrorKind::Schema, where + QStringLiteral("record IDs out of range"));
     }
     m_shapes.insert(key, shape);
     return shape;
