@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -270,8 +271,12 @@ bool SearchPath(IndexFile &x, const quint8 *k, Node &leaf)
         const int slot = FindSlot(x, leaf, k, found);
         g_path[g_pathLen++] = {n, slot, leaf.count()};
         const Entry &e = leaf.e[slot];
-        if (slot > IndexNodeEntries || e.ptr <= 0 || e.leaf || g_pathLen >= IndexMaxLevels)
+        if (slot > IndexNodeEntries || e.ptr <= 0 || e.leaf)
             break;
+        // A damaged tree (a loop, or deeper than allowed) never reaches a
+        // leaf: refuse rather than take a node number for a record number.
+        if (g_pathLen >= IndexMaxLevels)
+            Fail(x, QStringLiteral("damaged index (no leaf within %1 levels) in").arg(IndexMaxLevels));
         n = e.ptr;
     }
     return found;
@@ -618,6 +623,7 @@ void IndexInsert(int kind, int f, const TIndexKey &key, qint32 recordNo)
         for (int l = 0; l < g_pathLen && allFull; ++l)
             allFull = g_path[l].count >= IndexNodeEntries;
         if (allFull) {
+            std::fputs("error index - 123\n", stdout);
             WriteLog(QStringLiteral("error index - 123"), 1);
             Fail(x, QStringLiteral("index too deep, key left out of"));
         }

@@ -352,8 +352,15 @@ private slots:
         QVERIFY(!IndexFileOpen(Kind, 1));
     }
 
-    void childBeyondTheFileRaises()
+    void damagedChildRaises_data()
     {
+        QTest::addColumn<char>("child");
+        QTest::newRow("beyond the file") << char(0x63);
+        QTest::newRow("its own parent") << char(2); // a descent that never reaches a leaf
+    }
+    void damagedChildRaises()
+    {
+        QFETCH(char, child);
         IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
         for (int k = 1; k <= 5; ++k)
             IndexInsert(Kind, 1, k, k);
@@ -361,10 +368,13 @@ private slots:
         QFile f(IndexFolder() + "/test.iox");
         QVERIFY(f.open(QIODevice::ReadWrite));
         f.seek(31 + 53 + 8); // root (node 2), entry 1: its child
-        f.write(QByteArray("\x63\0\0\0", 4));
+        f.write(QByteArray(1, child) + QByteArray(3, '\0'));
         f.close();
         IndexOpen(Kind, 1, "test.iox");
-        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexSearch(Kind, 1, 2));
+        // Never a node number taken for a record number.
+        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexSearch(Kind, 1, 3));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, IndexInsert(Kind, 1, 2, 9));
+        QCOMPARE(IndexKeyCountIn(Kind, 1), 5);
     }
 
     void closedFileRaises()
