@@ -63,6 +63,9 @@ inline TMySpinEdit *NewSpin(QWidget *parent, const QString &name, int min, int m
     se->Devider = devider;
     se->Decimal = devider == 100 ? 2 : 0;
     se->SetValue(min);
+    // Wide enough for the longest value and the buttons, no wider.
+    const QString widest(se->FormatValue(max).size() + 2, QLatin1Char('0'));
+    se->setMaximumWidth(se->fontMetrics().horizontalAdvance(widest) + se->minimumHeight() + 12);
     return se;
 }
 

@@ -61,6 +61,8 @@ QDateEdit *newDate(QWidget *parent, const QString &name)
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("d.M.yyyy"));
+    // Room for the longest date beside the drop-down button.
+    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 30);
     return d;
 }
 
@@ -179,6 +181,7 @@ void TFOptEvent::buildControls()
         seMin = NewSpin(tbEvent, QStringLiteral("seMin"), 0, 59);
         time->addWidget(seHour);
         time->addWidget(seMin);
+        time->addStretch(1);
         page->addLayout(time, r++, 3);
         page->addWidget(NewLabel(tbEvent, QStringLiteral("lbPlace")), r, 0);
         edPlace = NewEdit(tbEvent, QStringLiteral("edPlace"), 19);
@@ -241,6 +244,9 @@ void TFOptEvent::buildControls()
             grid->addWidget(edcsN[n], n, 4);
             grid->addWidget(chbStageN[n], n, 5);
         }
+        // Places and course setters take 40 characters; they get the width.
+        grid->setColumnStretch(3, 1);
+        grid->setColumnStretch(4, 1);
         grid->setRowStretch(MaxStages + 1, 1);
     }
     PageControl1->addTab(tbEvent, QString());

@@ -51,11 +51,6 @@ public:
     {
         form->SaveOnClose = false;
         form.reset();
-        if (m_workFilesOnly) {
-            CloseAllIndexFiles();
-            CloseFiles();
-            EventDatabase().Close();
-        }
         SetMessageDlgAnswerer(m_previous);
         EndProgram = m_previousEnd;
         MainFormReady = false;
@@ -75,20 +70,9 @@ public:
 
     QString eventFile() const { return GetDataFolder() + QStringLiteral("/Opt") + EventFileExt; }
 
-    // A new event "Opt" in the data folder, open and indexed. With database
-    // tables only its working files are made: nothing here packs them.
+    // A new event "Opt" in the data folder, open and indexed.
     void newEvent()
     {
-        if (UseDbTables) {
-            EventBasePath = GetDataFolder() + QStringLiteral("/Opt");
-            AssignEventFiles();
-            CreateEventData();
-            ClearEventRecord();
-            AppendRecord(rkEvent);
-            IndexAll();
-            m_workFilesOnly = true;
-            return;
-        }
         QVERIFY2(form->NewEvent(GetDataFolder() + QStringLiteral("/Opt"), false), qPrintable(messages.join('\n')));
         MainFormReady = true;
     }
@@ -111,7 +95,6 @@ public:
 private:
     MessageDlgAnswerer m_previous;
     std::function<void(int)> m_previousEnd;
-    bool m_workFilesOnly = false;
 };
 
 } // namespace vesk::test

@@ -138,9 +138,16 @@ private slots:
         QVERIFY(TMyIniFile().ReadString("VESK", "WWWResults", "none") != QStringLiteral("changed"));
     }
 
+    void okStoresEveryFieldAndSavingKeepsThem_data()
+    {
+        QTest::addColumn<bool>("dbTables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("database tables") << true;
+    }
     void okStoresEveryFieldAndSavingKeepsThem()
     {
-        test::OptSession s;
+        QFETCH(bool, dbTables);
+        test::OptSession s(dbTables);
         s.newEvent();
         EventBuf[F::RankingCoefficient] = 50;
         DataModified = false;
@@ -241,6 +248,14 @@ private slots:
         raiseTo("2");
         QCOMPARE(StageCount(), 2);
         QCOMPARE(runCount(), 7);
+
+        // The copies are in the event file.
+        s.saveAndReopen();
+        QCOMPARE(runCount(), 7);
+        QVERIFY(LoadRunByParts(3, 0, 0, solo));
+        QCOMPARE(GetI32(RunBuf, R::CardNo), 501);
+        QVERIFY(IsNoTime(ReadPackedTime(RunBuf, R::FinishTime)));
+        QCOMPARE(GetU8(RunBuf, R::PunchCount), quint8(0));
     }
 
     void optionsMenuOpensTheWindows_data()
