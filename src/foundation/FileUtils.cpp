@@ -273,6 +273,9 @@ void CopyFolderFiles(const QString &sourceFolder, const QString &targetFolder)
 {
     if (!QFileInfo(sourceFolder).isDir())
         return;
+    // Emptying the target first would delete the very files to be copied.
+    if (QFileInfo(sourceFolder).canonicalFilePath() == QFileInfo(targetFolder).canonicalFilePath())
+        return;
     if (QFileInfo(targetFolder).isDir())
         DeleteFolderFiles(targetFolder);
     else if (!QDir().mkpath(targetFolder))

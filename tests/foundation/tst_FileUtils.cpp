@@ -164,6 +164,8 @@ private slots:
         CopyFolderFiles(src, dst); // empties the existing target first
         QCOMPARE(QDir(dst).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "z.txt"}));
         QVERIFY(QDir(src + "/sub").exists());
+        CopyFolderFiles(dst, dst + "/../dst"); // onto itself: the files stay
+        QCOMPARE(QDir(dst).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "z.txt"}));
         QVERIFY(!IsFolderEmpty(dst));
         DeleteFolderFiles(dst);
         QVERIFY(IsFolderEmpty(dst));
