@@ -147,6 +147,9 @@ bool DeleteFileIfExists(const QString &path)
 
 bool RenameReplace(const QString &source, const QString &target)
 {
+    // Deleting the target would delete the source when both are one file.
+    if (QFileInfo::exists(source) && QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return true;
     if (!DeleteFileIfExists(target))
         return false;
     if (!QFileInfo::exists(source))

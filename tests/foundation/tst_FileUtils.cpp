@@ -183,6 +183,8 @@ private slots:
         QVERIFY(RenameReplace(a, b));
         QCOMPARE(get(b), QByteArray("new"));
         QVERIFY(!QFile::exists(a));
+        QVERIFY(RenameReplace(b, folders.dataRoot() + "/./b")); // onto itself: kept
+        QCOMPARE(get(b), QByteArray("new"));
         QVERIFY(RenameReplace(a, b)); // no source: the target is gone
         QVERIFY(!QFile::exists(b));
         QVERIFY(DeleteFileIfExists(b));
