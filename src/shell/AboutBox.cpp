@@ -155,15 +155,18 @@ TAboutBox::TAboutBox(QWidget *parent) : TKWMForm(parent), m_timer(new QTimer(thi
     m_releaseStage = new QLabel(m_panel1);
     m_releaseStage->setObjectName(QStringLiteral("ReleaseStage"));
 
-    grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
-    grid->addWidget(m_productName, 0, 1);
-    grid->addWidget(m_version, 1, 1);
-    grid->addWidget(m_lbRovanta, 2, 1);
-    grid->addWidget(m_releaseStage, 3, 1);
-    grid->setRowStretch(4, 1);
-    grid->addWidget(m_bevel1, 5, 0, 1, 2);
-    grid->addWidget(m_author, 6, 0, 1, 2);
-    grid->addWidget(m_lbWWW, 7, 0, 1, 2);
+    // The identity block sits in the middle of the free space above the
+    // separator, not glued to the top.
+    grid->setRowStretch(0, 1);
+    grid->addWidget(icon, 1, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(m_productName, 1, 1);
+    grid->addWidget(m_version, 2, 1);
+    grid->addWidget(m_lbRovanta, 3, 1);
+    grid->addWidget(m_releaseStage, 4, 1);
+    grid->setRowStretch(5, 1);
+    grid->addWidget(m_bevel1, 6, 0, 1, 2);
+    grid->addWidget(m_author, 7, 0, 1, 2);
+    grid->addWidget(m_lbWWW, 8, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     // Below the design height: seen only when the box is made taller.
@@ -171,8 +174,11 @@ TAboutBox::TAboutBox(QWidget *parent) : TKWMForm(parent), m_timer(new QTimer(thi
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setFont(rovantaFont);
     m_okButton->setDefault(true);
+    // Centred in the extra height of the dialog.
+    const int freeHeight = ExtraDialogHeight - m_okButton->sizeHint().height();
+    outer->addSpacing(freeHeight / 2);
     outer->addWidget(m_okButton, 0, Qt::AlignHCenter);
-    outer->addSpacing(ExtraDialogHeight - m_okButton->sizeHint().height());
+    outer->addSpacing(freeHeight - freeHeight / 2);
     m_okButton->hide();
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -232,7 +238,8 @@ void TAboutBox::StartSplashTimer()
 int TAboutBox::ShowAsAbout()
 {
     m_timer->stop();
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog: no minimise or maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(DesignWidth, DesignHeight + ExtraDialogHeight);
     m_okButton->show();
     return exec();

@@ -162,10 +162,10 @@ void TMainForm::buildToolBars()
         auto *bar = new QToolBar(this);
         bar->setObjectName(QString::fromLatin1(def.name));
         bar->setIconSize(QSize(24, 24));
-        bar->setWindowTitle(QString::fromLatin1(def.name));
         addToolBar(Qt::TopToolBarArea, bar);
         m_bars.insert(bar->objectName(), bar);
         QAction *viewItem = m_items.value(QString::fromLatin1(def.viewItem));
+        bar->setWindowTitle(viewItem->text().remove(QLatin1Char('&')));
         viewItem->setChecked(true);
         // The View item's check mark follows the bar, however it was hidden.
         connect(bar, &QToolBar::visibilityChanged, viewItem, [viewItem, bar] { viewItem->setChecked(bar->isVisible()); });
@@ -381,6 +381,10 @@ void TMainForm::RefreshMenus()
     for (const TToolButtonDef &def : MainToolButtons())
         m_buttons.value(QString::fromLatin1(def.name))
             ->setToolTip(def.hint());
+    // The bars' own titles show in the tool-bar area's context menu.
+    for (const TToolBarDef &def : MainToolBars())
+        m_bars.value(QString::fromLatin1(def.name))
+            ->setWindowTitle(m_items.value(QString::fromLatin1(def.viewItem))->text().remove(QLatin1Char('&')));
     SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
 
     // A submenu none of whose commands works yet is disabled as a whole;

@@ -170,6 +170,9 @@ bool TMainForm::CanIInitData(const QString &fileName)
         // Another computer has this event open when its working file exists.
         if (LanMode && QFileInfo::exists(RemoveExtension(fileName) + GetMainTempFileExt()))
             return true;
+        // Working files are opened as they are, without the event file.
+        if (!LanMode && OpenFromWorkFiles)
+            return true;
         return CanIInitDataCourse(fileName, true);
     } catch (const std::exception &e) {
         MyMessageDlg(QString(), QStringLiteral("CanIInitData()  ") + exceptionClass(e) + exceptionText(e), mtCustom, mbOK);

@@ -289,7 +289,9 @@ int RunProgram(int argc, char *argv[])
     auto ini = std::make_unique<IniFile>(iniPath);
     ReadRunOptions(*ini);
 
-    QApplication::setApplicationDisplayName(ProductName);
+    // The application's name, not its display name: Qt would add a display
+    // name to every window caption.
+    QApplication::setApplicationName(ProductName);
 
     if (AppConfig.FirstStart) {
         WriteLog(QStringLiteral("First application start"), 0);

@@ -2,6 +2,7 @@
 #include "MessageBoxes.h"
 #include "TestMain.h"
 #include "datastore/ClassRecord.h"
+#include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventRecord.h"
@@ -18,14 +19,34 @@
 #include "platform/IniFile.h"
 #include "shell/MainForm.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace vesk;
 
 namespace {
+// Runs fn; answers the class name of the modal window fn opened, after
+// closing it.
+template <class Fn>
+QString modalShownBy(Fn fn)
+{
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shown = QString::fromLatin1(dlg->metaObject()->className());
+            dlg->reject();
+        }
+    });
+    fn();
+    return shown;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -368,6 +389,46 @@ private slots:
         QVERIFY(s.boxes.texts.first().contains('2'));
     }
 
+    void databaseEventLivesThroughTheMainWindow()
+    {
+        Session s(true);
+        s.form->FormCreate();
+        QVERIFY(s.form->DataLoaded);
+        // New twice in a row: the second new event replaces the first one's
+        // database instead of ending the program.
+        for (int round = 0; round < 2; ++round) {
+            DataModified = false;
+            QCOMPARE(modalShownBy([&s] { s.form->Item("FileNewItem")->trigger(); }), QStringLiteral("vesk::TFOptEvent"));
+            QCOMPARE(s.endedWith, -1);
+            QVERIFY(s.form->DataLoaded);
+        }
+        QCOMPARE(EventBasePath, s.dataFolder() + "/NewEvent");
+
+        AppendNewRecord(rkCompetitor);
+        SetText(CompetitorBuf, CompetitorField::Name, 40, QStringLiteral("Žák Jan"));
+        WriteRecordInPlace(rkCompetitor);
+        const qint32 id = GetRecordId(rkCompetitor);
+        s.dialogAnswers = {s.dataFolder() + "/Club.VESK"};
+        s.form->FileSaveAs();
+        QCOMPARE(EventBasePath, s.dataFolder() + "/Club");
+
+        // Closing the window saves nothing more and remembers the event.
+        DataModified = false;
+        QVERIFY(s.form->close());
+        s.form.reset();
+        QVERIFY(!QFileInfo::exists(WorkFileName(s.dataFolder() + "/Club", 'F')));
+
+        MainFormReady = false;
+        s.form = std::make_unique<TMainForm>();
+        s.form->FormCreate();
+        QVERIFY2(s.form->DataLoaded, qPrintable(s.boxes.texts.join('\n')));
+        QCOMPARE(EventBasePath, s.dataFolder() + "/Club");
+        QVERIFY(FindRecord(rkCompetitor, CompetitorKey(id)) > 0);
+        ReadRecordInPlace(rkCompetitor);
+        QCOMPARE(GetText(CompetitorBuf, CompetitorField::Name, 40), QStringLiteral("Žák Jan"));
+        QVERIFY(s.form->Item("EventAdmin")->isEnabled());
+    }
+
     void networkModeChecksTheEventBeingOpened()
     {
         Session s;
@@ -382,6 +443,11 @@ private slots:
         QVERIFY(s.form->CanIInitData(shared + EventFileExt));
         QVERIFY(s.boxes.texts.isEmpty());
         LanMode = false;
+        // Outside network mode the working files are opened as they are.
+        s.form->OpenFromWorkFiles = true;
+        QVERIFY(s.form->CanIInitData(shared + s.form->GetMainTempFileExt()));
+        s.form->OpenFromWorkFiles = false;
+        QVERIFY(s.boxes.texts.isEmpty());
     }
 };
 VESK_TEST(TestEventLifeCycle)

@@ -81,8 +81,10 @@ private slots:
         QTest::addColumn<QString>("saveAs");
         QTest::addColumn<QString>("print");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("English") << 2 << "&File" << "&Save event &As..." << "Print tickets..." << "Exit";
-        QTest::newRow("Czech") << 1 << "&Soubor" << "Uložit závod &jako..." << "Tisk lístečků..." << "Konec aplikace";
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("English") << 2 << "&File" << "&Save event &As..." << "Print tickets..." << "Exit" << "Basic";
+        QTest::newRow("Czech") << 1 << "&Soubor" << "Uložit závod &jako..." << "Tisk lístečků..." << "Konec aplikace"
+                               << "Základní";
     }
     void captionsInBothLanguages()
     {
@@ -93,7 +95,8 @@ private slots:
                   "&Soubor|&Soubor|&File\n"
                   "Uložit závod &jako...|Uložit závod &jako...|&Save event &As...\n"
                   "Tisk lístečků|Tisk lístečků|Print tickets\n"
-                  "Konec aplikace|Konec aplikace|Exit\n",
+                  "Konec aplikace|Konec aplikace|Exit\n"
+                  "Základní|Základní|Basic\n",
                   language);
         TMainForm form;
         form.RefreshMenus();
@@ -101,6 +104,8 @@ private slots:
         QTEST(form.Item("FileSaveAsItem")->text(), "saveAs");
         QTEST(form.Item("Printtickets1")->text(), "print");
         QTEST(form.ToolButton("ToolButton5")->toolTip(), "hint");
+        // The tool-bar area's context menu lists the bars by these titles.
+        QTEST(form.ToolBar("tbMain")->windowTitle(), "bar");
         // Design captions stay in both languages.
         QCOMPARE(form.Item("N0125x1")->text(), QStringLiteral("0.125x"));
         loadTable(dir.path(), QByteArray(), 2);
