@@ -543,8 +543,8 @@ void DeleteRecord(TRecordKind kind)
     }
     ReadRecordInPlace(kind);
     MarkRecordDeleted(kind);
-    WriteRecordInPlace(kind);
-    if (kind == rkLinePoint)
+    // A refused class write left the record live: it keeps its keys too.
+    if (!WriteRecordInPlace(kind) || kind == rkLinePoint)
         return;
     for (int f = 1; f <= IndexMaxFiles; ++f)
         if (IndexFileOpen(kind, f))

@@ -366,6 +366,21 @@ private slots:
                                        "Zaznamenejte prosím přesně situaci uvědomte autora."));
         QCOMPARE(FileOf(rkClass), before);
         QCOMPARE(int(quint8(before[ClassBufSize + 100])), 7);
+
+        // A record whose header disagrees with its place is not deleted, and
+        // stays in the index with it.
+        GotoRecord(rkClass, 2);
+        ReadRecordInPlace(rkClass);
+        SetHeaderRecordNo(ClassBuf, 5);
+        RecordFile(rkClass).Write(ClassBuf);
+        GotoRecord(rkClass, 2);
+        shown.clear();
+        DeleteRecord(rkClass);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(RecordCount(rkClass), 2);
+        QCOMPARE(FindRecord(rkClass, "D21"), 2);
+        QVERIFY(LoadRecord(rkClass, 2));
+        QVERIFY(!IsRecordDeleted(rkClass));
     }
 
     // Headers keep 16 bits; the layer still knows the full record number.
