@@ -196,6 +196,16 @@ private slots:
         QCOMPARE(editor()->text(), QStringLiteral("r6c3"));
     }
 
+    // Closing the window is the last commit point of a typed text.
+    void closingWindowCommits()
+    {
+        m_grid->GotoCell(2, 3);
+        QTest::keyClicks(keyTarget(), "late");
+        QVERIFY(m_grid->stored.isEmpty());
+        m_window->close();
+        QCOMPARE(m_grid->stored, QStringList{"2,3=late"});
+    }
+
     void checkBoxClickTogglesWithoutMoving()
     {
         m_grid->ColKind[3] = TMyEditGrid::ckCheckBox;
