@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -67,6 +69,16 @@ QDateEdit *newDate(QWidget *parent, const QString &name)
 }
 
 QString Num(int n) { return QString::number(n); }
+
+// A place or course setter: "|" separates the stages in the record, so it
+// cannot be typed.
+QLineEdit *NewStageEdit(QWidget *parent, const QString &name, int maxLength)
+{
+    QLineEdit *ed = NewEdit(parent, name, maxLength);
+    static const QRegularExpression noBar(QStringLiteral("[^|]*"));
+    ed->setValidator(new QRegularExpressionValidator(noBar, ed));
+    return ed;
+}
 
 } // namespace
 
@@ -184,13 +196,13 @@ void TFOptEvent::buildControls()
         time->addStretch(1);
         page->addLayout(time, r++, 3);
         page->addWidget(NewLabel(tbEvent, QStringLiteral("lbPlace")), r, 0);
-        edPlace = NewEdit(tbEvent, QStringLiteral("edPlace"), 19);
+        edPlace = NewStageEdit(tbEvent, QStringLiteral("edPlace"), 19);
         page->addWidget(edPlace, r, 1);
         page->addWidget(NewLabel(tbEvent, QStringLiteral("lbClub")), r, 2);
         edClub = NewEdit(tbEvent, QStringLiteral("edClub"), 30);
         page->addWidget(edClub, r++, 3);
         page->addWidget(NewLabel(tbEvent, QStringLiteral("lbCS")), r, 0);
-        edCS = NewEdit(tbEvent, QStringLiteral("edCS"), StageTextLength);
+        edCS = NewStageEdit(tbEvent, QStringLiteral("edCS"), StageTextLength);
         page->addWidget(edCS, r, 1);
         chbRelay = NewCheck(tbEvent, QStringLiteral("chbRelay"));
         page->addWidget(chbRelay, r++, 2, 1, 2);
@@ -232,8 +244,8 @@ void TFOptEvent::buildControls()
             dtN[n] = newDate(tbStages, QStringLiteral("dt") + Num(n));
             seHourN[n] = NewSpin(tbStages, QStringLiteral("seHour") + Num(n), 0, 23);
             seMinN[n] = NewSpin(tbStages, QStringLiteral("seMin") + Num(n), 0, 59);
-            edPlaceN[n] = NewEdit(tbStages, QStringLiteral("edPlace") + Num(n), StageTextLength);
-            edcsN[n] = NewEdit(tbStages, QStringLiteral("edcs") + Num(n), StageTextLength);
+            edPlaceN[n] = NewStageEdit(tbStages, QStringLiteral("edPlace") + Num(n), StageTextLength);
+            edcsN[n] = NewStageEdit(tbStages, QStringLiteral("edcs") + Num(n), StageTextLength);
             chbStageN[n] = NewCheck(tbStages, QStringLiteral("chbStage") + Num(n));
             auto *time = new QHBoxLayout;
             time->addWidget(seHourN[n]);
@@ -396,12 +408,15 @@ void TFOptEvent::btCancelClick() { reject(); }
 
 bool TFOptEvent::stageTextsFit()
 {
+    // Reading gives an empty text to a stage whose separator was cut, so only
+    // the texts up to the last non-empty one with their separators must fit.
     auto joinedLength = [](const std::array<QLineEdit *, MaxStages + 1> &edits) {
-        TStageTexts texts;
-        for (int n = 1; n <= MaxStages; ++n)
-            texts[n] = edits[n]->text();
+        int last = MaxStages;
+        while (last > 0 && edits[last]->text().isEmpty())
+            --last;
         QString joined;
-        JoinStageTexts(texts, joined);
+        for (int n = 1; n <= last; ++n)
+            joined += edits[n]->text().left(StageTextLength) + QLatin1Char('|');
         return int(ToCodePage(joined).size());
     };
     const int places = joinedLength(edPlaceN);

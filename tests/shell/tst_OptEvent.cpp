@@ -150,6 +150,9 @@ private slots:
         test::OptSession s(dbTables);
         s.newEvent();
         EventBuf[F::RankingCoefficient] = 50;
+        // Lowering the count keeps what the dropped stage had.
+        SetStageCount(3);
+        SetText(EventBuf, F::StagePlaces, 99, QStringLiteral("||Olomouc|"));
         DataModified = false;
         {
             TFOptEvent dlg(s.form.get());
@@ -187,7 +190,7 @@ private slots:
         QCOMPARE(int(EventBuf[F::RankingCoefficient]), 50);
         QCOMPARE(StageCount(), 2);
         QCOMPARE(int(EventBuf[F::EventKind]), 1);
-        QCOMPARE(GetText(EventBuf, F::StagePlaces, 99), QStringLiteral("Brno|Praha|||||||||"));
+        QCOMPARE(GetText(EventBuf, F::StagePlaces, 99), QStringLiteral("Brno|Praha|Olomouc||||||||"));
         QCOMPARE(GetText(EventBuf, F::StageCourseSetters, 99), QStringLiteral("Novák||||||||||"));
         QCOMPARE(StageZeroHour(2), 14);
         QVERIFY(StageRelay(2) && !StageRelay(1));
@@ -310,6 +313,34 @@ private slots:
         TStageTexts places;
         SplitStageTexts(places, GetText(EventBuf, F::StagePlaces, 99));
         QCOMPARE(places[10], QStringLiteral("Place 10"));
+    }
+
+    void stageTextsThatFitWithoutTheEmptyStagesAreKept()
+    {
+        test::OptSession s;
+        s.newEvent();
+        TFOptEvent dlg(s.form.get());
+        dlg.seStages->setText(QStringLiteral("5"));
+        // The separator would split the text into two stages.
+        QTest::keyClicks(dlg.edcsN[2], QStringLiteral("Nov|ak"));
+        QCOMPARE(dlg.edcsN[2]->text(), QStringLiteral("Novak"));
+        // Five places with their separators need 99 characters; the
+        // separators of the five empty stages after them do not fit.
+        auto place = [](int n) { return QString(n < 5 ? 19 : 18, QLatin1Char('A' + n - 1)); };
+        dlg.edPlace->setText(place(1));
+        for (int n = 2; n <= 5; ++n)
+            dlg.edPlaceN[n]->setText(place(n));
+        dlg.btOK->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(s.messages.isEmpty());
+        TStageTexts places, setters;
+        SplitStageTexts(places, GetText(EventBuf, F::StagePlaces, 99));
+        SplitStageTexts(setters, GetText(EventBuf, F::StageCourseSetters, 99));
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(places[n], place(n));
+        QVERIFY(places[6].isEmpty());
+        QCOMPARE(setters[2], QStringLiteral("Novak"));
+        QVERIFY(setters[3].isEmpty());
     }
 };
 VESK_TEST(TestOptEvent)
