@@ -220,7 +220,7 @@ bool StageUsesSubSeconds()
     for (qint32 n = 1; n <= last; ++n) {
         if (!LoadRecord(rkClass, n) || IsRecordDeleted(rkClass))
             continue;
-        if ((GetU16(ClassBuf, K::StageSet) >> (CurrentStage - 1) & 1) && ClassTimePrecision(ClassBuf, CurrentStage) > 0)
+        if (ClassTimePrecision(ClassBuf, CurrentStage) > 0 && (GetU16(ClassBuf, K::StageSet) >> (CurrentStage - 1) & 1))
             return true;
     }
     return false;

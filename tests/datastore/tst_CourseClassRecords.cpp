@@ -406,6 +406,8 @@ private slots:
         change(K::StageSet, 1); // stage 1 only
         change(K::StageSet + 1, 0);
         QVERIFY(!StageUsesSubSeconds());
+        CurrentStage = 0; // no stage: no class, and no shift by a negative count
+        QVERIFY(!StageUsesSubSeconds());
         CurrentStage = 1;
     }
 
