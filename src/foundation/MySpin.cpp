@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -79,16 +80,52 @@ TMySpinButton::TMySpinButton(QWidget *parent)
     SetFocusBtn(m_up);
 }
 
-void TMySpinButton::SetUpGlyph(const QIcon &glyph)
+namespace {
+// The images of a glyph strip as the button's icon states.
+void ShowGlyph(QToolButton *button, const QPixmap &glyph, int count, Qt::ArrowType arrow)
 {
-    m_up->setArrowType(glyph.isNull() ? Qt::UpArrow : Qt::NoArrow);
-    m_up->setIcon(glyph);
+    count = std::clamp(count, 1, 4);
+    const int w = glyph.width() / count;
+    if (glyph.isNull() || w <= 0) {
+        button->setIcon(QIcon());
+        button->setArrowType(arrow);
+        return;
+    }
+    const auto image = [&](int n) { return glyph.copy(w * std::min(n, count - 1), 0, w, glyph.height()); };
+    QIcon icon;
+    icon.addPixmap(image(0), QIcon::Normal, QIcon::Off);
+    // A strip of one serves every state; a missing image falls back to the normal one.
+    icon.addPixmap(count > 1 ? image(1) : image(0), QIcon::Disabled, QIcon::Off);
+    icon.addPixmap(count > 2 ? image(2) : image(0), QIcon::Active, QIcon::Off);
+    icon.addPixmap(count > 3 ? image(3) : image(0), QIcon::Normal, QIcon::On);
+    button->setArrowType(Qt::NoArrow);
+    button->setIcon(icon);
+    button->setIconSize(QSize(w, glyph.height()));
+}
+} // namespace
+
+void TMySpinButton::SetUpGlyph(const QPixmap &glyph)
+{
+    m_upGlyph = glyph;
+    ShowGlyph(m_up, m_upGlyph, m_upNumGlyphs, Qt::UpArrow);
 }
 
-void TMySpinButton::SetDownGlyph(const QIcon &glyph)
+void TMySpinButton::SetDownGlyph(const QPixmap &glyph)
 {
-    m_down->setArrowType(glyph.isNull() ? Qt::DownArrow : Qt::NoArrow);
-    m_down->setIcon(glyph);
+    m_downGlyph = glyph;
+    ShowGlyph(m_down, m_downGlyph, m_downNumGlyphs, Qt::DownArrow);
+}
+
+void TMySpinButton::SetUpNumGlyphs(int count)
+{
+    m_upNumGlyphs = std::clamp(count, 1, 4);
+    ShowGlyph(m_up, m_upGlyph, m_upNumGlyphs, Qt::UpArrow);
+}
+
+void TMySpinButton::SetDownNumGlyphs(int count)
+{
+    m_downNumGlyphs = std::clamp(count, 1, 4);
+    ShowGlyph(m_down, m_downGlyph, m_downNumGlyphs, Qt::DownArrow);
 }
 
 void TMySpinButton::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 // keeping an integer value: the text is Value / Devider with a fixed number
 // of decimals, and the buttons and arrow keys step Value by Increment.
 #include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -34,8 +35,16 @@ class TMySpinButton : public QWidget {
     Q_OBJECT
 public:
     explicit TMySpinButton(QWidget *parent = nullptr);
-    void SetUpGlyph(const QIcon &glyph);
-    void SetDownGlyph(const QIcon &glyph);
+    // A glyph is a strip of NumGlyphs equal images side by side: normal,
+    // disabled, pressed and held down. Without one the button shows an arrow.
+    QPixmap UpGlyph() const { return m_upGlyph; }
+    void SetUpGlyph(const QPixmap &glyph);
+    QPixmap DownGlyph() const { return m_downGlyph; }
+    void SetDownGlyph(const QPixmap &glyph);
+    int UpNumGlyphs() const { return m_upNumGlyphs; }
+    void SetUpNumGlyphs(int count);
+    int DownNumGlyphs() const { return m_downNumGlyphs; }
+    void SetDownNumGlyphs(int count);
     // Takes the focus when the pair is pressed, if it can.
     QWidget *FocusControl = nullptr;
     TMyTimerSpeedButton *UpButton() const { return m_up; }
@@ -57,6 +66,10 @@ private:
     TMyTimerSpeedButton *m_up;
     TMyTimerSpeedButton *m_down;
     TMyTimerSpeedButton *m_focused;
+    QPixmap m_upGlyph;
+    QPixmap m_downGlyph;
+    int m_upNumGlyphs = 1;
+    int m_downNumGlyphs = 1;
 };
 
 class TMySpinEdit : public QLineEdit {

@@ -2,6 +2,7 @@
 #include "foundation/MySpin.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -139,6 +140,27 @@ private slots:
         QTest::qWait(250);
         QCOMPARE(m_spin->Value(), released);
         QVERIFY(!up->RepeatTimer()->isActive());
+    }
+
+    // A strip of glyphs: the second image shows while the button is disabled.
+    void glyphStrip()
+    {
+        QPixmap strip(16, 8);
+        strip.fill(Qt::red);
+        {
+            QPainter p(&strip);
+            p.fillRect(8, 0, 8, 8, Qt::green);
+        }
+        TMySpinButton *pair = m_spin->Button();
+        pair->SetUpNumGlyphs(2);
+        pair->SetUpGlyph(strip);
+        const QIcon icon = pair->UpButton()->icon();
+        QCOMPARE(icon.pixmap(QSize(8, 8), QIcon::Normal).toImage().pixelColor(4, 4), QColor(Qt::red));
+        QCOMPARE(icon.pixmap(QSize(8, 8), QIcon::Disabled).toImage().pixelColor(4, 4), QColor(Qt::green));
+        QCOMPARE(pair->UpButton()->arrowType(), Qt::NoArrow);
+        pair->SetUpGlyph(QPixmap()); // back to the arrow
+        QCOMPARE(pair->UpButton()->arrowType(), Qt::UpArrow);
+        QVERIFY(pair->UpButton()->icon().isNull());
     }
 };
 VESK_TEST(TestMySpin)
