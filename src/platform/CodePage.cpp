@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -39,6 +40,14 @@ QByteArray ToCodePage(const QString &text)
     if (!enc.isValid())
         return text.toLatin1();
     QByteArray out = enc.encode(text);
+    // The converter marks a character the code page lacks with the control
+    // code SUB (an end-of-file mark to some readers); in a one-byte code page
+    // byte i stands for code point i, so each such mark becomes '?'.
+    const QList<uint> points = text.toUcs4();
+    if (out.size() == points.size())
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (out.at(i) == '\x1A' && points.at(i) != 0x1A)
+                out[i] = '?';
     return out;
 }
 

@@ -16,6 +16,11 @@ private slots:
         QCOMPARE(quint8(bytes.at(1)), quint8(0xF8)); // ř in windows-1250
         QCOMPARE(FromCodePage(bytes), czech);
     }
+    void missingCharactersBecomeQuestionMarks()
+    {
+        const QString text = QString::fromUtf8("a\xE6\x97\xA5\xE2\x82\xAC\x1A\xF0\x9F\x98\x80z"); // a, 日, €, SUB, 😀, z
+        QCOMPARE(ToCodePage(text), QByteArray("a?\x80\x1A?z"));
+    }
     void unknownNameKeepsCurrent()
     {
         QVERIFY(!SetCodePageName(QStringLiteral("no-such-codepage")));
