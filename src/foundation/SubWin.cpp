@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -273,6 +274,11 @@ quint32 GetBitmapBitCount(const QString &fileName)
 void WaitSeconds(double seconds)
 {
     const int ms = seconds > 0 ? int(std::min(seconds * 1000.0, double(INT32_MAX))) : 0;
+    if (!QCoreApplication::instance()) { // no event loop to keep running: just wait
+        if (ms > 0)
+            QThread::msleep(ulong(ms));
+        return;
+    }
     if (ms <= 0) {
         QCoreApplication::processEvents();
         return;
