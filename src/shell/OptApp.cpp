@@ -65,6 +65,17 @@ void AssignFont(TAppFont &target, const QFont &font)
 
 QString Or(const QString &text, const QString &def) { return text.isEmpty() ? def : text; }
 
+// Whether the edit holds text whole; if not, the user is told (%d is the
+// edit's length).
+bool FitsEdit(const QLineEdit *edit, const QString &text, QString message)
+{
+    if (text.size() <= edit->maxLength())
+        return true;
+    MyMessageDlg(QString(), message.replace(QStringLiteral("%d"), QString::number(edit->maxLength())), mtWarning,
+                 mbOK);
+    return false;
+}
+
 } // namespace
 
 TFOptApp::TFOptApp(QWidget *parent) : TKWMForm(parent)
@@ -401,11 +412,19 @@ void TFOptApp::FormCreate()
     edFontScreen->setText(AppConfig.FontScreen.Name);
     chbCopyClass->setChecked(c.CopyClass);
     chbCopyClub->setChecked(c.CopyClub);
-    // The lengths of the open event.
-    seClasslength->SetValue(EventBuf[F::EventClassLength]);
-    seClubLength->SetValue(EventBuf[F::EventClubShortNameLength]);
-    seNatCodeLength->SetValue(EventBuf[F::EventNatCodeLength]);
-    seNameLength->SetValue(EventBuf[F::EventNameLength]);
+    // The lengths of the open event; without one those a new event would get,
+    // so OK does not write an empty record's zeros into the configuration.
+    if (EventFilesOpen) {
+        seClasslength->SetValue(EventBuf[F::EventClassLength]);
+        seClubLength->SetValue(EventBuf[F::EventClubShortNameLength]);
+        seNatCodeLength->SetValue(EventBuf[F::EventNatCodeLength]);
+        seNameLength->SetValue(EventBuf[F::EventNameLength]);
+    } else {
+        seClasslength->SetValue(c.ClassLength);
+        seClubLength->SetValue(c.ClubShortNameLength);
+        seNatCodeLength->SetValue(c.NatCodeLength);
+        seNameLength->SetValue(25);
+    }
     chbNatCodeNumeric->setChecked(c.NatCodeNumeric);
     chbMultiCardUsage->setChecked(c.ECardMultiUsage);
     rgDBSearchType->SetItemIndex(c.DBSearchType);
@@ -421,8 +440,14 @@ void TFOptApp::FormDestroy()
 void TFOptApp::selectFolder(QLineEdit *edit)
 {
     const QString chosen = ChooseFolderDialog(FolderFromSetting(edit->text()), this);
-    if (!chosen.isEmpty())
-        edit->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    // A cut path would name another folder.
+    if (!FitsEdit(edit, chosen,
+                  GetLangText("Cesta ke složce je delší než %d znaků, vyberte jinou složku.",
+                              "The folder path is longer than %d characters, choose another folder.")))
+        return;
+    edit->setText(chosen);
 }
 
 void TFOptApp::btSelectDataDirClick() { selectFolder(edDirDat); }
@@ -435,8 +460,14 @@ void TFOptApp::btSelectReportDirClick() { selectFolder(edDirReport); }
 void TFOptApp::chooseFontName(QLineEdit *edit)
 {
     QFont font(edit->text());
-    if (ChooseFontDialog(font, this))
-        edit->setText(font.family().left(edit->maxLength()));
+    if (!ChooseFontDialog(font, this))
+        return;
+    // A cut name would name no font.
+    if (!FitsEdit(edit, font.family(),
+                  GetLangText("Název fontu je delší než %d znaků, vyberte jiný font.",
+                              "The font name is longer than %d characters, choose another font.")))
+        return;
+    edit->setText(font.family());
 }
 
 void TFOptApp::btFontClick() { chooseFontName(edPiktFont); }

@@ -148,6 +148,19 @@ private slots:
         QCOMPARE(int(EventBuf[F::EventNameLength]), 35);
     }
 
+    void withoutAnEventTheLengthsAreThoseOfANewEvent()
+    {
+        test::OptSession s;
+        VeskConfig.ClassLength = 8;
+        TFOptApp dlg(s.form.get());
+        QCOMPARE(dlg.seClasslength->text(), QStringLiteral("8"));
+        QCOMPARE(dlg.seClubLength->text(), QStringLiteral("3"));
+        QCOMPARE(dlg.seNameLength->text(), QStringLiteral("25"));
+        dlg.BitBtn1->click();
+        QCOMPARE(VeskConfig.ClassLength, quint8(8));
+        QCOMPARE(VeskConfig.NatCodeLength, quint8(4));
+    }
+
     void czechTakesEffectInTheMainWindowAtOnce()
     {
         test::OptSession s;
@@ -179,10 +192,20 @@ private slots:
         choose.answerFolder(full);
         dlg.btSelectReportDirClick();
         QCOMPARE(dlg.edDirReport->text(), full);
+        // A path or font name the setting cannot hold whole is refused, not cut.
+        choose.answerFolder(QStringLiteral("/") + QString(128, QLatin1Char('x')));
+        dlg.btSelectReportDirClick();
+        QCOMPARE(dlg.edDirReport->text(), full);
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY(s.messages.last().contains(QStringLiteral("longer than 128 characters")));
 
         choose.answerFont(QFont(QStringLiteral("Liberation Serif")));
         dlg.btFontArialClick();
         QCOMPARE(dlg.edFontArial->text(), QStringLiteral("Liberation Serif"));
+        choose.answerFont(QFont(QStringLiteral("Liberation Sans Narrow X")));
+        dlg.btFontCourierClick();
+        QCOMPARE(dlg.edFontCourier->text(), QStringLiteral("Courier New"));
+        QVERIFY(s.messages.last().contains(QStringLiteral("longer than 20 characters")));
 
         // The table font changes at once and stays so after Cancel.
         QFont grid(QStringLiteral("Liberation Mono"));
