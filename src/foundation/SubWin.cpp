@@ -52,6 +52,12 @@ constexpr ButtonInfo kButtons[] = {
 
 int ShowRealBox(const QString &, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int)
 {
+    // Without a widget application no box can be shown: the text goes to the
+    // log and nothing is answered.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        WriteLog(QStringLiteral("MyMessageDlg without a window: ") + msg, 1);
+        return mrNone;
+    }
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(ProductTitle);
     box.setText(msg);
