@@ -168,7 +168,7 @@ void TMainForm::buildToolBars()
         bar->setWindowTitle(viewItem->text().remove(QLatin1Char('&')));
         viewItem->setChecked(true);
         // The View item's check mark follows the bar, however it was hidden.
-        connect(bar, &QToolBar::visibilityChanged, viewItem, [viewItem, bar] { viewItem->setChecked(bar->isVisible()); });
+        connect(bar, &QToolBar::visibilityChanged, viewItem, [viewItem, bar] { viewItem->setChecked(!bar->isHidden()); });
     }
     for (const TToolButtonDef &def : MainToolButtons()) {
         QToolBar *bar = m_bars.value(QString::fromLatin1(def.bar));
@@ -262,10 +262,10 @@ void TMainForm::connectHandlers()
 void TMainForm::toggleToolBar(const QString &barName)
 {
     QToolBar *bar = m_bars.value(barName);
-    bar->setVisible(!bar->isVisible());
+    bar->setVisible(bar->isHidden());
     for (const TToolBarDef &def : MainToolBars())
         if (barName == QLatin1String(def.name))
-            m_items.value(QString::fromLatin1(def.viewItem))->setChecked(bar->isVisible());
+            m_items.value(QString::fromLatin1(def.viewItem))->setChecked(!bar->isHidden());
 }
 
 void TMainForm::FormCreate()
@@ -547,7 +547,7 @@ void TMainForm::PlaceToolBars(const IniFile &ini)
         p.bar->setVisible(p.on);
     }
     for (const TToolBarDef &def : MainToolBars())
-        m_items.value(QString::fromLatin1(def.viewItem))->setChecked(m_bars.value(QString::fromLatin1(def.name))->isVisible() || !isVisible());
+        m_items.value(QString::fromLatin1(def.viewItem))->setChecked(!m_bars.value(QString::fromLatin1(def.name))->isHidden());
 }
 
 bool TMainForm::event(QEvent *event)
@@ -603,8 +603,9 @@ void TMainForm::FormClose()
             ini.WriteInteger(tb, QString::fromLatin1(def.leftKey), bar->x());
             ini.WriteInteger(tb, QString::fromLatin1(def.topKey), bar->y());
         }
+        // A bar is off only when hidden itself, not because the window is.
         for (const TToolBarDef &def : MainToolBars())
-            ini.WriteBool(tb, QString::fromLatin1(def.onKey), m_bars.value(QString::fromLatin1(def.name))->isVisible());
+            ini.WriteBool(tb, QString::fromLatin1(def.onKey), !m_bars.value(QString::fromLatin1(def.name))->isHidden());
         const QString win = QStringLiteral("Windows");
         const QRect g = normalGeometry();
         ini.WriteInteger(win, QStringLiteral("MainLeft"), g.x());

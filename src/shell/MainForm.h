@@ -89,7 +89,7 @@ public:
     bool TestDataFileName(const QString &name) override;
     bool CanIInitData(const QString &fileName) override;
     void DoneData(bool save) override;
-    void SaveData(const QString &name) override;
+    bool SaveData(const QString &name) override;
     void ShowCaption() override;
     QString GetMainTempFileExt() override;
 

@@ -367,8 +367,9 @@ void TMainForm::DoneData(bool save)
     DataLoaded = false;
 }
 
-void TMainForm::SaveData(const QString &name)
+bool TMainForm::SaveData(const QString &name)
 {
+    bool saved = false;
     try {
         TFLAG::SaveEventRecord();
         PackEventFiles(name);
@@ -379,12 +380,14 @@ void TMainForm::SaveData(const QString &name)
             EventBasePath = name;
             AssignEventFiles();
         }
+        saved = true;
     } catch (const std::exception &e) {
         // The old event file stays as it was; the working files stay open.
         log(QStringLiteral("MainForm.SaveData: ") + exceptionText(e), 1);
         MyMessageDlg(QString(), exceptionText(e), mtError, mbOK);
     }
     OpenEventData();
+    return saved;
 }
 
 bool TMainForm::CreateNewData(const QString &name, bool saveOld)

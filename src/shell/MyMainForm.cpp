@@ -292,8 +292,8 @@ bool TMyMainForm::SaveEventAs()
     bool saved = false;
     if (!name.isEmpty()) {
         const QString base = RemoveExtension(name);
-        if (TestDataFileName(base + EventFileExt)) {
-            SaveData(base);
+        // A failed write keeps the event under its old name.
+        if (TestDataFileName(base + EventFileExt) && SaveData(base)) {
             EventBasePath = base;
             ShowCaption();
             saved = true;

@@ -46,7 +46,8 @@ public:
     virtual bool TestDataFileName(const QString &name) = 0;
     virtual bool CanIInitData(const QString &fileName) = 0;
     virtual void DoneData(bool save);
-    virtual void SaveData(const QString &name) = 0;
+    // False when the event could not be written (the descendant has said why).
+    virtual bool SaveData(const QString &name) = 0;
     virtual void ShowCaption() = 0;
     virtual QString GetMainTempFileExt() = 0;
 

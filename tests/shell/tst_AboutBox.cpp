@@ -31,15 +31,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!splash, 3000); // closed and released
     }
 
-    void anyKeyClosesTheAboutBox()
+    void anyKeyOrOkClosesTheAboutBox_data()
     {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("any key") << true;
+        QTest::newRow("OK button") << false;
+    }
+    void anyKeyOrOkClosesTheAboutBox()
+    {
+        QFETCH(bool, byKey);
         test::TestFolders folders;
-        QPointer<TAboutBox> box = new TAboutBox();
-        QTimer::singleShot(0, box, [box] {
+        QWidget owner; // the main window owns it and outlives it
+        QPointer<TAboutBox> box = new TAboutBox(&owner);
+        QTimer::singleShot(0, box, [box, byKey] {
             QVERIFY(box->isModal());
-            QVERIFY(box->findChild<QPushButton *>("OKButton")->isVisible());
+            auto *ok = box->findChild<QPushButton *>("OKButton");
+            QVERIFY(ok->isVisible());
             QCOMPARE(box->height(), TAboutBox::DesignHeight + TAboutBox::ExtraDialogHeight);
-            QTest::keyClick(box, Qt::Key_A);
+            // The button lies wholly in the extra height below the panel.
+            QVERIFY(ok->geometry().top() >= TAboutBox::DesignHeight);
+            QVERIFY(ok->geometry().bottom() < box->height());
+            if (byKey)
+                QTest::keyClick(box, Qt::Key_A);
+            else
+                ok->click();
         });
         box->ShowAsAbout();
         QTRY_VERIFY_WITH_TIMEOUT(!box, 2000);

@@ -179,6 +179,24 @@ private slots:
         QVERIFY(!QFile::exists(WorkFileName(s.dataFolder() + "/Test", 'F')));
     }
 
+    void saveAsThatCannotWriteKeepsTheEvent()
+    {
+        Session s;
+        s.newEvent("Test");
+        const QString base = EventBasePath;
+        // A folder where the event file should go: the file cannot be written.
+        QDir().mkpath(s.dataFolder() + "/Blocked.VESK");
+        s.dialogAnswers = {s.dataFolder() + "/Blocked.VESK"};
+        QVERIFY(!s.form->SaveEventAs());
+        QCOMPARE(s.boxes.texts.size(), 1);
+        QCOMPARE(EventBasePath, base);
+        QVERIFY(QFile::exists(WorkFileName(base, 'F')));
+        QVERIFY(!QFile::exists(WorkFileName(s.dataFolder() + "/Blocked", 'F')));
+        // The event still saves under its own name.
+        s.form->FileSave();
+        QCOMPARE(s.boxes.texts.size(), 1);
+    }
+
     void startOpensTheNamedEventOrANewOne_data()
     {
         QTest::addColumn<bool>("loadLast");

@@ -186,26 +186,42 @@ private slots:
         QCOMPARE(ini.ReadInteger("Windows", "MainHeight", 0), 600);
     }
 
+    void toolBarsFollowTheIniAndTheViewItems_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window shown") << true;
+        QTest::newRow("window not shown yet") << false;
+    }
     void toolBarsFollowTheIniAndTheViewItems()
     {
+        QFETCH(bool, shown);
         test::TestFolders folders;
         TMainForm form;
-        form.show();
+        form.setVisible(shown);
         {
             IniFile ini(UserIniPath());
             ini.WriteBool("ToolBars", "ViewOn", false);
             ini.WriteInteger("ToolBars", "EATop", 30);
         }
         form.PlaceToolBars(IniFile(UserIniPath()));
-        QVERIFY(!form.ToolBar("tbView")->isVisible());
+        QVERIFY(form.ToolBar("tbView")->isHidden());
         QVERIFY(!form.Item("ShowViewToolBar1")->isChecked());
-        QVERIFY(form.ToolBar("tbMain")->isVisible());
+        QCOMPARE(form.ToolBar("tbMain")->isVisible(), shown);
         QVERIFY(form.Item("ShowMainToolBar1")->isChecked());
         // A bar placed lower starts a row of its own.
         QVERIFY(form.toolBarBreak(form.ToolBar("tbEventAdmin")));
         form.Item("ShowViewToolBar1")->trigger();
-        QVERIFY(form.ToolBar("tbView")->isVisible());
+        QVERIFY(!form.ToolBar("tbView")->isHidden());
         QVERIFY(form.Item("ShowViewToolBar1")->isChecked());
+
+        // Closing writes the bars as the user left them, whether or not the
+        // window itself is on the screen.
+        DataModified = false;
+        form.ToolBar("tbAnalysis")->hide();
+        form.close();
+        IniFile ini(UserIniPath());
+        QVERIFY(ini.ReadBool("ToolBars", "ViewOn", false));
+        QVERIFY(!ini.ReadBool("ToolBars", "AnalOn", true));
     }
 };
 VESK_TEST(TestMainWindow)

@@ -149,7 +149,7 @@ private slots:
         }
         QProcess first;
         first.setProcessEnvironment(env);
-        first.start(program);
+        first.start(program, {"Test.VESK"});
         QVERIFY(first.waitForStarted());
         auto logText = [&user] {
             QFile f(user + "/VESK.LOG");
@@ -157,6 +157,13 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(logText().contains("MainForm.FormCreate: END"), 20000);
         QTest::qWait(300);
+        // The first copy's start: its own path and argument, the options of
+        // this run, the documents folder made.
+        const QByteArray log = logText();
+        QVERIFY(log.contains(QFile::encodeName(QFileInfo(program).canonicalFilePath()) + "Test.VESK"));
+        QVERIFY(log.indexOf("Configuration reading: BEGIN") < log.indexOf("Configuration reading: END"));
+        QVERIFY(log.contains("Configuration reading: BEGIN"));
+        QVERIFY(QFileInfo(root.filePath("documents")).isDir());
 
         auto snapshot = [&root] {
             QStringList entries;
