@@ -584,6 +584,11 @@ qint32 FindRecord(TRecordKind kind, const TRecordKey &key)
         return Backend(kind).FindRow(kind, key);
     if (!KindHasKey(kind))
         return -1;
+    // A key that no record of the kind can have must not match one by its
+    // low 32 bits, nor a text key a number.
+    if (key.IsString != KindHasStringKey(kind)
+        || (IndexKeyTypeOf(kind) == IndexKeyInt && key.Int != qint64(qint32(key.Int))))
+        return -1;
     qint32 r;
     if (IndexFileOpen(kind, SelectedIndex(kind)))
         r = IndexSearch(kind, SelectedIndex(kind), ToIndexKey(key));

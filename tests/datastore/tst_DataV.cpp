@@ -187,6 +187,8 @@ private slots:
         QCOMPARE(RecordCount(rkClimb), 3);
         const qint32 key2 = 1 * 1000000 + 32 * 1000 + 33;
         QCOMPARE(FindRecord(rkClimb, key2), 2);
+        // A key no climb can have finds nothing, not the record sharing its low bits.
+        QCOMPARE(FindRecord(rkClimb, (qint64(1) << 32) + key2), -1);
         DeleteRecord(rkClimb);
         QCOMPARE(LastRecordNo(rkClimb), 3);
         QCOMPARE(RecordCount(rkClimb), 2);
@@ -222,6 +224,7 @@ private slots:
         QCOMPARE(RecordCount(rkClimb), 3);
         // Without an index a key is still found, by scanning.
         QCOMPARE(FindRecord(rkClimb, 2 * 1000000 + 42 * 1000 + 50), 3);
+        QCOMPARE(FindRecord(rkClimb, (qint64(1) << 32) + 2 * 1000000 + 42 * 1000 + 50), -1);
         QCOMPARE(CurrentRecordNo(rkClimb), 3);
     }
 
