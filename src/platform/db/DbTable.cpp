@@ -253,6 +253,7 @@ void TDbTable::Open()
     m_db = db;
     db->m_openTables << this;
     m_state = TDbState::Browse;
+    m_indexCache.clear();
     selectIndex();
     First();
 }
@@ -276,6 +277,12 @@ void TDbTable::SetIndexName(const QString &name)
 void TDbTable::selectIndex()
 {
     const QString name = m_indexName.isEmpty() ? QStringLiteral("id_primary") : m_indexName;
+    // Lookups switch indexes back and forth for every search.
+    if (const auto it = m_indexCache.constFind(name); it != m_indexCache.constEnd()) {
+        m_index = it->first;
+        m_keyPos = it->second;
+        return;
+    }
     const TDbIndexDef *ix = m_def.index(name);
     if (!ix)
         throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no index %2").arg(m_def.name, name));
@@ -283,6 +290,7 @@ void TDbTable::selectIndex()
     m_keyPos.clear();
     for (const QString &f : m_index.fields)
         m_keyPos << fieldPos(QLatin1StringView(f.toLatin1()));
+    m_indexCache.insert(name, {m_index, m_keyPos});
 }
 
 int TDbTable::fieldPos(QLatin1StringView name) const

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace vesk::db {
 
@@ -158,6 +159,7 @@ private:
     TDbShape m_shape;
     TDbIndexDef m_index;
     QList<int> m_keyPos;
+    QHash<QString, std::pair<TDbIndexDef, QList<int>>> m_indexCache; // since the table was opened
     QList<QByteArray> m_fieldNames; // Latin-1 names in table order
     mutable int m_fieldHint = 0;    // callers mostly go through the fields in order
     TDbState m_state = TDbState::Inactive;
