@@ -362,6 +362,31 @@ private slots:
         QCOMPARE(lines.at(2), QStringLiteral("  2  5   ") + QStringLiteral("H21").leftJustified(30));
     }
 
+    void newEventIsSavedUnderAChosenName()
+    {
+        Session s;
+        s.form->FormCreate();
+        QCOMPARE(EventBasePath, s.dataFolder() + "/NewEvent");
+        // Save asks for a name; a cancelled dialog saves nothing.
+        s.form->FileSave();
+        QVERIFY(!QFile::exists(s.dataFolder() + "/.VESK"));
+        QCOMPARE(EventBasePath, s.dataFolder() + "/NewEvent");
+
+        // Closing with changes, Yes to the question: the Save as dialog, and
+        // the event lands under the chosen name.
+        SetEventName("Sprint");
+        DataModified = true;
+        s.boxes.answers = {mrYes};
+        s.dialogAnswers = {s.dataFolder() + "/Sprint.VESK"};
+        QVERIFY(s.form->close());
+        QVERIFY(s.boxes.saw("Save data before closing?"));
+        QCOMPARE(EventBasePath, s.dataFolder() + "/Sprint");
+        QVERIFY(s.form->SaveOnClose);
+        s.form.reset();
+        QVERIFY(QFile::exists(s.dataFolder() + "/Sprint" + EventFileExt));
+        QCOMPARE(AppConfig.LastFile1, s.dataFolder() + "/Sprint");
+    }
+
     void closingUnchangedDataNeverAsks()
     {
         Session s;
