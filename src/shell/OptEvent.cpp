@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -351,7 +352,10 @@ void TFOptEvent::FormCreate()
     rgMultistage->SetItemIndex(EventBuf[F::EventKind]);
 
     // 3. The logo
-    const QString logo = GetImagesFolder() + QStringLiteral("/EVENT.BMP");
+    // The file may come from elsewhere in any case of letters.
+    const QString images = GetImagesFolder();
+    const QStringList found = QDir(images).entryList({QStringLiteral("EVENT.BMP")}, QDir::Files);
+    const QString logo = images + QLatin1Char('/') + (found.isEmpty() ? QStringLiteral("EVENT.BMP") : found.first());
     edPicture->setText(logo);
     if (QFileInfo::exists(logo))
         imEvent->setPixmap(QPixmap(logo));

@@ -146,6 +146,9 @@ private slots:
 
         s.saveAndReopen();
         QCOMPARE(int(EventBuf[F::EventNameLength]), 35);
+        // The next new event starts with the class length of the configuration.
+        QVERIFY(s.form->NewEvent(GetDataFolder() + QStringLiteral("/Next"), false));
+        QCOMPARE(int(EventBuf[F::EventClassLength]), 8);
     }
 
     void withoutAnEventTheLengthsAreThoseOfANewEvent()

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -93,6 +95,17 @@ private slots:
         QCOMPARE(dlg.rgAddDayOfWeekP->Items(), (QStringList{"None", "Short", "Full"}));
         QVERIFY(!dlg.chbPrintCompetitor->isVisibleTo(&dlg));
         QCOMPARE(dlg.edPicture->text(), GetImagesFolder() + QStringLiteral("/EVENT.BMP"));
+        QVERIFY(dlg.imEvent->pixmap().isNull());
+        {
+            // A logo copied in with other letter case is found too.
+            QImage logo(8, 8, QImage::Format_RGB32);
+            logo.fill(Qt::red);
+            QVERIFY(QDir().mkpath(GetImagesFolder()));
+            QVERIFY(logo.save(GetImagesFolder() + QStringLiteral("/Event.bmp"), "BMP"));
+            TFOptEvent withLogo(s.form.get());
+            QCOMPARE(withLogo.edPicture->text(), GetImagesFolder() + QStringLiteral("/Event.bmp"));
+            QVERIFY(!withLogo.imEvent->pixmap().isNull());
+        }
 
         // Row 1 belongs to the Event page; rows up to the count are open.
         QVERIFY(!dlg.edPlaceN[1]->isEnabled());
