@@ -159,6 +159,8 @@ bool OpenDatabaseTables()
             table.SetIndexName(QStringLiteral("id_primary"));
             table.Open();
         } catch (const std::exception &e) {
+            // Nothing stays half open: the next event starts from a closed database.
+            CloseDatabaseTables();
             if (kind != rkClub)
                 throw;
             showOpenError(QString::fromStdString(e.what()));

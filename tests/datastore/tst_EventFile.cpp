@@ -304,6 +304,28 @@ private slots:
             QStringLiteral("Error open PARADOX table. Check your Borland Database Engine installation.\r")));
     }
 
+    void runTableLackingAFieldIsRefused()
+    {
+        EventFixture event(true);
+        event.Create();
+        CloseFiles();
+        {
+            Reader other(DatabaseFileName(event.base));
+            QVERIFY(other.exec("ALTER TABLE RUN DROP COLUMN Place"));
+        }
+        MessageRecorder log;
+        QString error;
+        try {
+            OpenEventData();
+        } catch (const db::EDbError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("missing: Place")), qPrintable(error));
+        QVERIFY(!EventFilesOpen);
+        QVERIFY(!EventDatabase().Connected());
+        QVERIFY(!PersonTable.Active());
+    }
+
     void olderHeaderOfFourteenEntries()
     {
         EventFixture event(false);
