@@ -24,23 +24,35 @@ QString CancelCaption;
 namespace {
 const QString NewEventName = QStringLiteral("NewEvent");
 
-// "Vesklan (*.vesk) |*.VESK" -> a Qt filter that takes the extension in any case.
+// "Vesklan (*.vesk) |*.VESK" -> "Vesklan (*.VESK *.vesk)": the extension in
+// either case, the patterns shown once.
 QString qtFilter(const QString &windowsFilter)
 {
     const int bar = windowsFilter.indexOf(QLatin1Char('|'));
     if (bar < 0)
         return windowsFilter;
-    const QString text = windowsFilter.left(bar).trimmed();
+    QString text = windowsFilter.left(bar).trimmed();
+    if (text.endsWith(QLatin1Char(')')) && text.contains(QLatin1Char('(')))
+        text = text.left(text.lastIndexOf(QLatin1Char('('))).trimmed();
     const QString pattern = windowsFilter.mid(bar + 1).trimmed();
-    return QStringLiteral("%1 (%2 %3 %4)").arg(text, pattern, pattern.toLower(), pattern.toUpper());
+    QStringList patterns = {pattern, pattern.toUpper(), pattern.toLower()};
+    patterns.removeDuplicates();
+    return QStringLiteral("%1 (%2)").arg(text, patterns.join(QLatin1Char(' ')));
 }
 
 QString defaultFileDialog(const TEventFileDialogRequest &r)
 {
-    const QString start = r.proposedName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.proposedName;
-    if (r.save)
-        return QFileDialog::getSaveFileName(nullptr, r.title, start, qtFilter(r.filter));
-    return QFileDialog::getOpenFileName(nullptr, r.title, start, qtFilter(r.filter));
+    QFileDialog dialog(nullptr, r.title, r.folder, qtFilter(r.filter));
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Proposed with its extension: the event's database folder carries the
+    // bare name, and the dialog would step into it.
+    if (!r.proposedName.isEmpty())
+        dialog.selectFile(WithDefaultExtension(r.proposedName, r.filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    return r.save ? WithDefaultExtension(chosen, r.filter) : chosen;
 }
 
 bool isNewEventName(const QString &path) { return ExtractName(path) == NewEventName; }
@@ -49,6 +61,15 @@ bool hasFolderPart(const QString &path) { return path.contains(QLatin1Char('/'))
 } // namespace
 
 TEventFileDialog EventFileDialog = defaultFileDialog;
+
+QString WithDefaultExtension(const QString &path, const QString &filter)
+{
+    const int star = filter.lastIndexOf(QLatin1Char('*'));
+    const QString ext = star < 0 ? QString() : filter.mid(star + 1).trimmed();
+    if (path.isEmpty() || ext.isEmpty() || path.endsWith(ext, Qt::CaseInsensitive))
+        return path;
+    return path + ext;
+}
 
 TMyMainForm::TMyMainForm(QWidget *parent) : QMainWindow(parent) {}
 

@@ -28,6 +28,10 @@ struct TEventFileDialogRequest {
 };
 using TEventFileDialog = std::function<QString(const TEventFileDialogRequest &request)>;
 extern TEventFileDialog EventFileDialog;
+// A name chosen in the save dialog gets the filter's extension ("... |*.VESK")
+// unless it ends with it already, as the default extension of the Windows
+// dialog did: "my.event" becomes "my.event.VESK".
+QString WithDefaultExtension(const QString &path, const QString &filter);
 
 class TMyMainForm : public QMainWindow {
     Q_OBJECT

@@ -77,8 +77,11 @@ struct Session {
         EventBasePath = QStringLiteral("NewEvent");
         AppConfig = TAppConfig();
         QDir().mkpath(dataFolder());
-        EventFileDialog = [this](const TEventFileDialogRequest &) {
-            return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+        // Answers as the program's own dialog would, save names with the
+        // default extension.
+        EventFileDialog = [this](const TEventFileDialogRequest &r) {
+            const QString answer = dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+            return r.save ? WithDefaultExtension(answer, r.filter) : answer;
         };
         EndProgram = [this](int code) { endedWith = code; };
         form = std::make_unique<TMainForm>();
@@ -160,7 +163,7 @@ private slots:
         Session s;
         s.newEvent("Test");
         // The save dialog adds the event extension to a name that lacks it.
-        s.dialogAnswers = {s.dataFolder() + "/my.event.VESK"};
+        s.dialogAnswers = {s.dataFolder() + "/my.event"};
         QVERIFY(!s.form->SaveEventAs());
         QVERIFY(s.boxes.saw("Dot \".\" is not valid character\nin name or path of event file"));
         // Dots in folders are fine.
@@ -170,7 +173,7 @@ private slots:
         QVERIFY(s.form->TestDataFileName(dotted + "/Race.VESK"));
         QVERIFY(s.boxes.texts.isEmpty());
 
-        s.dialogAnswers = {dotted + "/Race.VESK"};
+        s.dialogAnswers = {dotted + "/Race"};
         QVERIFY(s.form->SaveEventAs());
         QCOMPARE(EventBasePath, dotted + "/Race");
         QVERIFY(QFile::exists(dotted + "/Race.VESK"));
