@@ -411,11 +411,23 @@ bool LooksLikeUrl(const QString &s)
     return url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
 }
 
+bool DefaultDesktopOpener(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+THook<DesktopOpener> Opener(DefaultDesktopOpener);
+
 int OpenWithDesktop(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url) ? kShellOk : kShellNoAssociation;
+    return Opener(url) ? kShellOk : kShellNoAssociation;
 }
 } // namespace
+
+DesktopOpener SetDesktopOpener(DesktopOpener opener)
+{
+    return Opener.Replace(std::move(opener));
+}
 
 int ShellExecuteParams(const QString &fileName, const QByteArray &params)
 {
@@ -436,8 +448,12 @@ int ShellExecuteParams(const QString &fileName, const QByteArray &params)
         program = info.absoluteFilePath();
     else if (!info.exists() && !fileName.contains(QLatin1Char('/')))
         program = QStandardPaths::findExecutable(fileName);
-    if (!program.isEmpty())
-        return QProcess::startDetached(program, QProcess::splitCommand(args)) ? kShellOk : kShellNoAssociation;
+    if (!program.isEmpty()) {
+        if (QProcess::startDetached(program, QProcess::splitCommand(args)))
+            return kShellOk;
+        if (!info.isFile())
+            return kShellNoAssociation;
+    }
     if (!info.exists())
         return kShellFileNotFound;
     return OpenWithDesktop(QUrl::fromLocalFile(info.absoluteFilePath()));

@@ -15,6 +15,8 @@ class QPainter;
 class QSettings;
 class QWidget;
 
+class QUrl;
+
 namespace vesk {
 
 // On only while a self-test runs; message boxes then answer by themselves.
@@ -149,8 +151,14 @@ void PlayNumberSounds(int number, const QString &folder);
 // parameters (8-bit text) split into an argument list, never through a shell;
 // "notepad" opens the parameter file in the desktop's text editor.
 // Result > 32 on success, 2 for a missing file, 31 when nothing can open it.
+// A file that is marked executable but cannot be run (a document on a stick
+// that marks every file so) is opened like any other document.
 int ShellExecuteParams(const QString &fileName, const QByteArray &params);
 void ShellExecuteFile(const QString &fileName);
+// Opens a document or web address with the desktop's default application;
+// false when nothing can. Replaceable so that tests open nothing.
+using DesktopOpener = std::function<bool(const QUrl &url)>;
+DesktopOpener SetDesktopOpener(DesktopOpener opener);
 
 // A resource that does not exist.
 class EResNotFound : public EVeskError {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <QUrl>
 #include <QTimer>
 #include <QWidget>
 #include <QtEndian>
@@ -290,6 +291,23 @@ private slots:
         QCOMPARE(ReadFile(out), QStringLiteral("[two words]\n[x;touch]\n[%1]\n").arg(marker).toUtf8());
         QVERIFY(!QFile::exists(marker));
         QCOMPARE(ShellExecuteParams(dir.filePath(QStringLiteral("missing.txt")), QByteArray()), 2);
+    }
+
+    void executableDocumentIsOpened()
+    {
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("results.html"));
+        WriteFile(page, "<html></html>");
+        QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QList<QUrl> opened;
+        SetDesktopOpener([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        const int result = ShellExecuteParams(page, QByteArray());
+        SetDesktopOpener({});
+        QVERIFY(result > 32);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(page)});
     }
 
     void resourceLines()
