@@ -105,10 +105,13 @@ private slots:
     {
         // A pair recorded by an earlier run is not added again.
         test::TestFolders folders;
-        writeFile(folders.userFolder() + "/VESK-lang.log", ToCodePage("Staré||Old\r\nJiný|x\r\n"));
+        const QByteArray earlier = ToCodePage("Staré||Old\r\nJiný|x\r\na|b||A or B\r\nřádek\r\nnový||line\r\nnew\r\n");
+        writeFile(folders.userFolder() + "/VESK-lang.log", earlier);
         QCOMPARE(GetLangText("Staré", "Old"), QString("Old"));
         QCOMPARE(GetLangText("Jiný", "Other"), QString("Other"));
-        QCOMPARE(readFile(MissingPairsFilePath()), ToCodePage("Staré||Old\r\nJiný|x\r\n"));
+        GetLangText("a|b", "A or B");
+        GetLangText("řádek\nnový", "line\nnew");
+        QCOMPARE(readFile(MissingPairsFilePath()), earlier);
     }
 
     void homePage()
