@@ -378,9 +378,13 @@ void TMainForm::RefreshMenus()
         if (QMenu *menu = m_menus.value(QString::fromLatin1(def.name)))
             menu->setTitle(caption);
     }
-    for (const TToolButtonDef &def : MainToolButtons())
-        m_buttons.value(QString::fromLatin1(def.name))
-            ->setToolTip(def.hint());
+    // A button's hint shows as its tool tip and, like the menu items' hints,
+    // in the status line.
+    for (const TToolButtonDef &def : MainToolButtons()) {
+        QAction *button = m_buttons.value(QString::fromLatin1(def.name));
+        button->setToolTip(def.hint());
+        button->setStatusTip(def.hint());
+    }
     // The bars' own titles show in the tool-bar area's context menu.
     for (const TToolBarDef &def : MainToolBars())
         m_bars.value(QString::fromLatin1(def.name))

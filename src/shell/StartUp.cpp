@@ -330,6 +330,10 @@ int RunProgram(int argc, char *argv[])
     }
 
     SetMessageDlgAnswerer(boxes);
+    // From here on a second copy raises this window, also while the
+    // application options of the first start are open.
+    TMainForm *window = mainForm.get();
+    instance.Listen([window] { window->RestoreOnUserMessage(); });
     if (splash)
         splash->StartSplashTimer();
     mainForm->PlaceToolBars(*ini);
@@ -337,8 +341,6 @@ int RunProgram(int argc, char *argv[])
     if (AppConfig.FirstStart)
         mainForm->OptApplication1Click();
 
-    TMainForm *window = mainForm.get();
-    instance.Listen([window] { window->RestoreOnUserMessage(); });
     int code = 0;
     try {
         code = app.exec();

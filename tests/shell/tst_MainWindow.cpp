@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -104,11 +105,23 @@ private slots:
         QTEST(form.Item("FileSaveAsItem")->text(), "saveAs");
         QTEST(form.Item("Printtickets1")->text(), "print");
         QTEST(form.ToolButton("ToolButton5")->toolTip(), "hint");
+        QTEST(form.ToolButton("ToolButton5")->statusTip(), "hint");
         // The tool-bar area's context menu lists the bars by these titles.
         QTEST(form.ToolBar("tbMain")->windowTitle(), "bar");
         // Design captions stay in both languages.
         QCOMPARE(form.Item("N0125x1")->text(), QStringLiteral("0.125x"));
         loadTable(dir.path(), QByteArray(), 2);
+    }
+
+    void hintsShowInTheStatusLine()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        form.RefreshMenus();
+        form.Item("FileNewItem")->showStatusText(&form);
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("Create a new file"));
+        form.ToolButton("ToolButton2")->showStatusText(&form);
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("Open event"));
     }
 
     void readCardsCaptionNamesTheSystem()
