@@ -111,6 +111,29 @@ private slots:
         QCOMPARE(answers.texts.size(), 5);
     }
 
+    void acceptedDataTemplatesFillTheImportFolderToo()
+    {
+        test::TestFolders folders;
+        QTemporaryDir program;
+        touch(program.filePath("Templates/Data/Demo.VESK"));
+        touch(program.filePath("Templates/Import/Countries.csv"));
+        qputenv("VESK_PROGRAM_FOLDER", program.path().toUtf8());
+        ReadAppConfig();
+        CreateAppDirectories();
+        CreateVeskDirectories();
+        test::MessageBoxes answers;
+        answers.answers = {mrYes};
+        answers.always = mrNo;
+        OfferTemplateCopies();
+        qputenv("VESK_PROGRAM_FOLDER", test::TestFolders::programFolder().toUtf8());
+        QVERIFY(QFileInfo::exists(GetDataFolder() + "/Demo.VESK"));
+        QVERIFY(QFileInfo::exists(GetImportFolder() + "/Countries.csv"));
+        // The import folder is no longer empty: no offer of the archives.
+        QCOMPARE(answers.texts, QStringList({"Copy template data files?", "Copy template map files?",
+                                             "Copy template image/flags files?", "Copy template report files?",
+                                             "Copy archive formats?"}));
+    }
+
     void mainWindowPlacement()
     {
         QTemporaryDir dir;
