@@ -29,10 +29,13 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QSplitter>
@@ -40,6 +43,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -220,6 +224,31 @@ void TMainForm::buildPanels()
     statusBar()->addPermanentWidget(m_lbCoor);
 }
 
+// Qt's own texts (file dialogs, standard buttons) in the user's language,
+// where the Qt translations are installed; our texts come from the
+// translation table.
+static void installQtTranslation(const QString &language)
+{
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    const QString code = language == QLatin1String("Cesky") ? QStringLiteral("cs")
+        : language == QLatin1String("Slovensky")             ? QStringLiteral("sk")
+                                                             : QString();
+    if (code.isEmpty() || !QCoreApplication::instance())
+        return;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+
 static QString handlerOf(const char *itemName)
 {
     const QString name = QString::fromLatin1(itemName);
@@ -333,6 +362,7 @@ void TMainForm::SetHelpAndSymbolFiles()
         SymbolNameFile = QStringLiteral("SYM_NAME.SVK");
     else
         SymbolNameFile = QStringLiteral("SYM_NAME.ENG");
+    installQtTranslation(language);
     LoadLanguageFile(LanguageFilePath());
     HelpFile = ProgramFolder() + QLatin1Char('/') + GetLangText(QStringLiteral("_veskhelp"), QStringLiteral("vesk-en.chm"));
     if (!QFileInfo::exists(HelpFile))

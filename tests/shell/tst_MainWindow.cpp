@@ -124,6 +124,21 @@ private slots:
         QCOMPARE(form.StatusLine()->text(), QStringLiteral("Open event"));
     }
 
+    void qtDialogsFollowTheLanguage()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        AppConfig.Language = 1; // Czech
+        form.SetHelpAndSymbolFiles();
+        const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        AppConfig.Language = 2;
+        form.SetHelpAndSymbolFiles();
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        if (cancel == QLatin1String("Cancel"))
+            QSKIP("the Qt translations are not installed");
+        QCOMPARE(cancel, QStringLiteral("Zrušit"));
+    }
+
     void readCardsCaptionNamesTheSystem()
     {
         test::TestFolders folders;
