@@ -144,9 +144,17 @@ void RealToPackedTime(TPackedTime &p, double x)
     p.Hundredths = quint8(hundredths & 0xFF);
 }
 
+namespace {
+// Times beyond the 32-bit range of hundredths are held at its ends, never wrapped.
+qint32 BoundHundredths(qint64 n)
+{
+    return qint32(qBound(qint64(std::numeric_limits<qint32>::min()), n, qint64(std::numeric_limits<qint32>::max())));
+}
+} // namespace
+
 qint32 TimeToHundredths(double x)
 {
-    return qint32(Trunc(x) * 6000 + Round(Frac(x) * 10000));
+    return BoundHundredths(Trunc(x) * 6000 + Round(Frac(x) * 10000));
 }
 
 double HundredthsToTime(qint32 n)
@@ -159,12 +167,12 @@ double HundredthsToTime(qint32 n)
 
 double AddTimes(double a, double b)
 {
-    return HundredthsToTime(TimeToHundredths(a) + TimeToHundredths(b));
+    return HundredthsToTime(BoundHundredths(qint64(TimeToHundredths(a)) + TimeToHundredths(b)));
 }
 
 double SubtractTimes(double a, double b)
 {
-    return HundredthsToTime(TimeToHundredths(a) - TimeToHundredths(b));
+    return HundredthsToTime(BoundHundredths(qint64(TimeToHundredths(a)) - TimeToHundredths(b)));
 }
 
 double DecimalMinutesToTime(double x)

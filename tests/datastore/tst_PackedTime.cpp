@@ -106,6 +106,10 @@ private slots:
         QVERIFY(qAbs(ParseCommaTime(QStringLiteral("111.59,3")) - 111.593) < 1e-9);
         QVERIFY(qAbs(ParseDecimalTimeText(QStringLiteral(" 12,30 ")) - 12.003) < 1e-9);
         QCOMPARE(ParseDecimalTimeText(QStringLiteral("12.6")), 13.0);
+        // Beyond the range of hundredths: held at its end, not wrapped negative.
+        QVERIFY(AddTimes(300000.0, 300000.0) > 300000.0);
+        QVERIFY(SubtractTimes(-300000.0, 300000.0) < -300000.0);
+        QVERIFY(TimeToHundredths(400000.0) > 0);
     }
 
     void textToPackedTime_data()
