@@ -157,7 +157,13 @@ Result BareSqlite(const Sizes &s, const QString &file)
         for (int i = 0; i < s.runs; ++i) {
             sqlite3_bind_int(byCard, 1, StageOf(s, i));
             sqlite3_bind_int(byCard, 2, CardOf(i));
-            r.found += sqlite3_step(byCard) == SQLITE_ROW;
+            if (sqlite3_step(byCard) == SQLITE_ROW) {
+                // A lookup is for the row's values: read them, as the record layer does.
+                for (int c = 0; c < sqlite3_column_count(byCard); ++c)
+                    sqlite3_column_type(byCard, c) == SQLITE_TEXT ? void(sqlite3_column_text(byCard, c))
+                                                                 : void(sqlite3_column_int64(byCard, c));
+                ++r.found;
+            }
             sqlite3_reset(byCard);
         }
     });
