@@ -475,6 +475,30 @@ private slots:
         QVERIFY(s.form->Item("EventAdmin")->isEnabled());
     }
 
+    void emergencyOpenAsksForTheWorkingFiles()
+    {
+        Session s;
+        s.newEvent("Test");
+        TEventFileDialogRequest asked;
+        EventFileDialog = [&asked](const TEventFileDialogRequest &r) {
+            asked = r;
+            return QString(); // cancelled
+        };
+        LanMode = true;
+        s.form->RefreshMenus();
+        QAction *item = s.form->Item("Openeventemergency1");
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        LanMode = false;
+        QCOMPARE(asked.title, QStringLiteral("Emmergency - Open event"));
+        QVERIFY(asked.filter.endsWith(" |*" + s.form->GetMainTempFileExt()));
+        QCOMPARE(asked.folder, s.dataFolder());
+        // Cancelled: the next open is a normal one, the event stays open.
+        QVERIFY(!s.form->OpenFromWorkFiles);
+        QVERIFY(s.form->DataLoaded);
+        QCOMPARE(EventBasePath, s.dataFolder() + "/Test");
+    }
+
     void networkModeChecksTheEventBeingOpened()
     {
         Session s;
