@@ -4,10 +4,10 @@
 #include "Errors.h"
 #include "Folders.h"
 #include "Identity.h"
+#include "SubWin.h"
 #include "VeskConfig.h"
 #include "platform/IniFile.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -191,9 +191,10 @@ void ShowHtmlHelp(const QString &helpFile, int command, int helpContext)
     const QString page = g_helpTopic ? g_helpTopic(helpContext) : GetHelpTopicFile(helpContext);
     const QFileInfo fi(helpFile);
     const QString base = fi.isAbsolute() ? fi.absolutePath() : ProgramFolder();
-    const QString path = base + QLatin1Char('/') + QDir::fromNativeSeparators(page);
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Page names may be written with "\" as on Windows.
+    const QString path = base + QLatin1Char('/') + QString(page).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(path).isFile()) // an empty page name names the folder
+        OpenDesktopUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace vesk

@@ -429,6 +429,11 @@ DesktopOpener SetDesktopOpener(DesktopOpener opener)
     return Opener.Replace(std::move(opener));
 }
 
+bool OpenDesktopUrl(const QUrl &url)
+{
+    return Opener(url);
+}
+
 int ShellExecuteParams(const QString &fileName, const QByteArray &params)
 {
     const QString args = FromCodePage(params).trimmed();

@@ -159,6 +159,7 @@ void ShellExecuteFile(const QString &fileName);
 // false when nothing can. Replaceable so that tests open nothing.
 using DesktopOpener = std::function<bool(const QUrl &url)>;
 DesktopOpener SetDesktopOpener(DesktopOpener opener);
+bool OpenDesktopUrl(const QUrl &url);
 
 // A resource that does not exist.
 class EResNotFound : public EVeskError {

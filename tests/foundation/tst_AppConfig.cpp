@@ -2,10 +2,12 @@
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
+#include "foundation/SubWin.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QUrl>
 
 using namespace vesk;
 using test::ownProgramFolder;
@@ -120,6 +122,29 @@ private slots:
         AppConfig.DataFolder = "Data/Season";
         CreateAppDirectories();
         QVERIFY(QDir(folders.dataRoot() + "/Data/Season").exists());
+    }
+
+    // The help page of a context number opens beside the help file; a page
+    // that is not installed opens nothing.
+    void helpPageOpens()
+    {
+        test::TestFolders folders;
+        const QString helpFile = folders.root() + "/help/vesk-en.chm";
+        writeFile(folders.root() + "/help/html-en/Options_Event.htm", "<html></html>");
+        QList<QUrl> opened;
+        SetDesktopOpener([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        ShowHtmlHelp(helpFile, 0, 972);
+        ShowHtmlHelp(helpFile, 0, 973);
+        ShowHtmlHelp(helpFile, 0, 530); // no page
+        SetHelpTopicRoutine([](int) { return QStringLiteral("html-en\\Options_Event.htm"); });
+        ShowHtmlHelp(helpFile, 0, 1);
+        SetHelpTopicRoutine({});
+        SetDesktopOpener({});
+        const QUrl page = QUrl::fromLocalFile(folders.root() + "/help/html-en/Options_Event.htm");
+        QCOMPARE(opened, (QList<QUrl>{page, page}));
     }
 
     void unwritableIniRaises()
