@@ -513,6 +513,22 @@ private slots:
         QVERIFY(s.form->CanIInitData(shared + EventFileExt));
         QVERIFY(s.boxes.texts.isEmpty());
         LanMode = false;
+        // Opened in network mode: the working files another computer uses,
+        // not the event file; closing leaves them for that computer.
+        s.newEvent("Live");
+        s.form->FileSave();
+        SetEventName("Changed by another computer");
+        SaveEventRecord();
+        const QString live = EventBasePath;
+        s.crash();
+        LanMode = true;
+        s.form->OpenEvent(live + EventFileExt, false, true, false);
+        QVERIFY(s.form->DataLoaded);
+        QCOMPARE(EventName(), QStringLiteral("Changed by another computer"));
+        s.form->DoneData(false);
+        QVERIFY(QFile::exists(WorkFileName(live, 'F')));
+        LanMode = false;
+
         // Outside network mode the working files are opened as they are.
         s.form->OpenFromWorkFiles = true;
         QVERIFY(s.form->CanIInitData(shared + s.form->GetMainTempFileExt()));
