@@ -69,6 +69,7 @@ struct IndexFile {
     QString name;
     Header h;
     Cursor cur;
+    qint32 walked = 0; // entries the walk has given since it started
 };
 
 struct PathStep {
@@ -442,9 +443,22 @@ qint32 WalkFirst(IndexFile &x)
     }
     const qint32 result = node.e[1].ptr;
     x.cur = {n, 1, result};
+    x.walked = result > 0 ? 1 : 0;
     x.h.atEnd = 0;
     WriteIndexHeader(x);
     return result;
+}
+
+// A sound tree gives each key once: more entries than keys means the leaf
+// list loops, and the walk would never end.
+qint32 CountWalked(IndexFile &x)
+{
+    if (++x.walked > x.h.keys) {
+        x.cur = Cursor();
+        x.h.atEnd = 1;
+        Fail(x, QStringLiteral("damaged index (leaf list loops) in"));
+    }
+    return x.cur.rec;
 }
 
 qint32 WalkNext(IndexFile &x)
@@ -458,7 +472,7 @@ qint32 WalkNext(IndexFile &x)
     if (x.cur.slot < node.count()) {
         ++x.cur.slot;
         x.cur.rec = node.e[x.cur.slot].ptr;
-        return x.cur.rec;
+        return CountWalked(x);
     }
     if (node.next > 0) {
         const qint32 n = node.next;
@@ -466,7 +480,7 @@ qint32 WalkNext(IndexFile &x)
         if (node.e[1].ptr > 0) {
             x.cur = {n, 1, node.e[1].ptr};
             x.h.atEnd = 0;
-            return x.cur.rec;
+            return CountWalked(x);
         }
     }
     x.h.atEnd = 1;
@@ -738,6 +752,9 @@ void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo)
     if (root.count() < 2 && root.e[1].ptr > 0 && !root.e[1].leaf)
         x.h.root = quint16(root.e[1].ptr);
     --x.h.keys;
+    // A walk that deletes as it goes must not count the keys it removed.
+    if (x.walked > 0)
+        --x.walked;
     WriteIndexHeader(x);
 }
 
@@ -758,6 +775,7 @@ qint32 IndexSearch(int kind, int f, const TIndexKey &key)
     const PathStep &p = g_path[g_pathLen - 1];
     const qint32 rec = leaf.e[p.slot].ptr;
     x.cur = {p.node, p.slot, rec};
+    x.walked = 1;
     return rec;
 }
 
@@ -796,6 +814,7 @@ void RestoreIndexCursors(const TIndexCursors &buffer)
             // A nested walk that ran to the end must not end the walk it interrupted.
             if (x.cur.node != 0)
                 x.h.atEnd = 0;
+            x.walked = 0;
             off += 12;
         }
 }

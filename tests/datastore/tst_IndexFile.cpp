@@ -377,6 +377,46 @@ private slots:
         QCOMPARE(IndexKeyCountIn(Kind, 1), 5);
     }
 
+    // Leaves whose next numbers loop would make a walk run for ever.
+    void loopingLeavesEndTheWalk()
+    {
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        SetSelectedIndexFile(Kind, 1);
+        // A walk that deletes keys far behind it gives more entries than are
+        // left at the end, and is no loop.
+        for (int k = 1; k <= 200; ++k)
+            IndexInsert(Kind, 1, k, k);
+        int walked = 0;
+        for (qint32 r = IndexFirst(Kind); r > 0; r = IndexNext(Kind), ++walked)
+            if (r > 100)
+                IndexDelete(Kind, 1, r - 100, r - 100);
+        QCOMPARE(walked, 200);
+        QCOMPARE(IndexKeyCountIn(Kind, 1), 100);
+
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        for (int k = 1; k <= 9; ++k)
+            IndexInsert(Kind, 1, k, k);
+        CloseIndexFile(Kind, 1);
+        QByteArray b = FileBytes();
+        const int nodes = int(U32(b, 22));
+        for (int n = 1; n <= nodes; ++n) // every list end points back to node 1
+            if (U32(b, 31 + (n - 1) * 53 + 4) == 0)
+                b.replace(31 + (n - 1) * 53 + 4, 4, QByteArray("\1\0\0\0", 4));
+        {
+            QFile f(IndexFolder() + "/test.iox");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(b);
+        }
+        IndexOpen(Kind, 1, "test.iox");
+        int steps = 0;
+        auto walk = [&] {
+            for (qint32 r = IndexFirst(Kind); r > 0 && steps < 100; r = IndexNext(Kind))
+                ++steps;
+        };
+        QVERIFY_THROWS_EXCEPTION(EInOutError, walk());
+        QVERIFY(steps <= 9);
+    }
+
     void closedFileRaises()
     {
         QVERIFY_THROWS_EXCEPTION(EInOutError, IndexSearch(Kind, 1, 1));
