@@ -24,8 +24,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <memory>
 
 using namespace vesk;
@@ -497,6 +499,34 @@ private slots:
         QVERIFY(!s.form->OpenFromWorkFiles);
         QVERIFY(s.form->DataLoaded);
         QCOMPARE(EventBasePath, s.dataFolder() + "/Test");
+    }
+
+    void windowFollowsTheRunOptions_data()
+    {
+        QTest::addColumn<bool>("dbTables");
+        QTest::addColumn<bool>("mdi");
+        QTest::newRow("typed files, plain window") << false << false;
+        QTest::newRow("database tables, MDI frame") << true << true;
+    }
+    void windowFollowsTheRunOptions()
+    {
+        QFETCH(bool, dbTables);
+        QFETCH(bool, mdi);
+        Session s(dbTables);
+        RunOptions.MDIForms = mdi;
+        s.form->FormCreate();
+        RunOptions = TRunOptions();
+        s.form->show();
+        QCOMPARE(s.form->Menu("WindowMenu")->menuAction()->isVisible(), mdi);
+        QCOMPARE(s.form->MdiArea() != nullptr, mdi);
+        // Without database tables these menus have no data to work on.
+        for (const char *name : {"EventAdmin", "Analyses", "PublicInfo1", "OptEventAdmin1", "OptAnalysis1", "OptSpectators1"})
+            QVERIFY2(dbTables || !s.form->Item(name)->isEnabled(), name);
+        for (const char *name : {"EventAdmin", "Analyses", "PublicInfo1"})
+            QVERIFY2(!dbTables || s.form->Item(name)->isEnabled(), name);
+        for (const char *name : {"tbEventAdmin", "tbAnalysis", "tbCommentator"})
+            QCOMPARE(s.form->ToolBar(name)->isEnabled(), dbTables);
+        QVERIFY(!s.form->Item("TestCom")->isVisible());
     }
 
     void networkModeChecksTheEventBeingOpened()
