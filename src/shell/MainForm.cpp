@@ -47,6 +47,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 namespace vesk {
 
@@ -541,7 +542,9 @@ void TMainForm::SetExportTimers(const int intervals[3])
 {
     for (int i = 0; i < 3; ++i) {
         QTimer *timer = m_timers.value(QStringLiteral("Timer%1").arg(i + 1));
-        timer->setInterval(intervals[i] * 1000);
+        // Seconds from the ini: a value beyond the timer's range runs as
+        // seldom as it can instead of overflowing.
+        timer->setInterval(int(std::clamp<qint64>(qint64(intervals[i]) * 1000, 0, std::numeric_limits<int>::max())));
         if (intervals[i] >= 60)
             timer->start();
         else

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <limits>
 
 using namespace vesk;
 
@@ -192,6 +193,11 @@ private slots:
         QVERIFY(form.Timer("Timer2")->isActive());
         QCOMPARE(form.Timer("Timer2")->interval(), 60000);
         QVERIFY(!form.Timer("Timer3")->isActive());
+        // A number of seconds too large for milliseconds does not wrap round.
+        const int huge[3] = {std::numeric_limits<int>::max(), 60, 60};
+        form.SetExportTimers(huge);
+        QVERIFY(form.Timer("Timer1")->isActive());
+        QCOMPARE(form.Timer("Timer1")->interval(), std::numeric_limits<int>::max());
     }
 
     void closingWritesBarsAndWindowPlace()
