@@ -44,6 +44,17 @@ private slots:
         QVERIFY(!QFile::exists(UserIniPath())); // reading writes nothing
     }
 
+    // The installed template gives the windows a readable font on the first start.
+    void shippedTemplateFonts()
+    {
+        test::TestFolders folders;
+        if (!QFile::exists(IniTemplateFile()))
+            QSKIP("no template beside the program");
+        QVERIFY(ReadAppConfig());
+        for (const TAppFont *f : {&AppConfig.FontGrid, &AppConfig.FontScreen})
+            QCOMPARE(f->toQFont().pixelSize(), 11);
+    }
+
     void writtenSettingsReadBack()
     {
         test::TestFolders folders;
