@@ -357,11 +357,14 @@ void TMainForm::DoneData(bool save)
     TMyMainForm::DoneData(save);
     if (LanMode)
         TFLAG::SaveEventRecord();
+    LastSaveFailed = false;
     if (save)
         SaveEvent(EventBasePath, 2);
     CloseAllIndexFiles();
     CloseFiles();
-    if (!LanMode)
+    if (LastSaveFailed)
+        log(QStringLiteral("MainForm.DoneData: save failed, working files kept"), 1);
+    else if (!LanMode)
         DeleteEventFiles(EventBasePath);
     CommentsManager().Clear();
     DataLoaded = false;
@@ -381,8 +384,10 @@ bool TMainForm::SaveData(const QString &name)
             AssignEventFiles();
         }
         saved = true;
+        LastSaveFailed = false;
     } catch (const std::exception &e) {
         // The old event file stays as it was; the working files stay open.
+        LastSaveFailed = true;
         log(QStringLiteral("MainForm.SaveData: ") + exceptionText(e), 1);
         MyMessageDlg(QString(), exceptionText(e), mtError, mbOK);
     }

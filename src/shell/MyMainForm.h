@@ -41,6 +41,9 @@ public:
     bool DataLoaded = false;
     bool OpenFromWorkFiles = false;
     bool SaveOnClose = true;
+    // Set when the last save could not write the event file: closing then
+    // keeps the working files, the only up-to-date copy, for recovery.
+    bool LastSaveFailed = false;
 
     virtual void FormCreate();
     virtual void FormDestroy();

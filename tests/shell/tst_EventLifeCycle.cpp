@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -200,6 +201,24 @@ private slots:
         // The event still saves under its own name.
         s.form->FileSave();
         QCOMPARE(s.boxes.texts.size(), 1);
+    }
+
+    void closingAfterAFailedSaveKeepsTheWorkingFiles()
+    {
+        Session s;
+        s.newEvent("Test");
+        const QString base = EventBasePath;
+        s.addClass("H21");
+        // The event file turned into a folder: the save on closing fails.
+        QVERIFY(QFile::remove(base + EventFileExt));
+        QVERIFY(QDir().mkpath(base + EventFileExt));
+        AppConfig.Backup = false;
+        s.form->DoneData(true);
+        QCOMPARE(s.boxes.texts.size(), 1);
+        QVERIFY(!s.form->DataLoaded);
+        // The working files, the only copy of the class, stay for recovery.
+        QVERIFY(QFile::exists(WorkFileName(base, 'F')));
+        QVERIFY(QFileInfo(WorkFileName(base, 'K')).size() > 0);
     }
 
     void startOpensTheNamedEventOrANewOne_data()
