@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Folders.h"
 #include "Identity.h"
+#include "LangCells.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
@@ -35,18 +36,6 @@ void rebuildIndex()
     for (qsizetype i = 0; i < n; ++i)
         g_keyRows[LangKeys.at(i)].append(int(i));
     g_indexedRows = LangKeys.size();
-}
-
-// Blanks and control characters off both ends.
-QString trimText(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
 }
 
 int currentLanguage()
@@ -135,13 +124,13 @@ void LoadLanguageFile(const QString &path)
                 LanguageNames[k] = cells[k].left(LanguageNameLength);
             continue;
         }
-        const QString key = trimText(cells[0]);
+        const QString key = TrimLangCell(cells[0]);
         QString text;
         if (lang >= 1 && cells.size() > lang) {
-            text = trimText(cells[lang]);
+            text = TrimLangCell(cells[lang]);
             if (text.isEmpty())
-                text = lang == 1 ? key : trimText(cells[2]);
-        } else if (cells.size() > 2 && !trimText(cells[2]).isEmpty()) {
+                text = lang == 1 ? key : TrimLangCell(cells[2]);
+        } else if (cells.size() > 2 && !TrimLangCell(cells[2]).isEmpty()) {
             text = cells[2];
         } else {
             text = key;
@@ -154,7 +143,7 @@ void LoadLanguageFile(const QString &path)
 
 QString GetLangText(const QString &czech, const QString &english)
 {
-    const QString key = trimText(czech);
+    const QString key = TrimLangCell(czech);
     QMutexLocker lock(&g_mutex);
     if (g_indexedRows != LangKeys.size() || LangTexts.size() != LangKeys.size())
         rebuildIndex();
@@ -162,7 +151,7 @@ QString GetLangText(const QString &czech, const QString &english)
     if (rows != g_keyRows.constEnd()) {
         for (int i : *rows) {
             const QString &t = LangTexts.at(i).isEmpty() ? english : LangTexts.at(i);
-            if (!trimText(t).isEmpty())
+            if (!TrimLangCell(t).isEmpty())
                 return t;
         }
     }

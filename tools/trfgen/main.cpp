@@ -4,6 +4,8 @@
 // win over pairs with the same key.
 //
 //   vesk_trfgen --keys keys.trf --out VESK.TRF <source folder>...
+#include "foundation/LangCells.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -213,18 +215,6 @@ QList<Pair> pairsIn(const QByteArray &src)
     return pairs;
 }
 
-// Blanks and control characters off both ends, as the table reader trims.
-QString trimText(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 bool fitsInCell(const QString &s)
 {
     return !s.contains(QLatin1Char('|')) && !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r'));
@@ -270,7 +260,7 @@ int main(int argc, char *argv[])
                 line.chop(1);
             if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
-            const QString key = trimText(line.section(QLatin1Char('|'), 0, 0));
+            const QString key = vesk::TrimLangCell(line.section(QLatin1Char('|'), 0, 0));
             if (!keys.contains(key)) {
                 keys.insert(key);
                 rows.append(line);
@@ -297,7 +287,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         for (const Pair &p : pairsIn(f.readAll())) {
-            const QString key = trimText(p.czech);
+            const QString key = vesk::TrimLangCell(p.czech);
             if (key.isEmpty() || keys.contains(key))
                 continue;
             if (!fitsInCell(p.czech) || !fitsInCell(p.english)) {
@@ -307,7 +297,7 @@ int main(int argc, char *argv[])
             keys.insert(key);
             // A key ("_Result_Disqualified") is no Czech text: without a row in
             // the keys file Czech shows the English text rather than the key.
-            const QString english = trimText(p.english);
+            const QString english = vesk::TrimLangCell(p.english);
             const QString czech = key.startsWith(QLatin1Char('_')) && !english.isEmpty() ? english : key;
             pairRows.insert(key, key + QLatin1Char('|') + czech + QLatin1Char('|') + english);
         }
