@@ -6,7 +6,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 
 #include <algorithm>
 #include <cstring>

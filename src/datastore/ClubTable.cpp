@@ -6,7 +6,7 @@
 #include "datastore/TableSupport.h"
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
 

@@ -11,9 +11,8 @@
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Lang.h"
-#include "foundation/SmallDialogs.h"
+#include "foundation/Prompts.h"
 #include "foundation/RecordHeader.h"
-#include "foundation/SubWin.h"
 
 #include <QFileInfo>
 

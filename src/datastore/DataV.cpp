@@ -3,8 +3,7 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "foundation/DebugLog.h"
-#include "foundation/SmallDialogs.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 
 #include <cstring>

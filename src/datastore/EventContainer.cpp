@@ -1,6 +1,6 @@
 #include "datastore/EventContainer.h"
 
-#include "foundation/SmallDialogs.h"
+#include "foundation/Prompts.h"
 
 #include <QIODevice>
 #include <QtEndian>

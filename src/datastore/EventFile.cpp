@@ -9,8 +9,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
-#include "foundation/SmallDialogs.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 
 #include <QDir>
 #include <QFile>

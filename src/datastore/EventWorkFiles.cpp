@@ -13,11 +13,10 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <initializer_list>
@@ -37,9 +36,8 @@ struct TUnitEnd {
 } unitEnd;
 } // namespace
 
-TChooseFolder ChooseDataFolder = [](const QString &startFolder) {
-    return QFileDialog::getExistingDirectory(nullptr, QString(), startFolder);
-};
+// The folder chooser of the prompts: the real dialog once the windows are up.
+TChooseFolder ChooseDataFolder = [](const QString &startFolder) { return ChooseFolder(QString(), startFolder); };
 
 namespace {
 

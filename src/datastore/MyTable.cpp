@@ -3,7 +3,7 @@
 #include "datastore/CompetitionTables.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 
 #include <QDateTime>

@@ -4,7 +4,8 @@
 #include "Errors.h"
 #include "Folders.h"
 #include "Identity.h"
-#include "SubWin.h"
+#include "foundation/Desktop.h"
+#include "foundation/Prompts.h"
 #include "VeskConfig.h"
 #include "platform/IniFile.h"
 

@@ -71,4 +71,14 @@ public:
     }
 };
 
+// A point of the map code: four numbers, stored in the order b, a, d, c.
+class TBod {
+public:
+    TBod(qint32 a, qint32 b, qint32 c, qint32 d) : Field1(b), Field2(a), Field3(d), Field4(c) {}
+    qint32 Field1;
+    qint32 Field2;
+    qint32 Field3;
+    qint32 Field4;
+};
+
 } // namespace vesk

@@ -7,7 +7,7 @@
 #include "Folders.h"
 #include "Lang.h"
 #include "Passwords.h"
-#include "SubWin.h"
+#include "foundation/Prompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,9 @@
 #include <variant>
 
 namespace vesk {
+
+// The help file the windows open (set by the main window with the language).
+QString HelpFile;
 
 TVeskConfig VeskConfig;
 

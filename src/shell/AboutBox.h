@@ -1,7 +1,7 @@
 #pragma once
 // The about box: the program's identity, shown as the splash screen while the
 // program starts and as the Help > About dialog.
-#include "foundation/KWMForms.h"
+#include "foundation/ui/KWMForms.h"
 
 #include <QFrame>
 #include <QStringList>

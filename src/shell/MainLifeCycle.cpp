@@ -16,7 +16,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 #include "platform/CodePage.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "shell/MainForm.h"
 #include "shell/OptControls.h"

@@ -2,7 +2,7 @@
 // The application options window: settings of the program that belong to no
 // single event (folders, start-up, report fonts and margins, language, course
 // setting mouse, table and window fonts, field lengths of entries and lists).
-#include "foundation/KWMForms.h"
+#include "foundation/ui/KWMForms.h"
 
 #include <QFont>
 #include <functional>

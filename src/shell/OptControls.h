@@ -1,8 +1,8 @@
 #pragma once
 // Small makers of the controls the option windows are built from: each gets
 // its component name, limits and the setting that the window needs.
-#include "foundation/KWMForms.h"
-#include "foundation/MySpin.h"
+#include "foundation/ui/KWMForms.h"
+#include "foundation/ui/MySpin.h"
 
 #include <QCheckBox>
 #include <QLabel>

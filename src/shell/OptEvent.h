@@ -4,7 +4,7 @@
 // times, places, course setters and relay flags, the ranking coefficient, the
 // kind of a several-stage event and the event name as reports and control
 // descriptions head it.
-#include "foundation/KWMForms.h"
+#include "foundation/ui/KWMForms.h"
 
 #include <QString>
 #include <array>

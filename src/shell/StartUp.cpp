@@ -11,7 +11,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
 #include "shell/AboutBox.h"
@@ -224,6 +224,7 @@ void PlaceMainWindow(QWidget &window, const IniFile &ini)
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
+    InstallUiPrompts();
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     // A second copy brings the first one forward and ends, touching nothing.

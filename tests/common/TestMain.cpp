@@ -1,6 +1,12 @@
 #include "TestMain.h"
 
+#ifdef VESK_TEST_WIDGETS
+#include "foundation/ui/SubWin.h"
+
 #include <QApplication>
+#else
+#include <QGuiApplication>
+#endif
 #include <QTest>
 #include <cstdio>
 #include <memory>
@@ -18,7 +24,12 @@ std::vector<std::pair<const char *, Factory>> &registry()
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+#ifdef VESK_TEST_WIDGETS
     QApplication app(argc, argv);
+    vesk::InstallUiPrompts();
+#else
+    QGuiApplication app(argc, argv);
+#endif
     const QByteArray only = qgetenv("VESK_TEST_CLASS");
     int failed = 0;
     int ran = 0;
@@ -32,6 +43,10 @@ int main(int argc, char *argv[])
             ++failed;
             std::fprintf(stderr, "FAILED: %s\n", name);
         }
+    }
+    if (ran == 0 && !only.isEmpty()) {
+        std::fprintf(stderr, "No test class %s\n", only.constData());
+        return 1;
     }
     std::printf("%d test classes ran, %d failed\n", ran, failed);
     return failed == 0 ? 0 : 1;

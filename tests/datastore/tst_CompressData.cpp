@@ -1,4 +1,4 @@
-#include "../foundation/MessageRecorder.h"
+#include "MessageRecorder.h"
 #include "EventFileFixture.h"
 #include "TestMain.h"
 #include "datastore/ClassRecord.h"

@@ -7,10 +7,8 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 
-#include <QApplication>
-#include <QInputDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -78,16 +76,21 @@ private:
     MessageDlgAnswerer m_old;
 };
 
-// Answers the next input box with a text.
-void AnswerInputBox(const QString &text)
-{
-    QTimer::singleShot(0, [text] {
-        if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
-            box->setTextValue(text);
-            box->accept();
-        }
-    });
-}
+// Answers the input boxes with a text while it lives.
+class InputAnswer {
+public:
+    explicit InputAnswer(const QString &text)
+    {
+        m_old = SetInputQueryAnswerer([text](const QString &, const QString &, QString &value) {
+            value = text;
+            return true;
+        });
+    }
+    ~InputAnswer() { SetInputQueryAnswerer(m_old); }
+
+private:
+    InputQueryAnswerer m_old;
+};
 
 } // namespace
 
@@ -258,7 +261,7 @@ private slots:
         QFETCH(int, branches);
         EventFixture ev(folders.root());
         SetStageRelay(1, true);
-        AnswerInputBox(answer);
+        InputAnswer input(answer);
         QCOMPARE(AddCourse(QStringLiteral("R")), added);
         QCOMPARE(LastRecordNo(rkCourse), added ? 1 : 0);
         if (!added) {

@@ -3,7 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 
 #include <QFile>
 #include <QTest>

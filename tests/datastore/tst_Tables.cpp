@@ -10,7 +10,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
 #include "datastore/TableSupport.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
 #include "platform/db/DbCollation.h"

@@ -2,7 +2,8 @@
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
-#include "foundation/SubWin.h"
+#include "foundation/Desktop.h"
+#include "foundation/Prompts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Records the text of every message box and answers it: queued answers
 // first, then the first button of the set.
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 
 #include <QStringList>
 #include <deque>

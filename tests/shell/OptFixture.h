@@ -11,7 +11,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "shell/MainForm.h"
 

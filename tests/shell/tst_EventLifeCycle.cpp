@@ -14,7 +14,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "shell/MainForm.h"

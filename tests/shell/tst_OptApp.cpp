@@ -1,7 +1,7 @@
 #include "OptFixture.h"
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
-#include "foundation/MySpin.h"
+#include "foundation/ui/MySpin.h"
 #include "shell/OptApp.h"
 
 #include <QCheckBox>

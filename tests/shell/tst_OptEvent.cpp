@@ -3,7 +3,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "foundation/MySpin.h"
+#include "foundation/ui/MySpin.h"
 #include "shell/OptEvent.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
 #include "shell/MainForm.h"

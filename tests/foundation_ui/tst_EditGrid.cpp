@@ -1,7 +1,7 @@
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
-#include "foundation/EditGrid.h"
+#include "foundation/ui/EditGrid.h"
 
 #include <QApplication>
 #include <QLineEdit>

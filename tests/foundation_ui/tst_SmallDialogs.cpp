@@ -2,9 +2,10 @@
 #include "ModalDriver.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "foundation/ui/SubWin.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
-#include "foundation/SmallDialogs.h"
+#include "foundation/ui/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QDir>

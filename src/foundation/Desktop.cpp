@@ -1,168 +1,25 @@
-#include "foundation/SubWin.h"
+#include "foundation/Desktop.h"
 
 #include "foundation/DebugLog.h"
-#include "foundation/FileUtils.h"
+#include "foundation/Errors.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
-#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 
-#include <QApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPainter>
-#include <QPrinter>
 #include <QProcess>
-#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
-#include <QWidget>
 #include <QtEndian>
 #include <cmath>
-#include <vector>
+#include <cstdint>
 
 namespace vesk {
-
-bool SelfTestMode = false;
-
-namespace {
-
-struct ButtonInfo {
-    TMsgDlgBtn btn;
-    int result;
-    QMessageBox::StandardButton std;
-};
-
-// Order of the automatic answer.
-constexpr ButtonInfo kButtons[] = {
-    {mbYes, mrYes, QMessageBox::Yes},          {mbNo, mrNo, QMessageBox::No},
-    {mbOK, mrOk, QMessageBox::Ok},             {mbCancel, mrCancel, QMessageBox::Cancel},
-    {mbAbort, mrAbort, QMessageBox::Abort},    {mbRetry, mrRetry, QMessageBox::Retry},
-    {mbIgnore, mrIgnore, QMessageBox::Ignore}, {mbAll, mrAll, QMessageBox::NoButton},
-    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, QMessageBox::YesToAll},
-};
-
-int ShowRealBox(const QString &, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int)
-{
-    // Without a widget application no box can be shown: the text goes to the
-    // log and nothing is answered.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        WriteLog(QStringLiteral("MyMessageDlg without a window: ") + msg, 1);
-        return mrNone;
-    }
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(ProductTitle);
-    box.setText(msg);
-    switch (dlgType) {
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case mtCustom: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    std::vector<std::pair<QAbstractButton *, int>> map;
-    for (const ButtonInfo &b : kButtons) {
-        if (!(buttons & b.btn))
-            continue;
-        // The desktop has no standard "All" button.
-        QAbstractButton *qb = b.std == QMessageBox::NoButton
-                                  ? box.addButton(QMessageBox::tr("All"), QMessageBox::YesRole)
-                                  : box.addButton(b.std);
-        map.emplace_back(qb, b.result);
-    }
-    if (buttons & mbHelp)
-        box.addButton(QMessageBox::Help);
-    box.exec();
-    for (const auto &[qb, result] : map)
-        if (box.clickedButton() == qb)
-            return result;
-    return mrNone;
-}
-
-THook<MessageDlgAnswerer> Answerer(ShowRealBox);
-
-} // namespace
-
-MessageDlgAnswerer SetMessageDlgAnswerer(MessageDlgAnswerer answerer)
-{
-    return Answerer.Replace(std::move(answerer));
-}
-
-int AutoMessageAnswer(TMsgDlgButtons buttons)
-{
-    for (const ButtonInfo &b : kButtons)
-        if (buttons & b.btn)
-            return b.result;
-    return mrNone;
-}
-
-int MyMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
-                 int helpCtx)
-{
-    if (SelfTestMode)
-        return AutoMessageAnswer(buttons);
-    return Answerer(caption, msg, dlgType, buttons, helpCtx);
-}
-
-int DebugMessageDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
-                    int helpCtx)
-{
-    if (!DebugMessages)
-        return mrNone;
-    return MyMessageDlg(caption, msg, dlgType, buttons, helpCtx);
-}
-
-namespace {
-
-bool ShowInputBox(const QString &caption, const QString &prompt, QString &value)
-{
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = text;
-    return ok;
-}
-
-THook<InputQueryAnswerer> InputAnswerer(ShowInputBox);
-
-} // namespace
-
-InputQueryAnswerer SetInputQueryAnswerer(InputQueryAnswerer answerer)
-{
-    return InputAnswerer.Replace(std::move(answerer));
-}
-
-bool MyInputQuery(const QString &caption, const QString &prompt, QString &value)
-{
-    QString answer = value;
-    if (!InputAnswerer(caption, prompt, answer))
-        return false;
-    value = answer;
-    return true;
-}
-
-bool CheckFolderWritable(const QString &folder)
-{
-    const bool writable = IsFolderWritable(folder);
-    if (!writable) {
-        QString text = GetLangText(QStringLiteral("Složka  \"%s\"  nedovoluje zápis."),
-                                   QStringLiteral("Folder  \"%s\"  does not allow writting"));
-        const qsizetype at = text.indexOf(QLatin1String("%s"));
-        if (at >= 0)
-            text.replace(at, 2, folder);
-        MyMessageDlg(QString(), text, mtError, mbOK);
-    }
-    return writable;
-}
 
 void PrinterSizeMM(int pageWidth, int pageHeight, int dpiX, int dpiY, double &width, double &height)
 {
@@ -179,22 +36,6 @@ void PrinterSizeMM(int pageWidth, int pageHeight, int dpiX, int dpiY, double &wi
     WriteLog(QStringLiteral("GetpPrinterSize 4x2 ") + RealToStrF(5, 2, width) + QLatin1Char(' ') +
                  RealToStrF(5, 2, height),
              2);
-}
-
-void GetpPrinterSizeMM(double &width, double &height)
-{
-    WriteLog(QStringLiteral("SubWin.GetpPrinterSizeMM"), 2);
-    QPrinter printer(QPrinter::HighResolution);
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    PrinterSizeMM(page.width(), page.height(), printer.resolution(), printer.resolution(), width, height);
-}
-
-void DrawRectLines(QPainter &canvas, int x1, int y1, int x2, int y2)
-{
-    canvas.drawLine(x1, y1, x2, y1);
-    canvas.drawLine(x2, y1, x2, y2);
-    canvas.drawLine(x2, y2, x1, y2);
-    canvas.drawLine(x1, y2, x1, y1);
 }
 
 namespace {
@@ -277,61 +118,12 @@ quint32 GetBitmapBitCount(const QString &fileName)
     return qFromLittleEndian<quint32>(bytes.constData());
 }
 
-void WaitSeconds(double seconds)
-{
-    const int ms = seconds > 0 ? int(std::min(seconds * 1000.0, double(INT32_MAX))) : 0;
-    if (!QCoreApplication::instance()) { // no event loop to keep running: just wait
-        if (ms > 0)
-            QThread::msleep(ulong(ms));
-        return;
-    }
-    if (ms <= 0) {
-        QCoreApplication::processEvents();
-        return;
-    }
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 std::unique_ptr<QSettings> RegistrySettings()
 {
     const QString folder = qEnvironmentVariable("VESK_USER_FOLDER");
     if (!folder.isEmpty())
         return std::make_unique<QSettings>(folder + QStringLiteral("/registry.ini"), QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, ProductName);
-}
-
-void SaveWindowPosition(const QString &keyName, QWidget *form)
-{
-    auto reg = RegistrySettings();
-    reg->beginGroup(QStringLiteral("Windows/") + keyName);
-    reg->setValue(QStringLiteral("left"), form->x());
-    reg->setValue(QStringLiteral("top"), form->y());
-    reg->setValue(QStringLiteral("width"), form->width());
-    reg->setValue(QStringLiteral("height"), form->height());
-    reg->endGroup();
-}
-
-void LoadWindowPosition(const QString &keyName, QWidget *form)
-{
-    auto reg = RegistrySettings();
-    reg->beginGroup(QStringLiteral("Windows/") + keyName);
-    // Each value on its own: a damaged entry keeps the designed value.
-    auto read = [&](const char *name, int current) {
-        bool ok = false;
-        const int v = reg->value(QLatin1String(name)).toInt(&ok);
-        return ok ? v : current;
-    };
-    const int left = read("left", form->x());
-    const int top = read("top", form->y());
-    const int width = read("width", form->width());
-    const int height = read("height", form->height());
-    reg->endGroup();
-    if (left != form->x() || top != form->y())
-        form->move(left, top);
-    if (width != form->width() || height != form->height())
-        form->resize(width, height);
 }
 
 void GetShellFolder(const QString &name, QString &value)

@@ -3,7 +3,7 @@
 #include "ModalDriver.h"
 #include "TestMain.h"
 #include "foundation/Identity.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "foundation/EditGrid.h"
+#include "foundation/ui/EditGrid.h"
 
 #include "foundation/AppConfig.h"
 #include "foundation/BitUtils.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
-#include "foundation/EditGrid.h"
-#include "foundation/KWMForms.h"
+#include "foundation/ui/EditGrid.h"
+#include "foundation/ui/KWMForms.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/ui/SubWin.h"
 
 #include <QCheckBox>
 #include <QComboBox>

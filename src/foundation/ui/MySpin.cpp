@@ -1,4 +1,4 @@
-#include "foundation/MySpin.h"
+#include "foundation/ui/MySpin.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

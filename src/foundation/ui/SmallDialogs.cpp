@@ -1,190 +1,23 @@
-#include "foundation/SmallDialogs.h"
+#include "foundation/ui/SmallDialogs.h"
 
 #include "foundation/AppConfig.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace vesk {
-
-// --- progress
-
-QPointer<QProgressBar> ProgressBar;
-std::function<void()> OnApplicationHint;
-
-namespace {
-QString g_hint;
-bool g_progressCursor = false;
-} // namespace
-
-QString ApplicationHint()
-{
-    return g_hint;
-}
-
-void SetApplicationHint(const QString &hint)
-{
-    g_hint = hint;
-    if (OnApplicationHint)
-        OnApplicationHint();
-}
-
-void ProgressStart(const QString &text, int max)
-{
-    if (!g_progressCursor) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        g_progressCursor = true;
-    }
-    if (!ProgressBar)
-        return;
-    ProgressBar->setMinimum(0);
-    ProgressBar->setValue(0);
-    ProgressBar->setMaximum(max);
-    ProgressBar->show();
-    SetApplicationHint(text + QStringLiteral(".."));
-    ProgressBar->repaint();
-}
-
-void ProgressStep(int position)
-{
-    if (!ProgressBar)
-        return;
-    ProgressBar->setValue(position);
-    ProgressBar->repaint();
-}
-
-void ProgressStop()
-{
-    if (ProgressBar)
-        ProgressBar->hide();
-    SetApplicationHint(QString());
-    if (g_progressCursor) {
-        QApplication::restoreOverrideCursor();
-        g_progressCursor = false;
-    }
-}
-
-// --- file dialogs
-
-namespace {
-
-bool DesktopFileDialog(const TFileDialogRequest &r, QString &fileName)
-{
-    QFileDialog dlg(QApplication::activeWindow(), r.title, r.folder, QtFileFilter(r.filter));
-    dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The overwrite question is ours.
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (!r.fileName.isEmpty())
-        dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return false;
-    fileName = dlg.selectedFiles().first();
-    return true;
-}
-
-THook<FileDialogRunner> Runner(DesktopFileDialog);
-
-} // namespace
-
-FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
-{
-    return Runner.Replace(std::move(runner));
-}
-
-QString QtFileFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    if (parts.size() < 2)
-        return filter;
-    QStringList pairs;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1].trimmed();
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        pairs << parts[i].trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return pairs.join(QStringLiteral(";;"));
-}
-
-QString DefaultExtension(const QString &filter)
-{
-    if (filter.contains(QLatin1String("*.*")))
-        return QString();
-    const qsizetype at = filter.indexOf(QLatin1String("*."));
-    if (at < 0)
-        return QString();
-    // The whole extension: ".vesk" must not become ".ves".
-    static const QRegularExpression ext(QStringLiteral("^[^\\s;|,)(*?.]+"));
-    return ext.match(filter.mid(at + 2)).captured(0);
-}
-
-bool ExecuteFileDialog(const QString &title, QString &fileName, const QString &filter, const QString &folder,
-                       bool save)
-{
-    const QString current = QDir::currentPath();
-    const QString ext = DefaultExtension(filter);
-    bool result = false;
-    QString chosen;
-    if (Runner(TFileDialogRequest{title, fileName, filter, folder, save}, chosen)) {
-        fileName = chosen;
-        if (!fileName.contains(QLatin1Char('.')) && !ext.isEmpty())
-            fileName += QLatin1Char('.') + ext;
-        result = save ? CheckOverwrite(fileName) : true;
-    }
-    QDir::setCurrent(current);
-    return result;
-}
-
-bool FileDialogInDir(const QString &title, QString &text, const QString &folder, bool save)
-{
-    const QString filter = text;
-    text.clear();
-    return ExecuteFileDialog(title, text, filter, folder, save);
-}
-
-bool FileDialog(const QString &title, QString &text, bool save)
-{
-    return FileDialogInDir(title, text, QString(), save);
-}
-
-bool OpenFileDialog(const QString &title, QString &text)
-{
-    return FileDialog(title, text, false);
-}
-
-bool CheckOverwrite(const QString &fileName)
-{
-    if (fileName.isEmpty())
-        return false;
-    if (!QFileInfo::exists(fileName))
-        return true;
-    return ConfirmOverwrite(fileName);
-}
-
-bool ConfirmOverwrite(const QString &fileName)
-{
-    QString text = GetLangText(QStringLiteral("Soubor %s již existuje. Přepsat ?"),
-                               QStringLiteral("File %s already exists. Overwrite it ?"));
-    const qsizetype at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, fileName);
-    return MyMessageDlg(QString(), text, mtWarning, mbYes | mbNo) == mrYes;
-}
 
 // --- dialogs
 
@@ -330,27 +163,18 @@ TFGridCombo::TFGridCombo(QWidget *parent) : TKWMForm(parent, Qt::Popup)
     FormCreate();
 }
 
-void ShowInformation(const QString &text, const QString &key)
+bool ShowInformationDlg(const QString &text)
 {
-    const QString section = QStringLiteral("InformationDialogs");
-    if (ReadAppIniInteger(section, key, 0) == 1)
-        return;
-    // Self-tests run unattended: no window that waits for a click.
-    if (SelfTestMode)
-        return;
     TFInformDlg dlg(QApplication::activeWindow());
     SetCentredText(dlg.Memo1, text);
     CentreOnMainWindow(&dlg);
     dlg.exec();
-    if (dlg.chbText->isChecked())
-        WriteAppIniBool(section, key, true);
+    return dlg.chbText->isChecked();
 }
 
-int ConfirmationDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
-                    int helpCtx)
+int ShowConfirmationDlg(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                        int helpCtx)
 {
-    if (SelfTestMode)
-        return AutoMessageAnswer(buttons & (mbYes | mbNo | mbCancel));
     TFConfirmationDlg dlg(QApplication::activeWindow());
     dlg.HelpContext = helpCtx;
     SetCentredText(dlg.Memo1, msg);

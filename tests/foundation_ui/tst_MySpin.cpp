@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "foundation/MySpin.h"
+#include "foundation/ui/MySpin.h"
 
 #include <QApplication>
 #include <QPainter>

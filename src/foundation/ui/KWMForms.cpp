@@ -1,9 +1,10 @@
-#include "foundation/KWMForms.h"
+#include "foundation/ui/KWMForms.h"
 
 #include "foundation/AppConfig.h"
-#include "foundation/EditGrid.h"
+#include "foundation/ui/EditGrid.h"
 #include "foundation/Lang.h"
-#include "foundation/SubWin.h"
+#include "foundation/VeskConfig.h"
+#include "foundation/ui/SubWin.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,7 +23,7 @@
 
 namespace vesk {
 
-QString HelpFile;
+
 
 int ComponentTag(const QObject *component)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // Catches the message boxes of a test: records each one instead of showing
 // it and answers with a fixed result.
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
+
+#include <QStringList>
 
 #include <vector>
 

@@ -12,8 +12,6 @@ class QButtonGroup;
 
 namespace vesk {
 
-// The help file the windows open (set by the main window with the language).
-extern QString HelpFile;
 
 // A component's tag, kept as the dynamic property "tag".
 int ComponentTag(const QObject *component);

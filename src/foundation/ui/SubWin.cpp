@@ -1,0 +1,209 @@
+#include "foundation/ui/SubWin.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/StrUtils.h"
+#include "foundation/ui/SmallDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QWidget>
+#include <vector>
+
+namespace vesk {
+
+QPointer<QProgressBar> ProgressBar;
+
+namespace {
+
+struct ButtonInfo {
+    TMsgDlgBtn btn;
+    int result;
+    QMessageBox::StandardButton std;
+};
+
+// Order of the automatic answer.
+constexpr ButtonInfo kButtons[] = {
+    {mbYes, mrYes, QMessageBox::Yes},          {mbNo, mrNo, QMessageBox::No},
+    {mbOK, mrOk, QMessageBox::Ok},             {mbCancel, mrCancel, QMessageBox::Cancel},
+    {mbAbort, mrAbort, QMessageBox::Abort},    {mbRetry, mrRetry, QMessageBox::Retry},
+    {mbIgnore, mrIgnore, QMessageBox::Ignore}, {mbAll, mrAll, QMessageBox::NoButton},
+    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, QMessageBox::YesToAll},
+};
+
+} // namespace
+
+int ShowRealBox(const QString &, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int)
+{
+    // Without a widget application no box can be shown: the text goes to the
+    // log and nothing is answered.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        WriteLog(QStringLiteral("MyMessageDlg without a window: ") + msg, 1);
+        return mrNone;
+    }
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(ProductTitle);
+    box.setText(msg);
+    switch (dlgType) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case mtError: box.setIcon(QMessageBox::Critical); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    case mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QAbstractButton *, int>> map;
+    for (const ButtonInfo &b : kButtons) {
+        if (!(buttons & b.btn))
+            continue;
+        // The desktop has no standard "All" button.
+        QAbstractButton *qb = b.std == QMessageBox::NoButton
+                                  ? box.addButton(QMessageBox::tr("All"), QMessageBox::YesRole)
+                                  : box.addButton(b.std);
+        map.emplace_back(qb, b.result);
+    }
+    if (buttons & mbHelp)
+        box.addButton(QMessageBox::Help);
+    box.exec();
+    for (const auto &[qb, result] : map)
+        if (box.clickedButton() == qb)
+            return result;
+    return mrNone;
+}
+
+
+
+bool ShowInputBox(const QString &caption, const QString &prompt, QString &value)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+
+namespace {
+
+bool g_progressCursor = false;
+
+void ShowProgress(TProgressEvent event, const QString &text, int value)
+{
+    switch (event) {
+    case TProgressEvent::Start:
+        if (!g_progressCursor) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            g_progressCursor = true;
+        }
+        if (!ProgressBar)
+            return;
+        ProgressBar->setMinimum(0);
+        ProgressBar->setValue(0);
+        ProgressBar->setMaximum(value);
+        ProgressBar->show();
+        SetApplicationHint(text + QStringLiteral(".."));
+        ProgressBar->repaint();
+        break;
+    case TProgressEvent::Step:
+        if (!ProgressBar)
+            return;
+        ProgressBar->setValue(value);
+        ProgressBar->repaint();
+        break;
+    case TProgressEvent::Stop:
+        if (ProgressBar)
+            ProgressBar->hide();
+        SetApplicationHint(QString());
+        if (g_progressCursor) {
+            QApplication::restoreOverrideCursor();
+            g_progressCursor = false;
+        }
+        break;
+    }
+}
+
+bool DesktopFileDialog(const TFileDialogRequest &r, QString &fileName)
+{
+    QFileDialog dlg(QApplication::activeWindow(), r.title, r.folder, QtFileFilter(r.filter));
+    dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The overwrite question is ours.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!r.fileName.isEmpty())
+        dlg.selectFile(r.fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    fileName = dlg.selectedFiles().first();
+    return true;
+}
+
+QString DesktopFolderDialog(const QString &caption, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startFolder);
+}
+
+} // namespace
+
+void InstallUiPrompts()
+{
+    SetDefaultPrompts(ShowRealBox, ShowConfirmationDlg, ShowInputBox, ShowInformationDlg, ShowProgress,
+                      DesktopFileDialog, DesktopFolderDialog);
+}
+
+void GetpPrinterSizeMM(double &width, double &height)
+{
+    WriteLog(QStringLiteral("SubWin.GetpPrinterSizeMM"), 2);
+    QPrinter printer(QPrinter::HighResolution);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    PrinterSizeMM(page.width(), page.height(), printer.resolution(), printer.resolution(), width, height);
+}
+
+void DrawRectLines(QPainter &canvas, int x1, int y1, int x2, int y2)
+{
+    canvas.drawLine(x1, y1, x2, y1);
+    canvas.drawLine(x2, y1, x2, y2);
+    canvas.drawLine(x2, y2, x1, y2);
+    canvas.drawLine(x1, y2, x1, y1);
+}
+
+void SaveWindowPosition(const QString &keyName, QWidget *form)
+{
+    auto reg = RegistrySettings();
+    reg->beginGroup(QStringLiteral("Windows/") + keyName);
+    reg->setValue(QStringLiteral("left"), form->x());
+    reg->setValue(QStringLiteral("top"), form->y());
+    reg->setValue(QStringLiteral("width"), form->width());
+    reg->setValue(QStringLiteral("height"), form->height());
+    reg->endGroup();
+}
+
+void LoadWindowPosition(const QString &keyName, QWidget *form)
+{
+    auto reg = RegistrySettings();
+    reg->beginGroup(QStringLiteral("Windows/") + keyName);
+    // Each value on its own: a damaged entry keeps the designed value.
+    auto read = [&](const char *name, int current) {
+        bool ok = false;
+        const int v = reg->value(QLatin1String(name)).toInt(&ok);
+        return ok ? v : current;
+    };
+    const int left = read("left", form->x());
+    const int top = read("top", form->y());
+    const int width = read("width", form->width());
+    const int height = read("height", form->height());
+    reg->endGroup();
+    if (left != form->x() || top != form->y())
+        form->move(left, top);
+    if (width != form->width() || height != form->height())
+        form->resize(width, height);
+}
+
+} // namespace vesk

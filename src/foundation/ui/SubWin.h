@@ -1,0 +1,37 @@
+#pragma once
+// The windows behind the prompt hooks (message box, confirmation box, input
+// box, information box, progress in the status bar, file and folder dialogs),
+// window placement and the printer's page size.
+#include "foundation/Desktop.h"
+#include "foundation/Prompts.h"
+
+#include <QPointer>
+
+class QPainter;
+class QPrinter;
+class QProgressBar;
+class QWidget;
+
+namespace vesk {
+
+// Puts the real windows behind the prompt hooks; the program calls it once
+// its widget application exists, and the widget tests do so too.
+void InstallUiPrompts();
+
+// The message box and the input box themselves (what InstallUiPrompts puts in).
+int ShowRealBox(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                int helpCtx);
+bool ShowInputBox(const QString &caption, const QString &prompt, QString &value);
+
+// The main window's progress bar; empty until the main window exists.
+extern QPointer<QProgressBar> ProgressBar;
+
+// Printable page size of the current printer in millimetres.
+void GetpPrinterSizeMM(double &width, double &height);
+
+void DrawRectLines(QPainter &canvas, int x1, int y1, int x2, int y2);
+
+void SaveWindowPosition(const QString &keyName, QWidget *form);
+void LoadWindowPosition(const QString &keyName, QWidget *form);
+
+} // namespace vesk
