@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 
 namespace vesk {
 
@@ -84,13 +85,15 @@ TContainerFault ContainerHeaderFault(const TContainerHeader &header, qint64 file
 
 bool CopyContainerBytes(QIODevice &from, QIODevice &to, qint64 size)
 {
-    char block[ContainerCopyBlock];
+    if (size <= 0)
+        return true;
+    const std::unique_ptr<char[]> block(new char[size_t(std::min(size, ContainerCopyBlock))]);
     while (size > 0) {
         const qint64 want = std::min(size, ContainerCopyBlock);
-        const qint64 got = from.read(block, want);
+        const qint64 got = from.read(block.get(), want);
         if (got != want)
             return false;
-        if (to.write(block, got) != got)
+        if (to.write(block.get(), got) != got)
             return false;
         size -= got;
     }

@@ -15,7 +15,9 @@ namespace vesk {
 constexpr int ContainerHeaderSize = 82;
 constexpr int ContainerEntryCount = 17; // entries written by this release
 constexpr int ContainerSizesOffset = 14;
-constexpr qint64 ContainerCopyBlock = 4096;
+// Entries are copied in blocks of this size through one buffer: large enough
+// that a save costs little more than the bytes themselves.
+constexpr qint64 ContainerCopyBlock = 1024 * 1024;
 
 // Entries 9 to 15 hold the competitor-side kinds 11 to 17.
 constexpr int FirstCompetitorEntry = 9;

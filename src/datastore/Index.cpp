@@ -8,9 +8,14 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <vector>
 
 namespace vesk {
 
@@ -23,6 +28,9 @@ constexpr int MaxKeySize = 21;
 constexpr int MaxKinds = 17;
 constexpr int NodeLinkSize = 8;
 constexpr quint16 IndexVersion = 100;
+// The header keeps the root's node number in 16 bits; other node numbers
+// have 32. The root never moves beyond this number (see IndexInsert).
+constexpr qint32 MaxRootNo = 65535;
 
 struct Header {
     qint16 version = IndexVersion;
@@ -64,12 +72,18 @@ struct Cursor {
     qint32 rec = 0;
 };
 
+// The file's bytes are kept in memory while it is open: every change goes
+// to the image, and the changed range reaches the file at IndexFlush and at
+// closing, so the file ends byte for byte as if written node by node.
 struct IndexFile {
     std::unique_ptr<QFile> file;
     QString name;
     Header h;
     Cursor cur;
     qint32 walked = 0; // entries the walk has given since it started
+    std::vector<quint8> image;
+    size_t dirtyFrom = SIZE_MAX;
+    size_t dirtyTo = 0;
 };
 
 struct PathStep {
@@ -156,8 +170,25 @@ int CompareKeys(int keyType, const quint8 *a, const quint8 *b)
 
 void WriteAt(IndexFile &x, qint64 offset, const quint8 *data, int size)
 {
-    if (!x.file->seek(offset) || x.file->write(reinterpret_cast<const char *>(data), size) != size)
+    const size_t from = size_t(offset), to = from + size_t(size);
+    if (x.image.size() < to)
+        x.image.resize(to);
+    std::memcpy(x.image.data() + from, data, size_t(size));
+    x.dirtyFrom = std::min(x.dirtyFrom, from);
+    x.dirtyTo = std::max(x.dirtyTo, to);
+}
+
+void FlushImage(IndexFile &x)
+{
+    if (x.dirtyFrom >= x.dirtyTo)
+        return;
+    const qint64 size = qint64(x.dirtyTo - x.dirtyFrom);
+    const bool ok = x.file->seek(qint64(x.dirtyFrom))
+        && x.file->write(reinterpret_cast<const char *>(x.image.data() + x.dirtyFrom), size) == size;
+    if (!ok)
         Fail(x, QStringLiteral("cannot write"));
+    x.dirtyFrom = SIZE_MAX;
+    x.dirtyTo = 0;
 }
 
 void WriteIndexHeader(IndexFile &x)
@@ -181,9 +212,9 @@ void WriteIndexHeader(IndexFile &x)
 
 qint64 NodeOffset(const IndexFile &x, qint32 n) { return IndexHeaderSize + qint64(n - 1) * x.h.nodeSize; }
 
-void CheckNodeNo(const IndexFile &x, qint32 n)
+void CheckNodeNo(const IndexFile &x, qint32 n, bool inImage = true)
 {
-    if (n < 1 || n > x.h.nodes)
+    if (n < 1 || n > x.h.nodes || (inImage && NodeOffset(x, n) + x.h.nodeSize > qint64(x.image.size())))
         Fail(x, QStringLiteral("damaged index (node %1 of %2) in").arg(n).arg(x.h.nodes));
 }
 
@@ -193,10 +224,7 @@ void ReadIndexNode(IndexFile &x, qint32 n, Node &node)
     if (x.h.nodes < 1)
         return;
     CheckNodeNo(x, n);
-    quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
-    const int size = x.h.nodeSize;
-    if (!x.file->seek(NodeOffset(x, n)) || x.file->read(reinterpret_cast<char *>(b), size) != size)
-        Fail(x, QStringLiteral("cannot read node %1 of").arg(n));
+    const quint8 *b = x.image.data() + NodeOffset(x, n);
     node.prev = GetI32(b, 0);
     node.next = GetI32(b, 4);
     for (int i = 1; i <= IndexNodeEntries + 1; ++i) {
@@ -222,17 +250,25 @@ void EncodeNode(const IndexFile &x, const Node &node, quint8 *b)
 
 void WriteIndexNode(IndexFile &x, qint32 n, const Node &node)
 {
-    CheckNodeNo(x, n);
+    CheckNodeNo(x, n, false);
     quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
     EncodeNode(x, node, b);
     WriteAt(x, NodeOffset(x, n), b, x.h.nodeSize);
+}
+
+// The number the next appended node gets.
+qint32 NextNodeNo(const IndexFile &x)
+{
+    return qint32((qint64(x.image.size()) - IndexHeaderSize) / x.h.nodeSize + 1);
 }
 
 qint32 AppendIndexNode(IndexFile &x, const Node &node)
 {
     quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
     EncodeNode(x, node, b);
-    const qint64 end = x.file->size();
+    const qint64 end = qint64(x.image.size());
+    if (x.h.nodes >= INT_MAX - 1)
+        Fail(x, QStringLiteral("too many nodes in"));
     WriteAt(x, end, b, x.h.nodeSize);
     ++x.h.nodes;
     return qint32((end + x.h.nodeSize - IndexHeaderSize) / x.h.nodeSize);
@@ -545,8 +581,17 @@ void IndexCreate(int kind, int f, const QString &fileName, int keyType)
     x.h.keySize = qint16(IndexKeySize(keyType));
     x.h.entrySize = qint16(IndexEntrySize(keyType));
     x.h.nodeSize = qint16(IndexNodeSize(keyType));
+    x.image.clear();
+    x.dirtyFrom = SIZE_MAX;
+    x.dirtyTo = 0;
     WriteIndexHeader(x);
     WriteIndexNode(x, 1, Node());
+    try {
+        FlushImage(x);
+    } catch (...) {
+        x.file.reset();
+        throw;
+    }
     x.cur = Cursor();
     ++IndexCount[kind];
 }
@@ -576,13 +621,21 @@ void IndexOpen(int kind, int f, const QString &fileName)
         h.keys = GetI32(b, 26);
         h.atEnd = b[30];
     }
+    if (read) {
+        x.file->seek(0);
+        const QByteArray all = x.file->readAll();
+        x.image.assign(all.begin(), all.end());
+    }
+    x.dirtyFrom = SIZE_MAX;
+    x.dirtyTo = 0;
     const bool sound = read && std::memcmp(b, "K\0W\0M\0I\0", 8) == 0 && h.version == IndexVersion
         && h.headerSize == IndexHeaderSize && IndexKeySize(h.keyType) == h.keySize && h.keySize > 0
         && IndexEntrySize(h.keyType) == h.entrySize && IndexNodeSize(h.keyType) == h.nodeSize && h.nodes >= 1
         && h.root >= 1 && h.root <= h.nodes && h.keys >= 0
-        && IndexHeaderSize + qint64(h.nodes) * h.nodeSize <= x.file->size();
+        && IndexHeaderSize + qint64(h.nodes) * h.nodeSize <= qint64(x.image.size());
     if (!sound) {
         x.file.reset();
+        x.image.clear();
         Fail(x, read ? QStringLiteral("damaged index file") : QStringLiteral("cannot open"));
     }
     x.h = h;
@@ -597,12 +650,26 @@ void CloseIndexFile(int kind, int f)
     IndexFile &x = g_files[kind][f];
     if (!x.file)
         return;
+    // The file is closed whether or not its last changes could be written.
+    std::exception_ptr failed;
+    try {
+        FlushImage(x);
+    } catch (...) {
+        failed = std::current_exception();
+    }
     x.file->close();
     x.file.reset();
+    x.image = std::vector<quint8>();
+    x.dirtyFrom = SIZE_MAX;
+    x.dirtyTo = 0;
     x.cur = Cursor();
     if (IndexCount[kind] > 0)
         --IndexCount[kind];
+    if (failed)
+        std::rethrow_exception(failed);
 }
+
+void IndexFlush(int kind, int f) { FlushImage(FileOf(kind, f)); }
 
 void CloseIndexFiles(int kind)
 {
@@ -651,7 +718,7 @@ void IndexInsert(int kind, int f, const TIndexKey &key, qint32 recordNo)
     int level = g_pathLen - 1;
     int slot = g_path[level].slot;
     for (;;) {
-        const qint32 nodeNo = g_path[level].node;
+        qint32 nodeNo = g_path[level].node;
         const int d = node.count();
         const bool newGreatest = d < slot && level > 0;
         InsertSlot(node, slot, entry);
@@ -664,17 +731,28 @@ void IndexInsert(int kind, int f, const TIndexKey &key, qint32 recordNo)
         if (level == 0) {
             // The root splits: a new root above it, first pointing to it alone.
             Node root;
-            root.e[1].ptr = nodeNo;
             root.e[1].leaf = 0;
             root.e[1].key = node.e[5].key;
-            const qint32 rootNo = AppendIndexNode(x, root);
-            x.h.root = quint16(rootNo);
-            WriteIndexHeader(x);
             for (int l = g_pathLen; l > 0; --l)
                 g_path[l] = g_path[l - 1];
-            g_path[0] = {rootNo, 1, 1};
             ++g_pathLen;
             level = 1;
+            if (NextNodeNo(x) <= MaxRootNo) {
+                root.e[1].ptr = nodeNo;
+                const qint32 rootNo = AppendIndexNode(x, root);
+                x.h.root = quint16(rootNo);
+                WriteIndexHeader(x);
+                g_path[0] = {rootNo, 1, 1};
+            } else {
+                // The header holds the root's number in 16 bits: the new root
+                // takes the old root's place, whose entries move to a new node.
+                const qint32 moved = AppendIndexNode(x, Node());
+                root.e[1].ptr = moved;
+                WriteIndexNode(x, nodeNo, root);
+                g_path[0] = {nodeNo, 1, 1};
+                g_path[1].node = moved;
+                nodeNo = moved;
+            }
         }
         Node left;
         for (int i = 1; i <= 3; ++i)
@@ -749,8 +827,19 @@ void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo)
 
     Node root;
     ReadIndexNode(x, x.h.root, root);
-    if (root.count() < 2 && root.e[1].ptr > 0 && !root.e[1].leaf)
-        x.h.root = quint16(root.e[1].ptr);
+    if (root.count() < 2 && root.e[1].ptr > 0 && !root.e[1].leaf) {
+        const qint32 child = root.e[1].ptr;
+        if (child <= MaxRootNo) {
+            x.h.root = quint16(child);
+        } else {
+            // A child beyond the header's 16 bits moves into the root's place;
+            // it is the only node of its level, so nothing else points to it.
+            Node c;
+            ReadIndexNode(x, child, c);
+            c.prev = c.next = 0;
+            WriteIndexNode(x, x.h.root, c);
+        }
+    }
     --x.h.keys;
     // A walk that deletes as it goes must not count the keys it removed.
     if (x.walked > 0)

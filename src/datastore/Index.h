@@ -57,7 +57,11 @@ void IndexCreate(int kind, int f, const QString &fileName, int keyType);
 // together (magic, sizes, root and node count against the file size) raises
 // EInOutError and stays closed.
 void IndexOpen(int kind, int f, const QString &fileName);
+// Closing writes what is still only in memory (see IndexFlush).
 void CloseIndexFile(int kind, int f);
+// An open index file is kept in memory and its changes reach the file at
+// closing; this writes them now.
+void IndexFlush(int kind, int f);
 void CloseIndexFiles(int kind);
 bool IndexFileOpen(int kind, int f);
 bool IndexActive(int kind);

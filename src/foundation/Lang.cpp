@@ -8,7 +8,9 @@
 #include "platform/CodePage.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -56,17 +58,47 @@ QString normalizeBreaks(QString s)
     return s;
 }
 
-// A line of the file that begins with the Czech text and "|" records the
-// pair. The whole content is searched, so a text holding "|" or a line
-// break is found as well.
-bool alreadyInFile(const QString &path, const QString &czech)
+// The pairs the file of missing pairs holds, read once per file: a miss
+// must not read the whole file again.
+struct RecordedPairs {
+    QString path;
+    qint64 size = -1; // the file as read: another program may change it
+    QDateTime modified;
+    QString content;     // the file's text with line breaks made "\n", as read
+    QSet<QString> heads; // each line's text before its first "|"
+};
+RecordedPairs g_pairs;
+
+void loadRecordedPairs(const QString &path)
 {
+    const QFileInfo info(path);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    if (g_pairs.path == path && g_pairs.size == size && g_pairs.modified == modified)
+        return;
+    g_pairs = RecordedPairs{path, size, modified, {}, {}};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QString content = normalizeBreaks(FromCodePage(f.readAll()));
-    const QString needle = normalizeBreaks(czech) + QLatin1Char('|');
-    return content.startsWith(needle) || content.contains(QLatin1Char('\n') + needle);
+        return;
+    g_pairs.content = normalizeBreaks(FromCodePage(f.readAll()));
+    for (const QStringView line : QStringView(g_pairs.content).split(QLatin1Char('\n'))) {
+        const qsizetype bar = line.indexOf(QLatin1Char('|'));
+        if (bar >= 0)
+            g_pairs.heads.insert(line.left(bar).toString());
+    }
+}
+
+// A line of the file that begins with the Czech text and "|" records the
+// pair. A text holding "|" or a line break is looked for in the whole
+// content, so it is found as well.
+bool alreadyInFile(const QString &path, const QString &czech)
+{
+    loadRecordedPairs(path);
+    const QString text = normalizeBreaks(czech);
+    if (!text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('\n')))
+        return g_pairs.heads.contains(text);
+    const QString needle = text + QLatin1Char('|');
+    return g_pairs.content.startsWith(needle) || g_pairs.content.contains(QLatin1Char('\n') + needle);
 }
 
 void recordMissing(const QString &czech, const QString &english)
@@ -82,9 +114,24 @@ void recordMissing(const QString &czech, const QString &english)
         // fail the caller that just wants a text.
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
-        f.write(ToCodePage(czech + QStringLiteral("||") + english + QLatin1Char('\n')));
+        const QString line = czech + QStringLiteral("||") + english + QLatin1Char('\n');
+        f.write(ToCodePage(line));
         if (!f.flush())
             return;
+        f.close();
+        // What was written is what a fresh read would find; after a last
+        // line without its line break the file is simply read again.
+        if (g_pairs.content.isEmpty() || g_pairs.content.endsWith(QLatin1Char('\n'))) {
+            g_pairs.content += normalizeBreaks(FromCodePage(ToCodePage(line)));
+            const QString head = normalizeBreaks(FromCodePage(ToCodePage(czech)));
+            if (!head.contains(QLatin1Char('|')) && !head.contains(QLatin1Char('\n')))
+                g_pairs.heads.insert(head);
+            const QFileInfo info(path);
+            g_pairs.size = info.size();
+            g_pairs.modified = info.lastModified();
+        } else {
+            g_pairs.path.clear();
+        }
     }
     g_recorded.insert(id);
 }

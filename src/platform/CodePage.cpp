@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <atomic>
+
 namespace vesk {
 
 namespace {
@@ -11,6 +13,31 @@ QString &currentName()
 {
     static QString name = QStringLiteral("windows-1250");
     return name;
+}
+
+// Raised whenever the code page changes, so each thread's converters know
+// when to make themselves anew.
+std::atomic<int> g_generation{1};
+
+// The converters of the current code page, made once per thread (they keep
+// state while they work and are not shared between threads).
+struct Converters {
+    int generation = 0;
+    QStringDecoder decoder;
+    QStringEncoder encoder;
+};
+
+Converters &converters()
+{
+    thread_local Converters c;
+    const int now = g_generation.load(std::memory_order_acquire);
+    if (c.generation != now) {
+        const QByteArray name = currentName().toLatin1();
+        c.decoder = QStringDecoder(name.constData(), QStringDecoder::Flag::Stateless);
+        c.encoder = QStringEncoder(name.constData(), QStringEncoder::Flag::Stateless);
+        c.generation = now;
+    }
+    return c;
 }
 } // namespace
 
@@ -25,24 +52,32 @@ bool SetCodePageName(const QString &name)
     if (!probe.isValid())
         return false;
     currentName() = name;
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
 QString FromCodePage(const QByteArray &bytes)
 {
-    QStringDecoder dec(currentName().toLatin1().constData());
-    return dec.isValid() ? dec.decode(bytes) : QString::fromLatin1(bytes);
+    QStringDecoder &dec = converters().decoder;
+    if (!dec.isValid())
+        return QString::fromLatin1(bytes);
+    QString text = dec.decode(bytes);
+    dec.resetState();
+    return text;
 }
 
 QByteArray ToCodePage(const QString &text)
 {
-    QStringEncoder enc(currentName().toLatin1().constData(), QStringEncoder::Flag::Stateless);
+    QStringEncoder &enc = converters().encoder;
     if (!enc.isValid())
         return text.toLatin1();
     QByteArray out = enc.encode(text);
+    enc.resetState();
     // The converter marks a character the code page lacks with the control
     // code SUB (an end-of-file mark to some readers); in a one-byte code page
     // byte i stands for code point i, so each such mark becomes '?'.
+    if (!out.contains('\x1A'))
+        return out;
     const QList<uint> points = text.toUcs4();
     if (out.size() == points.size())
         for (qsizetype i = 0; i < out.size(); ++i)

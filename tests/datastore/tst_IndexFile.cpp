@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
 using namespace vesk;
@@ -18,6 +19,8 @@ constexpr int Kind = 6; // any kind: the index routines only name the file by it
 
 QByteArray FileBytes()
 {
+    if (IndexFileOpen(Kind, 1))
+        IndexFlush(Kind, 1);
     QFile f(IndexFolder() + "/test.iox");
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -272,6 +275,65 @@ private slots:
         }
         QCOMPARE(IndexKeyCount(Kind), 0);
         QCOMPARE(IndexFirst(Kind), 0);
+    }
+
+    // Trees of more than 65,535 nodes: the header's 16-bit root number must
+    // never cut a node number, and every key stays found while the tree
+    // grows and shrinks again.
+    void moreNodesThanTheRootFieldHolds()
+    {
+        IndexCreate(Kind, 1, "test.iox", IndexKeyInt);
+        SetSelectedIndexFile(Kind, 1);
+        // Falling keys leave every split node half full, the quickest way to
+        // many nodes; the odd keys then go in at random places.
+        constexpr int Keys = 140000;
+        std::vector<qint32> keys;
+        for (int k = Keys - 2; k >= 0; k -= 2)
+            keys.push_back(k);
+        std::vector<qint32> odd;
+        for (int k = 1; k < Keys; k += 2)
+            odd.push_back(k);
+        std::mt19937 rng(65536);
+        std::shuffle(odd.begin(), odd.end(), rng);
+        keys.insert(keys.end(), odd.begin(), odd.end());
+        const auto recordOf = [](qint32 k) { return k + 1; };
+        for (qint32 k : keys)
+            IndexInsert(Kind, 1, k, recordOf(k));
+        const QByteArray b = FileBytes();
+        QVERIFY2(U32(b, 22) > 65535u, qPrintable(QString::number(U32(b, 22))));
+        QCOMPARE(U32(b, 26), quint32(Keys));
+        int wrong = 0;
+        for (qint32 k : keys)
+            wrong += IndexSearch(Kind, 1, k) != recordOf(k);
+        QCOMPARE(wrong, 0);
+        QCOMPARE(IndexSearch(Kind, 1, Keys), -1);
+
+        // Deleting most keys collapses the root level by level.
+        std::shuffle(keys.begin(), keys.end(), rng);
+        const std::vector<qint32> kept(keys.end() - 1000, keys.end());
+        keys.resize(keys.size() - 1000);
+        for (qint32 k : keys)
+            IndexDelete(Kind, 1, k, recordOf(k));
+        for (size_t i = 0; i < keys.size(); i += 7)
+            wrong += IndexSearch(Kind, 1, keys[i]) != -1;
+        for (qint32 k : kept)
+            wrong += IndexSearch(Kind, 1, k) != recordOf(k);
+        QCOMPARE(wrong, 0);
+        std::vector<qint32> walked, expected;
+        for (qint32 r = IndexFirst(Kind); r > 0; r = IndexNext(Kind))
+            walked.push_back(r);
+        for (qint32 k : kept)
+            expected.push_back(recordOf(k));
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(walked, expected);
+
+        // What is on disk after closing is the same tree.
+        CloseIndexFile(Kind, 1);
+        IndexOpen(Kind, 1, "test.iox");
+        QCOMPARE(IndexKeyCountIn(Kind, 1), 1000);
+        for (qint32 k : kept)
+            wrong += IndexSearch(Kind, 1, k) != recordOf(k);
+        QCOMPARE(wrong, 0);
     }
 
     void cursorsSaveAndRestore()

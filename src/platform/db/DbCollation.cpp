@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <vector>
+
 namespace vesk::db {
 namespace {
 
@@ -33,17 +35,8 @@ char32_t NextCodePoint(const unsigned char *&p, const unsigned char *end)
 constexpr unsigned LetterBase = 1000;
 unsigned LetterWeight(char32_t lower) { return LetterBase + (lower - U'a') * 4; }
 
-Weight WeightOf(char32_t cp)
+Weight ComputeWeight(char32_t cp)
 {
-    if (cp < 0x80) {
-        if (cp >= U'A' && cp <= U'Z')
-            cp += 32;
-        if (cp >= U'a' && cp <= U'z')
-            return {LetterWeight(cp), 0};
-        if (cp >= U'0' && cp <= U'9')
-            return {500 + unsigned(cp - U'0'), 0};
-        return {unsigned(cp), 0};
-    }
     const char32_t lower = QChar::toLower(cp);
     switch (lower) {
     case U'č': return {LetterWeight(U'c') + 2, 0};
@@ -59,6 +52,36 @@ Weight WeightOf(char32_t cp)
             return {LetterWeight(base), unsigned(lower)};
     }
     return {0x10000 + unsigned(lower), 0};
+}
+
+// The letters with accents are looked up in a table made once: working out
+// a decomposition makes a string, and a sort compares many names.
+constexpr char32_t TableEnd = 0x2000; // the Latin letters with their accents lie below
+const std::vector<Weight> &WeightTable()
+{
+    static const std::vector<Weight> table = [] {
+        std::vector<Weight> t(TableEnd - 0x80);
+        for (char32_t cp = 0x80; cp < TableEnd; ++cp)
+            t[cp - 0x80] = ComputeWeight(cp);
+        return t;
+    }();
+    return table;
+}
+
+Weight WeightOf(char32_t cp)
+{
+    if (cp < 0x80) {
+        if (cp >= U'A' && cp <= U'Z')
+            cp += 32;
+        if (cp >= U'a' && cp <= U'z')
+            return {LetterWeight(cp), 0};
+        if (cp >= U'0' && cp <= U'9')
+            return {500 + unsigned(cp - U'0'), 0};
+        return {unsigned(cp), 0};
+    }
+    if (cp < TableEnd)
+        return WeightTable()[cp - 0x80];
+    return ComputeWeight(cp);
 }
 
 // Walks a text as weights; "ch" is one letter between h and i.

@@ -1,0 +1,45 @@
+#pragma once
+// Realistic events for measurements and tests: persons with Czech names in
+// clubs, classes with courses of 15 to 30 controls, one run a competitor,
+// punches and split times of the finished runs. Everything is written through
+// the record layer into a new event, which is then packed into its event file
+// like a save does; the working files are removed afterwards.
+#include <QString>
+#include <QtGlobal>
+
+namespace vesk {
+
+struct TEventGenOptions {
+    int Competitors = 2000;
+    // Kinds 11 to 17 in the event's database tables (the DBTables setting on)
+    // or in typed files.
+    bool DbTables = true;
+    // 0 picks a count that fits the competitors (300 clubs for 20,000).
+    int Clubs = 0;
+    int Classes = 40;
+    int MinControls = 15;
+    int MaxControls = 30;
+    // Share of the runs that reached the finish and have punches and splits.
+    double Finished = 0.9;
+    quint32 Seed = 15;
+};
+
+struct TEventGenResult {
+    QString EventFile; // the written event file
+    int Clubs = 0;
+    int Classes = 0;
+    int Controls = 0;
+    int Competitors = 0;
+    int Runs = 0;
+    qint64 Punches = 0;
+    qint64 Splits = 0;
+    qint64 FileBytes = 0;
+};
+
+// Writes the event file basePath + ".VESK" (basePath without extension; its
+// folder must exist). Sets the record layer's table switches (UseDbTables,
+// KindInTable) to the option's setting and leaves them so; the event's files
+// are closed at the end. Raises the record layer's exceptions.
+TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &options);
+
+} // namespace vesk
