@@ -1,0 +1,525 @@
+#include "epunch/CardLog.h"
+
+#include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/RecordFields.h"
+#include "epunch/EpunchFiles.h"
+#include "epunch/SiCard.h"
+#include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace vesk {
+
+int PortOfDeviceName(const QString &deviceName)
+{
+    return deviceName.mid(3).toInt();
+}
+
+namespace {
+
+QString IniString(const QString &section, const QString &key)
+{
+    return IniFile(UserIniPath()).ReadString(section, key, QString());
+}
+
+bool RacomModeOn() { return ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("RacomEPL"), false); }
+
+QString Base(bool fullPath)
+{
+    return fullPath ? EventBasePath : QFileInfo(EventBasePath).fileName();
+}
+
+QString StageLane(int lane) { return QString::number(CurrentStage) + QString::number(lane); }
+
+QString ShortName(const QString &path) { return QFileInfo(path).fileName(); }
+
+} // namespace
+
+QString GetCardLogFileName(int lane, int port, bool fullPath, bool sharedFile)
+{
+    if (sharedFile && RacomModeOn())
+        return IniString(QStringLiteral("Options"), QStringLiteral("RacomEPLFile"));
+    return Base(fullPath) + StageLane(lane) + QStringLiteral("COM") + QString::number(port) + QStringLiteral(".EPL");
+}
+
+QString GetCardLogPointerFileName(int lane, int port, bool fullPath, bool sharedFile)
+{
+    if (sharedFile && RacomModeOn())
+        return Base(fullPath) + StageLane(lane) + QStringLiteral(".RPC");
+    QString name = GetCardLogFileName(lane, port, fullPath, false);
+    name[name.size() - 1] = QLatin1Char('C');
+    return name;
+}
+
+QString GetChangeLogFileName(int number, bool fullPath)
+{
+    return Base(fullPath) + StageLane(number) + QStringLiteral(".CNG");
+}
+
+QString GetCardAssignLogFileName(int lane, bool fullPath)
+{
+    return Base(fullPath) + StageLane(lane) + QStringLiteral(".CAR");
+}
+
+QString GetFinishTimesLogFileName(int lane)
+{
+    return QFileInfo(EventBasePath).path() + QLatin1Char('/') + QFileInfo(EventBasePath).fileName() + StageLane(lane)
+        + QStringLiteral(".FTL");
+}
+
+QString GetFinishInfoLogFileName(int lane)
+{
+    return EventBasePath + QStringLiteral("-finish") + StageLane(lane) + QStringLiteral(".log");
+}
+
+QString CardLogLine(const TCardReadout &r, int system, const QDateTime &now)
+{
+    QString hour = r.HourMode == 0 ? QStringLiteral("000") : r.HourMode == 24 ? QStringLiteral("24h")
+                                                                              : QStringLiteral("12h");
+    QString line = QStringLiteral("v1 ") + now.toString(QStringLiteral("yyyy.MM.dd")) + QLatin1Char('T')
+        + now.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + QStringLiteral("%1").arg(r.CardNo, 10)
+        + QLatin1Char(' ') + hour + QLatin1Char(' ') + (system == sysEmit ? QLatin1Char('R') : QLatin1Char('C'))
+        + QLatin1Char('/') + ClockToLogText(r.CheckClock) + QStringLiteral(" S/") + ClockToLogText(r.StartClock)
+        + QStringLiteral(" F/") + ClockToLogText(r.FinishClock) + QLatin1Char(' ')
+        + QStringLiteral("%1").arg(r.PunchCount, 3);
+    const int n = qMin(r.PunchCount, MaxCardPunches);
+    line.reserve(line.size() + 13 * qMax(n, 0));
+    for (int i = 1; i <= n; ++i)
+        line += QStringLiteral("%1").arg(r.Punches[i].Code, 4) + QLatin1Char('/') + ClockToLogText(r.PunchClocks[i]);
+    return line;
+}
+
+namespace {
+
+// Files whose write failure was already shown.
+QSet<QString> g_reportedFiles;
+
+// One write of the whole line with CR LF, so a reader never sees half a line.
+bool AppendWholeLine(const QString &fileName, const QByteArray &bytes, QString &error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        error = f.errorString();
+        return false;
+    }
+    if (!f.flush()) {
+        error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+void BackupCopy(const QString &fileName, const QByteArray &bytes)
+{
+    const QString folder = BackupFolderOfDisk(GetText(EventBuf, EventField::SiLogBackupDisk, 1));
+    if (folder.isEmpty())
+        return;
+    QString error;
+    const QString copy = folder + QLatin1Char('/') + ShortName(fileName);
+    if (!AppendWholeLine(copy, bytes, error))
+        WriteLog(QStringLiteral("Backup copy %1 not written: %2").arg(copy, error), 1);
+}
+
+bool AppendReported(const QString &fileName, const QString &line, bool backup = true)
+{
+    const QByteArray bytes = ToCodePage(line) + "\r\n";
+    QString error;
+    const bool ok = AppendWholeLine(fileName, bytes, error);
+    if (!ok) {
+        WriteLog(QStringLiteral("Cannot write %1: %2").arg(fileName, error), 1);
+        if (!g_reportedFiles.contains(fileName)) {
+            g_reportedFiles.insert(fileName);
+            MyMessageDlg(QString(),
+                         FillPercent(GetLangText(QStringLiteral("Nelze zapsat do souboru %s: %s"),
+                                                 QStringLiteral("Cannot write to file %s: %s")),
+                                     {fileName, error}),
+                         mtError, mbOK);
+        }
+    }
+    if (backup)
+        BackupCopy(fileName, bytes);
+    return ok;
+}
+
+} // namespace
+
+QString BackupFolderOfDisk(const QString &letter)
+{
+    const QString l = letter.trimmed().toUpper();
+    if (l.isEmpty())
+        return QString();
+    const QString folder = IniString(QStringLiteral("BackupDisks"), l);
+    if (folder.isEmpty()) {
+        WriteLog(QStringLiteral("Backup disk %1 has no folder in [BackupDisks]; no copy written").arg(l), 1);
+        return QString();
+    }
+    return QDir::fromNativeSeparators(folder);
+}
+
+bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r)
+{
+    return AppendReported(GetCardLogFileName(lane, port, true, false), CardLogLine(r, system, ClockNow()));
+}
+
+bool AppendJournalLine(const QString &fileName, const QString &line) { return AppendReported(fileName, line); }
+
+TCardLogContext CardLogContextNow()
+{
+    TCardLogContext c;
+    c.PunchingSystem = GetU8(EventBuf, EventField::ElPunchType);
+    c.Zero = TClockTime{quint8(StageZeroHour(CurrentStage)), quint8(StageZeroMinute(CurrentStage)), 0, 0};
+    c.RacomMode = RacomModeOn();
+    c.ReadStartFromCard = GetU8(EventBuf, EventField::ReadStartFromCard) != 0;
+    c.RunStartOfCard = [](qint32 cardNo) {
+        if (cardNo <= 0 || !LoadRunByCard(CurrentStage, cardNo))
+            return NoPunchTime;
+        const TPackedTime p = ReadPackedTime(RunBuf, RunField::StartTime);
+        return IsNoTime(p) ? NoPunchTime : PackedTimeToReal(p);
+    };
+    return c;
+}
+
+TClockTime ParseLogClock(const QString &text, bool &ok)
+{
+    ok = true;
+    if (text.trimmed() == QStringLiteral("No_Time"))
+        return NoClockTime;
+    bool a, b, c;
+    const int h = text.mid(0, 2).toInt(&a);
+    const int m = text.mid(3, 2).toInt(&b);
+    const int s = text.mid(6, 2).toInt(&c);
+    if (!a || !b || !c || h < 0 || m < 0 || s < 0 || h > 255 || m > 255 || s > 255) {
+        ok = false;
+        return NoClockTime;
+    }
+    return TClockTime{quint8(h), quint8(m), quint8(s), 0};
+}
+
+double LogClockToRaceTime(const TClockTime &clock, int hourMode, const TClockTime &zero)
+{
+    if (IsNoClock(clock))
+        return NoPunchTime;
+    const double t = clock.hour * 60 + clock.minute + clock.second / 100.0;
+    if (hourMode == 0)
+        return t;
+    if (hourMode == 24)
+        return DayTimeToRaceTime24h(zero, t);
+    return DayTimeToRaceTime12h(zero, t);
+}
+
+double RacomTimeToRaceTime(const QString &text, const TClockTime &zero, bool &ok)
+{
+    ok = true;
+    if (text.trimmed() == QStringLiteral("No time"))
+        return NoPunchTime;
+    bool a, b, c;
+    int h = text.mid(0, 2).toInt(&a) * 60;
+    const int m = text.mid(3, 2).toInt(&b);
+    const int s = text.mid(6, 2).toInt(&c);
+    if (!a || !b || !c) {
+        ok = false;
+        return NoPunchTime;
+    }
+    if (h > 720)
+        h -= 720;
+    return DayTimeToRaceTime12h(zero, h + m + s / 100.0);
+}
+
+double EmitReferenceTime(const TClockTime &readClock, const TClockTime &checkClock, qint32 cardNo,
+                         const TCardLogContext &ctx)
+{
+    if (!IsNoClock(checkClock) && ctx.ReadStartFromCard)
+        return SubtractTimes(DayTimeToRaceTime24h(ctx.Zero, ClockTimeToReal(readClock)), ClockTimeToReal(checkClock));
+    if (ctx.RunStartOfCard) {
+        const double start = ctx.RunStartOfCard(cardNo);
+        if (start < NoPunchTime)
+            return start;
+    }
+    return 0;
+}
+
+namespace {
+
+// Columns from..to (1-based) of the line.
+QString Cols(const QString &line, int from, int to) { return line.mid(from - 1, to - from + 1); }
+
+bool ParseFailed(const QString &line, const QString &what)
+{
+    WriteLog(QStringLiteral("Card log line not read (%1): %2").arg(what, line.left(80)), 1);
+    return false;
+}
+
+bool ToInt(const QString &text, qint32 &out)
+{
+    bool ok;
+    out = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+double ZeroMinutes(const TClockTime &zero) { return zero.hour * 60 + zero.minute; }
+
+// Slots of the older and the RACOM layouts: the count ends before the first
+// slot with code 0, or after the last slot the line holds.
+template <class ReadSlot>
+bool ReadSlots(const QString &line, TCardReadout &r, int width, int lastColumnOffset, ReadSlot readSlot)
+{
+    r.PunchCount = 0;
+    for (int i = 1; i <= MaxCardPunches; ++i) {
+        if (line.size() < width * i + lastColumnOffset)
+            break;
+        bool ok = true;
+        const int code = readSlot(i, ok);
+        if (!ok)
+            return false;
+        if (code == 0)
+            break;
+        r.PunchCount = i;
+    }
+    for (int i = r.PunchCount + 1; i <= MaxCardPunches; ++i)
+        r.Punches[i] = TCardPunch{};
+    return true;
+}
+
+bool ParseRacom(const QString &line, TCardReadout &r, bool full, const TCardLogContext &ctx)
+{
+    if (!ToInt(Cols(line, 1, 8).remove(QLatin1Char(' ')), r.CardNo))
+        return ParseFailed(line, QStringLiteral("card number"));
+    if (r.CardNo <= 0 || !full)
+        return true;
+    bool ok1, ok2, ok3;
+    r.Check.Time = RacomTimeToRaceTime(Cols(line, 13, 20), ctx.Zero, ok1);
+    r.Start.Time = RacomTimeToRaceTime(Cols(line, 24, 31), ctx.Zero, ok2);
+    r.Finish.Time = RacomTimeToRaceTime(Cols(line, 35, 42), ctx.Zero, ok3);
+    if (!ok1 || !ok2 || !ok3)
+        return ParseFailed(line, QStringLiteral("time"));
+    if (!ReadSlots(line, r, 13, 46, [&](int i, bool &ok) {
+            qint32 code;
+            ok = ToInt(Cols(line, 13 * i + 35, 13 * i + 37), code);
+            if (ok)
+                r.Punches[i] = TCardPunch{code, RacomTimeToRaceTime(Cols(line, 13 * i + 39, 13 * i + 46), ctx.Zero, ok)};
+            return ok ? code : 0;
+        }))
+        return ParseFailed(line, QStringLiteral("punch"));
+    return true;
+}
+
+bool ParseOlder(const QString &line, TCardReadout &r, bool full)
+{
+    if (!ToInt(Cols(line, 20, 25), r.CardNo))
+        return ParseFailed(line, QStringLiteral("card number"));
+    if (r.CardNo <= 0 || !full)
+        return true;
+    r.Check.Time = StrToReal(Cols(line, 27, 33).trimmed());
+    r.Start.Time = StrToReal(Cols(line, 34, 40).trimmed());
+    r.Finish.Time = StrToReal(Cols(line, 41, 47).trimmed());
+    if (!ReadSlots(line, r, 11, 46, [&](int i, bool &ok) {
+            qint32 code;
+            ok = ToInt(Cols(line, 11 * i + 37, 11 * i + 39), code);
+            if (ok)
+                r.Punches[i] = TCardPunch{code, StrToReal(Cols(line, 11 * i + 41, 11 * i + 46).trimmed())};
+            return ok ? code : 0;
+        }))
+        return ParseFailed(line, QStringLiteral("punch"));
+    return true;
+}
+
+bool ParseV1(const QString &line, TCardReadout &r, bool full, const TCardLogContext &ctx)
+{
+    if (!ToInt(Cols(line, 24, 33), r.CardNo))
+        return ParseFailed(line, QStringLiteral("card number"));
+    if (r.CardNo <= 0 || !full)
+        return true;
+    if (!ToInt(Cols(line, 35, 36), r.HourMode))
+        return ParseFailed(line, QStringLiteral("hour mode"));
+    bool ok[4];
+    r.ReadClock = ParseLogClock(Cols(line, 15, 22), ok[0]);
+    const TClockTime check = ParseLogClock(Cols(line, 41, 48), ok[1]);
+    const TClockTime start = ParseLogClock(Cols(line, 52, 59), ok[2]);
+    const TClockTime finish = ParseLogClock(Cols(line, 63, 70), ok[3]);
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3])
+        return ParseFailed(line, QStringLiteral("clock"));
+    const double zeroMinutes = ZeroMinutes(ctx.Zero);
+    double ref = 0;
+    auto emitTime = [&](const TClockTime &c, TCardPunch &p, TClockTime &clock) {
+        p.Time = AddTimes(ref, ClockTimeToReal(c));
+        clock = RealToClockTime(AddTimes(p.Time, zeroMinutes));
+    };
+    if (ctx.PunchingSystem == 1) {
+        r.CheckClock = check;
+        r.StartClock = start;
+        r.FinishClock = finish;
+        r.Check.Time = LogClockToRaceTime(check, r.HourMode, ctx.Zero);
+        r.Start.Time = LogClockToRaceTime(start, r.HourMode, ctx.Zero);
+        r.Finish.Time = LogClockToRaceTime(finish, r.HourMode, ctx.Zero);
+    } else if (ctx.PunchingSystem == 2) {
+        ref = EmitReferenceTime(r.ReadClock, check, r.CardNo, ctx);
+        emitTime(start, r.Start, r.StartClock);
+        if (!IsNoClock(finish))
+            emitTime(finish, r.Finish, r.FinishClock);
+        if (!IsNoClock(check))
+            emitTime(check, r.Check, r.CheckClock);
+    }
+    if (!ToInt(Cols(line, 72, 74), r.PunchCount))
+        return ParseFailed(line, QStringLiteral("punch count"));
+    if (r.PunchCount > MaxCardPunches) {
+        MyMessageDlg(QString(),
+                     FillPercent(GetLangText(QStringLiteral("Počet ražení (%d) v čipu je vyšší než možná hodnota (%d). Hodnoty budou ignorovány."),
+                                             QStringLiteral("The number of punches (%d) in e-card is higher than possible value (%d). Values will be ignored.")),
+                                 {QString::number(r.PunchCount), QString::number(MaxCardPunches)}),
+                     mtError, mbOK);
+        r.PunchCount = MaxCardPunches;
+    }
+    for (int i = 1; i <= r.PunchCount; ++i) {
+        if (line.size() < 13 * i + 74)
+            break;
+        qint32 code;
+        if (!ToInt(Cols(line, 13 * i + 63, 13 * i + 65), code))
+            return ParseFailed(line, QStringLiteral("punch code"));
+        r.Punches[i].Code = code;
+        bool clockOk;
+        const TClockTime c = ParseLogClock(Cols(line, 13 * i + 67, 13 * i + 74), clockOk);
+        if (!clockOk)
+            return ParseFailed(line, QStringLiteral("punch clock"));
+        if (ctx.PunchingSystem == 1) {
+            r.PunchClocks[i] = c;
+            r.Punches[i].Time = LogClockToRaceTime(c, r.HourMode, ctx.Zero);
+        } else if (ctx.PunchingSystem == 2) {
+            emitTime(c, r.Punches[i], r.PunchClocks[i]);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseCardLogLine(const QString &line, TCardReadout &r, bool fullDecode, const TCardLogContext &ctx)
+{
+    InitReadoutRecord(r);
+    r.CardNo = 0;
+    if (ctx.RacomMode)
+        return ParseRacom(line, r, fullDecode, ctx);
+    if (line.startsWith(QStringLiteral("v1")))
+        return ParseV1(line, r, fullDecode, ctx);
+    return ParseOlder(line, r, fullDecode);
+}
+
+bool ParseCardLogLine(const QString &line, TCardReadout &r, bool fullDecode)
+{
+    return ParseCardLogLine(line, r, fullDecode, CardLogContextNow());
+}
+
+qint64 ReadCardLogPointer(const QString &pointerFile)
+{
+    QFile f(pointerFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok;
+    const qint64 v = QString::fromLatin1(f.readLine()).trimmed().toLongLong(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
+bool WriteCardLogPointer(const QString &pointerFile, qint64 offset)
+{
+    return RewriteLinesBestEffort(pointerFile, {QString::number(offset)});
+}
+
+QString JournalStamp(const QDateTime &now) { return now.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")); }
+
+QString ChangeLogLine(const QDateTime &now, int changeCode, qint32 idComp, int leg, qint32 idRun,
+                      const TPackedTime &check, const TPackedTime &start, const TPackedTime &finish, int mistakes,
+                      int points)
+{
+    return QStringList{JournalStamp(now),       QString::number(changeCode), QString::number(idComp),
+                       QString::number(leg),    QString::number(idRun),      PackedTimeToText(check),
+                       PackedTimeToText(start), PackedTimeToText(finish),    QString::number(mistakes),
+                       QString::number(points)}
+        .join(QLatin1Char(';'));
+}
+
+QString CardAssignLogLine(const QDateTime &now, qint32 idComp, int leg, qint32 idRun, qint32 cardNo)
+{
+    return JournalStamp(now) + QStringLiteral(";10;%1;%2;%3;%4;").arg(idComp).arg(leg).arg(idRun).arg(cardNo);
+}
+
+namespace {
+TPlaceInClassHook g_placeInClass;
+}
+
+void SetPlaceInClassHook(TPlaceInClassHook hook) { g_placeInClass = std::move(hook); }
+
+QString FinishInfoLine(const QDateTime &now, const quint8 *run)
+{
+    const qint32 idComp = GetU16(run, RunField::CompetitorId);
+    const qint32 idClass = GetU16(run, RunField::ClassId);
+    QString name, natCode, startNo, clubShort, clubName, className;
+    if (LoadCompetitor(idComp, false)) {
+        name = GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed();
+        natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10).trimmed();
+        startNo = CompetitorStartNoText();
+        const qint32 club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+        if (club > 0 && LoadRecordInPlace(rkClub, club) && !IsRecordDeleted(rkClub)) {
+            clubShort = GetText(ClubBuf, ClubField::ShortName, 10).trimmed();
+            clubName = GetText(ClubBuf, ClubField::Name, 40).trimmed();
+        }
+    }
+    int precision = 0;
+    if (idClass > 0 && LoadRecordInPlace(rkClass, idClass) && !IsRecordDeleted(rkClass)) {
+        className = GetText(ClassBuf, ClassField::Name, 30).trimmed();
+        precision = ClassTimePrecision(ClassBuf, CurrentStage);
+    } else {
+        ClearRecord(rkClass);
+    }
+    const TPackedTime runTime = ReadPackedTime(run, RunField::RunTime);
+    int place = 0, count = 0;
+    if (g_placeInClass && runTime.Minutes < NoTimeMinutes && idClass < 99 && LegCountOfClass(idClass) <= 1)
+        g_placeInClass(run, place, count);
+    const QStringList fields{JournalStamp(now),
+                             QString::number(idComp),
+                             startNo,
+                             name,
+                             natCode,
+                             clubShort,
+                             clubName,
+                             className,
+                             PackedTimeToText(ReadPackedTime(run, RunField::CheckTime)),
+                             PackedTimeToText(ReadPackedTime(run, RunField::StartTime)),
+                             PackedTimeToTextTenths(ReadPackedTime(run, RunField::FinishTime), precision),
+                             RunResultText(run, ClassBuf, CurrentStage, false),
+                             QString::number(place),
+                             QString::number(count)};
+    return fields.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+void FinishLogLine(const quint8 *run, int lane)
+{
+    if (!ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("FinishInfo"), false))
+        return;
+    AppendReported(GetFinishInfoLogFileName(lane), FinishInfoLine(ClockNow(), run), false);
+}
+
+QString FinishTimesLogLine(int number, const QString &timeText)
+{
+    return QStringLiteral("%1 ").arg(number, 4) + timeText;
+}
+
+double FinishTimesLogTime(const QString &line) { return ParseDecimalTimeText(line.mid(5).trimmed()); }
+
+} // namespace vesk

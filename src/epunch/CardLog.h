@@ -1,0 +1,95 @@
+#pragma once
+// Card log files and the journals around the readout: names, the "v1" card
+// log line with its writer and parser (which also reads the older and the
+// RACOM layouts), read pointers, change log, assigned-card log, finish
+// information log, finish-times file and the copies on a backup drive.
+#include "datastore/PackedTime.h"
+#include "epunch/CardReadout.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace vesk {
+
+// Station systems in the card log ("C" SportIdent, "R" Emit).
+constexpr int sysSportIdent = 0;
+constexpr int sysEmit = 1;
+
+// The logical port number of a device name ("COM12" is 12; 0 when none).
+int PortOfDeviceName(const QString &deviceName);
+
+// Card log: base + stage + lane + "COM" + port + ".EPL"; with the shared
+// flag in RACOM mode the [Options] RacomEPLFile path. The port is written
+// whole, so COM1 and COM12 never share a log.
+QString GetCardLogFileName(int lane, int port, bool fullPath, bool sharedFile);
+QString GetCardLogPointerFileName(int lane, int port, bool fullPath, bool sharedFile);
+QString GetChangeLogFileName(int number, bool fullPath);
+QString GetCardAssignLogFileName(int lane, bool fullPath);
+// Always in the event's folder.
+QString GetFinishTimesLogFileName(int lane);
+QString GetFinishInfoLogFileName(int lane);
+
+// The "v1" line of a readout, written at `now`.
+QString CardLogLine(const TCardReadout &r, int system, const QDateTime &now);
+// Appends the line to the card log of lane and port and its backup copy.
+// A log that cannot be written is logged and reported once per file; false then.
+bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r);
+
+// What parsing depends on besides the line.
+struct TCardLogContext {
+    int PunchingSystem = 1; // 0 none, 1 SportIdent, 2 Emit
+    TClockTime Zero{0, 0, 0, 0};
+    bool RacomMode = false;
+    bool ReadStartFromCard = false;
+    // Start time (minutes.seconds race time) of the card's run in the
+    // current stage, or NoPunchTime when it has none.
+    std::function<double(qint32 cardNo)> RunStartOfCard;
+};
+// From the open event and the ini.
+TCardLogContext CardLogContextNow();
+
+// Clears the readout, reads the card number and, when it is positive and
+// fullDecode is set, everything else. False (logged) when a field that must
+// be a number or a clock is not one; the readout is then not to be used.
+bool ParseCardLogLine(const QString &line, TCardReadout &r, bool fullDecode);
+bool ParseCardLogLine(const QString &line, TCardReadout &r, bool fullDecode, const TCardLogContext &ctx);
+
+// "No_Time" (trimmed) gives the no-time clock; ok false when not "hh:mm:ss".
+TClockTime ParseLogClock(const QString &text, bool &ok);
+double LogClockToRaceTime(const TClockTime &clock, int hourMode, const TClockTime &zero);
+// "No time" gives 32000; afternoon hours are folded before the 12-hour rule.
+double RacomTimeToRaceTime(const QString &text, const TClockTime &zero, bool &ok);
+double EmitReferenceTime(const TClockTime &readClock, const TClockTime &checkClock, qint32 cardNo,
+                         const TCardLogContext &ctx);
+
+// A read pointer: 0 when the file is missing or holds no number.
+qint64 ReadCardLogPointer(const QString &pointerFile);
+bool WriteCardLogPointer(const QString &pointerFile, qint64 offset);
+
+// Journal lines.
+QString JournalStamp(const QDateTime &now);
+QString ChangeLogLine(const QDateTime &now, int changeCode, qint32 idComp, int leg, qint32 idRun,
+                      const TPackedTime &check, const TPackedTime &start, const TPackedTime &finish, int mistakes,
+                      int points);
+QString CardAssignLogLine(const QDateTime &now, qint32 idComp, int leg, qint32 idRun, qint32 cardNo);
+// Appends a line to a change log or an assigned-card log (and its backup copy).
+bool AppendJournalLine(const QString &fileName, const QString &line);
+
+// Finish-information line of the run in `run` ([Options] FinishInfo on).
+// Place and count in the class come from this hook (0 and 0 while unset).
+using TPlaceInClassHook = std::function<void(const quint8 *run, int &place, int &count)>;
+void SetPlaceInClassHook(TPlaceInClassHook hook);
+QString FinishInfoLine(const QDateTime &now, const quint8 *run);
+void FinishLogLine(const quint8 *run, int lane);
+
+// Finish-times file: a number right-aligned in 4, a blank, the time text.
+QString FinishTimesLogLine(int number, const QString &timeText);
+// The time of a line (from column 6); 0 when there is none.
+double FinishTimesLogTime(const QString &line);
+
+// The folder the backup copies go to: [BackupDisks] <letter> in the user
+// ini; empty (logged) when the letter is not mapped, and for a blank letter.
+QString BackupFolderOfDisk(const QString &letter);
+
+} // namespace vesk
