@@ -191,7 +191,9 @@ private slots:
         QCOMPARE(RacomTimeToRaceTime("No time", TClockTime{1, 0, 0, 0}, ok), NoPunchTime);
         // RACOM: number in 1-8, times at 13, 24, 35, 13-column punch slots.
         QString racom = QStringLiteral(" 1234567    13:05:00   13:10:00   14:00:00");
-        racom += QStringLiteral("  31   13:20:00  32   13:30:00   0   13:40:00");
+        racom += QString(5, QLatin1Char(' '));
+        for (const auto &[code, time] : QList<QPair<int, QString>>{{31, "13:20:00"}, {32, "13:30:00"}, {0, "13:40:00"}})
+            racom += QStringLiteral("%1 %2 ").arg(code, 3).arg(time);
         TCardLogContext c = Ctx(1, 13);
         c.RacomMode = true;
         QVERIFY(ParseCardLogLine(racom, out, true, c));
