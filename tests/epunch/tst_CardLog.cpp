@@ -2,7 +2,7 @@
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
 #include "epunch/CardLog.h"
-#include "foundation/SubWin.h"
+#include "foundation/Prompts.h"
 #include "platform/IniFile.h"
 #include "foundation/AppConfig.h"
 
