@@ -1,0 +1,34 @@
+#pragma once
+// Small routines the course-setting commands share: the key of a relay
+// team's variant record, team labels and number suffixes, the length format
+// and short input boxes.
+#include <QString>
+#include <QtGlobal>
+
+namespace vesk {
+
+// Class id x 1000 + team number: the key of a team variant record.
+qint32 TeamKey(qint32 classId, int teamNumber);
+
+// "<class> <first start number + team - 1>/<leg>" and the suffix of
+// CurrentTitleNumber; empty when the class does not exist.
+QString TeamLabel(qint32 classOrdinal, int teamNumber, int leg);
+QString TeamLabelByClassId(qint32 classId, int teamNumber, int leg);
+QString TeamLabelByClassName(const QString &name, int teamNumber, int leg);
+
+// "\" and n, a blank and n; empty for 0.
+QString BackslashNumberSuffix(int n);
+QString SpaceNumberSuffix(int n);
+
+// Rounded to hundredths (halves to even), width 6 with 3 decimals.
+QString FormatLength(double x);
+
+// 1 (with the message) when the class in ClassBuf has neither a course nor
+// combined legs in CurrentStage, else 0.
+int WarnClassWithoutCourse();
+// The rounded code typed, 0 when nothing usable was typed.
+int AskControlCode(const QString &caption);
+// The typed group number, also kept as the current group; -1 on Cancel.
+int AskGroupNumber(const QString &caption);
+
+} // namespace vesk
