@@ -2,6 +2,7 @@
 
 #include "courses/RecordList.h"
 #include "datastore/DataV.h"
+#include "foundation/Prompts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
