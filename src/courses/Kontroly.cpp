@@ -51,7 +51,12 @@ void ShowError(const QString &czech, const QString &english)
     MyMessageDlg(QString(), GetLangText(czech, english), mtError, mbOK);
 }
 
-QString WithArg(QString text, const QString &arg) { return text.replace(QStringLiteral("%s"), arg); }
+// The first "%s" of the text becomes arg.
+QString WithArg(QString text, const QString &arg)
+{
+    const int at = text.indexOf(QStringLiteral("%s"));
+    return at < 0 ? text : text.replace(at, 2, arg);
+}
 
 // The typed code of a new control: blanks removed, rounded; 0 for no number.
 int TypedCode(const QString &text)
