@@ -18,8 +18,9 @@ namespace K = ClassField;
 
 namespace {
 
-constexpr TRecordKind FixtureKinds[] = {rkControl, rkCourse, rkClass, rkTeamVariant, rkClimb,
-                                       rkLine, rkLinePoint, rkCompetitor, rkRun};
+constexpr TRecordKind FixtureKinds[] = {rkControl, rkCourse, rkClass,       rkTeamVariant, rkClimb, rkLine,
+                                       rkLinePoint, rkClub, rkCompetitor, rkRun, rkSplit, rkPunch,
+                                       rkFinishQueue, rkTeam};
 
 int StageOr(int stage) { return stage > 0 ? stage : CurrentStage; }
 
