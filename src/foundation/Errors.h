@@ -2,9 +2,14 @@
 // The exceptions the utilities raise where the Windows platform raised its own:
 // input/output errors, floating-point overflow and text-to-number conversion.
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace vesk {
+
+// The class of the exception as the code names it ("EInOutError",
+// "std::bad_alloc"), for error boxes and log lines.
+QString ExceptionClassName(const std::exception &e);
 
 // Base of our exceptions; carries a readable message.
 class EVeskError : public std::runtime_error {

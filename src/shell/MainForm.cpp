@@ -621,13 +621,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool TMainForm::FormCloseQuery()
-{
-    const bool canClose = AskSaveBeforeClosing();
-    if (canClose && ExtractName(EventBasePath) == QLatin1String("NewEvent") && SaveOnClose && !LanMode)
-        SaveEventAs();
-    return canClose;
-}
+bool TMainForm::FormCloseQuery() { return CanCloseEvent(); }
 
 void TMainForm::FormClose()
 {

@@ -27,7 +27,6 @@
 #include <QProgressBar>
 #include <algorithm>
 #include <cstdlib>
-#include <typeinfo>
 
 namespace vesk {
 
@@ -49,8 +48,6 @@ QString exceptionText(const std::exception &e)
         return io->message();
     return QString::fromLocal8Bit(e.what());
 }
-
-QString exceptionClass(const std::exception &e) { return QString::fromLatin1(typeid(e).name()); }
 
 void log(const QString &text, int level = 2) { WriteLog(text, level); }
 
@@ -175,7 +172,7 @@ bool TMainForm::CanIInitData(const QString &fileName)
             return true;
         return CanIInitDataCourse(fileName, true);
     } catch (const std::exception &e) {
-        MyMessageDlg(QString(), QStringLiteral("CanIInitData()  ") + exceptionClass(e) + exceptionText(e), mtCustom, mbOK);
+        MyMessageDlg(QString(), QStringLiteral("CanIInitData()  ") + ExceptionClassName(e) + exceptionText(e), mtCustom, mbOK);
         return false;
     }
 }
@@ -271,11 +268,19 @@ bool TMainForm::InitData()
         }
     } catch (const std::exception &e) {
         MyMessageDlg(QString(),
-                     QStringLiteral("InitData()  ") + exceptionClass(e) + QStringLiteral(" | ") + QStringLiteral(" | ")
+                     QStringLiteral("InitData()  ") + ExceptionClassName(e) + QStringLiteral(" | ") + QStringLiteral(" | ")
                          + exceptionText(e),
                      mtCustom, mbOK);
-        log(QStringLiteral("MainForm.Initdata: ") + exceptionClass(e), 1);
+        log(QStringLiteral("MainForm.Initdata: ") + ExceptionClassName(e), 1);
         result = false;
+        // Files left open would stop the new event that takes this one's place.
+        try {
+            CloseAllIndexFiles();
+            CloseFiles();
+        } catch (const std::exception &closing) {
+            log(QStringLiteral("MainForm.Initdata: ") + exceptionText(closing), 1);
+        }
+        DataLoaded = false;
     }
     log(QStringLiteral("MainForm.Initdata: END"));
     return result;
@@ -358,8 +363,9 @@ void TMainForm::DoneData(bool save)
     if (LanMode)
         TFLAG::SaveEventRecord();
     LastSaveFailed = false;
-    if (save)
-        SaveEvent(EventBasePath, 2);
+    // Nothing saved (a cancelled Save as, a refusal): the working files stay.
+    if (save && !SaveEvent(EventBasePath, 2))
+        LastSaveFailed = true;
     CloseAllIndexFiles();
     CloseFiles();
     if (LastSaveFailed)
@@ -392,6 +398,9 @@ bool TMainForm::SaveData(const QString &name)
         MyMessageDlg(QString(), exceptionText(e), mtError, mbOK);
     }
     OpenEventData();
+    // Writing the settings record marked the data changed; saved, they are not.
+    if (saved)
+        DataModified = false;
     return saved;
 }
 

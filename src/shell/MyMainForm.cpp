@@ -8,11 +8,13 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/Prompts.h"
 #include "foundation/ui/SubWin.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace vesk {
 
@@ -55,12 +57,35 @@ QString defaultFileDialog(const TEventFileDialogRequest &r)
     return r.save ? WithDefaultExtension(chosen, r.filter) : chosen;
 }
 
-bool isNewEventName(const QString &path) { return ExtractName(path) == NewEventName; }
-
 bool hasFolderPart(const QString &path) { return path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\')); }
 } // namespace
 
 TEventFileDialog EventFileDialog = defaultFileDialog;
+
+bool IsNewEventName(const QString &path)
+{
+    const QString name = ExtractName(path);
+    if (!name.startsWith(NewEventName))
+        return false;
+    const QString number = name.mid(NewEventName.size());
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+}
+
+namespace {
+bool sameEvent(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+bool wantsBackup(int backupMode) { return backupMode == 1 || (backupMode == 2 && AppConfig.Backup); }
+
+QString recoveryQuestion()
+{
+    return GetLangText(
+        QStringLiteral("Poslední ukončení programu nebylo korektní, otevřít data z pracovních souborů ? Doporučeno."),
+        QStringLiteral("Last application closing was not correct. Open data from temporary files? Reccomended"));
+}
+} // namespace
 
 QString WithDefaultExtension(const QString &path, const QString &filter)
 {
@@ -95,7 +120,10 @@ void TMyMainForm::FormCreate()
         EventBasePath = AppConfig.LastFile1;
 
     if (!StartEventName.isEmpty()) {
-        if (QFileInfo::exists(StartEventName + EventFileExt))
+        // An event whose working files a crash left is named even when its
+        // event file is missing: the recovery question below offers them.
+        if (QFileInfo::exists(StartEventName + EventFileExt)
+            || (!LanMode && QFileInfo::exists(StartEventName + GetMainTempFileExt())))
             EventBasePath = StartEventName;
         else {
             const QString inData = GetDataFolder() + QLatin1Char('/') + ExtractName(StartEventName);
@@ -126,14 +154,7 @@ void TMyMainForm::FormCreate()
         OpenFromWorkFiles = false;
 
         if (!LanMode && workFilesLeft)
-            OpenFromWorkFiles =
-                MyMessageDlg(QString(),
-                             GetLangText(QStringLiteral("Poslední ukončení programu nebylo korektní, otevřít data z "
-                                                        "pracovních souborů ? Doporučeno."),
-                                         QStringLiteral("Last application closing was not correct. Open data from "
-                                                        "temporary files? Reccomended")),
-                             mtConfirmation, mbYes | mbNo)
-                == mrYes;
+            OpenFromWorkFiles = MyMessageDlg(QString(), recoveryQuestion(), mtConfirmation, mbYes | mbNo) == mrYes;
 
         bool open;
         if (OpenFromWorkFiles)
@@ -145,9 +166,11 @@ void TMyMainForm::FormCreate()
         if (open && !OpenFromWorkFiles && !CanIInitData(EventBasePath + EventFileExt))
             open = false;
 
-        if (open)
+        if (open) {
+            m_recoveryAsked = !LanMode && workFilesLeft;
             OpenEvent(EventBasePath + EventFileExt, false, false, OpenFromWorkFiles);
-        else
+            m_recoveryAsked = false;
+        } else
             NewEvent(NewEventName, true);
     }
     changeToProgramFolder();
@@ -182,12 +205,32 @@ bool TMyMainForm::AskSaveBeforeClosing()
 {
     int answer = mrNo;
     if (DataModified)
-        answer = MyMessageDlg(QStringLiteral("VESK"),
+        answer = ConfirmationDlg(QStringLiteral("VESK"),
                               GetLangText(QStringLiteral("Uložit data před ukončením ?"),
                                           QStringLiteral("Save data before closing?")),
-                              mtConfirmation, mbYes | mbNo | mbCancel);
+                              mtConfirmation, mbYes | mbNo | mbCancel, 0);
     SaveOnClose = answer == mrYes;
     return answer != mrCancel;
+}
+
+bool TMyMainForm::CanCloseEvent()
+{
+    if (!AskSaveBeforeClosing())
+        return false;
+    // Saving a never-saved event needs a name; without one nothing is closed.
+    if (SaveOnClose && !LanMode && IsNewEventName(EventBasePath))
+        return SaveEventAs(2);
+    return true;
+}
+
+bool TMyMainForm::OfferRecovery(const QString &base)
+{
+    if (LanMode || !QFileInfo::exists(base + GetMainTempFileExt()))
+        return false;
+    // The open event's own working files are no leftovers.
+    if (DataLoaded && sameEvent(base, EventBasePath))
+        return false;
+    return MyMessageDlg(QString(), recoveryQuestion(), mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 void TMyMainForm::RefreshAfterOpen()
@@ -198,7 +241,7 @@ void TMyMainForm::RefreshAfterOpen()
 
 void TMyMainForm::OpenEvent(QString fileName, bool askSave, bool checkCanOpen, bool fromWorkFiles)
 {
-    if (askSave && !AskSaveBeforeClosing())
+    if (askSave && !CanCloseEvent())
         return;
     changeToDataFolder();
     if (fileName.isEmpty()) {
@@ -223,6 +266,10 @@ void TMyMainForm::OpenEvent(QString fileName, bool askSave, bool checkCanOpen, b
             return;
         }
     }
+    // Whatever way the event is opened, working files a crash left for it
+    // are offered before the event file is unpacked over them.
+    if (!fromWorkFiles && !OpenFromWorkFiles && !m_recoveryAsked)
+        OpenFromWorkFiles = OfferRecovery(RemoveExtension(fileName));
     if (!QFileInfo::exists(fileName) && !OpenFromWorkFiles) {
         const bool sharedOpen = LanMode && QFileInfo::exists(RemoveExtension(fileName) + GetMainTempFileExt());
         if (!sharedOpen) {
@@ -236,26 +283,29 @@ void TMyMainForm::OpenEvent(QString fileName, bool askSave, bool checkCanOpen, b
         }
     }
     if (checkCanOpen && !CanIInitData(fileName)) {
+        OpenFromWorkFiles = false;
         changeToProgramFolder();
         return;
     }
     DoneData(SaveOnClose);
     EventBasePath = RemoveExtension(fileName);
-    if (InitData())
+    if (InitData()) {
         RefreshAfterOpen();
-    else
+    } else {
+        OpenFromWorkFiles = false;
         NewEvent(NewEventName, false);
+    }
     changeToProgramFolder();
 }
 
 bool TMyMainForm::NewEvent(const QString &name, bool askSave)
 {
-    if (MainFormReady && askSave && !AskSaveBeforeClosing())
+    if (MainFormReady && askSave && !CanCloseEvent())
         return false;
     changeToDataFolder();
     QString base = RemoveExtension(name);
     if (base == NewEventName)
-        base = QDir::currentPath() + QLatin1Char('/') + NewEventName;
+        base = FreeNewEventBase(QDir::currentPath());
     bool created = false;
     if (CreateNewData(base, MainFormReady && SaveOnClose)) {
         EventBasePath = base;
@@ -267,6 +317,19 @@ bool TMyMainForm::NewEvent(const QString &name, bool askSave)
     return created;
 }
 
+QString TMyMainForm::FreeNewEventBase(const QString &folder)
+{
+    QString base = folder + QLatin1Char('/') + NewEventName;
+    for (int n = 1; n <= 9999; ++n) {
+        const bool taken = QFileInfo::exists(base + EventFileExt) || QFileInfo::exists(base + GetMainTempFileExt());
+        // The open event gives its name up to the new one that replaces it.
+        if (!taken || (DataLoaded && sameEvent(base, EventBasePath)))
+            break;
+        base = folder + QLatin1Char('/') + NewEventName + QString::number(n);
+    }
+    return base;
+}
+
 void TMyMainForm::BackupEventFile()
 {
     const QString eventFile = EventBasePath + EventFileExt;
@@ -276,19 +339,18 @@ void TMyMainForm::BackupEventFile()
     RenameReplace(eventFile, EventBasePath + BackupFileExt);
 }
 
-void TMyMainForm::SaveEvent(const QString &name, int backupMode)
+bool TMyMainForm::SaveEvent(const QString &name, int backupMode)
 {
     if (!CheckSingleClient())
-        return;
-    if (backupMode == 1 || (backupMode == 2 && AppConfig.Backup))
+        return false;
+    if (IsNewEventName(name))
+        return SaveEventAs(backupMode);
+    if (wantsBackup(backupMode))
         BackupEventFile();
-    if (isNewEventName(name))
-        SaveEventAs();
-    else
-        SaveData(name);
+    return SaveData(name);
 }
 
-bool TMyMainForm::SaveEventAs()
+bool TMyMainForm::SaveEventAs(int backupMode)
 {
     if (LanMode) {
         MyMessageDlg(QString(),
@@ -314,10 +376,14 @@ bool TMyMainForm::SaveEventAs()
     if (!name.isEmpty()) {
         const QString base = RemoveExtension(name);
         // A failed write keeps the event under its old name.
-        if (TestDataFileName(base + EventFileExt) && SaveData(base)) {
+        if (TestDataFileName(base + EventFileExt)) {
+            if (wantsBackup(backupMode))
+                BackupEventFile();
+            saved = SaveData(base);
+        }
+        if (saved) {
             EventBasePath = base;
             ShowCaption();
-            saved = true;
         }
     }
     changeToProgramFolder();

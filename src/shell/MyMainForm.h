@@ -60,16 +60,37 @@ public:
 
     // False only when the user cancelled; sets SaveOnClose from the answer.
     bool AskSaveBeforeClosing();
+    // The question before the open event is closed and, for a never-saved
+    // event the user wants saved, the Save as dialog: false when either was
+    // cancelled, and the event then stays open as it is.
+    bool CanCloseEvent();
+    // Asks whether to open the working files an unclean close left for the
+    // event base (path without extension); false without asking when there
+    // are none, in network mode and for the event open now.
+    bool OfferRecovery(const QString &base);
     void RefreshAfterOpen();
     void OpenEvent(QString fileName, bool askSave, bool checkCanOpen, bool fromWorkFiles);
     bool NewEvent(const QString &name, bool askSave);
+    // folder + "/NewEvent", or "NewEvent1", "NewEvent2"... when an event file
+    // or working files of another event have that name.
+    QString FreeNewEventBase(const QString &folder);
     void BackupEventFile();
-    void SaveEvent(const QString &name, int backupMode);
-    bool SaveEventAs();
+    // False when nothing was saved (refused, cancelled or failed).
+    bool SaveEvent(const QString &name, int backupMode);
+    // backupMode as for SaveEvent; the backup is made once a name is chosen.
+    bool SaveEventAs(int backupMode = 0);
 
 protected:
     void changeToDataFolder();
     void changeToProgramFolder();
+
+private:
+    // FormCreate has asked the recovery question for the event it opens.
+    bool m_recoveryAsked = false;
 };
+
+// "NewEvent", "NewEvent1"...: the names of events never saved under a name
+// of their own.
+bool IsNewEventName(const QString &path);
 
 } // namespace vesk

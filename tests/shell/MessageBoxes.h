@@ -1,7 +1,7 @@
 #pragma once
-// Records the text of every message box and answers it: queued answers
-// first, then the first button of the set.
-#include "foundation/ui/SubWin.h"
+// Records the text of every message box and confirmation window and answers
+// it: queued answers first, then the first button of the set.
+#include "foundation/Prompts.h"
 
 #include <QStringList>
 #include <deque>
@@ -10,22 +10,27 @@ namespace vesk::test {
 
 struct MessageBoxes {
     QStringList texts;
+    // "caption: text" of what came through the confirmation window.
+    QStringList confirmations;
     std::deque<int> answers;
     int always = 0; // when set, the answer to every box without a queued one
 
     MessageBoxes()
     {
         m_previous = SetMessageDlgAnswerer([this](const QString &, const QString &msg, TMsgDlgType, TMsgDlgButtons b, int) {
-            texts << msg;
-            if (!answers.empty()) {
-                const int a = answers.front();
-                answers.pop_front();
-                return a;
-            }
-            return always ? always : AutoMessageAnswer(b);
+            return answer(msg, b);
         });
+        m_previousConfirmation =
+            SetConfirmationAnswerer([this](const QString &caption, const QString &msg, TMsgDlgType, TMsgDlgButtons b, int) {
+                confirmations << caption + QStringLiteral(": ") + msg;
+                return answer(msg, b);
+            });
     }
-    ~MessageBoxes() { SetMessageDlgAnswerer(m_previous); }
+    ~MessageBoxes()
+    {
+        SetMessageDlgAnswerer(m_previous);
+        SetConfirmationAnswerer(m_previousConfirmation);
+    }
     MessageBoxes(const MessageBoxes &) = delete;
     MessageBoxes &operator=(const MessageBoxes &) = delete;
 
@@ -38,7 +43,18 @@ struct MessageBoxes {
     }
 
 private:
+    int answer(const QString &msg, TMsgDlgButtons b)
+    {
+        texts << msg;
+        if (!answers.empty()) {
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return always ? always : AutoMessageAnswer(b);
+    }
     MessageDlgAnswerer m_previous;
+    MessageDlgAnswerer m_previousConfirmation;
 };
 
 } // namespace vesk::test

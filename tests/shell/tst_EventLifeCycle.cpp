@@ -14,6 +14,8 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
+#include "foundation/Prompts.h"
+#include "foundation/ui/SmallDialogs.h"
 #include "foundation/ui/SubWin.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -61,6 +64,7 @@ struct Session {
     test::TestFolders folders;
     test::MessageBoxes boxes;
     QStringList dialogAnswers;
+    int dialogs = 0; // file dialogs shown
     TEventFileDialog previousDialog = EventFileDialog;
     std::function<void(int)> previousEnd = EndProgram;
     int endedWith = -1;
@@ -83,6 +87,7 @@ struct Session {
         // Answers as the program's own dialog would, save names with the
         // default extension.
         EventFileDialog = [this](const TEventFileDialogRequest &r) {
+            ++dialogs;
             const QString answer = dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
             return r.save ? WithDefaultExtension(answer, r.filter) : answer;
         };
@@ -105,6 +110,15 @@ struct Session {
     }
     static QString dataFolder() { return GetDataFolder(); }
 
+    // The debug log in the user folder at level 2; answers its path without ".LOG".
+    QString openLog()
+    {
+        const QString base = folders.userFolder() + "/VESK";
+        OpenLog(base);
+        LogLevel = 2;
+        return base;
+    }
+
     // A new event of that name in the data folder, saved and open.
     void newEvent(const QString &name)
     {
@@ -118,6 +132,19 @@ struct Session {
         CloseAllIndexFiles();
         CloseFiles();
         form->DataLoaded = false;
+    }
+    // An event with that name in the data folder, saved with the event name
+    // "Saved", then changed to "Unsaved" in working files a crash left.
+    QString crashedEvent(const QString &name)
+    {
+        newEvent(name);
+        SetEventName("Saved");
+        form->FileSave();
+        SetEventName("Unsaved");
+        SaveEventRecord();
+        const QString base = EventBasePath;
+        crash();
+        return base;
     }
     void addClass(const QString &name)
     {
@@ -290,12 +317,208 @@ private slots:
         QCOMPARE(EventName(), answer == mrYes ? QStringLiteral("Unsaved") : QString());
     }
 
+    void cancelledSaveAsKeepsTheNeverSavedEventOpen()
+    {
+        Session s;
+        s.form->FormCreate();
+        const QString base = s.dataFolder() + "/NewEvent";
+        QCOMPARE(EventBasePath, base);
+        AppConfig.Backup = true;
+        const QByteArray eventFile = readBytes(base + EventFileExt);
+        SetEventName("Sprint");
+        DataModified = true;
+
+        // Yes to "Save data before closing?", then Cancel in the save dialog.
+        s.boxes.answers = {mrYes};
+        QVERIFY(!s.form->close());
+        QCOMPARE(s.dialogs, 1);
+        QVERIFY(s.form->DataLoaded);
+        QCOMPARE(EventBasePath, base);
+        QCOMPARE(EventName(), QStringLiteral("Sprint"));
+        QCOMPARE(readBytes(base + EventFileExt), eventFile);
+        QVERIFY(!QFile::exists(base + BackupFileExt));
+        QVERIFY(QFile::exists(WorkFileName(base, 'F')));
+
+        // Once a name is chosen the old file is backed up and the event saved;
+        // the window goes without a second dialog.
+        s.boxes.answers = {mrYes};
+        s.dialogAnswers = {s.dataFolder() + "/Sprint"};
+        QVERIFY(s.form->close());
+        QCOMPARE(readBytes(base + BackupFileExt), eventFile);
+        s.form.reset();
+        QCOMPARE(s.dialogs, 2);
+        QVERIFY(QFile::exists(s.dataFolder() + "/Sprint" + EventFileExt));
+    }
+
+    void theQuestionBeforeClosingIsTheConfirmationWindow()
+    {
+        Session s;
+        s.newEvent("Test");
+        DataModified = true;
+        QVERIFY(s.form->AskSaveBeforeClosing());
+        QCOMPARE(s.boxes.confirmations, QStringList{"VESK: Save data before closing?"});
+
+        // The window itself: caption, buttons from the left, Cancel keeps the
+        // program open.
+        const MessageDlgAnswerer recorder = SetConfirmationAnswerer({});
+        s.form->show();
+        QString title;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<TFConfirmationDlg *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            title = dlg->windowTitle();
+            for (QPushButton *b : {dlg->btn3, dlg->btn2, dlg->btn1})
+                buttons << (b->isVisible() ? b->text() : QString());
+            QTest::mouseClick(dlg->btn1, Qt::LeftButton);
+        });
+        const bool closed = s.form->close();
+        SetConfirmationAnswerer(recorder);
+        QVERIFY(!closed);
+        QCOMPARE(title, QStringLiteral("VESK"));
+        QCOMPARE(buttons, (QStringList{"Yes", "No", "Cancel"}));
+        QVERIFY(s.form->DataLoaded);
+    }
+
+    void saveClearsTheChangeMarkAndAFailedSaveKeepsIt()
+    {
+        Session s;
+        s.newEvent("Test");
+        AppConfig.Backup = false;
+        SetEventName("Changed");
+        SaveEventRecord();
+        QVERIFY(DataModified);
+        s.form->FileSave();
+        QVERIFY(!DataModified);
+        s.boxes.texts.clear();
+        QVERIFY(s.form->AskSaveBeforeClosing());
+        QVERIFY(s.boxes.texts.isEmpty());
+
+        SetEventName("Changed again");
+        SaveEventRecord();
+        // The event file turned into a folder: the save fails.
+        QVERIFY(QFile::remove(EventBasePath + EventFileExt));
+        QVERIFY(QDir().mkpath(EventBasePath + EventFileExt));
+        s.form->FileSave();
+        QCOMPARE(s.boxes.texts.size(), 1);
+        QVERIFY(DataModified);
+    }
+
+    void workingFilesLeftAreOfferedForAnyEventOpened_data()
+    {
+        QTest::addColumn<bool>("commandLine");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("File > Open, Yes") << false << int(mrYes);
+        QTest::newRow("File > Open, No") << false << int(mrNo);
+        QTest::newRow("command line, event file gone, Yes") << true << int(mrYes);
+        QTest::newRow("command line, event file gone, No") << true << int(mrNo);
+    }
+    void workingFilesLeftAreOfferedForAnyEventOpened()
+    {
+        QFETCH(bool, commandLine);
+        QFETCH(int, answer);
+        const QString question =
+            QStringLiteral("Last application closing was not correct. Open data from temporary files? Reccomended");
+        Session s;
+        const QString crashed = s.crashedEvent("Crashed");
+        s.newEvent("Other");
+        s.form->FileSave();
+        DataModified = false;
+        s.boxes.texts.clear();
+        if (commandLine) {
+            QVERIFY(QFile::remove(crashed + EventFileExt));
+            s.form.reset();
+            MainFormReady = false;
+            {
+                IniFile ini(UserIniPath());
+                ini.WriteString("LastFiles", "LastFile1", s.dataFolder() + "/Other");
+            }
+            StartEventName = crashed;
+            s.boxes.answers = {answer};
+            s.form = std::make_unique<TMainForm>();
+            s.form->FormCreate();
+        } else {
+            s.boxes.answers = {answer};
+            s.dialogAnswers = {crashed + EventFileExt};
+            s.form->FileOpen();
+        }
+        QCOMPARE(s.boxes.texts.value(0), question);
+        QVERIFY(s.form->DataLoaded);
+        if (answer == mrYes) {
+            QCOMPARE(EventBasePath, crashed);
+            QCOMPARE(EventName(), QStringLiteral("Unsaved"));
+        } else if (commandLine) {
+            QVERIFY(IsNewEventName(EventBasePath));
+        } else {
+            QCOMPARE(EventName(), QStringLiteral("Saved"));
+        }
+        // The open event's own working files are no crash leftovers.
+        s.boxes.texts.clear();
+        DataModified = false;
+        s.dialogAnswers = {EventBasePath + EventFileExt};
+        s.form->FileOpen();
+        QVERIFY2(!s.boxes.saw(question), qPrintable(s.boxes.texts.join('\n')));
+    }
+
+    void damagedEventOnTheCommandLineNeverReplacesAnEventFile()
+    {
+        Session s;
+        s.newEvent("Keep");
+        SetEventName("Kept");
+        s.form->FileSave();
+        s.form->DoneData(false);
+        const QString newEvent = s.dataFolder() + "/NewEvent";
+        QVERIFY(QFile::copy(s.dataFolder() + "/Keep" + EventFileExt, newEvent + EventFileExt));
+        const QByteArray kept = readBytes(newEvent + EventFileExt);
+        {
+            QFile damaged(s.dataFolder() + "/Broken" + EventFileExt);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray(300, 'x'));
+        }
+        s.form.reset();
+        MainFormReady = false;
+        StartEventName = s.dataFolder() + "/Broken";
+        s.form = std::make_unique<TMainForm>();
+        s.form->FormCreate();
+        QVERIFY(s.form->DataLoaded);
+        QCOMPARE(EventBasePath, newEvent + "1");
+        QCOMPARE(readBytes(newEvent + EventFileExt), kept);
+        // Still a never-saved event: Save asks for its name.
+        s.form->FileSave();
+        QCOMPARE(s.dialogs, 1);
+        // A new event that replaces the open "NewEvent1" keeps its name.
+        DataModified = false;
+        QVERIFY(s.form->NewEvent("NewEvent", true));
+        QCOMPARE(EventBasePath, newEvent + "1");
+    }
+
+    void errorsNameTheExceptionClass()
+    {
+        Session s;
+        const QString logBase = s.openLog();
+        s.newEvent("Empty");
+        const QString base = EventBasePath;
+        s.crash();
+        // No settings record: the open fails with an input/output error.
+        QVERIFY(QFile::resize(WorkFileName(base, 'F'), 0));
+        s.boxes.texts.clear();
+        s.form->OpenFromWorkFiles = true;
+        s.form->OpenEvent(base + EventFileExt, false, false, true);
+        CloseLog();
+        QCOMPARE(s.boxes.texts.value(0), QStringLiteral("InitData()  EInOutError |  | Event settings record is missing"));
+        QVERIFY(QString::fromUtf8(readBytes(logBase + ".LOG")).contains("MainForm.Initdata: EInOutError"));
+        QCOMPARE(ExceptionClassName(std::bad_alloc()), QStringLiteral("std::bad_alloc"));
+        // The damaged event's files were closed: the new event in its place opens.
+        QCOMPARE(s.endedWith, -1);
+        QVERIFY(s.form->DataLoaded);
+        QVERIFY(IsNewEventName(EventBasePath));
+    }
+
     void oldDataAreMigratedInOrder()
     {
         Session s;
-        const QString logBase = s.folders.userFolder() + "/VESK";
-        OpenLog(logBase);
-        LogLevel = 2;
+        const QString logBase = s.openLog();
         s.newEvent("Old");
         // A control and a class without stage sets, old settings.
         ClearRecord(rkControl);
