@@ -15,6 +15,7 @@
 #include "foundation/ui/KWMForms.h"
 #include "foundation/Lang.h"
 #include "foundation/ui/SubWin.h"
+#include "reports/ui/ViewForm.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
 #include "shell/AboutBox.h"
@@ -302,6 +303,7 @@ void TMainForm::FormCreate()
 {
     WriteLog(QStringLiteral("MainForm.FormCreate: START"), 2);
     LastPaintLeft = LastPaintTop = -1;
+    ViewerMainWindow = this;
     m_items.value(QStringLiteral("Pokus2"))->setVisible(QFileInfo::exists(ProgramFolder() + QStringLiteral("/vesk.dpr")));
     if (RunOptions.MDIForms) {
         // The tool windows open as children of this area.
@@ -310,6 +312,7 @@ void TMainForm::FormCreate()
         auto *layout = new QVBoxLayout(m_panel1);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_mdiArea);
+        ViewerMdiArea = m_mdiArea;
     } else {
         m_menus.value(QStringLiteral("WindowMenu"))->menuAction()->setVisible(false);
     }

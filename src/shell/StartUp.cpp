@@ -14,6 +14,7 @@
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "reports/ui/RepoView.h"
 #include "shell/AboutBox.h"
 #include "shell/MainForm.h"
 #include "shell/SingleInstance.h"
@@ -280,6 +281,8 @@ int RunProgram(int argc, char *argv[])
 
     CreateAppDirectories();
     CreateVeskDirectories();
+    // Reports of kind 1 and 2 open the viewer and print from here on.
+    InstallReportViewer();
     if (!CheckDataFolderPathLength())
         return 0;
 

@@ -1,0 +1,185 @@
+#include "reports/ui/RepoView.h"
+
+#include "foundation/AppConfig.h"
+#include "foundation/Lang.h"
+#include "reports/RepoLayout.h"
+#include "reports/ReportExport.h"
+
+#include <QFontMetricsF>
+#include <QMdiArea>
+#include <QPainter>
+#include <cmath>
+
+namespace vesk {
+
+void TViewRepo::Init()
+{
+    HasScrollBars = true;
+    ShowBodyFrame = true;
+    Lines.clear();
+    const TRepoLayout layout = RepoLayout(BodyWidth, BodyHeight, vesk::CharsPerLine);
+    CharsPerLine = layout.CharsPerLine;
+    LineHeight = layout.LineHeight;
+    LinesPerPage = layout.LinesPerPage;
+    CanvasFont.setFamily(AppConfig.FontCourier);
+    CanvasFont.setStyleHint(QFont::TypeWriter);
+}
+
+int TViewRepo::GetNumPages()
+{
+    return RepoNumPages(int(Lines.size()), LinesPerPage);
+}
+
+void TViewRepo::SetLines(const QStringList &NewLines, const QString &Title, bool Header)
+{
+    HeaderFlag = Header;
+    if (auto *viewer = qobject_cast<Tfm_repo *>(parentWidget()))
+        viewer->SetExportMode(!Header);
+    Lines = ExpandPageBreaks(NewLines, LinesPerPage);
+    SetZoom(Zoom);
+    SetTitle(Title);
+}
+
+void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom, int, int)
+{
+    if (!OutputCanvas)
+        return;
+    QPaintDevice *device = OutputCanvas->device();
+    // Fit the font to the pitch at every paint: the substituted fixed font
+    // must keep CharsPerLine characters on the body width.
+    const double bodyPx = BodyWidth / MmPerPixelX;
+    const auto widthAt = [&](int h, const QString &text) {
+        QFont f = CanvasFont;
+        f.setPixelSize(qMax(1, h));
+        return QFontMetricsF(f, device).horizontalAdvance(text);
+    };
+    const int h0 = std::abs(FontHeight());
+    const double w0 = widthAt(h0, QStringLiteral("O"));
+    const int H1 = qMax(1, int(std::nearbyint(w0 > 0 ? h0 / w0 * (bodyPx / CharsPerLine) : h0)));
+    const QString test(CharsPerLine + 1, QLatin1Char('M'));
+    int best = H1;
+    double gap = widthAt(H1, test);
+    for (int h = int(std::nearbyint(H1 * 0.5)); h <= int(std::nearbyint(H1 * 1.5)); ++h) {
+        const double g = std::nearbyint(bodyPx - widthAt(h, test));
+        if (g < gap && g > 0) {
+            gap = g;
+            best = h;
+        }
+    }
+    SetFontHeight(best);
+    const double pitch = (QFontMetricsF(CanvasFont, device).horizontalAdvance(QLatin1Char('M')) + gap / CharsPerLine)
+        * MmPerPixelX;
+    LastPitch = pitch;
+
+    QFont plain = CanvasFont;
+    plain.setBold(false);
+    plain.setItalic(false);
+    plain.setUnderline(false);
+    QFont styled[4] = {plain, plain, plain, plain};
+    styled[lsBold].setBold(true);
+    styled[lsItalic].setItalic(true);
+    styled[lsUnderline].setUnderline(true);
+    const double ascent = QFontMetricsF(plain, device).ascent();
+    OutputCanvas->setPen(QPen(Qt::black));
+    const int count = int(Lines.size());
+    for (int p = GetPageOfY(Top); p <= GetPageOfY(Bottom); ++p) {
+        for (int r = 1; r <= LinesPerPage; ++r) {
+            const qint64 n = qint64(p - 1) * LinesPerPage + r;
+            if (n < 1 || n > count)
+                continue;
+            const QString &line = Lines.at(n - 1);
+            const TLineStyle style = LineStyleOf(line);
+            const int skip = style == lsPlain ? 0 : 3;
+            OutputCanvas->setFont(styled[style]);
+            double y = (p - 1) * BodyHeight + (r - 1) * LineHeight;
+            if (std::fmod(y, BodyHeight) == 0)
+                y += 0.01;
+            const int py = YToPixelMM(y + 0.1) + int(std::lround(ascent));
+            for (qsizetype j = skip; j < line.size(); ++j) {
+                const QChar ch = line.at(j);
+                if (ch == QLatin1Char(' ') && style != lsUnderline)
+                    continue;
+                OutputCanvas->drawText(XToPixelMM((j - skip) * pitch + 2), py, QString(ch));
+            }
+        }
+    }
+    OutputCanvas->setFont(CanvasFont);
+    OutputCanvas->setPen(CanvasPen);
+}
+
+void TbtExport::ButtonClick()
+{
+    auto *w = static_cast<Tfm_repo *>(Owner());
+    w->RunJob([w] { ExportReport(w->Repo(), efText, w->windowTitle()); });
+}
+
+void TbtExportHtm::ButtonClick()
+{
+    auto *w = static_cast<Tfm_repo *>(Owner());
+    w->RunJob([w] { ExportReport(w->Repo(), efHtm, w->windowTitle()); });
+}
+
+Tfm_repo::Tfm_repo(QWidget *owner) : Tfm_view(owner)
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    setFont(f);
+    ExportButton = new TbtExport(this);
+    ExportButton->setGeometry(160, 0, 60, ToolStripHeight);
+    ExportButton->setText(QStringLiteral("Export TXT"));
+    ExportButton->setToolTip(GetLangText(QStringLiteral("Export do TXT souboru"), QStringLiteral("Export to TXT file")));
+    ExportHtmButton = new TbtExportHtm(this);
+    ExportHtmButton->setGeometry(230, 0, 60, ToolStripHeight);
+    ExportHtmButton->setText(QStringLiteral("Export HTM"));
+    ExportHtmButton->setToolTip(GetLangText(QStringLiteral("Export do HTM souboru"), QStringLiteral("Export to HTM file")));
+    auto *view = new TViewRepo(this);
+    View = view;
+    view->CreateView(true);
+}
+
+TViewRepo *Tfm_repo::Repo() const
+{
+    return static_cast<TViewRepo *>(View);
+}
+
+void Tfm_repo::SetExportMode(bool Xml)
+{
+    ExportHtmButton->setVisible(!Xml);
+    const QString kind = Xml ? QStringLiteral("XML") : QStringLiteral("TXT");
+    ExportButton->setText(GetLangText(QStringLiteral("Export"), QStringLiteral("Export")) + QLatin1Char(' ') + kind);
+    ExportButton->setToolTip(GetLangText(QStringLiteral("Export do %s souboru"), QStringLiteral("Export to %s file"))
+                                 .replace(QLatin1String("%s"), kind));
+}
+
+bool ExportReport(TViewRepo *View, int Format, const QString &Caption)
+{
+    TReportExport report;
+    report.Lines = &View->Lines;
+    report.HeaderFlag = View->HeaderFlag;
+    report.Title1 = View->Title1;
+    report.CharsPerLine = View->CharsPerLine;
+    report.Caption = Caption;
+    return ExportReportLines(report, Format);
+}
+
+Tfm_repo *ShowReport(const TReportShow &report)
+{
+    auto *window = new Tfm_repo(ViewerMdiArea ? nullptr : ViewerMainWindow.data());
+    window->Repo()->SetLines(report.Lines, report.Title, report.Header);
+    window->setWindowTitle(report.Caption);
+    if (report.Kind == rkPrint) {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<QWidget> owner(window->Frame());
+        window->Repo()->PrintViewer(false);
+        return nullptr;
+    }
+    window->Frame()->show();
+    return window;
+}
+
+void InstallReportViewer()
+{
+    SetReportViewer([](const TReportShow &report) { ShowReport(report); });
+}
+
+} // namespace vesk
