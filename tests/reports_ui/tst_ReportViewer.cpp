@@ -1,9 +1,9 @@
-#include "../foundation/MessageRecorder.h"
+#include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "ViewFixture.h"
 #include "foundation/AppConfig.h"
-#include "foundation/SmallDialogs.h"
+#include "foundation/Prompts.h"
 #include "reports/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 
