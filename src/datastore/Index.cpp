@@ -486,10 +486,11 @@ qint32 WalkFirst(IndexFile &x)
 }
 
 // A sound tree gives each key once: more entries than keys means the leaf
-// list loops, and the walk would never end.
+// list loops, and the walk would never end. The key count of a damaged
+// header may be anything: no node holds more than four entries.
 qint32 CountWalked(IndexFile &x)
 {
-    if (++x.walked > x.h.keys) {
+    if (++x.walked > std::min<qint64>(x.h.keys, qint64(x.h.nodes) * IndexNodeEntries)) {
         x.cur = Cursor();
         x.h.atEnd = 1;
         Fail(x, QStringLiteral("damaged index (leaf list loops) in"));
@@ -797,8 +798,12 @@ void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo)
     if (!SearchPath(x, k, leaf))
         return;
     int slot = g_path[g_pathLen - 1].slot;
-    // Walk the entries with this key until the record number matches.
-    for (;;) {
+    // Walk on in key order until an entry of this key has the record number;
+    // entries of other keys are stepped over. The walk ends with the tree or
+    // after key count + 100 steps.
+    for (qint64 steps = 0;; ++steps) {
+        if (steps > qint64(x.h.keys) + 100)
+            return;
         if (slot > leaf.count()) {
             if (!StepToNextLeaf(x, leaf)) {
                 x.h.atEnd = 1;
@@ -809,9 +814,7 @@ void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo)
             continue;
         }
         const Entry &e = leaf.e[slot];
-        if (CompareKeys(x.h.keyType, e.key.data(), k) != 0)
-            return;
-        if (recordNo == 0 || e.ptr == recordNo)
+        if (CompareKeys(x.h.keyType, e.key.data(), k) == 0 && (recordNo == 0 || e.ptr == recordNo))
             break;
         ++slot;
     }

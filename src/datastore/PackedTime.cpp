@@ -69,7 +69,8 @@ double MinSecValue(double x)
 
 QString MinSecText(int width, double x) { return RealToStrF(width, 2, MinSecValue(x)); }
 
-qint8 SignedByte(quint8 b, int limit) { return b >= limit ? qint8(int(b) - 256) : qint8(b); }
+// Bytes from the limit up stand for byte - 256 (61 is -195, not 61).
+int SignedByte(quint8 b, int limit) { return b >= limit ? int(b) - 256 : int(b); }
 int SecondsOf(const TPackedTime &p) { return SignedByte(p.Seconds, 61); }
 int HundredthsOf(const TPackedTime &p) { return SignedByte(p.Hundredths, 101); }
 
@@ -281,10 +282,12 @@ QString PackedTimeToClockText(const TPackedTime &p)
     if (IsNoTime(p))
         return Spaces(8);
     const double z = StageZeroHour(CurrentStage) * 60 + StageZeroMinute(CurrentStage);
-    // Worked in hundredths so that 59.99 seconds never shows as 60.
+    // Seconds are rounded in whole hundredths, carrying into the minute, so
+    // that 59.5 seconds shows as the next minute and never as 60.
     const qint32 n = TimeToHundredths(AddTimes(z, PackedTimeToReal(p)));
-    const qint32 minutes = n / 6000;
-    const qint32 seconds = (n % 6000) / 100;
+    const qint64 whole = n >= 0 ? (qint64(n) + 50) / 100 : (qint64(n) - 50) / 100;
+    const qint64 minutes = whole / 60;
+    const qint64 seconds = whole % 60;
     return ZeroPad2(quint16(minutes / 60)) + QLatin1Char(':') + ZeroPad2(quint16(minutes % 60))
         + QLatin1Char(':') + ZeroPad2(quint16(seconds));
 }

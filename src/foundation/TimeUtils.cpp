@@ -58,9 +58,13 @@ double ClockTimeToReal(const TClockTime &t)
 
 TClockTime RealToClockTime(double minutesSeconds)
 {
-    const double whole = std::trunc(minutesSeconds);
+    // Held inside the 32-bit range (NaN as 0) before any conversion to an
+    // integer, so that no value makes the conversion undefined.
+    constexpr double lim = 2147483647.0;
+    const double x = std::isnan(minutesSeconds) ? 0.0 : qBound(-lim, minutesSeconds, lim);
+    const double whole = std::trunc(x);
     const qint64 minutes = qint64(whole);
-    const qint64 seconds = qint64(std::nearbyint((minutesSeconds - whole) * 100));
+    const qint64 seconds = qint64(std::nearbyint((x - whole) * 100));
     return {quint8(minutes / 60), quint8(minutes % 60), quint8(seconds), 0};
 }
 

@@ -155,7 +155,13 @@ private slots:
         IndexDelete(Kind, 1, 5, 2);
         QCOMPARE(IndexKeyCount(Kind), 2);
         QCOMPARE(IndexSearch(Kind, 1, 5), 3);
-        IndexDelete(Kind, 1, 5, 9); // no such record: nothing happens
+        // The key without that record: the search walks on over the other
+        // keys to the end of the tree and records that it got there.
+        QCOMPARE(IndexFirst(Kind), 3);
+        QVERIFY(!IndexAtEnd(Kind));
+        IndexDelete(Kind, 1, 5, 9);
+        QVERIFY(IndexAtEnd(Kind));
+        QCOMPARE(int(FileBytes().at(30)), 1);
         IndexDelete(Kind, 1, 6, 0); // no such key
         QCOMPARE(IndexKeyCount(Kind), 2);
         QCOMPARE(IndexFirst(Kind), 3);
@@ -477,6 +483,20 @@ private slots:
         };
         QVERIFY_THROWS_EXCEPTION(EInOutError, walk());
         QVERIFY(steps <= 9);
+
+        // A header whose key count is far too large: the walk is bounded by
+        // what the nodes can hold.
+        CloseIndexFile(Kind, 1);
+        b.replace(26, 4, QByteArray("\xff\xff\xff\x7f", 4));
+        {
+            QFile f(IndexFolder() + "/test.iox");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(b);
+        }
+        IndexOpen(Kind, 1, "test.iox");
+        steps = 0;
+        QVERIFY_THROWS_EXCEPTION(EInOutError, walk());
+        QVERIFY(steps <= 4 * nodes);
     }
 
     void closedFileRaises()

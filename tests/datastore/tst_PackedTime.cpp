@@ -77,6 +77,27 @@ private slots:
         QVERIFY(qAbs(PackedTimeToReal(p) - back) < 1e-9);
     }
 
+    // Seconds bytes from 61 and hundredths bytes from 101 up are negative.
+    void unpacks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<double>("value");
+        QTest::newRow("seconds 60 positive") << QByteArray::fromHex("00003c00") << 0.60;
+        QTest::newRow("seconds 61 is -195") << QByteArray::fromHex("00003d00") << -1.95;
+        QTest::newRow("seconds 127 is -129") << QByteArray::fromHex("00007f00") << -1.29;
+        QTest::newRow("hundredths 100 positive") << QByteArray::fromHex("00000064") << 0.0100;
+        QTest::newRow("hundredths 101 is -155") << QByteArray::fromHex("00000065") << -0.0155;
+        QTest::newRow("hundredths 127 is -129") << QByteArray::fromHex("0000007f") << -0.0129;
+        QTest::newRow("both negative") << QByteArray::fromHex("fbffe2f4") << -5.3012;
+    }
+    void unpacks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, value);
+        const TPackedTime p = ReadPackedTime(reinterpret_cast<const quint8 *>(bytes.constData()), 0);
+        QVERIFY2(qAbs(PackedTimeToReal(p) - value) < 1e-9, qPrintable(QString::number(PackedTimeToReal(p))));
+    }
+
     void noTimeAndStates()
     {
         QCOMPARE(Bytes(NoTime), QByteArray::fromHex("007d0000"));
@@ -187,9 +208,15 @@ private slots:
         CurrentStage = 2;
         SetStageZeroTime(2, 23, 30, 15);
         SetStageDate(2, QDate(2025, 3, 5));
-        // hours are not wrapped in the clock text, they are in the ISO form
-        QCOMPARE(PackedTimeToClockText(TPackedTime{45, 59, 99}), QStringLiteral("24:15:59"));
-        QCOMPARE(FormatPackedTime(TPackedTime{45, 59, 99}, 1, true), QStringLiteral("24:15:59"));
+        // hours are not wrapped in the clock text, they are in the ISO form;
+        // its seconds are rounded and carry into the minute
+        QCOMPARE(PackedTimeToClockText(TPackedTime{45, 59, 99}), QStringLiteral("24:16:00"));
+        QCOMPARE(FormatPackedTime(TPackedTime{45, 59, 49}, 1, true), QStringLiteral("24:15:59"));
+        SetStageZeroTime(2, 10, 0, 0);
+        QCOMPARE(PackedTimeToClockText(TPackedTime{5, 7, 60}), QStringLiteral("10:05:08"));
+        QCOMPARE(PackedTimeToClockText(TPackedTime{5, 59, 50}), QStringLiteral("10:06:00"));
+        QCOMPARE(PackedTimeToClockText(TPackedTime{5, 7, 49}), QStringLiteral("10:05:07"));
+        SetStageZeroTime(2, 23, 30, 15);
         QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{45, 59, 0}), QStringLiteral("2025-03-05T00:16:14"));
         // 300 hours: still the right time of day
         QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{18000, 0, 0}), QStringLiteral("2025-03-05T11:30:15"));

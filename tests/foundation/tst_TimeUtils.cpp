@@ -3,6 +3,7 @@
 #include "foundation/TimeUtils.h"
 
 #include <QTest>
+#include <cmath>
 
 using namespace vesk;
 
@@ -51,6 +52,10 @@ private slots:
     void clockConversions()
     {
         QCOMPARE(RealToClockTime(485.30), (TClockTime{8, 5, 30, 0}));
+        // Values no clock holds are held at the 32-bit range, NaN as 0.
+        QCOMPARE(RealToClockTime(std::nan("")), (TClockTime{0, 0, 0, 0}));
+        QCOMPARE(RealToClockTime(1e300), RealToClockTime(2147483647.0));
+        QCOMPARE(RealToClockTime(-1e300), RealToClockTime(-2147483647.0));
         QCOMPARE(ClockTimeToReal(TClockTime{8, 5, 30, 99}), 485.30);
         // Milliseconds to hundredths: nearest, ties to even, 100 possible.
         QCOMPARE(MakeClockTime(1, 2, 3, 125).hundredths, quint8(12));
