@@ -14,13 +14,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace vesk {
 
 qint32 DataVersion = 0;
+
+QString EventSaveTempName(const QString &target) { return EventFileName(target) + QStringLiteral(".saving"); }
 
 namespace {
 
@@ -109,7 +114,7 @@ void createEmptyFile(const QString &path)
 
 } // namespace
 
-TContainerHeader WriteContainerHeader(QIODevice &container)
+TContainerHeader WriteContainerHeader(QIODevice &container, const QString &commentsFile)
 {
     TContainerHeader header;
     header.Magic = ProductShortName.toLatin1();
@@ -120,7 +125,8 @@ TContainerHeader WriteContainerHeader(QIODevice &container)
     header.FormatLevel = quint8(DataFormatLevel & 0xFF);
     header.EntryCount = ContainerEntryCount;
     for (int entry = 1; entry <= ContainerEntryCount; ++entry) {
-        const QString path = entryFile(EventBasePath, entry);
+        const QString path = entry == CommentsEntry && !commentsFile.isEmpty() ? commentsFile
+                                                                               : entryFile(EventBasePath, entry);
         qint64 bytes = fileBytes(path);
         if (entry <= LastCompetitorEntry) {
             const int recordSize = RecordSizeOf(entryKind(entry));
@@ -184,32 +190,57 @@ void packClosedFiles(const QString &target)
     // A database the engine could not close keeps its latest changes in the
     // write-ahead log: packing the database file alone would lose them.
     const QString log = DatabaseFileName(EventBasePath) + QStringLiteral("-wal");
-    if (QFileInfo(log).size() > 0)
+    if (QFileInfo(log).size() > 0) {
+        // A merge that failed to write (a full disk) says why.
+        const QString cause = EventDatabase().CloseError();
+        if (!cause.isEmpty())
+            throw EInOutError(GetLangText(QStringLiteral("Databázi závodu nelze zapsat, data nebyla uložena: "),
+                                          QStringLiteral("The event's database cannot be written, the data were not saved: "))
+                              + cause);
         throw EInOutError(GetLangText(QStringLiteral("Databáze závodu zůstala otevřená, data nebyla uložena: "),
                                       QStringLiteral("The event's database is still open, the data were not saved: "))
                           + log);
-    SaveComments(CommentsManager(), WorkFileName(EventBasePath, CommentsFileLetter));
-    // The new file is written beside the old one and renamed over it only
-    // when complete; an error or a crash before that keeps the old one.
-    QSaveFile container(EventFileName(target));
+    }
+    // Everything is written in the target's folder: saving under another
+    // name works when the event's own folder is read-only.
+    const QString comments = WorkFileName(target, CommentsFileLetter);
+    SaveComments(CommentsManager(), comments);
+    // The new file is written under a name of its own beside the old one and
+    // renamed over it only when complete; an error or a crash before that
+    // keeps the old one, and the next save removes what a crash left.
+    const QString finalName = EventFileName(target);
+    const QString tempName = EventSaveTempName(target);
+    if (!DeleteFileIfExists(tempName))
+        throw EInOutError(QStringLiteral("I/O error: cannot delete %1").arg(tempName));
+    QFile container(tempName);
     // Unbuffered, so that a short write (a full disk) shows at the write
     // itself: a buffered one may be lost in the final flush unnoticed.
-    if (!container.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2")
-                              .arg(container.fileName(), container.errorString()));
-    const TContainerHeader header = WriteContainerHeader(container);
-    for (int entry = 1; entry <= ContainerEntryCount; ++entry) {
-        if (header.EntrySize(entry) > 0)
-            PackFile(container, entryFile(EventBasePath, entry), header.EntrySize(entry));
-        ProgressStep(entry);
+    if (!container.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(finalName, container.errorString()));
+    try {
+        const TContainerHeader header = WriteContainerHeader(container, comments);
+        for (int entry = 1; entry <= ContainerEntryCount; ++entry) {
+            if (header.EntrySize(entry) > 0)
+                PackFile(container, entry == CommentsEntry ? comments : entryFile(EventBasePath, entry),
+                         header.EntrySize(entry));
+            ProgressStep(entry);
+        }
+        qint64 expected = header.DataOffset();
+        for (int entry = 1; entry <= ContainerEntryCount; ++entry)
+            expected += header.EntrySize(entry);
+        if (container.size() != expected || ::fsync(container.handle()) != 0)
+            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
+                                  .arg(finalName, QString::fromLocal8Bit(std::strerror(errno))));
+        container.close();
+        if (::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(finalName).constData()) != 0)
+            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
+                                  .arg(finalName, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        container.close();
+        QFile::remove(tempName);
+        throw;
     }
     EventFilesOpen = false;
-    qint64 expected = header.DataOffset();
-    for (int entry = 1; entry <= ContainerEntryCount; ++entry)
-        expected += header.EntrySize(entry);
-    if (container.size() != expected || !container.commit())
-        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
-                              .arg(container.fileName(), container.errorString()));
 }
 
 } // namespace

@@ -13,12 +13,18 @@ namespace vesk {
 extern qint32 DataVersion;
 
 // Writes "<target>.VESK" from the working files of the open event and leaves
-// the working files closed. The file is written beside the old one and put in
-// its place only when complete, so a failure (raised as EInOutError) leaves
-// the old event file as it was and the working files open as before.
+// the working files closed. The file is written beside the old one under
+// EventSaveTempName and put in its place only when complete, so a failure
+// (raised as EInOutError) leaves the old event file as it was and the
+// working files open as before. Nothing is written outside the target's
+// folder: the comments go into the target's working file.
 void PackEventFiles(const QString &target);
-// Measures the working files of EventBasePath and writes the 82-byte header.
-TContainerHeader WriteContainerHeader(QIODevice &container);
+// The name under which a save writes the event file of target until it is
+// complete; one left by a crash is removed by the next save.
+QString EventSaveTempName(const QString &target);
+// Measures the working files of EventBasePath (the comments in commentsFile
+// when given) and writes the 82-byte header.
+TContainerHeader WriteContainerHeader(QIODevice &container, const QString &commentsFile = QString());
 // Appends exactly size bytes of the file to the container; EInOutError when
 // the file is shorter or a write fails.
 void PackFile(QIODevice &container, const QString &fileName, qint64 size);

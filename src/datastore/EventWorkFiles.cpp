@@ -66,8 +66,15 @@ void removeFile(const QString &path)
 
 void moveFile(const QString &from, const QString &to)
 {
-    if (!RenameReplace(from, to))
-        throw EInOutError(QStringLiteral("I/O error: cannot rename %1 to %2").arg(from, to));
+    if (RenameReplace(from, to))
+        return;
+    // A read-only folder lets its files be read but not taken away: they are
+    // copied, and stay behind.
+    try {
+        MyCopyFile(from, to);
+    } catch (const EInOutError &e) {
+        throw EInOutError(QStringLiteral("I/O error: cannot rename %1 to %2: %3").arg(from, to, e.message()));
+    }
 }
 
 QStringList databaseFiles(const QString &base) { return QStringList{DatabaseFileName(base)} + DatabaseSideFiles(base); }

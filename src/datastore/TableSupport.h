@@ -29,7 +29,11 @@ void UseIndex(db::TDbTable &table, const QString &index);
 
 using TFieldWriter = void (*)(db::TDbTable &);
 // Edits the current row (or appends one), writes the buffer's fields and
-// posts; a successful post resets the table's collision counter.
+// posts; a successful post resets the table's collision counter. The row is
+// read again under the write lock: of a row the buffer was read from, only
+// the fields the program changed since are written over it, and sums take
+// the change, so what another program wrote meanwhile stays. Afterwards the
+// buffer's sums hold the row's totals.
 void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &collisions);
 
 // How a table field and a record field convert into each other.
@@ -43,17 +47,21 @@ enum class TConv {
 };
 
 // One transferred field: read and written only when the table has more
-// fields than `needs` (older tables lack the later fields).
+// fields than `needs` (older tables lack the later fields). A sum (a booked
+// amount or count) is posted as the change made to it.
 struct TFieldMap {
     const char *field;
     int offset;
     TConv conv;
     int width = 0;
     int needs = 0;
+    bool sum = false;
 };
 
+// The current row into the buffer; the buffer remembers what it read.
 void ReadFields(const db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map);
-void WriteFields(db::TDbTable &table, const quint8 *rec, std::span<const TFieldMap> map);
+// The buffer into the row being edited or appended (see PostRow).
+void WriteFields(db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map);
 
 // A time float of a row into a packed time; what is no time (out of range,
 // not a number) becomes NoTime.

@@ -385,7 +385,13 @@ bool TMainForm::SaveData(const QString &name)
         if (name != EventBasePath) {
             CloseFiles();
             RenameEventFiles(EventBasePath, name);
-            DeleteEventFiles(EventBasePath);
+            // Saved, and the working files are at the new name: old ones in a
+            // folder that cannot be written stay there.
+            try {
+                DeleteEventFiles(EventBasePath);
+            } catch (const std::exception &e) {
+                log(QStringLiteral("MainForm.SaveData: ") + exceptionText(e), 1);
+            }
             EventBasePath = name;
             AssignEventFiles();
         }

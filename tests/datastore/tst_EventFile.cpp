@@ -1,5 +1,6 @@
 #include "MessageRecorder.h"
 #include "EventFileFixture.h"
+#include "FullDisk.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
@@ -15,6 +16,9 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +130,19 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
+
+// Takes from this process the powers that let root write where the
+// permissions say no, so that a read-only folder is read-only to it.
+bool DropFileOverride()
+{
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    if (syscall(SYS_capget, &head, caps) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        caps[cap / 32].effective &= ~(1u << (cap % 32));
+    return syscall(SYS_capset, &head, caps) == 0;
+}
 
 } // namespace
 
@@ -543,11 +560,119 @@ private slots:
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
         QCOMPARE(readBytes(name), old);
+        // What it was writing lies beside it under the save's own name.
+        QVERIFY(QFileInfo(EventSaveTempName(event.base)).size() > 0);
 
-        // With room again the same event saves.
+        // With room again the same event saves, and the leftover goes.
         QVERIFY(OpenEventData());
         PACK(event.base);
         QCOMPARE(sizeAt(readBytes(name), 2), 10 * 167);
+        QCOMPARE(QDir(event.folders.dataRoot()).entryList({QStringLiteral("Ev.VESK*")}, QDir::Files),
+                 QStringList{QStringLiteral("Ev.VESK")});
+    }
+
+    // The event's folder became read-only: a save there is refused with its
+    // cause, a save under another name elsewhere works and writes nothing
+    // in the old folder.
+    void saveAsOutOfReadOnlyFolder()
+    {
+        EventFixture event(false);
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        EventFixture::Append(rkControl, 7);
+        CommentsManager().FromXml(QStringLiteral("<Comments>note</Comments>"));
+        const QString folder = event.folders.dataRoot();
+        const QString target = event.folders.workFolder() + QStringLiteral("/Copy");
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        const QFile::Permissions was = QFile::permissions(folder);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const pid_t child = fork();
+        if (child == 0) {
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (!DropFileOverride() || probe.open(QIODevice::WriteOnly))
+                _exit(77);
+            int rc = 0;
+            try {
+                PackEventFiles(event.base);
+                rc = 1;
+            } catch (const EInOutError &e) {
+                if (!e.message().contains(QStringLiteral("Permission denied")))
+                    rc = 2;
+            }
+            try {
+                if (!EventFilesOpen)
+                    rc = 3;
+                PackEventFiles(target);
+                RenameEventFiles(event.base, target);
+                EventBasePath = target;
+                AssignEventFiles();
+                if (!OpenEventData() || LastRecordNo(rkControl) != 1)
+                    rc = 4;
+                CloseFiles();
+            } catch (...) {
+                rc = 5;
+            }
+            _exit(rc);
+        }
+        QVERIFY(child > 0);
+        int status = -1;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(QFile::setPermissions(folder, was));
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77)
+            QSKIP("no folder can be made read-only to this process");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        QVERIFY(UnpackFiles(target, true));
+        QCOMPARE(QFileInfo(WorkFileName(target, 'N')).size(), 167);
+        QVERIFY(readBytes(WorkFileName(target, 'X')).contains("<Comments>note</Comments>"));
+    }
+
+    // A full disk while the database is written: the write names its table,
+    // record and the cause, and so does the save that cannot merge the
+    // database's log.
+    void fullDiskInDatabaseIsNamed()
+    {
+        FullDisk disk;
+        EventFixture event(true);
+        MessageRecorder log;
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        addCompetitor(1);
+        const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+        FullDisk::full = true;
+        QVERIFY(LoadRunByCard(1, 101));
+        const qint32 run = GetRecordId(rkRun);
+        SetI32(RunBuf, RunField::CardNo, 555);
+        QString error;
+        try {
+            WriteRecordInPlace(rkRun);
+        } catch (const db::EDbError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Table RUN, record %1: ").arg(run)), qPrintable(error));
+        QVERIFY2(error.contains(noSpace), qPrintable(error));
+        FullDisk::full = false;
+        WriteRecordInPlace(rkRun);
+
+        FullDisk::full = true;
+        error.clear();
+        try {
+            PackEventFiles(event.base);
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("The event's database cannot be written, the data were not saved: ")),
+                 qPrintable(error));
+        QVERIFY2(error.contains(noSpace), qPrintable(error));
+        QVERIFY(EventFilesOpen);
+        FullDisk::full = false;
+        PACK(event.base);
+        DeleteEventFiles(event.base);
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        QVERIFY(LoadRunByCard(1, 555));
     }
 
     void foreignUnpackLeavesTheOpenEvent()

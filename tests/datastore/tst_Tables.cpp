@@ -17,9 +17,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace vesk;
@@ -85,7 +90,13 @@ class TestTables : public QObject {
     int m_answer = mrNo;
     std::function<void()> m_onQuestion;
 
-    QString dbFile() const { return m_folders->workFolder() + "/event.abs"; }
+    // In memory where the machine has such a folder: thousands of posts of
+    // two programs need no disk's flushes.
+    std::unique_ptr<QTemporaryDir> m_dbFolder;
+    QString dbFile() const
+    {
+        return (m_dbFolder && m_dbFolder->isValid() ? m_dbFolder->path() : m_folders->workFolder()) + "/event.abs";
+    }
 
     void openTables()
     {
@@ -102,12 +113,58 @@ class TestTables : public QObject {
         m_db->Close();
     }
 
+    // Network mode: the database shared by several programs.
+    void shareDatabase()
+    {
+        closeTables();
+        m_db->SetMultiUser(true);
+        m_db->Open();
+        openTables();
+    }
+
+    // Runs work in another program on the same event: a child process with
+    // its own connection to the database. Its exit code is 0 when the work
+    // ran through.
+    pid_t startOtherProgram(const std::function<void()> &work)
+    {
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        int rc = 0;
+        try {
+            // The parent's connection is not ours to use or close.
+            for (TRecordKind kind : TableKinds)
+                KindTable(kind)->Close();
+            auto *own = new db::TDbDatabase("veskdb"); // ends with the process
+            own->SetFileName(dbFile());
+            own->SetMultiUser(true);
+            own->Open();
+            for (TRecordKind kind : TableKinds)
+                KindTable(kind)->Open();
+            work();
+            own->Close();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "other program: %s\n", e.what());
+            rc = 1;
+        } catch (...) {
+            rc = 1;
+        }
+        _exit(rc);
+    }
+    static bool ended(pid_t child)
+    {
+        int status = -1;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
 private slots:
     void initTestCase() { InitTableUnits(); }
 
     void init()
     {
         m_folders = std::make_unique<test::TestFolders>();
+        if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            m_dbFolder = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vesk-tables-XXXXXX"));
         for (TRecordKind kind : TableKinds)
             KindInTable[kind] = true;
         UseDbTables = true;
@@ -135,6 +192,7 @@ private slots:
         SetMessageDlgAnswerer(m_oldAnswerer);
         closeTables();
         m_db.reset();
+        m_dbFolder.reset();
         m_folders.reset();
     }
 
@@ -331,6 +389,76 @@ private slots:
         QCOMPARE(SplitCollisions, 1);
         StoreSplitTime(1, id, 1, 1.0, 1.0);
         QCOMPARE(SplitCollisions, 0);
+    }
+
+    // In network mode a collision is reported after a short wait for the
+    // lock, not after the engine's long one: the first two are retried, the
+    // third asks.
+    void collisionAsksSoonInNetworkMode()
+    {
+        shareDatabase();
+        AddRun(1, 0, 0, 7);
+        ReadRecordInPlace(rkRun);
+        OtherProgram other(dbFile());
+        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+        int waitedMs = 0;
+        db::OnLockWait = [&](int ms) { waitedMs += ms; };
+        QVERIFY_THROWS_EXCEPTION(db::EDbError, WriteRecordInPlace(rkRun));
+        db::OnLockWait = nullptr;
+        QCOMPARE(RunCollisions, 3);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(waitedMs > 0 && waitedMs <= 3 * 100, qPrintable(QString::number(waitedMs)));
+        QVERIFY(other.exec("ROLLBACK"));
+    }
+
+    // Two programs change one row: each post writes only what its program
+    // changed, over the row as it is now.
+    void postsKeepTheOtherProgramsFields()
+    {
+        shareDatabase();
+        AddRun(1, 0, 0, 7);
+        const qint32 id = CurrentRecordNo(rkRun) - 1;
+        QVERIFY(LoadRecordInPlace(rkRun, id));
+        const pid_t other = startOtherProgram([id] {
+            if (!LoadRecordInPlace(rkRun, id))
+                throw 1;
+            WritePackedTime(RunBuf, RunField::FinishTime, TPackedTime{65, 30, 0});
+            SetI32(RunBuf, RunField::CardNo, 4711);
+            WriteRecordInPlace(rkRun);
+        });
+        QVERIFY(ended(other));
+        // This buffer was read before the other program wrote.
+        WritePackedTime(RunBuf, RunField::StartTime, TPackedTime{5, 0, 0});
+        SetI32(RunBuf, RunField::CardNo, 4711);
+        WriteRecordInPlace(rkRun);
+        QVERIFY(LoadRecord(rkRun, id));
+        QCOMPARE(PackedTimeToReal(ReadPackedTime(RunBuf, RunField::StartTime)), 5.0);
+        QCOMPARE(PackedTimeToReal(ReadPackedTime(RunBuf, RunField::FinishTime)), 65.30);
+        QCOMPARE(GetI32(RunBuf, RunField::CardNo), 4711);
+        QCOMPARE(GetU16(RunBuf, RunField::CompetitorId), 7);
+    }
+
+    // Two programs book 1,000 entries each into one club at the same time:
+    // every booking counts.
+    void bookingsOfTwoProgramsAllCount()
+    {
+        QVERIFY(AddClub("ABC"));
+        shareDatabase();
+        constexpr int Bookings = 1000;
+        const auto book = [] {
+            for (int i = 0; i < Bookings; ++i)
+                TransferClubFees(1, 0, 20, 100);
+        };
+        const pid_t other = startOtherProgram(book);
+        QVERIFY(other > 0);
+        book();
+        QVERIFY(ended(other));
+        QVERIFY(LoadRecord(rkClub, 1));
+        QCOMPARE(GetI32(ClubBuf, ClubField::EntryCount), 2 * Bookings);
+        QCOMPARE(GetU16(ClubBuf, ClubField::CardCount), 2 * Bookings);
+        QCOMPARE(GetDouble(ClubBuf, ClubField::EntryFee), 2 * Bookings * 100.0);
+        QCOMPARE(GetDouble(ClubBuf, ClubField::Payment), 2 * Bookings * 100.0);
+        QCOMPARE(GetDouble(ClubBuf, ClubField::CardFee), 2 * Bookings * 20.0);
     }
 
     void clubShortNameIsData()

@@ -123,6 +123,8 @@ private slots:
         t.Prior();
         QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
         QVERIFY(!t.FindKey({1, "Cech"}));
+        // More values than the index has fields: refused before they are read.
+        QVERIFY_THROWS_EXCEPTION(EDbError, t.FindKey({1, "Cech", 3}));
         QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril")); // a miss keeps the row
         t.FindNearest({1, "D"});
         QCOMPARE(t.AsString("Name"), QStringLiteral("Hora"));

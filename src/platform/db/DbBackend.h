@@ -4,6 +4,7 @@
 // event implements the same calls (row locks with NOWAIT map to Locked).
 #include "platform/db/DbTypes.h"
 
+#include <functional>
 #include <memory>
 
 namespace vesk::db {
@@ -72,16 +73,24 @@ public:
     virtual bool readRow(const TDbShape &shape, qint64 id, TDbRow &row) = 0;
     virtual qint64 count(const TDbShape &shape) = 0;
 
-    // Writing: beginWrite takes the write lock (Locked when another program
-    // holds it); insert with id 0 lets the engine number the row.
-    virtual void beginWrite() = 0;
+    // Writing: beginWrite takes the write lock, waiting at most lockWaitMs
+    // for another program that holds it (negative: the engine's usual wait),
+    // then raises Locked; insert with id 0 lets the engine number the row.
+    virtual void beginWrite(int lockWaitMs) = 0;
     virtual bool inWrite() const = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual qint64 insert(const TDbShape &shape, const TDbRow &row) = 0;
     virtual void update(const TDbShape &shape, const TDbRow &row) = 0;
     virtual void remove(const TDbShape &shape, qint64 id) = 0;
+    // Why the last close could not write everything back (a full disk, ...);
+    // empty when it did.
+    virtual QString closeError() const = 0;
 };
+
+// Told of every pause the engine makes while it waits for the lock of
+// another program (milliseconds); tests count the waits through it.
+extern std::function<void(int ms)> OnLockWait;
 
 std::unique_ptr<IDbBackend> MakeSqliteBackend();
 

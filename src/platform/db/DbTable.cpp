@@ -423,13 +423,33 @@ void TDbTable::withRetry(const std::function<void()> &action)
     }
 }
 
+// A table that answers collisions itself hears of a lock at once (after a
+// commit in progress); one without waits for it as long as the engine does.
+constexpr int AnsweredLockWaitMs = 50;
+
+void TDbTable::beginWrite(IDbBackend &b)
+{
+    const int wait = OnEditError ? AnsweredLockWaitMs : -1;
+    withRetry([&] { b.beginWrite(wait); });
+}
+
+// A failed write names its table and record; a lock stays as the engine
+// reported it, for the collision handling.
+void TDbTable::failWrite(const EDbError &e, qint64 id) const
+{
+    if (e.kind() == TDbErrorKind::Locked || e.kind() == TDbErrorKind::Usage)
+        throw e;
+    const QString record = id > 0 ? QString::number(id) : QStringLiteral("new");
+    throw EDbError(e.kind(), QStringLiteral("Table %1, record %2: %3").arg(m_def.name, record, e.message()));
+}
+
 void TDbTable::Edit()
 {
     requireBrowse("Edit");
     if (!m_hasRow)
         throw EDbError(TDbErrorKind::NotFound, QStringLiteral("Table %1: no current record to edit").arg(m_def.name));
     IDbBackend &b = backend();
-    withRetry([&] { b.beginWrite(); });
+    beginWrite(b);
     TDbRow fresh;
     try {
         if (!b.readRow(m_shape, m_row.id, fresh))
@@ -463,6 +483,10 @@ void TDbTable::Post()
         try {
             b.update(m_shape, row);
             withRetry([&] { b.commit(); });
+        } catch (const EDbError &e) {
+            b.rollback();
+            m_state = TDbState::Browse;
+            failWrite(e, row.id);
         } catch (...) {
             b.rollback();
             m_state = TDbState::Browse;
@@ -471,7 +495,17 @@ void TDbTable::Post()
         m_row = row;
     } else if (m_state == TDbState::Insert) {
         TDbRow row{0, m_edit};
-        withRetry([&] { row.id = b.insert(m_shape, row); });
+        beginWrite(b);
+        try {
+            row.id = b.insert(m_shape, row);
+            withRetry([&] { b.commit(); });
+        } catch (const EDbError &e) {
+            b.rollback();
+            failWrite(e, 0);
+        } catch (...) {
+            b.rollback();
+            throw;
+        }
         if (m_shape.idField >= 0)
             row.values[m_shape.idField] = row.id;
         takeRow(row);
@@ -498,10 +532,13 @@ void TDbTable::Delete()
     IDbBackend &b = backend();
     const QVariantList key = currentKey();
     const qint64 id = m_row.id;
-    withRetry([&] { b.beginWrite(); });
+    beginWrite(b);
     try {
         b.remove(m_shape, id);
         withRetry([&] { b.commit(); });
+    } catch (const EDbError &e) {
+        b.rollback();
+        failWrite(e, id);
     } catch (...) {
         b.rollback();
         throw;
@@ -524,7 +561,7 @@ void TDbTable::RebuildIndexes()
 {
     requireBrowse("RebuildIndexes");
     IDbBackend &b = backend();
-    withRetry([&] { b.beginWrite(); });
+    beginWrite(b);
     try {
         for (auto it = m_def.indexes.crbegin(); it != m_def.indexes.crend(); ++it)
             b.dropIndex(m_def.name, it->name);
@@ -535,6 +572,27 @@ void TDbTable::RebuildIndexes()
         b.rollback();
         throw;
     }
+}
+
+int TDbTable::editedField(QLatin1StringView name) const
+{
+    if (m_state != TDbState::Edit && m_state != TDbState::Insert)
+        throw EDbError(TDbErrorKind::Usage,
+                       QStringLiteral("Table %1: field %2 set outside Edit or Append").arg(m_def.name, name));
+    const int p = fieldPos(name);
+    return p == m_shape.idField ? -1 : p;
+}
+
+void TDbTable::AddValue(QLatin1StringView name, const QVariant &delta)
+{
+    const int p = editedField(name);
+    if (p < 0)
+        return;
+    const TDbFieldDef &f = m_shape.fields.at(p);
+    if (f.type == TFieldType::Float)
+        m_edit[p] = m_edit.at(p).toDouble() + delta.toDouble();
+    else if (f.type != TFieldType::String)
+        m_edit[p] = m_edit.at(p).toLongLong() + delta.toLongLong();
 }
 
 QVariant TDbTable::Value(QLatin1StringView name) const
@@ -551,11 +609,8 @@ QVariant TDbTable::Value(QLatin1StringView name) const
 
 void TDbTable::SetValue(QLatin1StringView name, const QVariant &value)
 {
-    if (m_state != TDbState::Edit && m_state != TDbState::Insert)
-        throw EDbError(TDbErrorKind::Usage,
-                       QStringLiteral("Table %1: field %2 set outside Edit or Append").arg(m_def.name, name));
-    const int p = fieldPos(name);
-    if (p < 0 || p == m_shape.idField)
+    const int p = editedField(name);
+    if (p < 0)
         return;
     const TDbFieldDef &f = m_shape.fields.at(p);
     if (f.type == TFieldType::String) {

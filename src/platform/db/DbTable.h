@@ -41,6 +41,9 @@ public:
     void Close();
     bool Connected() const;
     int ClientCount();
+    // Why the last Close could not write the database back whole (a full
+    // disk, ...); empty when it did.
+    QString CloseError() const { return m_backend->closeError(); }
 
     IDbBackend &Backend();
 
@@ -119,6 +122,10 @@ public:
     // Sets a field in the edit or insert state; a field the table lacks is
     // ignored, so older layouts take the same writers.
     void SetValue(QLatin1StringView name, const QVariant &value);
+    // Adds to a number field of the row being edited: the row was read again
+    // under the write lock, so a sum another program changed meanwhile keeps
+    // its change.
+    void AddValue(QLatin1StringView name, const QVariant &delta);
     // The same for names held in texts.
     bool HasField(const QString &name) const { return HasField(QLatin1StringView(name.toLatin1())); }
     QVariant Value(const QString &name) const { return Value(QLatin1StringView(name.toLatin1())); }
@@ -143,11 +150,16 @@ private:
     friend class TDbDatabase;
     IDbBackend &backend() const;
     int fieldPos(QLatin1StringView name) const;
+    // A field that may be set now (-1 for none or the ID); raises outside
+    // Edit and Append.
+    int editedField(QLatin1StringView name) const;
     void selectIndex();
     QVariantList currentKey() const;
     bool seek(TSeek mode, const QVariantList &key, qint64 id);
     void takeRow(const TDbRow &row);
     void withRetry(const std::function<void()> &action);
+    void beginWrite(IDbBackend &b);
+    [[noreturn]] void failWrite(const EDbError &e, qint64 id) const;
     void requireBrowse(const char *what) const;
     void detach();
 

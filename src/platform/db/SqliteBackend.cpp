@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace vesk::db {
@@ -21,6 +24,10 @@ constexpr int MaxClients = 64;
 // too, so the wait is longer there.
 constexpr int BusyWaitMs = 50;
 constexpr int SharedBusyWaitMs = 1000;
+// The pauses between tries while another program holds a lock: short, so
+// that a program writing row after row leaves the others a chance between
+// its writes.
+constexpr int BusyPauseMs(int tries) { return tries < 20 ? 1 : 2; }
 
 QString Ident(const QString &name)
 {
@@ -35,6 +42,17 @@ QString SqlIndexName(const QString &table, const QString &index) { return table 
 int Collate(void *, int lenA, const void *a, int lenB, const void *b)
 {
     return CompareCzechNoCase(static_cast<const char *>(a), lenA, static_cast<const char *>(b), lenB);
+}
+
+// The system's own words for a full disk join the engine's.
+QString ErrorText(int rc, const char *engineText, int systemErrno)
+{
+    QString text = QString::fromUtf8(engineText);
+    if ((rc & 0xFF) == SQLITE_FULL)
+        text = QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(" (") + text + QLatin1Char(')');
+    else if (systemErrno != 0 && ((rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_CANTOPEN))
+        text += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(systemErrno)) + QLatin1Char(')');
+    return text;
 }
 
 TDbErrorKind KindOf(int rc)
@@ -102,7 +120,9 @@ public:
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-            sqlite3_busy_timeout(m_db, multiUser ? SharedBusyWaitMs : BusyWaitMs);
+            m_usualWaitMs = multiUser ? SharedBusyWaitMs : BusyWaitMs;
+            m_waitMs = m_usualWaitMs;
+            sqlite3_busy_handler(m_db, &SqliteBackend::Busy, this);
             check(sqlite3_create_collation_v2(m_db, CzechNoCaseCollation, SQLITE_UTF8, nullptr, Collate, nullptr));
             exec("PRAGMA trusted_schema=OFF");
             // Fails here for a file that is no database at all.
@@ -135,7 +155,11 @@ public:
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             // The database file alone is what an event file keeps: the log is
             // merged into it even while another program still has it open.
-            sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            // A merge that fails to write says why.
+            m_closeError.clear();
+            const int rc = sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK && KindOf(rc) != TDbErrorKind::Locked)
+                m_closeError = ErrorText(rc, sqlite3_errmsg(m_db), sqlite3_system_errno(m_db));
             sqlite3_close(m_db);
             m_db = nullptr;
         }
@@ -294,6 +318,10 @@ public:
     bool seek(const TDbShape &shape, const TDbIndexDef &ix, TSeek mode, const QVariantList &key, qint64 id,
               TDbRow &row) override
     {
+        // A key of more values than the index has fields would be read past
+        // the field list below.
+        if ((mode == TSeek::Exact || mode == TSeek::AtOrAfter) && (key.isEmpty() || key.size() > ix.fields.size()))
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(ix.name));
         const QString cacheKey = shape.table + QLatin1Char('|') + ix.name + QLatin1Char('|') +
                                  QChar(u'0' + int(mode)) + QChar(u'0' + int(key.size()));
         sqlite3_stmt *s = m_cache.value(cacheKey);
@@ -331,8 +359,6 @@ public:
                                  QStringLiteral("?, ").repeated(int(key.size()) - 1) + QLatin1Char('?'));
                 break;
             }
-            if ((mode == TSeek::Exact || mode == TSeek::AtOrAfter) && (key.isEmpty() || key.size() > keys.size()))
-                throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(ix.name));
             QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(shape), Ident(shape.table));
             if (!where.isEmpty())
                 sql += QStringLiteral(" WHERE ") + where;
@@ -378,7 +404,18 @@ public:
         return sqlite3_column_int64(s, 0);
     }
 
-    void beginWrite() override { exec("BEGIN IMMEDIATE"); }
+    void beginWrite(int lockWaitMs) override
+    {
+        m_waitMs = lockWaitMs < 0 ? m_usualWaitMs : lockWaitMs;
+        try {
+            exec("BEGIN IMMEDIATE");
+        } catch (...) {
+            m_waitMs = m_usualWaitMs;
+            throw;
+        }
+        m_waitMs = m_usualWaitMs;
+    }
+    QString closeError() const override { return m_closeError; }
     bool inWrite() const override { return m_db && !sqlite3_get_autocommit(m_db); }
     void commit() override { exec("COMMIT"); }
     void rollback() override
@@ -540,7 +577,25 @@ private:
 
     [[noreturn]] void fail(int rc) const
     {
-        throw EDbError(KindOf(rc), QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+        throw EDbError(KindOf(rc), ErrorText(rc, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc),
+                                             m_db ? sqlite3_system_errno(m_db) : 0));
+    }
+
+    // Waits for another program's lock in growing pauses, at most m_waitMs
+    // in all; then the engine reports the lock.
+    static int Busy(void *self, int tries)
+    {
+        auto *b = static_cast<SqliteBackend *>(self);
+        int waited = 0;
+        for (int i = 0; i < tries && waited < b->m_waitMs; ++i)
+            waited += BusyPauseMs(i);
+        const int pause = std::min(BusyPauseMs(tries), b->m_waitMs - waited);
+        if (pause <= 0)
+            return 0;
+        if (OnLockWait)
+            OnLockWait(pause);
+        sqlite3_sleep(pause);
+        return 1;
     }
 
     void check(int rc) const
@@ -605,9 +660,14 @@ private:
     QHash<QString, sqlite3_stmt *> m_cache;
     std::unique_ptr<QLockFile> m_slot;
     int m_slotNo = -1;
+    int m_usualWaitMs = BusyWaitMs;
+    int m_waitMs = BusyWaitMs; // of the lock being waited for now
+    QString m_closeError;
 };
 
 } // namespace
+
+std::function<void(int ms)> OnLockWait;
 
 std::unique_ptr<IDbBackend> MakeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
 
