@@ -96,7 +96,7 @@ public:
     explicit TBatch(bool tables) : m_backend(tables ? &EventDatabase().Backend() : nullptr)
     {
         if (m_backend)
-            m_backend->beginWrite();
+            m_backend->beginWrite(-1);
     }
     ~TBatch()
     {
@@ -110,7 +110,7 @@ public:
     {
         if (m_backend && ++m_rows % RowsPerCommit == 0) {
             m_backend->commit();
-            m_backend->beginWrite();
+            m_backend->beginWrite(-1);
         }
     }
     void Commit()

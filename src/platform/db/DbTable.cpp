@@ -495,15 +495,21 @@ void TDbTable::Post()
         m_row = row;
     } else if (m_state == TDbState::Insert) {
         TDbRow row{0, m_edit};
-        beginWrite(b);
+        // Within a batch that holds the lock already the row joins it.
+        const bool own = !b.inWrite();
+        if (own)
+            beginWrite(b);
         try {
             row.id = b.insert(m_shape, row);
-            withRetry([&] { b.commit(); });
+            if (own)
+                withRetry([&] { b.commit(); });
         } catch (const EDbError &e) {
-            b.rollback();
+            if (own)
+                b.rollback();
             failWrite(e, 0);
         } catch (...) {
-            b.rollback();
+            if (own)
+                b.rollback();
             throw;
         }
         if (m_shape.idField >= 0)
