@@ -574,12 +574,21 @@ private slots:
     // The event's folder became read-only: a save there is refused with its
     // cause, a save under another name elsewhere works and writes nothing
     // in the old folder.
+    void saveAsOutOfReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("database") << true;
+    }
     void saveAsOutOfReadOnlyFolder()
     {
-        EventFixture event(false);
+        QFETCH(bool, database);
+        EventFixture event(database);
         event.Create();
         EventFixture::WriteEventRecord(1);
         EventFixture::Append(rkControl, 7);
+        if (database)
+            addCompetitor(1);
         CommentsManager().FromXml(QStringLiteral("<Comments>note</Comments>"));
         const QString folder = event.folders.dataRoot();
         const QString target = event.folders.workFolder() + QStringLiteral("/Copy");
@@ -606,7 +615,7 @@ private slots:
                 RenameEventFiles(event.base, target);
                 EventBasePath = target;
                 AssignEventFiles();
-                if (!OpenEventData() || LastRecordNo(rkControl) != 1)
+                if (!OpenEventData() || LastRecordNo(rkControl) != 1 || (database && LastRecordNo(rkCompetitor) != 1))
                     rc = 4;
                 CloseFiles();
             } catch (...) {
