@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -101,7 +102,10 @@ int main(int argc, char **argv)
             window.setAttribute(Qt::WA_DeleteOnClose, false);
             window.Repo()->SetLines(lines, QStringLiteral("Results|H21A"), true);
             window.show();
-            window.View->repaint();
+            // Rendered whatever the window system shows: one page at zoom 1.
+            const QPixmap page = window.View->grab();
+            if (page.isNull())
+                return 1;
         }
         viewer.add(t.nsecsElapsed());
 

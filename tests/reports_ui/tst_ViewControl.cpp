@@ -73,6 +73,24 @@ private slots:
         QVERIFY(v->VnejsiToVnitrni(2 * v->StackedPageHeight() + 0.005) == y);
     }
 
+    void labelPrinterStillGetsALine()
+    {
+        // A label printer: 25 x 30 mm, smaller than the margins, header and footer.
+        SetPrinterPageSource([] { return TPrinterPage{300, 354, 300, 300}; });
+        auto w = viewer(numbered(3), 0);
+        SetPrinterPageSource({});
+        TViewRepo *v = w->Repo();
+        QCOMPARE(v->BodyWidth, MinBodySizeMM);
+        QCOMPARE(v->BodyHeight, MinBodySizeMM);
+        QCOMPARE(v->CharsPerLine, MinCharsPerLine);
+        QCOMPARE(v->LinesPerPage, 1);
+        QCOMPARE(v->GetNumPages(), 3);
+        QVERIFY(v->VertMax > 0);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        v->repaint();
+    }
+
     void titleSplitsAtTheFirstBar_data()
     {
         QTest::addColumn<QString>("text");

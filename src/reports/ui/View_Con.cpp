@@ -489,7 +489,9 @@ void TViewControl::PageHeadFoot(int Which, int Page)
         textAt(Title1, (W - TextWidthMM(Title1)) / 2, (H - 7) * 0.3);
         SetFontHeightMM(4);
         textAt(Title2, H * 1.15, H - 10);
-        const QString caption = UpperCaseCz(window()->windowTitle());
+        // The viewer's caption; as an MDI child the view's window() is the main window.
+        const QWidget *owner = qobject_cast<Tfm_view *>(parentWidget());
+        const QString caption = UpperCaseCz((owner ? owner : window())->windowTitle());
         textAt(caption, (W - TextWidthMM(caption)) / 2, H - 6);
         SetPenWidthMM(0.5);
         SetFontHeightMM(H / 6);
