@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <exception>
 
 namespace vesk {
 
@@ -86,6 +87,28 @@ QString GetFinishInfoLogFileName(int lane)
     return EventBasePath + QStringLiteral("-finish") + StageLane(lane) + QStringLiteral(".log");
 }
 
+namespace {
+
+void AppendRightAligned(QString &out, int value, int width)
+{
+    char digits[16];
+    int n = 0;
+    const bool negative = value < 0;
+    unsigned v = negative ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v && n < 15);
+    if (negative)
+        digits[n++] = '-';
+    for (int i = n; i < width; ++i)
+        out += QLatin1Char(' ');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
+} // namespace
+
 QString CardLogLine(const TCardReadout &r, int system, const QDateTime &now)
 {
     QString hour = r.HourMode == 0 ? QStringLiteral("000") : r.HourMode == 24 ? QStringLiteral("24h")
@@ -98,8 +121,11 @@ QString CardLogLine(const TCardReadout &r, int system, const QDateTime &now)
         + QStringLiteral("%1").arg(r.PunchCount, 3);
     const int n = qMin(r.PunchCount, MaxCardPunches);
     line.reserve(line.size() + 13 * qMax(n, 0));
-    for (int i = 1; i <= n; ++i)
-        line += QStringLiteral("%1").arg(r.Punches[i].Code, 4) + QLatin1Char('/') + ClockToLogText(r.PunchClocks[i]);
+    for (int i = 1; i <= n; ++i) {
+        AppendRightAligned(line, r.Punches[i].Code, 4);
+        line += QLatin1Char('/');
+        AppendClockToLogText(line, r.PunchClocks[i]);
+    }
     return line;
 }
 
@@ -189,8 +215,14 @@ TCardLogContext CardLogContextNow()
     c.RacomMode = RacomModeOn();
     c.ReadStartFromCard = GetU8(EventBuf, EventField::ReadStartFromCard) != 0;
     c.RunStartOfCard = [](qint32 cardNo) {
-        if (cardNo <= 0 || !LoadRunByCard(CurrentStage, cardNo))
+        try {
+            if (cardNo <= 0 || !LoadRunByCard(CurrentStage, cardNo))
+                return NoPunchTime;
+        } catch (const std::exception &e) {
+            // No event open, or its runs cannot be read: the card has no known start.
+            WriteLog(QStringLiteral("Run of card %1 not looked up: %2").arg(cardNo).arg(QString::fromLocal8Bit(e.what())), 1);
             return NoPunchTime;
+        }
         const TPackedTime p = ReadPackedTime(RunBuf, RunField::StartTime);
         return IsNoTime(p) ? NoPunchTime : PackedTimeToReal(p);
     };
@@ -200,17 +232,18 @@ TCardLogContext CardLogContextNow()
 TClockTime ParseLogClock(const QString &text, bool &ok)
 {
     ok = true;
+    auto two = [&](int at) {
+        if (text.size() < at + 2 || !text[at].isDigit() || !text[at + 1].isDigit())
+            return -1;
+        return (text[at].unicode() - '0') * 10 + (text[at + 1].unicode() - '0');
+    };
+    const int h = two(0), m = two(3), s = two(6);
+    if (h >= 0 && m >= 0 && s >= 0)
+        return TClockTime{quint8(h), quint8(m), quint8(s), 0};
     if (text.trimmed() == QStringLiteral("No_Time"))
         return NoClockTime;
-    bool a, b, c;
-    const int h = text.mid(0, 2).toInt(&a);
-    const int m = text.mid(3, 2).toInt(&b);
-    const int s = text.mid(6, 2).toInt(&c);
-    if (!a || !b || !c || h < 0 || m < 0 || s < 0 || h > 255 || m > 255 || s > 255) {
-        ok = false;
-        return NoClockTime;
-    }
-    return TClockTime{quint8(h), quint8(m), quint8(s), 0};
+    ok = false;
+    return NoClockTime;
 }
 
 double LogClockToRaceTime(const TClockTime &clock, int hourMode, const TClockTime &zero)
@@ -260,6 +293,7 @@ namespace {
 
 // Columns from..to (1-based) of the line.
 QString Cols(const QString &line, int from, int to) { return line.mid(from - 1, to - from + 1); }
+QStringView ColsView(const QString &line, int from, int to) { return QStringView(line).mid(from - 1, to - from + 1); }
 
 bool ParseFailed(const QString &line, const QString &what)
 {
@@ -390,8 +424,9 @@ bool ParseV1(const QString &line, TCardReadout &r, bool full, const TCardLogCont
     for (int i = 1; i <= r.PunchCount; ++i) {
         if (line.size() < 13 * i + 74)
             break;
-        qint32 code;
-        if (!ToInt(Cols(line, 13 * i + 63, 13 * i + 65), code))
+        bool codeOk;
+        const qint32 code = ColsView(line, 13 * i + 63, 13 * i + 65).trimmed().toInt(&codeOk);
+        if (!codeOk)
             return ParseFailed(line, QStringLiteral("punch code"));
         r.Punches[i].Code = code;
         bool clockOk;

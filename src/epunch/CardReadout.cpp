@@ -21,15 +21,23 @@ void InitReadoutRecord(TCardReadout &r)
     r.PunchClocks.fill(NoClockTime);
 }
 
-QString ClockToLogText(const TClockTime &c)
+void AppendClockToLogText(QString &out, const TClockTime &c)
 {
     if (c.second != 99 && c.hour < 100 && c.minute < 60 && c.second < 60) {
-        return QStringLiteral("%1:%2:%3")
-            .arg(c.hour, 2, 10, QLatin1Char('0'))
-            .arg(c.minute, 2, 10, QLatin1Char('0'))
-            .arg(c.second, 2, 10, QLatin1Char('0'));
+        const QChar text[8] = {QChar('0' + c.hour / 10),   QChar('0' + c.hour % 10),   QChar(':'),
+                               QChar('0' + c.minute / 10), QChar('0' + c.minute % 10), QChar(':'),
+                               QChar('0' + c.second / 10), QChar('0' + c.second % 10)};
+        out.append(text, 8);
+    } else {
+        out.append(QLatin1String("No_Time "));
     }
-    return QStringLiteral("No_Time ");
+}
+
+QString ClockToLogText(const TClockTime &c)
+{
+    QString s;
+    AppendClockToLogText(s, c);
+    return s;
 }
 
 TClockTime SecondsToClock(quint32 seconds)

@@ -49,6 +49,7 @@ void InitReadoutRecord(TCardReadout &r);
 
 // "hh:mm:ss", or "No_Time " when the clock holds no valid time of day.
 QString ClockToLogText(const TClockTime &c);
+void AppendClockToLogText(QString &out, const TClockTime &c);
 
 // Seconds of a day (or of a 12-hour clock) as a clock, hundredths 0.
 TClockTime SecondsToClock(quint32 seconds);

@@ -53,7 +53,6 @@ bool TElPunObj::OpenPort()
         WriteLog(QStringLiteral("%1 (%2) not opened: %3").arg(m_deviceName, m_port.portName(), m_port.errorString()), 1);
         return false;
     }
-    m_port.setDataTerminalReady(true);
     m_haveCounts = ReadLineErrorCounts(int(m_port.handle()), m_counts);
     return true;
 }
@@ -228,6 +227,12 @@ void TElPunObj::ComPortError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || m_reporting)
         return;
+    if (error == QSerialPort::UnsupportedOperationError) {
+        // A line setting the device does not know (a pty, for one) is no fault of the data.
+        WriteLog(QStringLiteral("%1: %2").arg(m_deviceName, m_port.errorString()), 2);
+        m_port.clearError();
+        return;
+    }
     if (!m_port.isOpen())
         return;
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError) {

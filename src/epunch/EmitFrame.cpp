@@ -5,6 +5,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "epunch/EpunchFiles.h"
+#include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 
@@ -91,10 +92,19 @@ void EmitTrimBuffer(QByteArray &buf, int type)
 
 namespace {
 
-QString Produced(const QString &czWhat, const QString &enWhat, const QString &value)
+// "Produced - Year: " and "Produced - Week: " in the current language,
+// looked up once per language.
+const QString &ProducedText(bool year)
 {
-    return GetLangText(QStringLiteral("Vyrobeno"), QStringLiteral("Produced")) + QStringLiteral(" - ")
-        + GetLangText(czWhat, enWhat) + QStringLiteral(": ") + value;
+    static int language = -1;
+    static QString texts[2];
+    if (language != int(AppConfig.Language)) {
+        language = AppConfig.Language;
+        const QString produced = GetLangText(QStringLiteral("Vyrobeno"), QStringLiteral("Produced")) + QStringLiteral(" - ");
+        texts[0] = produced + GetLangText(QStringLiteral("Týden"), QStringLiteral("Week")) + QStringLiteral(": ");
+        texts[1] = produced + GetLangText(QStringLiteral("Rok"), QStringLiteral("Year")) + QStringLiteral(": ");
+    }
+    return texts[year ? 1 : 0];
 }
 
 } // namespace
@@ -124,10 +134,9 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
     const int recordAt = type == 0 ? 11 : 30;
     r.CardNo = qint32(b(cardAt) | b(cardAt + 1) << 8 | b(cardAt + 2) << 16);
     r.HourMode = 0;
-    r.CardText1 = Produced(QStringLiteral("Rok"), QStringLiteral("Year"), QString::number(1994 + b(yearAt)));
+    r.CardText1 = ProducedText(true) + QString::number(1994 + b(yearAt));
     r.CardText2.clear();
-    r.CardText3 = Produced(QStringLiteral("Týden"), QStringLiteral("Week"),
-                           QStringLiteral("%1").arg(b(weekAt), 2, 10, QLatin1Char('0')));
+    r.CardText3 = ProducedText(false) + QStringLiteral("%1").arg(b(weekAt), 2, 10, QLatin1Char('0'));
     r.Start.Time = 0.0;
     r.StartClock = TClockTime{0, 0, 0, 0};
     int n = 0;

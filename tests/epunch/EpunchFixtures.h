@@ -6,6 +6,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "epunch/SiCard.h"
+#include "CardStorage.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -32,26 +33,6 @@ inline QByteArray ReadBytes(const QString &path)
 }
 
 inline QByteArray HexBytes(const QString &text) { return QByteArray::fromHex(text.toLatin1()); }
-
-// A storage dump ("0000: AA 29 ..."; "??" unread) as linear card memory.
-inline QByteArray ReadCardStorage(const QString &path)
-{
-    QByteArray mem(1024, '\0');
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QByteArray();
-    while (!f.atEnd()) {
-        const QString line = QString::fromLatin1(f.readLine()).trimmed();
-        const int colon = line.indexOf(QLatin1Char(':'));
-        if (line.startsWith(QLatin1Char('#')) || colon < 0)
-            continue;
-        const int at = line.left(colon).toInt(nullptr, 16);
-        const QStringList bytes = line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (int i = 0; i < bytes.size() && at + i < mem.size(); ++i)
-            mem[at + i] = bytes[i] == QStringLiteral("??") ? '\0' : char(bytes[i].toInt(nullptr, 16));
-    }
-    return mem;
-}
 
 // Card memory as a read with that header offset stores it.
 inline TCardMemory MemoryOf(const QByteArray &linear, int headerOffset)

@@ -284,18 +284,7 @@ private slots:
     {
         EPUNCH_DATA_OR_SKIP(path, "sportident/sportident-js-storage/si5-cardWith16Punches.hex");
         const QByteArray card = ReadCardStorage(path).left(128);
-        // 02 31, the card bytes (those below 20 hex after DLE), checksum, ETX.
-        QByteArray answer("\x02\x31", 2);
-        quint32 sum = 0x31;
-        for (char c : card) {
-            if (quint8(c) < 0x20)
-                answer.append(DLE);
-            answer.append(c);
-            sum += quint8(c);
-        }
-        if (quint8(sum) < 0x20)
-            answer.append(DLE);
-        answer.append(char(sum)).append(ETX);
+        const QByteArray answer = StuffedSi5Answer(card);
         TCardMemory m;
         TSiBasePage page(ckSI5, 0);
         // Noise before the answer and the answer in two pieces.

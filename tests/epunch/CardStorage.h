@@ -1,0 +1,51 @@
+#pragma once
+// Card memories of the storage dumps in ../shared/data/epunch and the
+// base-protocol answer a station gives for an SI5 card; shared by the tests
+// and the benchmark.
+#include "epunch/SiCard.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+
+namespace vesk::test {
+
+// A storage dump ("0000: AA 29 ..."; "??" unread) as linear card memory.
+inline QByteArray ReadCardStorage(const QString &path)
+{
+    QByteArray mem(1024, '\0');
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QByteArray();
+    while (!f.atEnd()) {
+        const QString line = QString::fromLatin1(f.readLine()).trimmed();
+        const int colon = line.indexOf(QLatin1Char(':'));
+        if (line.startsWith(QLatin1Char('#')) || colon < 0)
+            continue;
+        const int at = line.left(colon).toInt(nullptr, 16);
+        const QStringList bytes = line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < bytes.size() && at + i < mem.size(); ++i)
+            mem[at + i] = bytes[i] == QStringLiteral("??") ? '\0' : char(bytes[i].toInt(nullptr, 16));
+    }
+    return mem;
+}
+
+// 02 31, the 128 card bytes (those below 20 hex after DLE), the checksum
+// over 31 and the card bytes, ETX.
+inline QByteArray StuffedSi5Answer(const QByteArray &card)
+{
+    QByteArray answer("\x02\x31", 2);
+    quint32 sum = 0x31;
+    for (char c : card) {
+        if (quint8(c) < 0x20)
+            answer.append(DLE);
+        answer.append(c);
+        sum += quint8(c);
+    }
+    if (quint8(sum) < 0x20)
+        answer.append(DLE);
+    answer.append(char(sum)).append(ETX);
+    return answer;
+}
+
+} // namespace vesk::test
