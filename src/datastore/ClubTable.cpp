@@ -59,7 +59,7 @@ db::TDbTableDef ClubTableDef()
 }
 
 void DefineClubTable() { DefineTable(ClubTable, ClubTableDef()); }
-void ReindexClubTable() { ReindexTable(ClubTable); }
+void ReindexClubTable(bool onlyMissing) { ReindexTable(ClubTable, onlyMissing); }
 
 void ClearClubRecord()
 {

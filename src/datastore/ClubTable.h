@@ -38,7 +38,7 @@ extern db::TDbTable ClubTable;
 
 db::TDbTableDef ClubTableDef();
 void DefineClubTable();
-void ReindexClubTable();
+void ReindexClubTable(bool onlyMissing = false);
 void ReadClubRecord();
 void PostClubRecord();
 void ClearClubRecord();

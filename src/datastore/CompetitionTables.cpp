@@ -113,11 +113,11 @@ void DefineSplitTable() { DefineTable(SplitTable, SplitTableDef()); }
 void DefinePunchTable() { DefineTable(PunchTable, PunchTableDef()); }
 void DefineTeamTable() { DefineTable(TeamTable, TeamTableDef()); }
 
-void ReindexPersonTable() { ReindexTable(PersonTable); }
-void ReindexRunTable() { ReindexTable(RunTable); }
-void ReindexSplitTable() { ReindexTable(SplitTable); }
-void ReindexPunchTable() { ReindexTable(PunchTable); }
-void ReindexTeamTable() { ReindexTable(TeamTable); }
+void ReindexPersonTable(bool onlyMissing) { ReindexTable(PersonTable, onlyMissing); }
+void ReindexRunTable(bool onlyMissing) { ReindexTable(RunTable, onlyMissing); }
+void ReindexSplitTable(bool onlyMissing) { ReindexTable(SplitTable, onlyMissing); }
+void ReindexPunchTable(bool onlyMissing) { ReindexTable(PunchTable, onlyMissing); }
+void ReindexTeamTable(bool onlyMissing) { ReindexTable(TeamTable, onlyMissing); }
 
 // ---- clearing --------------------------------------------------------------
 

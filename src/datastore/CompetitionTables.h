@@ -109,11 +109,11 @@ void DefineSplitTable();
 void DefinePunchTable();
 void DefineTeamTable();
 
-void ReindexPersonTable();
-void ReindexRunTable();
-void ReindexSplitTable();
-void ReindexPunchTable();
-void ReindexTeamTable();
+void ReindexPersonTable(bool onlyMissing = false);
+void ReindexRunTable(bool onlyMissing = false);
+void ReindexSplitTable(bool onlyMissing = false);
+void ReindexPunchTable(bool onlyMissing = false);
+void ReindexTeamTable(bool onlyMissing = false);
 
 void ReadCompetitorRecord();
 void ReadRunRecord();

@@ -711,7 +711,7 @@ void OpenTableExclusive(TRecordKind kind)
 
 void RestoreTableMode(TRecordKind kind) { Backend(kind).ReopenTable(kind, g_rememberedExclusive); }
 
-void ReindexEvent()
+void ReindexEvent(TReindexMode mode)
 {
     if (CheckSingleClientHook && !CheckSingleClientHook())
         return;
@@ -724,7 +724,7 @@ void ReindexEvent()
                 continue;
             OpenTableExclusive(kind);
             try {
-                Backend(kind).ReindexTable(kind);
+                Backend(kind).ReindexTable(kind, mode == TReindexMode::MissingOrDifferent);
             } catch (...) {
                 RestoreTableMode(kind);
                 throw;

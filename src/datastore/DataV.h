@@ -200,9 +200,10 @@ public:
     virtual bool TableExclusive(TRecordKind kind) = 0;
     // Close the table when open and open it again, exclusively or shared.
     virtual void ReopenTable(TRecordKind kind, bool exclusive) = 0;
-    // Rebuild the table's indexes; ReindexEvent has already reopened the
-    // table exclusively and restores its mode afterwards.
-    virtual void ReindexTable(TRecordKind kind) = 0;
+    // Rebuild the table's indexes (with onlyMissing just those missing or
+    // made otherwise); ReindexEvent has already reopened the table
+    // exclusively and restores its mode afterwards.
+    virtual void ReindexTable(TRecordKind kind, bool onlyMissing) = 0;
 };
 
 // The layer does not own the backend; null removes it.
@@ -272,7 +273,11 @@ void IndexAll();
 void CloseAllIndexFiles();
 void OpenTableExclusive(TRecordKind kind);
 void RestoreTableMode(TRecordKind kind);
-void ReindexEvent();
+// All: every index of every table is made anew (the Reindex command).
+// MissingOrDifferent: only indexes the database lacks or holds with another
+// definition, as on opening an event: the engine keeps its indexes in step.
+enum class TReindexMode { All, MissingOrDifferent };
+void ReindexEvent(TReindexMode mode = TReindexMode::All);
 
 // ---- record objects ------------------------------------------------------------------
 

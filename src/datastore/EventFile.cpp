@@ -167,6 +167,9 @@ void PackEventFiles(const QString &target)
     const bool wasOpen = EventFilesOpen;
     try {
         CloseFiles();
+        // The save opens the database it has just closed again: that file
+        // is ours and needs no check of the whole database.
+        EventDatabase().TrustOnReopen();
         packClosedFiles(target);
     } catch (...) {
         // The event goes on after a failed save: its files and tables are

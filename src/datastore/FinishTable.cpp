@@ -26,7 +26,7 @@ db::TDbTableDef FinishTableDef()
 }
 
 void DefineFinishTable() { DefineTable(FinishTable, FinishTableDef()); }
-void ReindexFinishTable() { ReindexTable(FinishTable); }
+void ReindexFinishTable(bool onlyMissing) { ReindexTable(FinishTable, onlyMissing); }
 
 void ClearFinishQueueRecord()
 {

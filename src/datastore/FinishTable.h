@@ -21,7 +21,7 @@ extern db::TDbTable FinishTable;
 
 db::TDbTableDef FinishTableDef();
 void DefineFinishTable();
-void ReindexFinishTable();
+void ReindexFinishTable(bool onlyMissing = false);
 void ReadFinishQueueRecord();
 // Posts the buffer into the current row and reads the row's ID back into
 // the record header, so that an appended row gets its number.

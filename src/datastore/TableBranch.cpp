@@ -22,7 +22,7 @@ struct TKindTable {
     TFieldWriter write;
     qint32 *collisions;
     void (*define)();
-    void (*reindex)();
+    void (*reindex)(bool onlyMissing);
 };
 
 qint32 NoCollisions = 0; // club and finish tables count none
@@ -230,7 +230,7 @@ public:
         t.Open();
     }
 
-    void ReindexTable(TRecordKind kind) override { Require(kind).reindex(); }
+    void ReindexTable(TRecordKind kind, bool onlyMissing) override { Require(kind).reindex(onlyMissing); }
 };
 
 } // namespace
@@ -256,6 +256,6 @@ db::TDbTable *KindTable(TRecordKind kind)
 }
 
 void DefineKindTable(TRecordKind kind) { Require(kind).define(); }
-void ReindexKindTable(TRecordKind kind) { Require(kind).reindex(); }
+void ReindexKindTable(TRecordKind kind) { Require(kind).reindex(false); }
 
 } // namespace vesk

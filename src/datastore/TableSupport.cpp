@@ -53,7 +53,7 @@ void DefineTable(db::TDbTable &table, const db::TDbTableDef &def)
     table.CreateTable();
 }
 
-void ReindexTable(db::TDbTable &table)
+void ReindexTable(db::TDbTable &table, bool onlyMissing)
 {
     const bool wasExclusive = table.Exclusive();
     table.Close();
@@ -61,7 +61,7 @@ void ReindexTable(db::TDbTable &table)
     table.SetIndexName(QStringLiteral("id_primary"));
     table.Open();
     try {
-        table.RebuildIndexes();
+        table.RebuildIndexes(onlyMissing);
     } catch (...) {
         table.Close();
         table.SetExclusive(wasExclusive);

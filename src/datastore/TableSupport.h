@@ -23,7 +23,8 @@ QStringList Without(const db::TDbTableDef &def, const QStringList &missing);
 void DefineTable(db::TDbTable &table, const db::TDbTableDef &def);
 // Drops and makes again the table's indexes, the table opened exclusively
 // meanwhile; it ends open in its former mode on "id_primary".
-void ReindexTable(db::TDbTable &table);
+// onlyMissing rebuilds just the indexes the database lacks or holds otherwise.
+void ReindexTable(db::TDbTable &table, bool onlyMissing = false);
 // Makes the index active; an open table stays on its current row.
 void UseIndex(db::TDbTable &table, const QString &index);
 

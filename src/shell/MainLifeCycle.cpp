@@ -258,7 +258,7 @@ bool TMainForm::InitData()
             DataLoaded = true;
             IndexAll();
             if (unpacked && UseDbTables)
-                ReindexEvent();
+                ReindexEvent(TReindexMode::MissingOrDifferent);
             log(QStringLiteral("MainForm.Initdata: after indexAll"));
             log(QStringLiteral("MainForm.Initdata: after Lines reading"));
             SelectStage(CurrentStage, true);

@@ -129,7 +129,10 @@ public:
         exclusive = excl;
         calls << QStringLiteral("reopen %1 %2").arg(kind).arg(excl);
     }
-    void ReindexTable(TRecordKind kind) override { calls << QStringLiteral("reindex %1").arg(kind); }
+    void ReindexTable(TRecordKind kind, bool onlyMissing) override
+    {
+        calls << QStringLiteral("reindex %1%2").arg(kind).arg(onlyMissing ? " missing" : "");
+    }
 };
 
 } // namespace

@@ -304,6 +304,26 @@ private slots:
         QCOMPARE(log.texts(), QStringList());
     }
 
+    // The save opens its own database again without the whole check; a
+    // database unpacked from the event file is checked.
+    void onlyDatabasesFromOutsideAreChecked()
+    {
+        EventFixture event(true);
+        event.Create();
+        event.WriteEventRecord(1);
+        addCompetitor(1);
+        PACK(event.base);
+        const int checks = EventDatabase().CheckCount();
+        QVERIFY(OpenEventData());
+        QCOMPARE(EventDatabase().CheckCount(), checks);
+        QVERIFY(LoadRecord(rkCompetitor, 1));
+        CloseFiles();
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        QCOMPARE(EventDatabase().CheckCount(), checks + 1);
+        QVERIFY(LoadRecord(rkCompetitor, 1));
+    }
+
     void damagedDatabaseIsReported()
     {
         EventFixture event(true);

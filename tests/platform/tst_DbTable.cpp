@@ -280,6 +280,72 @@ private slots:
         QVERIFY(!t.Active());
     }
 
+    // The whole check runs for files from elsewhere, not for the reopening
+    // of a file as this program left it.
+    void reopenOfOwnFileSkipsTheWholeCheck()
+    {
+        const QString f = file("own.db");
+        TDbDatabase db("t_own");
+        TDbTable t;
+        makeDb(db, t, f);
+        add(t, 1, "Eva");
+        db.Close();
+        db.Open(); // not marked: checked
+        QCOMPARE(db.CheckCount(), 1);
+        db.Close();
+        db.TrustOnReopen();
+        db.Open();
+        QCOMPARE(db.CheckCount(), 1);
+        t.Open();
+        QCOMPARE(walk(t), QStringList{"Eva"});
+        db.Close();
+        db.TrustOnReopen();
+
+        RawExec(f, "INSERT INTO PEOPLE (Grp, Name) VALUES (2, 'Jan');"); // another program wrote
+        db.Open();
+        QCOMPARE(db.CheckCount(), 2);
+        t.Open();
+        QCOMPARE(walk(t), (QStringList{"Eva", "Jan"}));
+        db.Close();
+        db.TrustOnReopen();
+
+        QFile out(f); // damaged meanwhile: checked and refused
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        out.seek(100);
+        out.write(QByteArray(4000, 'x'));
+        out.close();
+        QVERIFY_THROWS_EXCEPTION(EDbError, db.Open());
+        QVERIFY(!db.Connected());
+    }
+
+    // Reindexing what is missing leaves sound indexes alone, without even
+    // taking the write lock; a lost index is made again.
+    void rebuildOnlyMissingIndexes()
+    {
+        TDbDatabase db("t_reindex");
+        TDbTable t;
+        makeDb(db, t, file("reindex.db"));
+        add(t, 2, "Šárka");
+        add(t, 1, "Adam");
+        RawExec(file("reindex.db"), "BEGIN IMMEDIATE; CREATE TABLE other (x); COMMIT;");
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file("reindex.db")).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        t.RebuildIndexes(true); // nothing to do: no lock needed
+        QVERIFY_THROWS_EXCEPTION(EDbError, t.RebuildIndexes(false));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        db.Backend().dropIndex("PEOPLE", "GrpName");
+        t.RebuildIndexes(true);
+        bool found = false;
+        for (const TDbIndexInfo &info : db.Backend().indexes("PEOPLE"))
+            found = found || (info.name == "GrpName" && info.fields == QStringList{"Grp", "Name"} && info.caseInsensitive);
+        QVERIFY(found);
+        t.SetIndexName("GrpName");
+        QCOMPARE(walk(t), (QStringList{"Adam", "Šárka"}));
+    }
+
     void refusesDamagedFile()
     {
         const QString f = file("damaged.db");

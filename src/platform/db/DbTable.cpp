@@ -1,6 +1,9 @@
 #include "platform/db/DbTable.h"
 
+#include <QFile>
 #include <QSet>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <limits>
@@ -35,6 +38,29 @@ QString TDbTableDef::idField() const
         if (f.type == TFieldType::AutoInc)
             return f.name;
     return {};
+}
+
+// Whether the database holds the index as defined: its name, its fields in
+// order and, where it orders texts, the collation. An index on the row ID is
+// the row ID itself.
+bool IndexInPlace(const TDbTableDef &def, const TDbShape &shape, const TDbIndexDef &ix,
+                  const QList<TDbIndexInfo> &found)
+{
+    const bool onRowId = ix.fields.size() == 1 && ix.fields.at(0) == def.idField();
+    if (onRowId && shape.idField >= 0)
+        return true;
+    for (const TDbIndexInfo &info : found) {
+        if (info.name != ix.name || info.fields != ix.fields)
+            continue;
+        bool hasText = false;
+        for (const QString &f : ix.fields) {
+            const TDbFieldDef *field = def.field(f);
+            hasText = hasText || (field && field->type == TFieldType::String);
+        }
+        if (!hasText || info.caseInsensitive == ix.caseInsensitive)
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -78,17 +104,41 @@ void TDbDatabase::SetFileName(const QString &fileName)
     m_fileName = fileName;
 }
 
+TDbDatabase::TFileStamp TDbDatabase::StampOf(const QString &path)
+{
+    TFileStamp stamp;
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.path = path;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = st.st_ino;
+    stamp.device = st.st_dev;
+    return stamp;
+}
+
 void TDbDatabase::CreateDatabase() { connect(true); }
 void TDbDatabase::Open() { connect(false); }
 
 void TDbDatabase::connect(bool create)
 {
+    const bool trusted = !Connected() && m_trustReopen;
     Close();
     if (m_fileName.isEmpty())
         throw EDbError(TDbErrorKind::Usage, QStringLiteral("Database %1 has no file name").arg(m_name));
+    // A file as this object left it was made or checked here: the whole
+    // check is for files that come from elsewhere (an event file unpacked,
+    // another computer's database), not for the reopening after a save.
+    const bool unchanged = !create && trusted && m_closedStamp.size >= 0 && m_closedStamp == StampOf(m_fileName);
+    m_closedStamp = TFileStamp();
+    if (!unchanged)
+        m_shapes.clear();
     m_backend->open(m_fileName, create, m_multiUser);
-    if (create)
+    if (create || unchanged)
         return;
+    ++m_checks;
     QString problems;
     try {
         problems = m_backend->checkDatabase();
@@ -103,14 +153,25 @@ void TDbDatabase::connect(bool create)
     }
 }
 
+void TDbDatabase::TrustOnReopen()
+{
+    m_trustReopen = !Connected() && !m_multiUser && m_closedStamp.size >= 0;
+}
+
 void TDbDatabase::Close()
 {
+    if (m_backend->isOpen())
+        m_trustReopen = false;
     const auto tables = m_openTables;
     for (TDbTable *t : tables)
         t->detach();
     m_openTables.clear();
-    m_shapes.clear();
+    const bool wasOpen = m_backend->isOpen();
     m_backend->close();
+    if (wasOpen)
+        m_closedStamp = StampOf(m_fileName);
+    else if (m_closedStamp.path != m_fileName)
+        m_closedStamp = TFileStamp();
 }
 
 bool TDbDatabase::Connected() const { return m_backend->isOpen(); }
@@ -170,22 +231,9 @@ TDbShape TDbDatabase::shapeOf(const TDbTableDef &def)
         shape.fields << f;
     }
     const QList<TDbIndexInfo> found = b.indexes(def.name);
-    for (const TDbIndexDef &ix : def.indexes) {
-        const bool onRowId = ix.fields.size() == 1 && ix.fields.at(0) == def.idField();
-        if (onRowId && shape.idField >= 0)
-            continue;
-        bool ok = false;
-        for (const TDbIndexInfo &info : found) {
-            if (info.name != ix.name || info.fields != ix.fields)
-                continue;
-            bool hasText = false;
-            for (const QString &f : ix.fields)
-                hasText = hasText || def.field(f)->type == TFieldType::String;
-            ok = !hasText || info.caseInsensitive == ix.caseInsensitive;
-        }
-        if (!ok)
+    for (const TDbIndexDef &ix : def.indexes)
+        if (!IndexInPlace(def, shape, ix, found))
             throw EDbError(TDbErrorKind::Schema, where + QStringLiteral("index %1 is missing or differs").arg(ix.name));
-    }
     // The program keeps record IDs in 32 bits and takes 0 for "none": a row
     // outside 1..2^31-1 would be read as another record or as none.
     if (shape.idField >= 0) {
@@ -563,15 +611,26 @@ void TDbTable::Delete()
 
 qint64 TDbTable::RecordCount() { return backend().count(m_shape); }
 
-void TDbTable::RebuildIndexes()
+void TDbTable::RebuildIndexes(bool onlyMissing)
 {
     requireBrowse("RebuildIndexes");
     IDbBackend &b = backend();
+    QList<TDbIndexDef> rebuild;
+    if (onlyMissing) {
+        const QList<TDbIndexInfo> found = b.indexes(m_def.name);
+        for (const TDbIndexDef &ix : std::as_const(m_def.indexes))
+            if (!IndexInPlace(m_def, m_shape, ix, found))
+                rebuild << ix;
+        if (rebuild.isEmpty())
+            return;
+    } else {
+        rebuild = m_def.indexes;
+    }
     beginWrite(b);
     try {
-        for (auto it = m_def.indexes.crbegin(); it != m_def.indexes.crend(); ++it)
+        for (auto it = rebuild.crbegin(); it != rebuild.crend(); ++it)
             b.dropIndex(m_def.name, it->name);
-        for (const TDbIndexDef &ix : std::as_const(m_def.indexes))
+        for (const TDbIndexDef &ix : std::as_const(rebuild))
             b.createIndex(m_def.name, ix, m_shape);
         withRetry([&] { b.commit(); });
     } catch (...) {

@@ -15,6 +15,10 @@ namespace vesk::db {
 
 class TDbTable;
 
+// Whether the indexes found in the database hold the index as defined.
+bool IndexInPlace(const TDbTableDef &def, const TDbShape &shape, const TDbIndexDef &ix,
+                  const QList<TDbIndexInfo> &found);
+
 class TDbDatabase {
 public:
     using BackendFactory = std::function<std::unique_ptr<IDbBackend>()>;
@@ -37,6 +41,10 @@ public:
     // Opens an existing database after checking it is sound; a damaged or
     // foreign file raises EDbError with a readable message.
     void Open();
+    // Called right after Close by the program's own save: the next Open of
+    // the file, when nothing has changed it since, skips the whole check.
+    // Not for a database that several computers share.
+    void TrustOnReopen();
     // Closes the database; its tables become inactive.
     void Close();
     bool Connected() const;
@@ -46,8 +54,22 @@ public:
     QString CloseError() const { return m_backend->closeError(); }
 
     IDbBackend &Backend();
+    // Whole-database checks run by Open so far.
+    int CheckCount() const { return m_checks; }
 
 private:
+    // What identifies the file's state: a write by anyone changes it.
+    struct TFileStamp {
+        QString path;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        bool operator==(const TFileStamp &) const = default;
+    };
+    static TFileStamp StampOf(const QString &path);
+
     friend class TDbTable;
     void connect(bool create);
     TDbShape shapeOf(const TDbTableDef &def);
@@ -56,7 +78,10 @@ private:
     QString m_fileName;
     bool m_multiUser = false;
     std::unique_ptr<IDbBackend> m_backend;
-    QHash<QString, TDbShape> m_shapes; // tables checked since the database was opened
+    QHash<QString, TDbShape> m_shapes; // tables checked since the file was last checked
+    TFileStamp m_closedStamp; // the file as it was when this object closed it
+    bool m_trustReopen = false;
+    int m_checks = 0;
     QList<TDbTable *> m_openTables;
 };
 
@@ -109,8 +134,9 @@ public:
     void Cancel();
     void Delete();
     qint64 RecordCount();
-    // Drops and makes again every index of the definition.
-    void RebuildIndexes();
+    // Drops and makes again every index of the definition; with onlyMissing
+    // just those the database lacks or holds with another definition.
+    void RebuildIndexes(bool onlyMissing = false);
 
     int FieldCount() const { return Active() ? int(m_shape.fields.size()) : 0; }
     // Fields by name; names are matched exactly first, then regardless of case.
