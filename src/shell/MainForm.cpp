@@ -14,6 +14,7 @@
 #include "foundation/Identity.h"
 #include "foundation/ui/KWMForms.h"
 #include "foundation/Lang.h"
+#include "foundation/Prompts.h"
 #include "foundation/ui/SubWin.h"
 #include "reports/ui/ViewForm.h"
 #include "foundation/VeskConfig.h"
@@ -108,8 +109,10 @@ TMainForm::~TMainForm()
 {
     if (!m_destroyed && MainFormReady)
         FormDestroy();
-    if (MainForm == this)
+    if (MainForm == this) {
         MainForm = nullptr;
+        OnApplicationHint = nullptr;
+    }
 }
 
 QTimer *TMainForm::Timer(const QString &name) const { return m_timers.value(name); }
@@ -224,6 +227,10 @@ void TMainForm::buildPanels()
     statusBar()->addWidget(m_statusLine, 1);
     statusBar()->addPermanentWidget(m_progressBar);
     statusBar()->addPermanentWidget(m_lbCoor);
+    // Long work (reindexing, saving, copying runs) shows its progress here:
+    // the bar, and its text in the status line.
+    ProgressBar = m_progressBar;
+    OnApplicationHint = [this] { ShowHint(ApplicationHint()); };
 }
 
 // Qt's own texts (file dialogs, standard buttons) in the user's language,
@@ -601,8 +608,11 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::ShowHint(const QString &hint)
 {
-    if (m_statusLine)
-        m_statusLine->setText(hint);
+    if (!m_statusLine)
+        return;
+    m_statusLine->setText(hint);
+    // Work that blocks the event loop still shows what it is doing.
+    m_statusLine->repaint();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event) { TMyMainForm::resizeEvent(event); }

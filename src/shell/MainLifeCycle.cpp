@@ -16,6 +16,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/Prompts.h"
 #include "foundation/ui/SubWin.h"
 #include "platform/CodePage.h"
 
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QProgressBar>
 #include <algorithm>
 #include <cstdlib>
 
@@ -51,31 +51,17 @@ QString exceptionText(const std::exception &e)
 
 void log(const QString &text, int level = 2) { WriteLog(text, level); }
 
-// Shows the migration's progress on the main window's bar.
+// The progress of a migration, shown while it runs.
 class TMigrationProgress {
 public:
-    TMigrationProgress(QProgressBar *bar, const QString &title, int steps) : m_bar(bar)
-    {
-        if (!m_bar)
-            return;
-        m_bar->setFormat(title + QStringLiteral(" %p%"));
-        m_bar->setRange(0, steps);
-        m_bar->setValue(0);
-        m_bar->show();
-    }
-    ~TMigrationProgress()
-    {
-        if (m_bar)
-            m_bar->hide();
-    }
-    void step()
-    {
-        if (m_bar)
-            m_bar->setValue(m_bar->value() + 1);
-    }
+    TMigrationProgress(const QString &title, int steps) { ProgressStart(title, steps); }
+    ~TMigrationProgress() { ProgressStop(); }
+    TMigrationProgress(const TMigrationProgress &) = delete;
+    TMigrationProgress &operator=(const TMigrationProgress &) = delete;
+    void step() { ProgressStep(++m_position); }
 
 private:
-    QProgressBar *m_bar;
+    int m_position = 0;
 };
 
 // Runs fn on every record 1..highest of the kind, read and written in place.
@@ -289,7 +275,7 @@ bool TMainForm::InitData()
 void TMainForm::MigrateData()
 {
     if (DataVersion < 650) {
-        TMigrationProgress progress(ProgressBar1(), QStringLiteral("UpDate 6.5"), 1);
+        TMigrationProgress progress(QStringLiteral("UpDate 6.5"), 1);
         log(QStringLiteral("MainForm.Initdata: update 6.50"));
         forEachRecord(rkControl, [](qint32, quint8 *rec) {
             if (GetU16(rec, ControlStageSet) != 0)
@@ -307,7 +293,7 @@ void TMainForm::MigrateData()
         progress.step();
     }
     if (DataVersion < 701) {
-        TMigrationProgress progress(ProgressBar1(), QStringLiteral("UpDate 7.00"), 8);
+        TMigrationProgress progress(QStringLiteral("UpDate 7.00"), 8);
         log(QStringLiteral("MainForm.Initdata: update 7.00"));
         for (TRecordKind kind : {rkControl, rkCourse, rkClass, rkClimb, rkTeamVariant, rkLine, rkLinePoint}) {
             renumberAll(kind);
@@ -315,13 +301,13 @@ void TMainForm::MigrateData()
         }
     }
     if (DataVersion < 772) {
-        TMigrationProgress progress(ProgressBar1(), QStringLiteral("UpDate 7.72"), 8);
+        TMigrationProgress progress(QStringLiteral("UpDate 7.72"), 8);
         log(QStringLiteral("MainForm.Initdata: update 7.72"));
         if (GetI16(EventBuf, EventField::FirstControlCode) < 31)
             SetI16(EventBuf, EventField::FirstControlCode, 31);
     }
     if (DataVersion < 800) {
-        TMigrationProgress progress(ProgressBar1(), QStringLiteral("UpDate 8.00"), 8);
+        TMigrationProgress progress(QStringLiteral("UpDate 8.00"), 8);
         log(QStringLiteral("MainForm.Initdata: update 8.00"));
         auto setWhenZero = [](int offset, quint8 value) {
             if (GetU8(EventBuf, offset) == 0)

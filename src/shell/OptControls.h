@@ -89,6 +89,10 @@ inline QTabWidget *NewPageControl(QWidget *form, QVBoxLayout *&layout)
     layout = new QVBoxLayout(form);
     auto *tabs = new QTabWidget(form);
     tabs->setObjectName(QStringLiteral("PageControl1"));
+    // Every tab shows in full in either language: the window grows to fit
+    // them instead of hiding some behind scroll arrows.
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
     layout->addWidget(tabs);
     return tabs;
 }

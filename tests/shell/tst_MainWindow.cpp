@@ -4,6 +4,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
+#include "foundation/Prompts.h"
 #include "platform/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/MainMenus.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +126,28 @@ private slots:
         QCOMPARE(form.StatusLine()->text(), QStringLiteral("Create a new file"));
         form.ToolButton("ToolButton2")->showStatusText(&form);
         QCOMPARE(form.StatusLine()->text(), QStringLiteral("Open event"));
+    }
+
+    void progressShowsInTheStatusBar()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QProgressBar *bar = form.ProgressBar1();
+        QVERIFY(form.statusBar()->isAncestorOf(bar));
+        QVERIFY(!bar->isVisible());
+
+        ProgressStart("Reindex", 7);
+        ProgressStep(3);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), 7);
+        QCOMPARE(bar->value(), 3);
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("Reindex.."));
+        QVERIFY(form.statusBar()->geometry().contains(bar->mapTo(&form, bar->rect().center())));
+        ProgressStop();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(form.StatusLine()->text().isEmpty());
     }
 
     void qtDialogsFollowTheLanguage()

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace vesk;
@@ -54,6 +55,32 @@ class TestOptApp : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyTabFitsInBothLanguages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 2;
+        QTest::newRow("Czech") << 1;
+    }
+    void everyTabFitsInBothLanguages()
+    {
+        QFETCH(int, language);
+        test::OptSession s;
+        s.newEvent();
+        AppConfig.Language = quint16(language);
+        LoadLanguageFile(LanguageFilePath());
+        // The window font of the shipped settings.
+        AppConfig.FontScreen.Height = -11;
+        TFOptApp dlg(s.form.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTabBar *tabs = dlg.PageControl1->tabBar();
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            QVERIFY2(tabs->rect().contains(r) && r.width() > tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)),
+                     qPrintable(tabs->tabText(i)));
+        }
+    }
+
     void opensWithTheSettingsAndTheirDefaults()
     {
         test::OptSession s;
