@@ -114,6 +114,16 @@ QString GetDriversFolder()
     return ProgramFolder() + QStringLiteral("/Drivers");
 }
 
+QString GetUserDriversFolder()
+{
+    const QString folder = FolderFromSetting(AppConfig.DriversFolder);
+    const QString program = QDir::cleanPath(ProgramFolder());
+    const QString cleaned = QDir::cleanPath(folder);
+    if (cleaned == program || cleaned.startsWith(program + QLatin1Char('/')))
+        return DataRoot() + QStringLiteral("/Drivers");
+    return folder;
+}
+
 QString GetSoundsFolder()
 {
     return ProgramFolder() + QStringLiteral("/Sounds");

@@ -30,6 +30,10 @@ QString FolderFromSetting(const QString &setting);
 QString GetDataFolder();
 // ProgramFolder + "/Drivers", "/Sounds", "/Flags".
 QString GetDriversFolder();
+// The user's own plotter drivers: the [Folders] Drivers setting under
+// DataRoot (a full path as it is), never inside the program folder, which
+// is installed and read only.
+QString GetUserDriversFolder();
 QString GetSoundsFolder();
 QString GetFlagsFolder();
 

@@ -365,10 +365,10 @@ QString GetMailFolder()
 void CreateVeskDirectories()
 {
     WriteLog(QStringLiteral("CreateVeskDirectories BEGIN"), 0);
-    // The drivers folder lies in the program folder, which is installed and
-    // read only: it is never created here.
-    const QString folders[] = {GetMapsFolder(),    GetImportFolder(),  GetExportFolder(), GetImagesFolder(),
-                               GetReportsFolder(), GetFormatsFolder(), GetMailFolder()};
+    // The installed drivers stay in the read-only program folder; the user's
+    // own ones get a folder of their own.
+    const QString folders[] = {GetMapsFolder(),    GetImportFolder(), GetExportFolder(), GetImagesFolder(),
+                               GetReportsFolder(), GetFormatsFolder(), GetMailFolder(),   GetUserDriversFolder()};
     for (const QString &f : folders)
         if (!QDir(f).exists())
             QDir().mkpath(f);

@@ -212,11 +212,18 @@ private slots:
         QCOMPARE(GetFormatsFolder(), folders.userFolder() + "/Formats");
         QCOMPARE(GetMailFolder(), folders.userFolder() + "/Mail");
         VeskConfig.Maps = "Maps";
+        QCOMPARE(GetUserDriversFolder(), folders.dataRoot() + "/Drivers");
         CreateVeskDirectories();
         for (const QString &f : {GetMapsFolder(), GetImportFolder(), GetExportFolder(), GetImagesFolder(),
-                                 GetFormatsFolder(), GetMailFolder()})
+                                 GetFormatsFolder(), GetMailFolder(), GetUserDriversFolder()})
             QVERIFY2(QDir(f).exists(), qPrintable(f));
         QVERIFY(QDir(program).isEmpty()); // nothing is written into the program folder
+        // Not even when the setting points there.
+        AppConfig.DriversFolder = program + "/Drivers";
+        QCOMPARE(GetUserDriversFolder(), folders.dataRoot() + "/Drivers");
+        CreateVeskDirectories();
+        QVERIFY(QDir(program).isEmpty());
+        AppConfig.DriversFolder = "Drivers";
     }
 
     void rememberFolders()

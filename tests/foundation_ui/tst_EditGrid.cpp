@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -20,6 +21,7 @@ public:
     explicit TTestGrid(QWidget *parent) : TMyEditGrid(parent) {}
     QList<QStringList> rows; // rows[r - 1][c - 1]
     QStringList stored;      // "c,r=text"
+    QStringList *storedOutside = nullptr; // the same, kept beyond the grid's life
     bool valid = true;
     int appended = 0;
 
@@ -44,6 +46,8 @@ public:
     void SetCellText(int col, int row, const QString &text) override
     {
         stored << QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(text);
+        if (storedOutside)
+            *storedOutside << stored.last();
         if (row >= 1 && row <= rows.size() && col >= 1 && !text.isEmpty())
             rows[row - 1][col - 1] = text;
     }
@@ -204,6 +208,32 @@ private slots:
         QVERIFY(m_grid->stored.isEmpty());
         m_window->close();
         QCOMPARE(m_grid->stored, QStringList{"2,3=late"});
+    }
+
+    // A grid destroyed while its window shows still passes the typed text
+    // on, whether it goes alone (deleteLater) or with its window.
+    void destroyingWhileVisibleCommits_data()
+    {
+        QTest::addColumn<bool>("withWindow");
+        QTest::newRow("the grid") << false;
+        QTest::newRow("its window") << true;
+    }
+    void destroyingWhileVisibleCommits()
+    {
+        QFETCH(bool, withWindow);
+        QStringList stored;
+        m_grid->storedOutside = &stored;
+        m_grid->GotoCell(2, 3);
+        QTest::keyClicks(keyTarget(), "gone");
+        QVERIFY(m_window->isVisible());
+        if (withWindow) {
+            m_window.reset();
+        } else {
+            QPointer<TTestGrid> grid = m_grid;
+            m_grid->deleteLater();
+            QTRY_VERIFY(grid.isNull());
+        }
+        QCOMPARE(stored, QStringList{"2,3=gone"});
     }
 
     void checkBoxClickTogglesWithoutMoving()

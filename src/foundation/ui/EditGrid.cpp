@@ -408,6 +408,13 @@ void TMyEditGrid::hideEvent(QHideEvent *event)
     QTableWidget::hideEvent(event);
 }
 
+bool TMyEditGrid::event(QEvent *event)
+{
+    if (event->type() == QEvent::DeferredDelete)
+        CommitEdit();
+    return QTableWidget::event(event);
+}
+
 void TMyEditGrid::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());

@@ -147,6 +147,9 @@ protected:
     // Hiding commits a pending edit: the descendant still exists then, which
     // it no longer does in this class's destructor.
     void hideEvent(QHideEvent *event) override;
+    // So does deleteLater, the way to take a grid away while its window
+    // shows: the commit runs before any destructor.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     using QTableWidget::edit;
