@@ -36,7 +36,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
@@ -694,8 +696,14 @@ void TMainForm::FileSaveAs()
 
 void TMainForm::FilePrintSetup()
 {
-    QPrinter printer;
-    QPageSetupDialog dialog(&printer, this);
+    // Printer, paper and orientation chosen here stay with the program's
+    // printer for everything printed later.
+    QPrintDialog dialog(&ProgramPrinter(), this);
+    dialog.setWindowTitle(m_items.value(QStringLiteral("FilePrintSetupItem"))->text().remove(QLatin1Char('&')));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
     dialog.exec();
 }
 

@@ -5,15 +5,19 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ui/SubWin.h"
 #include "platform/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/MainMenus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -148,6 +152,40 @@ private slots:
         ProgressStop();
         QVERIFY(!bar->isVisible());
         QVERIFY(form.StatusLine()->text().isEmpty());
+    }
+
+    void printerSetupKeepsItsChoiceForLaterPrinting()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        form.RefreshMenus();
+        form.show();
+        QPrinter *shown = nullptr;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            shown = dlg->printer();
+            title = dlg->windowTitle();
+            // What the user picks in the dialog lands on its printer.
+            dlg->printer()->setPageSize(QPageSize(QPageSize::A5));
+            dlg->printer()->setPageOrientation(QPageLayout::Landscape);
+            dlg->accept();
+        });
+        form.Item("FilePrintSetupItem")->trigger();
+        QCOMPARE(shown, &ProgramPrinter());
+        QCOMPARE(title, QStringLiteral("Printer setup..."));
+        QCOMPARE(ProgramPrinter().pageLayout().pageSize().id(), QPageSize::A5);
+        QCOMPARE(ProgramPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+        // Printing later measures the page of that printer.
+        double width = 0;
+        double height = 0;
+        GetpPrinterSizeMM(width, height);
+        QVERIFY2(width > 180 && width <= 210 && height > 120 && height <= 148,
+                 qPrintable(QStringLiteral("%1 x %2").arg(width).arg(height)));
+        ProgramPrinter().setPageSize(QPageSize(QPageSize::A4));
+        ProgramPrinter().setPageOrientation(QPageLayout::Portrait);
     }
 
     void qtDialogsFollowTheLanguage()

@@ -158,10 +158,25 @@ void InstallUiPrompts()
                       DesktopFileDialog, DesktopFolderDialog);
 }
 
+QPrinter &ProgramPrinter()
+{
+    // Made on first use (it needs the application) and kept until the
+    // application ends, while the print system it talks to still exists.
+    static QPrinter *printer = nullptr;
+    if (!printer) {
+        printer = new QPrinter(QPrinter::HighResolution);
+        qAddPostRoutine([] {
+            delete printer;
+            printer = nullptr;
+        });
+    }
+    return *printer;
+}
+
 void GetpPrinterSizeMM(double &width, double &height)
 {
     WriteLog(QStringLiteral("SubWin.GetpPrinterSizeMM"), 2);
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter &printer = ProgramPrinter();
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     PrinterSizeMM(page.width(), page.height(), printer.resolution(), printer.resolution(), width, height);
 }

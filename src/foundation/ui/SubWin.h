@@ -26,7 +26,11 @@ bool ShowInputBox(const QString &caption, const QString &prompt, QString &value)
 // The main window's progress bar; empty until the main window exists.
 extern QPointer<QProgressBar> ProgressBar;
 
-// Printable page size of the current printer in millimetres.
+// The program's printer: File > Printer setup chooses its printer, paper and
+// orientation, and everything printed afterwards goes through it.
+QPrinter &ProgramPrinter();
+
+// Printable page size of the program's printer in millimetres.
 void GetpPrinterSizeMM(double &width, double &height);
 
 void DrawRectLines(QPainter &canvas, int x1, int y1, int x2, int y2);
