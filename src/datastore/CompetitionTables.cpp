@@ -129,7 +129,7 @@ void ClearCompetitorRecord()
 {
     std::memset(CompetitorBuf, 0, sizeof CompetitorBuf);
     SetI32(CompetitorBuf, CompetitorField::Licence, 7);
-    SetU8(CompetitorBuf, 63, 1);
+    SetU8(CompetitorBuf, CompetitorField::Flag63, 1);
     WritePackedTime(CompetitorBuf, CompetitorField::TotalTime, TPackedTime{rsTotalNone, 0, 0});
     SetI32(CompetitorBuf, CompetitorField::TotalPlace, 32000);
     SetI16(CompetitorBuf, CompetitorField::StageValues, -1);
@@ -417,7 +417,7 @@ qint32 TeamVariantOfTeam(const quint8 *team)
     const qint32 key = TeamVariantKey(CurrentStage, GetU16(team, TeamField::ClassId), GetI16(team, TeamField::NoInClass));
     if (FindRecord(rkTeamVariant, key) > 0) {
         ReadRecordInPlace(rkTeamVariant);
-        return GetI32(TeamVariantBuf, 11);
+        return GetI32(TeamVariantBuf, TeamVariantField::Variant);
     }
     return -1;
 }

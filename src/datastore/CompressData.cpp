@@ -14,6 +14,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/RecordHeader.h"
 
+#include "foundation/ScopeGuard.h"
 #include <QFileInfo>
 
 #include <algorithm>
@@ -161,17 +162,18 @@ void CompressEventFiles()
     ProgressStart(GetLangText(QStringLiteral("Komprimuji data..."), QStringLiteral("Compressing data...")), 7);
     TProgressGuard progress;
     ProgressStep(1);
-    try {
+    {
+        // On a failure the working files are still the old ones; only the halves go.
+        auto dropHalves = TScopeGuard([&steps] {
+            for (const TStep &step : steps)
+                DeleteFileIfExists(tempFileName(step.Kind));
+        });
         int done = 1;
         for (const TStep &step : steps) {
             compressKind(step, lines, courses);
             ProgressStep(++done);
         }
-    } catch (...) {
-        // The working files are still the old ones; only the halves go.
-        for (const TStep &step : steps)
-            DeleteFileIfExists(tempFileName(step.Kind));
-        throw;
+        dropHalves.Dismiss();
     }
 
     CloseFiles();

@@ -2,10 +2,12 @@
 
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 
+#include "foundation/ScopeGuard.h"
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -129,33 +131,47 @@ QByteArray ShortString(const quint8 *rec, int off, int maxLen)
 TRecordKey KeyOfRecord(TRecordKind kind, const quint8 *r)
 {
     switch (kind) {
-    case rkControl:
-        return qint64(GetU16(r, 5)) * 1000 + GetU16(r, 8);
+    case rkControl: {
+        using namespace ControlField;
+        return qint64(GetU16(r, Stage)) * 1000 + GetU16(r, Number);
+    }
     case rkCourse:
-        return QByteArray::number(r[5]).rightJustified(2, '0') + ShortString(r, 17, 30);
+        return QByteArray::number(r[CourseField::Stage]).rightJustified(2, '0') + ShortString(r, CourseField::Name, 30);
     case rkClass:
-        return ShortString(r, 10, 30);
-    case rkTeamVariant:
-        return qint64(GetU16(r, 5)) * 1000 + GetU16(r, 9);
-    case rkClimb:
-        return qint64(GetU16(r, 5)) * 1000000 + qint64(GetU16(r, 7)) * 1000 + GetU16(r, 9);
+        return ShortString(r, ClassField::Name, 30);
+    case rkTeamVariant: {
+        using namespace TeamVariantField;
+        return qint64(GetU16(r, ClassId)) * 1000 + GetU16(r, TeamNo);
+    }
+    case rkClimb: {
+        using namespace ClimbField;
+        return qint64(GetU16(r, Stage)) * 1000000 + qint64(GetU16(r, FromCode)) * 1000 + GetU16(r, ToCode);
+    }
     case rkLine:
-        return qint64(LineKey(GetU16(r, 7), GetI16(r, 5)));
+        return qint64(LineKey(GetU16(r, LineField::Stage), GetI16(r, LineField::LineNo)));
     case rkLinePoint:
-        return qint64(PointKey(GetU16(r, 7), GetU16(r, 9)));
+        return qint64(PointKey(GetU16(r, LinePointField::LineNo), GetU16(r, LinePointField::VertexNo)));
     case rkClub:
-        return ShortString(r, 7, 10);
+        return ShortString(r, ClubField::ShortName, 10);
     case rkCompetitor:
-        return qint64(GetU16(r, 5));
-    case rkRun:
-        return qint64(GetU16(r, 7)) * 10000000000LL + qint64(GetU16(r, 11)) * 1000000 + qint64(r[13]) * 100000
-            + GetU16(r, 5);
+        return qint64(GetU16(r, CompetitorField::Id));
+    case rkRun: {
+        using namespace RunField;
+        return qint64(GetU16(r, Stage)) * 10000000000LL + qint64(GetU16(r, TeamId)) * 1000000 + qint64(r[Leg]) * 100000
+            + GetU16(r, CompetitorId);
+    }
     case rkSplit:
-        return qint64(GetU32(r, 6)) * 100 + r[10];
-    case rkPunch:
-        return qint64(r[5]) * 1000000000000LL + qint64(GetU32(r, 6)) * 10000 + qint64(r[10]) * 1000 + r[11];
-    case rkFinishQueue:
-        return qint64(GetU16(r, 5)) * 1000000 + qint64(r[7]) * 100000 + qint64(r[8]) * 10000 + GetU16(r, 9);
+        return qint64(GetU32(r, SplitField::RunId)) * 100 + r[SplitField::ControlNo];
+    case rkPunch: {
+        using namespace PunchField;
+        return qint64(r[Stage]) * 1000000000000LL + qint64(GetU32(r, CardNo)) * 10000 + qint64(r[CardUse]) * 1000
+            + r[PunchNo];
+    }
+    case rkFinishQueue: {
+        using namespace FinishQueueField;
+        return qint64(GetU16(r, Stage)) * 1000000 + qint64(r[FinishNo]) * 100000 + qint64(r[Status]) * 10000
+            + GetU16(r, Position);
+    }
     default:
         return TRecordKey();
     }
@@ -171,19 +187,28 @@ int StageOfRecord(TRecordKind kind, const quint8 *r)
 {
     switch (kind) {
     case rkControl:
+        return GetU16(r, ControlField::Stage);
     case rkCourse:
+        return GetU16(r, CourseField::Stage);
     case rkClimb:
+        return GetU16(r, ClimbField::Stage);
     case rkLinePoint:
+        return GetU16(r, LinePointField::Stage);
     case rkFinishQueue:
+        return GetU16(r, FinishQueueField::Stage);
     case rkTeam:
-        return GetU16(r, 5);
+        return GetU16(r, TeamField::Stage);
     case rkTeamVariant:
+        return GetU16(r, TeamVariantField::Stage);
     case rkLine:
+        return GetU16(r, LineField::Stage);
     case rkRun:
-        return GetU16(r, 7);
+        return GetU16(r, RunField::Stage);
     case rkSplit:
+        // Splits keep no stage: their reserved byte (never set) stands in.
+        return r[SplitField::Reserved];
     case rkPunch:
-        return r[5];
+        return r[PunchField::Stage];
     default:
         return -1;
     }
@@ -294,13 +319,13 @@ void SetClearRecordHook(TRecordKind kind, TClearRecordHook hook)
 void ClearLineRecord()
 {
     std::memset(LineBuf, 0, sizeof LineBuf);
-    SetU16(LineBuf, 7, quint16(CurrentStage));
+    SetU16(LineBuf, LineField::Stage, quint16(CurrentStage));
 }
 
 void ClearLinePointRecord()
 {
     std::memset(LinePointBuf, 0, sizeof LinePointBuf);
-    SetU16(LinePointBuf, 5, quint16(CurrentStage));
+    SetU16(LinePointBuf, LinePointField::Stage, quint16(CurrentStage));
 }
 
 TRecordKey::TRecordKey(const QString &text) : Str(ToCodePage(text)), IsString(true) {}
@@ -716,26 +741,16 @@ void ReindexEvent(TReindexMode mode)
     if (CheckSingleClientHook && !CheckSingleClientHook())
         return;
     ProgressStart(QStringLiteral("Reindex"), 7);
+    const TProgressGuard progress;
     int step = 0;
-    try {
-        for (TRecordKind kind : {rkClub, rkPunch, rkSplit, rkRun, rkTeam, rkCompetitor, rkFinishQueue}) {
-            ProgressStep(++step);
-            if (!IsTableKind(kind))
-                continue;
-            OpenTableExclusive(kind);
-            try {
-                Backend(kind).ReindexTable(kind, mode == TReindexMode::MissingOrDifferent);
-            } catch (...) {
-                RestoreTableMode(kind);
-                throw;
-            }
-            RestoreTableMode(kind);
-        }
-    } catch (...) {
-        ProgressStop();
-        throw;
+    for (TRecordKind kind : {rkClub, rkPunch, rkSplit, rkRun, rkTeam, rkCompetitor, rkFinishQueue}) {
+        ProgressStep(++step);
+        if (!IsTableKind(kind))
+            continue;
+        OpenTableExclusive(kind);
+        const auto restore = TScopeGuard([kind] { RestoreTableMode(kind); });
+        Backend(kind).ReindexTable(kind, mode == TReindexMode::MissingOrDifferent);
     }
-    ProgressStop();
 }
 
 // ---- record objects ------------------------------------------------------------------

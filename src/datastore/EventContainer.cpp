@@ -116,7 +116,6 @@ QString ContainerVersionText(qint32 version, int width)
     return QStringLiteral("%1").arg(version / 100.0, width, 'f', 2);
 }
 
-TProgressGuard::~TProgressGuard() { ProgressStop(); }
 
 QString FillPercentS(QString text, const QStringList &values)
 {

@@ -70,14 +70,6 @@ bool SkipContainerBytes(QIODevice &from, qint64 size);
 // Version numbers as users see them: 1450 -> "14.50" in the given width.
 QString ContainerVersionText(qint32 version, int width);
 
-// Hides the progress bar however the work that showed it ends.
-struct TProgressGuard {
-    TProgressGuard() = default;
-    TProgressGuard(const TProgressGuard &) = delete;
-    TProgressGuard &operator=(const TProgressGuard &) = delete;
-    ~TProgressGuard();
-};
-
 // Fills the "%s" places of a message text in order.
 QString FillPercentS(QString text, const QStringList &values);
 

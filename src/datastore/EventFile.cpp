@@ -10,6 +10,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,25 +166,24 @@ void PackEventFiles(const QString &target)
     ProgressStart(GetLangText(QStringLiteral("Ukládám data"), QStringLiteral("data saving")), 8);
     const TProgressGuard progress;
     const bool wasOpen = EventFilesOpen;
-    try {
-        CloseFiles();
-        // The save opens the database it has just closed again: that file
-        // is ours and needs no check of the whole database.
-        EventDatabase().TrustOnReopen();
-        packClosedFiles(target);
-    } catch (...) {
-        // The event goes on after a failed save: its files and tables are
-        // open again, as they were.
-        if (wasOpen) {
-            EventFilesOpen = false;
-            try {
-                OpenEventData();
-            } catch (const std::exception &e) {
-                WriteLog(QStringLiteral("PackEventFiles: reopen: ") + QString::fromStdString(e.what()), 1);
-            }
+    // The event goes on after a failed save: its files and tables are open
+    // again, as they were.
+    auto reopen = TScopeGuard([wasOpen] {
+        if (!wasOpen)
+            return;
+        EventFilesOpen = false;
+        try {
+            OpenEventData();
+        } catch (const std::exception &e) {
+            WriteLog(QStringLiteral("PackEventFiles: reopen: ") + QString::fromStdString(e.what()), 1);
         }
-        throw;
-    }
+    });
+    CloseFiles();
+    // The save opens the database it has just closed again: that file is
+    // ours and needs no check of the whole database.
+    EventDatabase().TrustOnReopen();
+    packClosedFiles(target);
+    reopen.Dismiss();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "datastore/RecordFields.h"
 #include "foundation/BitUtils.h"
 
+#include "foundation/ScopeGuard.h"
+
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
@@ -60,17 +62,18 @@ void ReindexTable(db::TDbTable &table, bool onlyMissing)
     table.SetExclusive(true);
     table.SetIndexName(QStringLiteral("id_primary"));
     table.Open();
+<<<<<<< HEAD
     try {
         table.RebuildIndexes(onlyMissing);
     } catch (...) {
+=======
+    const auto restore = TScopeGuard([&table, wasExclusive] {
+>>>>>>> d5b1df7 (Record offsets live in one header and the key formulas read names; restorers in the data layer run through a scope guard; headless prompt tests; README names the floors)
         table.Close();
         table.SetExclusive(wasExclusive);
         table.Open();
-        throw;
-    }
-    table.Close();
-    table.SetExclusive(wasExclusive);
-    table.Open();
+    });
+    table.RebuildIndexes();
 }
 
 void UseIndex(db::TDbTable &table, const QString &index)
@@ -199,14 +202,13 @@ void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &coll
 {
     Pending().remove(&table);
     append ? table.Append() : table.Edit();
-    try {
-        writer(table);
-        table.Post();
-    } catch (...) {
+    auto cancel = TScopeGuard([&table] {
         Pending().remove(&table);
         table.Cancel();
-        throw;
-    }
+    });
+    writer(table);
+    table.Post();
+    cancel.Dismiss();
     collisions = 0;
     const int count = table.FieldCount();
     for (const TPendingFields &p : Pending().take(&table)) {

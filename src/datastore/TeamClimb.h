@@ -3,26 +3,13 @@
 // which course variant a relay team of a class runs, and the climb of one
 // leg between two controls of a stage (kind 6, 15 bytes). The climb depends
 // on the direction: A to B and B to A are two records.
+#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 
 #include <array>
 #include <memory>
 
 namespace vesk {
-
-namespace TeamVariantField {
-constexpr int ClassId = 5;   // signed 16-bit
-constexpr int Stage = 7;     // 16-bit
-constexpr int TeamNo = 9;    // signed 16-bit
-constexpr int Variant = 11;  // signed 32-bit
-} // namespace TeamVariantField
-
-namespace ClimbField {
-constexpr int Stage = 5;     // 16-bit
-constexpr int FromCode = 7;  // signed 16-bit
-constexpr int ToCode = 9;    // signed 16-bit
-constexpr int Climb = 11;    // signed 16-bit metres
-} // namespace ClimbField
 
 void ClearTeamVariantRecord();
 // Class id x 1000 + team number; the stage is not part of it.

@@ -140,6 +140,14 @@ void ProgressStart(const QString &text, int max);
 void ProgressStep(int position);
 void ProgressStop();
 
+// Hides the progress however the work that showed it ends.
+struct TProgressGuard {
+    TProgressGuard() = default;
+    TProgressGuard(const TProgressGuard &) = delete;
+    TProgressGuard &operator=(const TProgressGuard &) = delete;
+    ~TProgressGuard() { ProgressStop(); }
+};
+
 // --- file and folder choosers
 
 struct TFileDialogRequest {
