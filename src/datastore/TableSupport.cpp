@@ -62,18 +62,12 @@ void ReindexTable(db::TDbTable &table, bool onlyMissing)
     table.SetExclusive(true);
     table.SetIndexName(QStringLiteral("id_primary"));
     table.Open();
-<<<<<<< HEAD
-    try {
-        table.RebuildIndexes(onlyMissing);
-    } catch (...) {
-=======
     const auto restore = TScopeGuard([&table, wasExclusive] {
->>>>>>> d5b1df7 (Record offsets live in one header and the key formulas read names; restorers in the data layer run through a scope guard; headless prompt tests; README names the floors)
         table.Close();
         table.SetExclusive(wasExclusive);
         table.Open();
     });
-    table.RebuildIndexes();
+    table.RebuildIndexes(onlyMissing);
 }
 
 void UseIndex(db::TDbTable &table, const QString &index)
