@@ -1,38 +1,31 @@
-// Packs a large event kept in typed files (20,000 competitors, 60,000 runs,
-// 200,000 splits, 500 courses) into its event file and unpacks it again, and
-// tells how long each took and how much memory the process peaked at: the
-// entries are copied block by block, never held whole.
+// Saves (packs) and unpacks a generated event of 20,000 competitors, beside
+// cp + sync of the same bytes, in interleaved rounds.
+//   bench_EventFile [--competitors N] [--typed-files] [--rounds R]
+#include "BenchStats.h"
+#include "EventGenerator.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
-#include "foundation/Identity.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace vesk;
 
 namespace {
 
-void appendMany(TRecordKind kind, int count)
+void Shell(const QString &command)
 {
-    TTypedFile &file = RecordFile(kind);
-    quint8 *buffer = RecordBuffer(kind);
-    for (int i = 0; i < count; ++i) {
-        ClearRecord(kind);
-        for (int b = 5; b < RecordSizeOf(kind); ++b)
-            buffer[b] = quint8(i + b);
-        file.Seek(i);
-        file.Write(buffer);
-    }
+    if (std::system(command.toLocal8Bit().constData()) != 0)
+        std::exit(2);
 }
 
-long peakKb()
+long PeakKb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -45,36 +38,53 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_eventfile_XXXXXX"));
+    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
     qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
-    UseDbTables = false;
-    KindInTable.fill(false);
+    TEventGenOptions options;
+    options.Competitors = 20000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--competitors") == 0 && i + 1 < argc)
+            options.Competitors = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--typed-files") == 0)
+            options.DbTables = false;
+    }
+    const int rounds = bench::Rounds(argc, argv);
 
-    EventBasePath = dir.path() + QStringLiteral("/Big");
+    const QString base = dir.path() + QStringLiteral("/Ev");
+    const TEventGenResult made = GenerateEvent(base, options);
+    std::printf("event of %d competitors, %lld punches, %lld splits: %lld bytes (%s)\n", made.Competitors,
+                static_cast<long long>(made.Punches), static_cast<long long>(made.Splits),
+                static_cast<long long>(made.FileBytes), options.DbTables ? "database tables" : "typed files");
+    EventBasePath = base;
     AssignEventFiles();
-    CreateEventData();
-    appendMany(rkEvent, 1);
-    appendMany(rkCourse, 500);
-    appendMany(rkCompetitor, 20000);
-    appendMany(rkRun, 60000);
-    appendMany(rkSplit, 200000);
-    const long beforeKb = peakKb();
+    if (!UnpackFiles(base, false) || !OpenEventData())
+        return 1;
 
-    QElapsedTimer t;
-    t.start();
-    PackEventFiles(EventBasePath);
-    const qint64 packMs = t.elapsed();
-    const qint64 bytes = QFileInfo(EventBasePath + EventFileExt).size();
-
-    DeleteEventFiles(EventBasePath);
-    t.restart();
-    const bool unpacked = UnpackFiles(EventBasePath, false);
-    const qint64 unpackMs = t.elapsed();
-
-    std::printf("event file %lld bytes\npack: %lld ms\nunpack: %lld ms (%s)\npeak memory %ld kB, %ld kB before "
-                "packing\n",
-                static_cast<long long>(bytes), static_cast<long long>(packMs), static_cast<long long>(unpackMs),
-                unpacked ? "ok" : "failed", peakKb(), beforeKb);
-    return unpacked ? 0 : 1;
+    const QString file = made.EventFile;
+    const QString copy = dir.path() + QStringLiteral("/copy.bin");
+    bench::TTimings t;
+    for (int r = 0; r < rounds; ++r) {
+        t.Time("save (PackEventFiles)", [&] { PackEventFiles(base); });
+        t.Time("cp + sync of the event file", [&] { Shell(QStringLiteral("cp '%1' '%2' && sync").arg(file, copy)); });
+        t.Time("unpack (UnpackFiles)", [&] {
+            if (!UnpackFiles(base, false))
+                std::exit(1);
+        });
+        t.Time("cp of the event file", [&] { Shell(QStringLiteral("cp '%1' '%2'").arg(file, copy)); });
+        if (!OpenEventData())
+            return 1;
+    }
+    std::printf("%d rounds, interleaved:\n", rounds);
+    for (const char *name :
+         {"save (PackEventFiles)", "cp + sync of the event file", "unpack (UnpackFiles)", "cp of the event file"})
+        t.Print(name);
+    t.Ratio("save (PackEventFiles)", "cp + sync of the event file", 1.5);
+    t.Ratio("unpack (UnpackFiles)", "cp + sync of the event file", 1.5);
+    t.Ratio("unpack (UnpackFiles)", "cp of the event file");
+    std::printf("peak memory %ld kB\n", PeakKb());
+    CloseFiles();
+    DeleteEventFiles(base);
+    return 0;
 }

@@ -24,6 +24,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace vesk {
@@ -222,6 +227,22 @@ void PlaceMainWindow(QWidget &window, const IniFile &ini)
     window.show();
 }
 
+void QuitWhenPainted(QWidget &window)
+{
+    QTimer::singleShot(0, &window, [&window] {
+        if (!window.windowHandle() || !window.windowHandle()->isExposed()) {
+            QuitWhenPainted(window);
+            return;
+        }
+        window.repaint();
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::printf("ready %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -344,6 +365,11 @@ int RunProgram(int argc, char *argv[])
     ini.reset();
     if (AppConfig.FirstStart)
         mainForm->OptApplication1Click();
+
+    // For measuring the start: the wall-clock time at which the window is
+    // shown and painted goes to the standard output, and the program ends.
+    if (qEnvironmentVariableIsSet("VESK_QUIT_WHEN_READY"))
+        QuitWhenPainted(*window);
 
     int code = 0;
     try {

@@ -31,6 +31,10 @@ void CopyCountryFiles();
 // Shows the main window where [Windows] of the ini puts it, else maximised.
 void PlaceMainWindow(QWidget &window, const IniFile &ini);
 
+// Once the window is exposed and painted: prints "ready" and the wall-clock
+// time in nanoseconds, then ends the message loop (start-up measurements).
+void QuitWhenPainted(QWidget &window);
+
 // The whole start-up and the message loop; the program's exit code.
 int RunProgram(int argc, char *argv[]);
 

@@ -1,0 +1,75 @@
+#pragma once
+// Timings of repeated, interleaved rounds: min and median of each measured
+// thing and their ratios to a reference.
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vesk::bench {
+
+class TTimings {
+public:
+    // Runs work once and records its time (nanoseconds) under name.
+    qint64 Time(const std::string &name, const std::function<void()> &work)
+    {
+        QElapsedTimer t;
+        t.start();
+        work();
+        const qint64 ns = t.nsecsElapsed();
+        m_samples[name].push_back(ns);
+        return ns;
+    }
+    void Add(const std::string &name, qint64 ns) { m_samples[name].push_back(ns); }
+
+    double Min(const std::string &name) const
+    {
+        const auto &v = m_samples.at(name);
+        return double(*std::min_element(v.begin(), v.end()));
+    }
+    double Median(const std::string &name) const
+    {
+        std::vector<qint64> v = m_samples.at(name);
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? double(v[n / 2]) : (double(v[n / 2 - 1]) + double(v[n / 2])) / 2;
+    }
+
+    // One line: min and median in ms (or per item in µs when items > 1).
+    void Print(const std::string &name, long items = 1) const
+    {
+        if (items > 1)
+            std::printf("  %-40s min %10.3f us  median %10.3f us  (per item, %zu rounds)\n", name.c_str(),
+                        Min(name) / 1e3 / double(items), Median(name) / 1e3 / double(items), m_samples.at(name).size());
+        else
+            std::printf("  %-40s min %10.2f ms  median %10.2f ms  (%zu rounds)\n", name.c_str(), Min(name) / 1e6,
+                        Median(name) / 1e6, m_samples.at(name).size());
+    }
+    // The ratio of name to reference, min to min and median to median,
+    // against a goal (0: none).
+    void Ratio(const std::string &name, const std::string &reference, double goal = 0) const
+    {
+        const double rMin = Min(name) / Min(reference), rMed = Median(name) / Median(reference);
+        std::printf("  %-40s %.2fx min, %.2fx median", (name + " / " + reference).c_str(), rMin, rMed);
+        if (goal > 0)
+            std::printf("  (goal %.1fx: %s)", goal, rMed <= goal ? "met" : "MISSED");
+        std::printf("\n");
+    }
+
+private:
+    std::map<std::string, std::vector<qint64>> m_samples;
+};
+
+inline int Rounds(int argc, char **argv, int fallback = 7)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--rounds")
+            return std::max(1, std::atoi(argv[i + 1]));
+    return fallback;
+}
+
+} // namespace vesk::bench
