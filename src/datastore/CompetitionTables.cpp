@@ -398,6 +398,18 @@ bool LoadRunByParts(int stage, int teamId, int leg, int competitorId)
         ReadRecordInPlace(rkRun);
         return true;
     }
+    // A relay leg asked for without its competitor: the tables find it by
+    // the key's start, typed files by a walk.
+    if (competitorId == 0 && teamId > 0 && !IsTableKind(rkRun)) {
+        bool found = false;
+        ForEachRecord(rkRun, [&](qint32) {
+            found = GetU16(RunBuf, RunField::Stage) == stage && GetU16(RunBuf, RunField::TeamId) == teamId
+                && RunBuf[RunField::Leg] == leg;
+            return !found;
+        });
+        if (found)
+            return true;
+    }
     ClearRunRecord();
     return false;
 }

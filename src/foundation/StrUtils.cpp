@@ -200,4 +200,18 @@ QStringList SplitString(const QString &text, QChar c)
     return text.split(c);
 }
 
+QString FormatPercentS(const QString &text, const QStringList &args)
+{
+    QString out = text;
+    qsizetype at = 0;
+    for (const QString &arg : args) {
+        at = out.indexOf(QStringLiteral("%s"), at);
+        if (at < 0)
+            break;
+        out.replace(at, 2, arg);
+        at += arg.size();
+    }
+    return out;
+}
+
 } // namespace vesk

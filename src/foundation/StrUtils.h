@@ -28,6 +28,9 @@ extern TFields Fields;
 int ParseFields(const QString &line, QChar separator, QChar quote);
 int ParseFieldsPlain(const QString &line, QChar separator);
 
+// Each "%s" of the text in turn replaced by the next argument; %s left
+// over stay as they are.
+QString FormatPercentS(const QString &text, const QStringList &args);
 QString Spaces(int n);
 QString RepeatChar(int n, QChar c);
 QString PadRight(const QString &text, int width);
