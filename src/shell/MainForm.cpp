@@ -1,4 +1,5 @@
 #include "shell/MainForm.h"
+#include "online/ui/AppSrvForm.h"
 
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
@@ -744,5 +745,14 @@ void TMainForm::HelpAbout()
 void TMainForm::RacomHomepage1Click() { QDesktopServices::openUrl(QUrl(RacomHomePage)); }
 
 void TMainForm::SPORTidentHomePage1Click() { QDesktopServices::openUrl(QUrl(SportidentHomePage)); }
+
+} // namespace vesk
+
+namespace vesk {
+
+void TMainForm::RunAppSrv1Click()
+{
+    ShowAppServer(this);
+}
 
 } // namespace vesk

@@ -123,6 +123,7 @@ public slots:
     void WindowCascade();
     void WindowArrange();
     void CloseAll1Click();
+    void RunAppSrv1Click();
     void HelpContents();
     void HelpAbout();
     // Options menu: the option windows (OptApp, OptEvent).

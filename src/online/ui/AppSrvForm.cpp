@@ -1,0 +1,86 @@
+#include "online/ui/AppSrvForm.h"
+
+#include "foundation/Lang.h"
+#include "foundation/TimeUtils.h"
+#include "online/AppSrv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+
+namespace vesk {
+
+bool AppServerWindowOpen = false;
+QPointer<TFAppSrv> FAppSrv;
+
+TFAppSrv::TFAppSrv(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("FAppSrv"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    AppServerWindowOpen = true;
+    setWindowTitle(GetLangText(QStringLiteral("Aplikační server"), QStringLiteral("Application server")));
+    chbServer = new QCheckBox(GetLangText(QStringLiteral("Server aktivní"), QStringLiteral("Server active")), this);
+    edPort = new QLineEdit(QStringLiteral("8888"), this);
+    lbReadOutStation =
+        new QLabel(GetLangText(QStringLiteral("IP čtecí jednotky"), QStringLiteral("Readout station IP")), this);
+    lbDoNotSend = new QLabel(GetLangText(QStringLiteral("Nazasílat mezičasy na tuto adresu"),
+                                         QStringLiteral("Do not send splittimes to this address")),
+                             this);
+    Edit2 = new QLineEdit(this);
+    ListBox2 = new QListWidget(this);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(chbServer, 0, 0);
+    grid->addWidget(edPort, 0, 1);
+    grid->addWidget(lbReadOutStation, 1, 0);
+    grid->addWidget(Edit2, 1, 1);
+    grid->addWidget(lbDoNotSend, 2, 0, 1, 2);
+    grid->addWidget(ListBox2, 3, 0, 1, 2);
+
+    Server = new TAppServer(this);
+    Server->Settings = ReadAppServerSettings();
+    AppServer = Server;
+    connect(Server, &TAppServer::ListLine, ListBox2, [this](const QString &line) {
+        ListBox2->addItem(line);
+        ListBox2->scrollToBottom();
+    });
+    connect(Edit2, &QLineEdit::textChanged, Server, [this](const QString &text) { Server->DoNotSendAddress = text; });
+    connect(chbServer, &QCheckBox::clicked, this, &TFAppSrv::chbServerClick);
+
+    // At the left edge of the screen, at its top until the map window places it.
+    resize(360, 300);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().left(), screen->availableGeometry().top());
+}
+
+TFAppSrv::~TFAppSrv()
+{
+    Server->Stop();
+    AppServerWindowOpen = false;
+}
+
+void TFAppSrv::chbServerClick()
+{
+    if (chbServer->isChecked()) {
+        if (!Server->Listen(int(StrToIntRound(edPort->text()))))
+            chbServer->setChecked(false);
+    } else {
+        Server->Stop();
+    }
+}
+
+void ShowAppServer(QWidget *parent)
+{
+    if (AppServerWindowOpen && FAppSrv) {
+        FAppSrv->show();
+        FAppSrv->raise();
+        return;
+    }
+    FAppSrv = new TFAppSrv(parent);
+    FAppSrv->show();
+}
+
+} // namespace vesk

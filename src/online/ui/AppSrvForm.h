@@ -1,0 +1,40 @@
+#pragma once
+// The application server's window: switch the server on and off, its port,
+// the readout station that gets no splits back, and the list of what happens.
+#include "foundation/ui/KWMForms.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace vesk {
+
+class TAppServer;
+
+class TFAppSrv : public TKWMForm {
+    Q_OBJECT
+public:
+    explicit TFAppSrv(QWidget *parent = nullptr);
+    ~TFAppSrv() override;
+
+    QCheckBox *chbServer;
+    QLineEdit *edPort;
+    QLabel *lbReadOutStation;
+    QLabel *lbDoNotSend;
+    QLineEdit *Edit2;
+    QListWidget *ListBox2;
+    TAppServer *Server;
+
+    void chbServerClick();
+};
+
+// True from the window's creation to its destruction.
+extern bool AppServerWindowOpen;
+extern QPointer<TFAppSrv> FAppSrv;
+// Shows the open window, else makes it.
+void ShowAppServer(QWidget *parent = nullptr);
+
+} // namespace vesk
