@@ -1,0 +1,35 @@
+#include "courses/ui/EditorWindows.h"
+
+#include "foundation/ui/KWMForms.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace vesk {
+
+QPointer<QMdiArea> EditorMdiArea;
+
+void PlaceEditorWindow(TKWMForm *form)
+{
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (EditorMdiArea) {
+        QMdiSubWindow *sub = EditorMdiArea->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        return;
+    }
+    form->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+}
+
+void ShowEditorWindow(TKWMForm *form)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
+        sub->show();
+        sub->raise();
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+} // namespace vesk
