@@ -130,7 +130,7 @@ int ApplyLoopVariant(TCourseBuffer &buffer, qint64 v)
     qint64 total = 1;
     for (int g = 1; g <= 4; ++g) {
         loops[size_t(g)] = qMax(0, count[size_t(g)] - 1);
-        total = qMin(MaxVariantTotal, total * Factorial(loops[size_t(g)]));
+        total = qMin(MaxVariantTotal, total * CappedFactorial(loops[size_t(g)]));
     }
     total = qMax<qint64>(total, 1);
     v = (qMax<qint64>(v, 1) - 1) % total + 1;

@@ -18,7 +18,7 @@ qint64 CappedProduct(qint64 a, qint64 b)
 
 } // namespace
 
-qint64 Factorial(int n)
+qint64 CappedFactorial(int n)
 {
     qint64 f = 1;
     for (int i = 2; i <= n && f < MaxVariantTotal; ++i)
@@ -36,7 +36,7 @@ void NthPermutation(int n, qint64 k, int *out)
         left.push_back(i);
     qint64 rest = qMax<qint64>(k, 1) - 1;
     for (int i = 1; i <= n; ++i) {
-        const qint64 block = Factorial(n - i);
+        const qint64 block = CappedFactorial(n - i);
         const qint64 index = block >= MaxVariantTotal ? 0 : qMin<qint64>(rest / block, qint64(left.size()) - 1);
         rest -= index * (block >= MaxVariantTotal ? 0 : block);
         out[i] = left[size_t(index)];
@@ -51,10 +51,10 @@ qint64 MixedRadixDigit(const std::array<int, 5> &counts, int g, qint64 v)
     qint64 radix = 1;
     for (int i = 1; i <= g; ++i) {
         previous = radix;
-        radix = CappedProduct(radix, Factorial(counts[size_t(i)]));
+        radix = CappedProduct(radix, CappedFactorial(counts[size_t(i)]));
     }
     const qint64 digit = ((qMax<qint64>(v, 1) - 1) % radix) / previous + 1;
-    return qMin(digit, Factorial(counts[size_t(g)]));
+    return qMin(digit, CappedFactorial(counts[size_t(g)]));
 }
 
 void ClearPermutationCache()
@@ -118,12 +118,12 @@ int SectionOrders(qint16 *items, int which, int n, bool countOnly, int slot)
         for (int i = 0; i < n; ++i)
             order[size_t(i)] = quint8(qBound(0, int(items[i + 1]), 9));
         std::sort(order.begin(), order.begin() + n);
-        qint64 total = Factorial(n);
+        qint64 total = CappedFactorial(n);
         for (int i = 0; i < n;) {
             int j = i;
             while (j < n && order[size_t(j)] == order[size_t(i)])
                 ++j;
-            total /= Factorial(j - i);
+            total /= CappedFactorial(j - i);
             i = j;
         }
         const std::vector<int> kept = ThinnedOrderIndices(int(total));

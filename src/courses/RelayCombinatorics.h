@@ -26,7 +26,7 @@ using TOrderRow = std::array<qint16, MaxRelayLegs + 1>;
 using TOrderRows = std::array<TOrderRow, MaxOrderSections + 1>;
 
 // 1 for n <= 0, else n!, held at MaxVariantTotal.
-qint64 Factorial(int n);
+qint64 CappedFactorial(int n);
 // out[1..n]: the k-th (from 1) permutation of 1..n in lexicographic order.
 // n is at most 70; k below 1 counts as 1.
 void NthPermutation(int n, qint64 k, int *out);

@@ -535,7 +535,7 @@ bool CheckLoopMasterPoints(const quint8 *flags, int p, int value, qint64 &varian
     masterCount = masters;
     qint64 total = 1;
     for (int g = 1; g <= 4; ++g)
-        total = qMin(MaxVariantTotal, total * Factorial(occurrences[size_t(g)] - 1));
+        total = qMin(MaxVariantTotal, total * CappedFactorial(occurrences[size_t(g)] - 1));
     variants = masters == 0 ? 0 : total;
     return true;
 }

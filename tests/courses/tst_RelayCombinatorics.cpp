@@ -53,9 +53,9 @@ private slots:
     void totalsAreHeldNotWrapped()
     {
         // 34! and 13! wrap a 32-bit integer (34! to 0); totals are held.
-        QCOMPARE(Factorial(13), MaxVariantTotal);
-        QCOMPARE(Factorial(34), MaxVariantTotal);
-        QCOMPARE(Factorial(0), qint64(1));
+        QCOMPARE(CappedFactorial(13), MaxVariantTotal);
+        QCOMPARE(CappedFactorial(34), MaxVariantTotal);
+        QCOMPARE(CappedFactorial(0), qint64(1));
         const std::array<int, 5> counts{0, 34, 0, 0, 0};
         const qint64 digit = MixedRadixDigit(counts, 1, MaxVariantTotal);
         QVERIFY(digit >= 1 && digit <= MaxVariantTotal);

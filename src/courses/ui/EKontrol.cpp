@@ -25,36 +25,31 @@ QPointer<TfEditKontrol> g_controlsEditor;
 
 QString Bool01(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
-// The point-object index of the current stage, selected for the lifetime of
-// the object.
-class TStageObjects {
-public:
-    TStageObjects() : m_keep(SelectedIndex(rkControl)) { SelectIndex(rkControl, 2); }
-    ~TStageObjects() { SelectIndex(rkControl, m_keep); }
-    TStageObjects(const TStageObjects &) = delete;
-    TStageObjects &operator=(const TStageObjects &) = delete;
-
-private:
-    int m_keep;
-};
-
 } // namespace
 
 TPointObjectGrid::TPointObjectGrid(QWidget *parent) : TMyEditGrid(parent) {}
 
 void TPointObjectGrid::LoadRows()
 {
-    const TStageObjects stage;
-    SetRowCount(RecordCount(rkControl) + 1);
+    // The key is stage x 1000 + number: the stage's objects lie together in
+    // the first index, in the order of their numbers.
+    Records.clear();
+    const int keep = SelectedIndex(rkControl);
+    SelectIndex(rkControl, 1);
+    for (qint32 r = FirstRecord(rkControl); r > 0; r = NextRecord(rkControl)) {
+        ReadRecordInPlace(rkControl);
+        if (!IsRecordDeleted(rkControl) && GetU16(ControlBuf, F::Stage) == CurrentStage)
+            Records.push_back(GetRecordId(rkControl));
+    }
+    SelectIndex(rkControl, keep);
+    SetRowCount(int(Records.size()) + 1);
 }
 
 bool TPointObjectGrid::ReadRowObject(int row)
 {
-    const TStageObjects stage;
-    if (row >= 1 && NthRecord(rkControl, row) > 0) {
-        ReadRecordInPlace(rkControl);
+    if (row >= 1 && size_t(row) <= Records.size() && LoadRecordInPlace(rkControl, Records[size_t(row - 1)]) &&
+        !IsRecordDeleted(rkControl))
         return true;
-    }
     ClearRecord(rkControl);
     return false;
 }

@@ -5,6 +5,8 @@
 #include "foundation/ui/EditGrid.h"
 #include "foundation/ui/KWMForms.h"
 
+#include <vector>
+
 class QTabWidget;
 
 namespace vesk {
@@ -21,6 +23,8 @@ public:
 
     // Reads the object of the row into ControlBuf; false when there is none.
     bool ReadRowObject(int row);
+    // Record numbers of the rows: the objects of the current stage by number.
+    std::vector<qint32> Records;
 
 protected:
     // Column 0 and the headers of the data columns; true when handled.
