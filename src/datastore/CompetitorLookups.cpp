@@ -12,9 +12,9 @@ namespace vesk {
 
 using tablesupport::RoundedNumber;
 
-namespace {
-
 bool StartNoPerCompetitor() { return EventBuf && GetU16(EventBuf, EventField::StartNoType) != 0; }
+
+namespace {
 
 // The class of the run in RunBuf and its course of CurrentStage, or both
 // buffers cleared.

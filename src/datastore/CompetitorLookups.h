@@ -16,6 +16,8 @@ bool FindRunByStartNo(int stage, const QString &startNo);
 bool FindCompetitorByNatCode(qint32 clubId, const QString &code);
 bool FindCompetitorByName(const QString &name);
 bool LoadRunByIdText(int stage, const QString &text);
+// Whether the event keeps start numbers in the competitor records (else in the runs).
+bool StartNoPerCompetitor();
 QString RunStartNoText();
 QString CompetitorStartNoText();
 void SetStartNoText(const QString &text);

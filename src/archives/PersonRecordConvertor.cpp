@@ -1,0 +1,421 @@
+#include "archives/PersonRecordConvertor.h"
+
+#include "archives/ArchiveValues.h"
+#include "courses/TeamLabels.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/EntryChecks.h"
+#include "datastore/EventRecord.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "datastore/TeamClimb.h"
+#include "foundation/StrUtils.h"
+#include "foundation/VeskConfig.h"
+
+#include <QLocale>
+
+namespace vesk {
+
+std::function<QString(const QString &)> GetCountryShortHook;
+std::function<QString(const QString &)> GetCountryNameHook;
+
+QString GetCountryShort(const QString &countryName)
+{
+    return GetCountryShortHook ? GetCountryShortHook(countryName) : QString();
+}
+
+QString GetCountryName(const QString &countryShort)
+{
+    return GetCountryNameHook ? GetCountryNameHook(countryShort) : QString();
+}
+
+namespace {
+
+// Entry fee type of competitors taken from an archive.
+constexpr int ArchiveEntryFeeType = 2;
+
+void stageRange(bool currentStageOnly, int &first, int &last)
+{
+    if (currentStageOnly) {
+        first = last = qBound(1, CurrentStage, MaxArchiveStages);
+        return;
+    }
+    first = 1;
+    last = qBound(1, StageCount(), MaxArchiveStages);
+}
+
+// The class of that name, made with the defaults when the event lacks it.
+qint32 ensureClass(const QString &name)
+{
+    const qint32 found = FindClassByName(name);
+    if (found > 0) {
+        LoadRecord(rkClass, found);
+        return found;
+    }
+    ClearClassRecord();
+    SetText(ClassBuf, ClassField::Name, 30, name.left(30));
+    AppendRecord(rkClass);
+    return GetRecordId(rkClass);
+}
+
+// The club of the record by short name, then by name; 0 when neither is
+// given, -1 when the event has no such club.
+qint32 findClub(const TPersonArchiveRecord &r)
+{
+    if (r.clubShort.isEmpty() && r.clubName.isEmpty())
+        return 0;
+    if (!r.clubShort.isEmpty()) {
+        const qint32 id = FindClubByShortName(r.clubShort);
+        if (id >= 1)
+            return id;
+    }
+    if (!r.clubName.isEmpty()) {
+        const qint32 id = FindClubByName(r.clubName);
+        if (id >= 1)
+            return id;
+    }
+    return -1;
+}
+
+qint32 ensureClub(const TPersonArchiveRecord &r)
+{
+    const qint32 found = findClub(r);
+    if (found >= 0)
+        return found;
+    ClearClubRecord();
+    const qint32 newId = MaxRecordNo(rkClub) + 1;
+    const QString shortName = r.clubShort.isEmpty() ? QString::number(newId) : r.clubShort;
+    SetText(ClubBuf, ClubField::ShortName, 10, shortName.left(10));
+    SetText(ClubBuf, ClubField::Name, 40, (r.clubName.isEmpty() ? shortName : r.clubName).left(40));
+    QString country = r.countryShort.left(3).trimmed();
+    if (country.isEmpty() && !r.countryName.isEmpty())
+        country = GetCountryShort(r.countryName).left(3).trimmed();
+    if (country.isEmpty())
+        country = VeskConfig.DefaultCountry;
+    SetText(ClubBuf, ClubField::Country, 3, country);
+    AppendRecord(rkClub);
+    const qint32 id = GetRecordId(rkClub);
+    return id > 0 ? id : MaxRecordNo(rkClub);
+}
+
+// A time of an archive line that a run can hold: above 0 and below the
+// result states.
+bool isRunTime(double t)
+{
+    return t > 0 && t < FirstResultState;
+}
+
+// Packs a result text; false for text that is no time (a status word).
+bool resultTime(const QString &text, TPackedTime &p)
+{
+    bool ok = false;
+    const double t = QLocale::c().toDouble(text, &ok);
+    if (!ok || !(t >= 0 && t < FirstResultState))
+        return false;
+    RealToPackedTime(p, t);
+    return true;
+}
+
+bool hasField(const ArchiveDefinition &d, const QString &name)
+{
+    for (const TArchiveField &f : d.FieldList)
+        if (f.name == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &classIds, qint32 &clubId,
+                          const QString &noEntry, bool hasStageClasses, bool currentStageOnly)
+{
+    classIds.fill(0);
+    int first = 1;
+    int last = 1;
+    stageRange(currentStageOnly, first, last);
+    for (int s = first; s <= last; ++s) {
+        const QString &name = hasStageClasses ? record.stageClass[size_t(s)] : record.className;
+        if (hasStageClasses && !currentStageOnly && name == noEntry)
+            continue;
+        classIds[size_t(s)] = ensureClass(name);
+    }
+    clubId = ensureClub(record);
+}
+
+PersonRecordConvertor::PersonRecordConvertor(const ArchiveDefinition &definition, bool currentStageOnly)
+    : TArchiveRecordListConvertor(definition), CurrentStageOnly(currentStageOnly)
+{
+    HasStageClasses = hasField(definition, QStringLiteral("className1"));
+    m_hasRentedColumn = hasField(definition, QStringLiteral("rentedECard"));
+}
+
+int PersonRecordConvertor::firstStage() const
+{
+    int first = 1;
+    int last = 1;
+    stageRange(CurrentStageOnly, first, last);
+    return first;
+}
+
+int PersonRecordConvertor::lastStage() const
+{
+    int first = 1;
+    int last = 1;
+    stageRange(CurrentStageOnly, first, last);
+    return last;
+}
+
+void PersonRecordConvertor::SetItems(const TItemList &items)
+{
+    Current = {};
+    PersonRecordFromItems(items, Current);
+}
+
+TItemList PersonRecordConvertor::GetItems()
+{
+    return PersonRecordToItems(Current, Definition());
+}
+
+void PersonRecordConvertor::StoreCompetitor(qint32 clubId)
+{
+    const TPersonArchiveRecord &r = Current;
+    // A name read from a "fullName" column ends in a blank, and a line
+    // without name columns holds a blank alone.
+    const QString name = r.fullName.trimmed();
+    if (!name.isEmpty())
+        SetText(CompetitorBuf, CompetitorField::Name, 40, name);
+    if (clubId != 0)
+        SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
+    if (!r.nationalCode.isEmpty())
+        SetText(CompetitorBuf, CompetitorField::NatCode, 10, r.nationalCode);
+    if (!r.user.isEmpty())
+        SetText(CompetitorBuf, CompetitorField::User1, 10, r.user);
+    if (!r.wre.isEmpty())
+        SetText(CompetitorBuf, CompetitorField::Iof, 10, r.wre);
+    if (r.rankingNumber != 0)
+        SetU16(CompetitorBuf, CompetitorField::Ranking, quint16(qBound(0, r.rankingNumber, 65535)));
+    if (r.rankingKoef != 0)
+        tablesupport::SetDouble(CompetitorBuf, CompetitorField::RankPoints, r.rankingKoef);
+    if (!r.licence.isEmpty())
+        SetI32(CompetitorBuf, CompetitorField::Licence, LicenceLetterToCode(r.licence.at(0)));
+    if (!r.bibNumber.isEmpty() && StartNoPerCompetitor())
+        SetStartNoText(r.bibNumber);
+}
+
+void PersonRecordConvertor::StoreRun(const TStageClassIds &classIds, int stage)
+{
+    const TPersonArchiveRecord &r = Current;
+    if (stage >= 1 && stage <= MaxArchiveStages)
+        SetU16(RunBuf, RunField::ClassId, quint16(classIds[size_t(stage)]));
+    if (r.eCard != 0)
+        SetI32(RunBuf, RunField::CardNo, r.eCard);
+    SetU8(RunBuf, RunField::CardLent, r.rentedECard ? 1 : 0);
+    if (stage != CurrentStage)
+        return;
+    if (r.startSequence > 0)
+        SetI32(RunBuf, RunField::StartSeq, r.startSequence);
+    if (isRunTime(r.startTime)) {
+        TPackedTime p;
+        RealToPackedTime(p, r.startTime);
+        WritePackedTime(RunBuf, RunField::StartTime, p);
+    }
+    TPackedTime result;
+    if (!r.result.isEmpty() && resultTime(r.result, result))
+        WritePackedTime(RunBuf, RunField::RunTime, result);
+    if (!r.place.isEmpty())
+        SetI32(RunBuf, RunField::Place, ArchiveInt32(r.place));
+    if (!r.bibNumber.isEmpty() && !StartNoPerCompetitor())
+        SetStartNoText(r.bibNumber);
+}
+
+void PersonRecordConvertor::ImportRecord()
+{
+    TStageClassIds classIds{};
+    qint32 clubId = 0;
+    EnsureClassesAndClub(Current, classIds, clubId, Definition().NoEntry, HasStageClasses, CurrentStageOnly);
+    const int stage = qBound(1, CurrentStage, MaxArchiveStages);
+
+    // The one competitor of a new event has no name yet: the first person
+    // fills it.
+    qint32 competitorId = 0;
+    if (vesk::RecordCount(rkCompetitor) == 1) {
+        const qint32 r = FirstRecord(rkCompetitor);
+        if (r > 0 && LoadRecordInPlace(rkCompetitor, r) && !IsRecordDeleted(rkCompetitor)
+            && GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed().isEmpty())
+            competitorId = r;
+    }
+    if (competitorId <= 0)
+        competitorId = AddCompetitor(0, 0, clubId, Current.fullName.trimmed(), ArchiveEntryFeeType,
+                                     classIds[size_t(stage)]);
+
+    if (!LoadRecordInPlace(rkCompetitor, competitorId))
+        return;
+    StoreCompetitor(clubId);
+    WriteRecordInPlace(rkCompetitor);
+
+    for (int s = firstStage(); s <= lastStage(); ++s) {
+        if (!ReadDataBackCasEtaZav(s, competitorId)) {
+            // A reused competitor may lack the run of a stage.
+            StoreRunClass(s, 0, 0, competitorId, classIds[size_t(s)]);
+            if (!ReadDataBackCasEtaZav(s, competitorId))
+                continue;
+        }
+        StoreRun(classIds, s);
+        if (classIds[size_t(s)] == 0 && !CurrentStageOnly)
+            SetU8(RunBuf, RunField::Runs, 0);
+        WriteRecordInPlace(rkRun);
+    }
+}
+
+void PersonRecordConvertor::storeUpdatedRun(qint32 classId)
+{
+    TStageClassIds classIds{};
+    const int stage = qBound(1, CurrentStage, MaxArchiveStages);
+    classIds[size_t(stage)] = classId > 0 ? classId : qint32(GetU16(RunBuf, RunField::ClassId));
+    const bool rented = GetU8(RunBuf, RunField::CardLent) != 0;
+    StoreRun(classIds, stage);
+    if (!m_hasRentedColumn)
+        SetU8(RunBuf, RunField::CardLent, rented ? 1 : 0);
+}
+
+bool PersonRecordConvertor::UpdateRecord(bool overwrite)
+{
+    Q_UNUSED(overwrite);
+    const int stage = qBound(1, CurrentStage, MaxArchiveStages);
+    qint32 clubId = findClub(Current);
+    qint32 competitorId = 0;
+    qint32 runNo = 0;
+    if (VeskConfig.DBSearchType == 1) {
+        if (Current.eCard > 0 && LoadRunByCard(stage, Current.eCard)) {
+            runNo = GetRecordId(rkRun);
+            competitorId = GetU16(RunBuf, RunField::CompetitorId);
+        }
+    } else if (clubId > 0 && !TrimRightSpaces(Current.nationalCode).isEmpty()
+               && FindCompetitorByNatCode(clubId, Current.nationalCode)) {
+        competitorId = GetU16(CompetitorBuf, CompetitorField::Id);
+        if (ReadDataBackCasEtaZav(stage, competitorId))
+            runNo = GetRecordId(rkRun);
+    }
+    if (competitorId <= 0)
+        return false;
+
+    // Only a competitor found gets the classes and the club it names; a
+    // class column left empty keeps the run's class.
+    const QString className = HasStageClasses ? Current.stageClass[size_t(stage)] : Current.className;
+    qint32 classId = 0;
+    if (!className.isEmpty() && !(HasStageClasses && !CurrentStageOnly && className == Definition().NoEntry))
+        classId = ensureClass(className);
+    if (clubId < 0)
+        clubId = ensureClub(Current);
+
+    if (runNo > 0 && LoadRecordInPlace(rkRun, runNo)) {
+        storeUpdatedRun(classId);
+        WriteRecordInPlace(rkRun);
+    }
+    if (!LoadRecordInPlace(rkCompetitor, competitorId))
+        return false;
+    StoreCompetitor(clubId);
+    WriteRecordInPlace(rkCompetitor);
+    return true;
+}
+
+void PersonRecordConvertor::LoadFromEvent()
+{
+    Current = {};
+    TPersonArchiveRecord &r = Current;
+    const int stage = qBound(1, CurrentStage, MaxArchiveStages);
+
+    // The run to convert is in RunBuf; a competitor without a run of the
+    // stage is in CompetitorBuf alone.
+    const qint32 runNo = GetRecordId(rkRun);
+    const bool hasRun = runNo > 0 && GetU16(RunBuf, RunField::CompetitorId) > 0 && LoadRunByNo(runNo, true, true);
+    std::array<quint8, RunBufSize> run{};
+    std::vector<quint8> cls(size_t(ClassBufSize), 0);
+    if (hasRun) {
+        std::copy(RunBuf, RunBuf + RunBufSize, run.begin());
+        std::copy(ClassBuf, ClassBuf + ClassBufSize, cls.begin());
+    }
+
+    const qint32 competitorId = GetU16(CompetitorBuf, CompetitorField::Id);
+    r.personId = competitorId;
+    r.fullName = GetText(CompetitorBuf, CompetitorField::Name, 40);
+    r.nationalCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10);
+    r.user = GetText(CompetitorBuf, CompetitorField::User1, 10);
+    r.wre = GetText(CompetitorBuf, CompetitorField::Iof, 10);
+    r.rankingNumber = GetU16(CompetitorBuf, CompetitorField::Ranking);
+    r.rankingKoef = tablesupport::GetDouble(CompetitorBuf, CompetitorField::RankPoints);
+    r.licence = LicenceCodeToLetter(GetI32(CompetitorBuf, CompetitorField::Licence));
+    r.bibNumber = StartNoPerCompetitor() || hasRun ? CompetitorStartNoText().trimmed() : QString();
+
+    const qint32 clubId = GetU16(CompetitorBuf, CompetitorField::ClubId);
+    if (clubId > 0) {
+        TKeepBuffer keep(rkClub);
+        if (LoadRecord(rkClub, clubId) && !IsRecordDeleted(rkClub)) {
+            r.clubShort = GetText(ClubBuf, ClubField::ShortName, 10);
+            r.clubName = GetText(ClubBuf, ClubField::Name, 40);
+            r.countryShort = GetText(ClubBuf, ClubField::Country, 3);
+        }
+    }
+    if (!r.countryShort.isEmpty())
+        r.countryName = GetCountryName(r.countryShort);
+
+    const int first = firstStage();
+    const int last = lastStage();
+    for (int s = first; s <= last; ++s) {
+        QString name;
+        if (first != last) {
+            if (ReadDataBackCasEtaZav(s, competitorId))
+                name = ClassNameText(GetU16(RunBuf, RunField::ClassId));
+        } else if (hasRun) {
+            name = GetText(cls.data(), ClassField::Name, 30);
+        }
+        r.stageClass[size_t(s)] = name;
+        r.className = name;
+    }
+
+    if (!hasRun)
+        return;
+    r.eCard = GetI32(run.data(), RunField::CardNo);
+    r.rentedECard = GetU8(run.data(), RunField::CardLent) != 0;
+    r.startSequence = GetI32(run.data(), RunField::StartSeq);
+    r.startTime = PackedTimeToReal(ReadPackedTime(run.data(), RunField::StartTime));
+    r.result = RunResultText(run.data(), cls.data(), stage, false);
+    r.place = PlaceText(GetI32(run.data(), RunField::Place));
+    r.legNumber = GetU8(run.data(), RunField::Leg);
+    const qint32 classId = GetU16(run.data(), RunField::ClassId);
+    const auto team = TTeam::CreateByKey(TeamKey(classId, GetU16(run.data(), RunField::NoInClass)));
+    if (team && team->Found) {
+        r.variant = team->Variant();
+        if (r.legNumber > 0)
+            r.teamBibNumber = QString::number(GetU16(cls.data(), ClassField::FirstStartNo(stage)) + team->TeamNo() - 1);
+    }
+}
+
+void PersonRecordConvertor::BeginUpdate(int mode)
+{
+    TArchiveRecordListConvertor::BeginUpdate(mode);
+    SearchByCard = (mode & mmSearchByCard) != 0;
+    IncludeRentedCards = (mode & mmIncludeRentedCards) != 0;
+}
+
+bool PersonRecordConvertor::HasSearchKey()
+{
+    if (SearchByCard)
+        return Current.eCard > 0 && (IncludeRentedCards || !Current.rentedECard);
+    return !Current.clubShort.isEmpty() && !Current.nationalCode.isEmpty();
+}
+
+bool PersonRecordConvertor::MatchesRecord(int index)
+{
+    const TPersonArchiveRecord *other = ListRecord(index);
+    if (!other)
+        return false;
+    if (SearchByCard)
+        return other->eCard == Current.eCard;
+    return other->clubShort == Current.clubShort && other->nationalCode == Current.nationalCode;
+}
+
+} // namespace vesk

@@ -1,0 +1,61 @@
+#pragma once
+// Person archive lines and the event: a line becomes a competitor with its
+// club, its classes in the stages and its runs (import), updates the
+// competitor it names (registration update), and a competitor with its run
+// becomes a line again (export and merge).
+#include "archives/PersonRecord.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace vesk {
+
+// The country archive's lookups: the code of a country name and the name of
+// a code. Empty until the archives install them.
+extern std::function<QString(const QString &countryName)> GetCountryShortHook;
+extern std::function<QString(const QString &countryShort)> GetCountryNameHook;
+QString GetCountryShort(const QString &countryName);
+QString GetCountryName(const QString &countryShort);
+
+// Class IDs by stage 1..10 ([0] unused); 0: no start in that stage.
+using TStageClassIds = std::array<qint32, MaxArchiveStages + 1>;
+
+// Finds or makes the classes of the stage range and the club of the record.
+// A club with neither short name nor name gives club ID 0.
+void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &classIds, qint32 &clubId,
+                          const QString &noEntry, bool hasStageClasses, bool currentStageOnly);
+
+class PersonRecordConvertor : public TArchiveRecordListConvertor<TPersonArchiveRecord> {
+public:
+    PersonRecordConvertor(const ArchiveDefinition &definition, bool currentStageOnly);
+
+    void SetItems(const TItemList &items) override;
+    TItemList GetItems() override;
+    void ImportRecord() override;
+    bool UpdateRecord(bool overwrite) override;
+    void LoadFromEvent() override;
+    void BeginUpdate(int mode) override;
+    bool MatchesRecord(int index) override;
+    bool HasSearchKey() override;
+
+    // The current record into CompetitorBuf and into RunBuf for the stage.
+    void StoreCompetitor(qint32 clubId);
+    void StoreRun(const TStageClassIds &classIds, int stage);
+
+    bool HasStageClasses = false;
+    bool CurrentStageOnly = false;
+    bool SearchByCard = false;
+    bool IncludeRentedCards = false;
+
+private:
+    int firstStage() const;
+    int lastStage() const;
+    // Update: the run in RunBuf for CurrentStage, without touching what the
+    // layout does not carry.
+    void storeUpdatedRun(qint32 classId);
+
+    bool m_hasRentedColumn = false;
+};
+
+} // namespace vesk
