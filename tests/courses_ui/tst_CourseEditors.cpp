@@ -4,6 +4,7 @@
 #include "courses/EditorCells.h"
 #include "courses/Kontroly.h"
 #include "courses/ui/EKategor.h"
+#include "courses/ui/EditorWindows.h"
 #include "courses/ui/EKontrol.h"
 #include "courses/ui/ETrati.h"
 #include "courses/ui/Seznam.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -139,6 +142,7 @@ private slots:
         // Renaming to another class's name or to its own changes nothing.
         Type(g, 1, 2, QStringLiteral("D21"));
         QCOMPARE(ev.Messages, QStringList{"Name already exist D21"});
+        QCOMPARE(g->InplaceEditor()->text(), QStringLiteral("H21"));
         Type(g, 1, 2, QStringLiteral("H21"));
         QCOMPARE(ev.Messages.size(), 1);
         QCOMPARE(FindClassByName(QStringLiteral("H21")), h);
@@ -405,6 +409,7 @@ private slots:
 
         Type(g, 1, 4, QStringLiteral("12.5"));
         QCOMPARE(Cell(g, 1, 4), QStringLiteral("12.50"));
+        QCOMPARE(g->InplaceEditor()->text(), QStringLiteral("12.50"));
         Type(g, 7, 4, QStringLiteral("300"));
         QCOMPARE(ev.Messages, QStringList{"Value must be in the range 0 to 255"});
         QCOMPARE(Cell(g, 7, 4), QStringLiteral("0"));
@@ -440,6 +445,26 @@ private slots:
         QCOMPARE(Cell(t, 1, 4), text.left(40));
         QVERIFY(LoadControl(3, 31));
         QCOMPARE(GetText(ControlBuf, F::Text, 40), text.left(40));
+        CloseAndWait(form);
+    }
+
+    void mdiChildren()
+    {
+        test::TFixtureEvent ev(folders.root());
+        QMdiArea area;
+        area.show();
+        EditorMdiArea = &area;
+        QPointer<TfEditTrati> form = ShowCoursesEditor();
+        auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        QVERIFY(sub);
+        QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(area.subWindowList().size(), 1);
+        sub->close();
+        QTRY_VERIFY(form.isNull());
+        QTRY_COMPARE(area.subWindowList().size(), 0);
+        EditorMdiArea = nullptr;
+        form = ShowCoursesEditor();
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         CloseAndWait(form);
     }
 };

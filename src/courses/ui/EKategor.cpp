@@ -2,6 +2,7 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "foundation/ScopeGuard.h"
 #include "courses/ui/Seznam.h"
 #include "courses/RecordList.h"
 #include "datastore/ClassRecord.h"
@@ -166,6 +167,7 @@ void TKategGrid::GetCellText(int col, int row, QString &text)
 
 void TKategGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (!ReadRowClass(row))
         return;
     const int s = CurrentStage;
@@ -347,6 +349,7 @@ void TKatIntGrid::GetCellText(int col, int row, QString &text)
 
 void TKatIntGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     double value = 0;
     if (col < 5 || col > 7 || !ReadRowClass(row) || !WholeMinutes(text, value))
         return;
@@ -388,6 +391,7 @@ void TKatFeesGrid::GetCellText(int col, int row, QString &text)
 
 void TKatFeesGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (col < 3 || col > 8 || !ReadRowClass(row))
         return;
     if (col == 3) {
@@ -433,6 +437,7 @@ void TKatDrawGrid::GetCellText(int col, int row, QString &text)
 
 void TKatDrawGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (col < 3 || !ReadRowClass(row))
         return;
     const int s = CurrentStage;
@@ -491,6 +496,7 @@ void TKatDraw2Grid::GetCellText(int col, int row, QString &text)
 
 void TKatDraw2Grid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     static const int offsets[] = {0, 0, K::ClassGroup, K::GroupOrder, 0, K::ChaseEnd, K::DrawGroupCount};
     if (col < 2 || col > 6 || !ReadRowClass(row))
         return;
@@ -540,6 +546,7 @@ void TKatRepGrid::GetCellText(int col, int row, QString &text)
 
 void TKatRepGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     static const int offsets[] = {0, 0, K::PrintGroup, K::PrintGroupOrder, K::AwardCertificates, K::PressCopies};
     if (col < 2 || col > 11 || !ReadRowClass(row))
         return;
@@ -593,6 +600,7 @@ void TKatResGrid::GetCellText(int col, int row, QString &text)
 
 void TKatResGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (col < 2 || !ReadRowClass(row))
         return;
     const int s = CurrentStage;

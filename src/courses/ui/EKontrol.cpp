@@ -3,6 +3,7 @@
 #include "courses/EditorCells.h"
 #include "courses/Kontroly.h"
 #include "courses/ui/EditorWindows.h"
+#include "foundation/ScopeGuard.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
@@ -128,6 +129,7 @@ void TKontrolGrid::GetCellText(int col, int row, QString &text)
 
 void TKontrolGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (!ReadRowObject(row))
         return;
     qint64 value = 0;
@@ -189,6 +191,7 @@ void TPopisyGrid::GetCellText(int col, int row, QString &text)
 
 void TPopisyGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (!ReadRowObject(row))
         return;
     if (col == 1)

@@ -2,6 +2,7 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "foundation/ScopeGuard.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
@@ -132,6 +133,7 @@ void TTrateGrid::GetCellText(int col, int row, QString &text)
 
 void TTrateGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (SetNameCell(col, row, text) || !ReadRowCourse(row))
         return;
     qint64 value = 0;
@@ -208,6 +210,7 @@ void TTrateCasyGrid::GetCellText(int col, int row, QString &text)
 
 void TTrateCasyGrid::SetCellText(int col, int row, const QString &text)
 {
+    const TScopeGuard shown([&] { ShowStoredValue(this, col, row); });
     if (SetNameCell(col, row, text) || !ReadRowCourse(row))
         return;
     qint64 value = 0;

@@ -1,5 +1,6 @@
 #include "courses/ui/EditorWindows.h"
 
+#include "foundation/ui/EditGrid.h"
 #include "foundation/ui/KWMForms.h"
 
 #include <QMdiArea>
@@ -30,6 +31,13 @@ void ShowEditorWindow(TKWMForm *form)
     form->show();
     form->raise();
     form->activateWindow();
+}
+
+void ShowStoredValue(TMyEditGrid *grid, int col, int row)
+{
+    QLineEdit *editor = grid->InplaceEditor();
+    if (grid->Col() == col && grid->Row() == row && editor && editor->isVisible())
+        grid->RefreshEditor();
 }
 
 } // namespace vesk

@@ -8,6 +8,7 @@ class QMdiArea;
 namespace vesk {
 
 class TKWMForm;
+class TMyEditGrid;
 
 // Set by the main window when it runs its windows in an MDI area.
 extern QPointer<QMdiArea> EditorMdiArea;
@@ -17,5 +18,9 @@ extern QPointer<QMdiArea> EditorMdiArea;
 void PlaceEditorWindow(TKWMForm *form);
 // Shows the editor (again) and brings it to the front.
 void ShowEditorWindow(TKWMForm *form);
+
+// After a commit on the cell that still holds the editor: the editor shows
+// what was stored, the formatted value or, after a refusal, the old one.
+void ShowStoredValue(TMyEditGrid *grid, int col, int row);
 
 } // namespace vesk
