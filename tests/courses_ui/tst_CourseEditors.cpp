@@ -189,6 +189,11 @@ private slots:
         form->BitBtnDelete->click();
         QCOMPARE(ev.Messages.last(), QStringLiteral("Competitor ID 1 uses class H21Eli"));
         QCOMPARE(g->RowCount(), 4);
+        ev.Messages.clear();
+        g->GotoCell(1, 2);
+        QTest::keyClick(KeyTarget(g), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(ev.Messages, QStringList{"Competitor ID 1 uses class H21Eli"});
+        QCOMPARE(g->RowCount(), 4);
         g->GotoCell(1, 3);
         ev.Answers = {mrYes};
         form->BitBtnDelete->click();
@@ -368,6 +373,10 @@ private slots:
         QCOMPARE(ev.Messages.last(), QStringLiteral("Value must be in the range 0 to 655"));
         LoadRecord(rkCourse, a);
         QCOMPARE(int(GetU16(CourseBuf, C::WinnerPace)), 600);
+        t->GotoCell(2, 1);
+        QTest::keyClick(KeyTarget(t), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(ev.Messages.last(), QStringLiteral("Class H uses course A"));
+        QCOMPARE(t->RowCount(), 3);
 
         // A course in use is kept; one whose class does not run here goes.
         form->PageControl1->setCurrentIndex(0);

@@ -28,7 +28,7 @@ namespace C = CourseField;
 
 namespace {
 
-QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
+QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 QString Bool01(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 bool IsOne(const QString &text) { return text == QLatin1String("1"); }
 
@@ -211,6 +211,14 @@ void TKategGrid::SetCellText(int col, int row, const QString &text)
         SetU16(ClassBuf, K::EmitFlag(s), IsOne(text) ? 1 : 0);
         WriteRecordBack(rkClass);
     }
+}
+
+void TKategGrid::DeleteCurrentRow()
+{
+    CommitEdit();
+    if (!ReadRowClass(Row()) || !ClassMayBeDeleted())
+        return;
+    TMyEditGrid::DeleteCurrentRow();
 }
 
 void TKategGrid::AppendRowRecord()
@@ -713,9 +721,6 @@ void TfEditKateg::AddClick()
 
 void TfEditKateg::DeleteClick()
 {
-    Grid->CommitEdit();
-    if (!Grid->ReadRowClass(Grid->Row()) || !ClassMayBeDeleted())
-        return;
     Grid->DeleteCurrentRow();
     Grid->setFocus();
 }

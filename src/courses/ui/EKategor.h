@@ -17,6 +17,8 @@ public:
     explicit TKategGrid(QWidget *parent = nullptr);
     void GetCellText(int col, int row, QString &text) override;
     void SetCellText(int col, int row, const QString &text) override;
+    // Ctrl+Delete and the button: a class a run uses is kept.
+    void DeleteCurrentRow() override;
     void AppendRowRecord() override;
     void DeleteRowRecord() override;
     bool IsCellValid(int col) override;

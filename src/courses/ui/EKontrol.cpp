@@ -20,7 +20,7 @@ namespace F = ControlField;
 
 namespace {
 
-QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
+QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 
 QPointer<TfEditKontrol> g_controlsEditor;
 

@@ -21,7 +21,7 @@ namespace C = CourseField;
 
 namespace {
 
-QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
+QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 
 QPointer<TfEditTrati> g_coursesEditor;
 
@@ -155,6 +155,14 @@ void TTrateGrid::SetCellText(int col, int row, const QString &text)
     WriteRecordBack(rkCourse);
 }
 
+void TTrateGrid::DeleteCurrentRow()
+{
+    CommitEdit();
+    if (!ReadRowCourse(Row()) || !CourseMayBeDeleted())
+        return;
+    TMyEditGrid::DeleteCurrentRow();
+}
+
 void TTrateGrid::DeleteRowRecord()
 {
     const int row = Row();
@@ -283,9 +291,6 @@ void TfEditTrati::TabChanged(int index)
 
 void TfEditTrati::DeleteClick()
 {
-    Grid->CommitEdit();
-    if (!Grid->ReadRowCourse(Grid->Row()) || !CourseMayBeDeleted())
-        return;
     Grid->DeleteCurrentRow();
     Grid->setFocus();
 }

@@ -14,6 +14,8 @@ public:
     explicit TTrateGrid(QWidget *parent = nullptr);
     void GetCellText(int col, int row, QString &text) override;
     void SetCellText(int col, int row, const QString &text) override;
+    // Ctrl+Delete and the button: a course a class of the stage runs is kept.
+    void DeleteCurrentRow() override;
     void AppendRowRecord() override {}
     void DeleteRowRecord() override;
     bool IsCellValid(int) override { return true; }

@@ -1,9 +1,11 @@
 #include "courses/ui/EditorWindows.h"
 
+#include "foundation/Lang.h"
 #include "foundation/ui/EditGrid.h"
 #include "foundation/ui/KWMForms.h"
 
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 
 namespace vesk {
@@ -31,6 +33,11 @@ void ShowEditorWindow(TKWMForm *form)
     form->show();
     form->raise();
     form->activateWindow();
+}
+
+QString LangPair(const char *czech, const char *english)
+{
+    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
 
 void ShowStoredValue(TMyEditGrid *grid, int col, int row)

@@ -2,6 +2,7 @@
 // Where the course-setting editors open: children of the main window's MDI
 // area when it has one ([Development] MDIForms), otherwise top-most windows.
 #include <QPointer>
+#include <QString>
 
 class QMdiArea;
 
@@ -18,6 +19,9 @@ extern QPointer<QMdiArea> EditorMdiArea;
 void PlaceEditorWindow(TKWMForm *form);
 // Shows the editor (again) and brings it to the front.
 void ShowEditorWindow(TKWMForm *form);
+
+// The text of the current language from the designed Czech and English pair.
+QString LangPair(const char *czech, const char *english);
 
 // After a commit on the cell that still holds the editor: the editor shows
 // what was stored, the formatted value or, after a refusal, the old one.
