@@ -13,6 +13,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
+#include "foundation/Prompts.h"
 #include "foundation/ui/SmallDialogs.h"
 
 #include <QApplication>
@@ -294,6 +295,23 @@ private slots:
         QCOMPARE(Cell(rg, 9, 1), QStringLiteral("2,4"));
         Type(rg, 4, 1, QStringLiteral("256"));
         QCOMPARE(ev.Messages.last(), QStringLiteral("Value must be in the range 0 to 255"));
+
+        // Report templates come from the reports folder, 20 characters at most.
+        events->PageControl1->setCurrentIndex(3);
+        TKatRepGrid *pg = events->RepGrid;
+        Activate(events, pg);
+        QString chosen = QStringLiteral("/x/Winners.VRE");
+        const FileDialogRunner old = SetFileDialogRunner([&chosen](const TFileDialogRequest &, QString &file) {
+            file = chosen;
+            return true;
+        });
+        Click(pg, 8, 1);
+        QCOMPARE(Cell(pg, 8, 1), QStringLiteral("Winners"));
+        chosen = QStringLiteral("/x/%1.vre").arg(QString(21, QLatin1Char('w')));
+        Click(pg, 8, 1);
+        QCOMPARE(ev.Messages.last(), QStringLiteral("Length of the report name can be max. 20 characters"));
+        QCOMPARE(Cell(pg, 8, 1), QStringLiteral("Winners"));
+        SetFileDialogRunner(old);
         CloseAndWait(events);
     }
 
