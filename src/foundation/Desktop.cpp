@@ -171,6 +171,20 @@ THook<SoundPlayer> Player(DefaultSoundPlayer);
 
 } // namespace
 
+namespace {
+THook<BeepRoutine> BeepHook([] {});
+} // namespace
+
+BeepRoutine SetBeepRoutine(BeepRoutine routine)
+{
+    return BeepHook.Replace(std::move(routine));
+}
+
+void Beep()
+{
+    BeepHook();
+}
+
 SoundPlayer SetSoundPlayer(SoundPlayer player)
 {
     return Player.Replace(std::move(player));

@@ -44,6 +44,10 @@ using SoundPlayer = std::function<void(const QString &fileName, bool wait)>;
 // otherwise. Returns the previous player.
 SoundPlayer SetSoundPlayer(SoundPlayer player);
 void PlaySoundFile(const QString &fileName, unsigned flags);
+// The default system sound; silent until the widgets library puts in its own.
+using BeepRoutine = std::function<void()>;
+BeepRoutine SetBeepRoutine(BeepRoutine routine);
+void Beep();
 void PlayNumberSounds(int number, const QString &folder);
 
 // Opens the file with its default application. An executable file gets the

@@ -153,6 +153,9 @@ void TAppServer::Stop()
     m_buffers.clear();
     m_hostNames.clear();
     m_refused.clear();
+    for (const int id : std::as_const(m_lookups))
+        QHostInfo::abortHostLookup(id);
+    m_lookups.clear();
 }
 
 bool TAppServer::IsListening() const
@@ -244,11 +247,13 @@ void TAppServer::onNewConnection()
         logConnection(s, QStringLiteral("connect:"));
         // The host name comes later and only names the connection's next lines.
         QPointer<QTcpSocket> guard(s);
-        QHostInfo::lookupHost(s->peerAddress().toString(), this, [this, guard](const QHostInfo &info) {
+        const int id = QHostInfo::lookupHost(s->peerAddress().toString(), this, [this, guard](const QHostInfo &info) {
+            m_lookups.remove(info.lookupId());
             if (guard && m_hostNames.contains(guard) && info.error() == QHostInfo::NoError &&
                 info.hostName() != guard->peerAddress().toString())
                 m_hostNames[guard] = info.hostName();
         });
+        m_lookups.insert(id);
     }
 }
 

@@ -95,6 +95,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, QString> m_hostNames;
     QSet<QTcpSocket *> m_refused;
+    QSet<int> m_lookups;
 };
 
 // The server of the open server window; empty while it is closed.

@@ -156,6 +156,7 @@ void InstallUiPrompts()
 {
     SetDefaultPrompts(ShowRealBox, ShowConfirmationDlg, ShowInputBox, ShowInformationDlg, ShowProgress,
                       DesktopFileDialog, DesktopFolderDialog);
+    SetBeepRoutine([] { QApplication::beep(); });
 }
 
 QPrinter &ProgramPrinter()
