@@ -1,0 +1,138 @@
+// Imports a delimited person archive of 20,000 lines into an empty event of
+// three stages and exports the runs back through the same layout; beside
+// them, in the same rounds, reads the same lines with QFile and ParseFields
+// and writes them with QFile alone. Each round starts from a new event; min
+// and median printed.
+// Usage: bench_Archives [repeats] [lines], 5 and 20000 by default.
+#include "FixtureEvent.h"
+#include "archives/DataProvider.h"
+#include "archives/PersonRecordConvertor.h"
+#include "datastore/CompetitionTables.h"
+#include "foundation/StrUtils.h"
+#include "platform/CodePage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+const QStringList Columns{"lastName", "firstName", "clubShort", "clubName", "countryShort", "className",
+                          "nationalCode", "eCard", "rankingNumber", "licence"};
+
+qint64 Timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed();
+}
+
+struct Stats {
+    double min, median;
+};
+
+Stats Summary(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return {ns.front() / 1e6, ns[ns.size() / 2] / 1e6};
+}
+
+void WriteArchive(const QString &path, int lines)
+{
+    static const char *const last[] = {"Novák", "Svoboda", "Dvořák", "Černý", "Procházka", "Kučera", "Veselý", "Horák"};
+    static const char *const first[] = {"Jan", "Petr", "Jiří", "Eva", "Jana", "Marie", "Tomáš", "Lucie"};
+    QByteArray out;
+    for (int i = 0; i < lines; ++i) {
+        const int club = i % 300;
+        const QString line = QStringLiteral("%1;%2;C%3;Club number %3;CZE;%4%5;C%3%6;%7;%8;%9")
+                                 .arg(QString::fromUtf8(last[i % 8]))
+                                 .arg(QString::fromUtf8(first[(i / 8) % 8]))
+                                 .arg(club, 3, 10, QLatin1Char('0'))
+                                 .arg(i % 2 ? "H" : "D")
+                                 .arg(10 + 5 * (i % 12))
+                                 .arg(i, 5, 10, QLatin1Char('0'))
+                                 .arg(100000 + i)
+                                 .arg(i % 500)
+                                 .arg(QChar("EABCD"[i % 5]));
+        out += ToCodePage(line) + "\r\n";
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    const int lines = argc > 2 ? qMax(1, atoi(argv[2])) : 20000;
+    QTemporaryDir dir;
+    const QString archive = dir.path() + "/persons.csv";
+    const QString exported = dir.path() + "/export.csv";
+    const QString plainOut = dir.path() + "/plain.csv";
+    WriteArchive(archive, lines);
+
+    auto definition = std::make_unique<ArchiveDefinition>();
+    definition->FileFormat = ffDelimited;
+    definition->Delimiter = QLatin1Char(';');
+    for (const QString &c : Columns)
+        definition->FieldList.push_back({c, 0, 0});
+    auto provider = CreateDataProviderFor(std::move(definition));
+
+    std::vector<qint64> import, exportTimes, plainRead, plainWrite;
+    qint64 checksum = 0;
+    for (int r = 0; r < repeats; ++r) {
+        const QString folder = dir.path() + "/ev" + QString::number(r);
+        QDir().mkpath(folder);
+        test::TFixtureEvent ev(folder, 3);
+        PersonRecordConvertor conv(provider->Definition(), false);
+        import.push_back(Timed([&] { provider->ProcessAll(archive, &conv, smImport); }));
+        std::vector<qint64> keys;
+        for (qint32 c = 1; c <= lines; ++c)
+            keys.push_back(RunKey(1, 0, 0, c));
+        PersonRecordConvertor back(provider->Definition(), true);
+        exportTimes.push_back(Timed([&] { provider->ExportRecords(rkRun, keys, exported, &back); }));
+        checksum += QFileInfo(exported).size();
+
+        // The plain passes: the same lines split into fields, and written.
+        QStringList read;
+        plainRead.push_back(Timed([&] {
+            QFile f(archive);
+            if (!f.open(QIODevice::ReadOnly))
+                qFatal("cannot read");
+            while (!f.atEnd()) {
+                const QString line = FromCodePage(f.readLine()).trimmed();
+                checksum += ParseFieldsPlain(line, QLatin1Char(';'));
+                read << line;
+            }
+        }));
+        plainWrite.push_back(Timed([&] {
+            QFile f(plainOut);
+            if (!f.open(QIODevice::WriteOnly))
+                qFatal("cannot write");
+            for (const QString &line : read)
+                f.write(ToCodePage(line) + "\r\n");
+        }));
+    }
+    const Stats i = Summary(import), e = Summary(exportTimes), pr = Summary(plainRead), pw = Summary(plainWrite);
+    std::printf("%d lines, %d columns, 3 stages, %d rounds (typed record files)\n", lines, int(Columns.size()), repeats);
+    std::printf("import through the record layer: min %9.2f ms  median %9.2f ms\n", i.min, i.median);
+    std::printf("plain read (QFile + ParseFields): min %9.2f ms  median %9.2f ms\n", pr.min, pr.median);
+    std::printf("export through the record layer: min %9.2f ms  median %9.2f ms\n", e.min, e.median);
+    std::printf("plain write (QFile):              min %9.2f ms  median %9.2f ms\n", pw.min, pw.median);
+    std::printf("ratios (median): import %.1fx (goal 10x), export %.1fx (goal 5x)  [checksum %lld]\n",
+                i.median / pr.median, e.median / pw.median, checksum);
+    return 0;
+}
