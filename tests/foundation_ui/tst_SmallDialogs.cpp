@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTest>
+#include <memory>
 
 using namespace vesk;
 using test::MessageRecorder;
@@ -154,14 +155,20 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(ReadAppIniInteger(QStringLiteral("InformationDialogs"), QStringLiteral("SICard1000000"), 0), 1);
 
-        shown = false;
-        OnNextModal([&](QWidget *w) {
-            shown = true;
+        // The probe may still be polling when this test ends (a loaded
+        // machine): it owns its state and leaves later tests' windows alone.
+        auto state = std::make_shared<int>(0); // 1 shown, 2 test over
+        OnNextModal([state](QWidget *w) {
+            if (*state == 2)
+                return;
+            *state = 1;
             w->close();
         }, 20);
         ShowInformation(QStringLiteral("Firmware 5 needed"), QStringLiteral("SICard1000000"));
         QTest::qWait(300); // room for a wrongly shown box to be found
-        QVERIFY(!shown);
+        const bool shownAgain = *state == 1;
+        *state = 2;
+        QVERIFY(!shownAgain);
     }
 
     void confirmationButtonsAndTitle()
