@@ -106,4 +106,14 @@ void SetRecordListSelection(int kind, const TRecordListEntry &e)
     }
 }
 
+std::function<void(const QString &, int)> ShowRecordListHook;
+
+qint32 ChooseClassFromList(const QString &title)
+{
+    ClearRecordListSelection(rkClass);
+    if (ShowRecordListHook)
+        ShowRecordListHook(title, rkClass);
+    return SelectedClassOrdinal;
+}
+
 } // namespace vesk

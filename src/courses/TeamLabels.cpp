@@ -57,6 +57,20 @@ QString TeamLabelByClassName(const QString &name, int teamNumber, int leg)
 QString BackslashNumberSuffix(int n) { return n == 0 ? QString() : QLatin1Char('\\') + QString::number(n); }
 QString SpaceNumberSuffix(int n) { return n == 0 ? QString() : QLatin1Char(' ') + QString::number(n); }
 
+QString FormatText(const QString &pattern, const QStringList &args)
+{
+    QString out;
+    qsizetype from = 0;
+    for (const QString &arg : args) {
+        const qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        out += pattern.mid(from, at - from) + arg;
+        from = at + 2;
+    }
+    return out + pattern.mid(from);
+}
+
 QString FormatLength(double x)
 {
     return QString::asprintf("%6.3f", std::rint(x * 100.0) / 100.0);
@@ -74,12 +88,17 @@ int WarnClassWithoutCourse()
     return 1;
 }
 
+bool AskInteger(const QString &caption, const QString &prompt, const QString &defaultText, int &out)
+{
+    QString value = defaultText;
+    return MyInputQuery(caption, prompt, value) && TypedNumber(value, out);
+}
+
 int AskControlCode(const QString &caption)
 {
-    QString value;
     int code = 0;
-    if (!MyInputQuery(caption, GetLangText(QStringLiteral("Kód kontroly"), QStringLiteral("Code of control")), value)
-        || !TypedNumber(value, code))
+    if (!AskInteger(caption, GetLangText(QStringLiteral("Kód kontroly"), QStringLiteral("Code of control")), QString(),
+                    code))
         return 0;
     return code;
 }

@@ -3,6 +3,7 @@
 // team's variant record, team labels and number suffixes, the length format
 // and short input boxes.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace vesk {
@@ -20,6 +21,9 @@ QString TeamLabelByClassName(const QString &name, int teamNumber, int leg);
 QString BackslashNumberSuffix(int n);
 QString SpaceNumberSuffix(int n);
 
+// Each "%s" of the pattern in turn takes the next argument.
+QString FormatText(const QString &pattern, const QStringList &args);
+
 // Rounded to hundredths (halves to even), width 6 with 3 decimals.
 QString FormatLength(double x);
 
@@ -28,6 +32,9 @@ QString FormatLength(double x);
 int WarnClassWithoutCourse();
 // The rounded code typed, 0 when nothing usable was typed.
 int AskControlCode(const QString &caption);
+// The input box with that prompt and default: the rounded number typed; false
+// on Cancel or when the text is no number.
+bool AskInteger(const QString &caption, const QString &prompt, const QString &defaultText, int &out);
 // The typed group number, also kept as the current group; -1 on Cancel.
 int AskGroupNumber(const QString &caption);
 

@@ -46,6 +46,8 @@ namespace LinePointField {
 constexpr int Stage = 5;    // 16-bit
 constexpr int LineNo = 7;   // 16-bit
 constexpr int VertexNo = 9; // 16-bit
+constexpr int X = 11;       // real6, map mm
+constexpr int Y = 17;       // real6, map mm
 } // namespace LinePointField
 
 // Byte offsets of the competitor record (kind 12, 186 bytes).

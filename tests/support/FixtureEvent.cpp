@@ -285,6 +285,32 @@ void TFixtureEvent::SetCombinedLeg(qint32 classId, int stage, int i, qint32 cour
     WriteRecordInPlace(rkClass);
 }
 
+void TFixtureEvent::EditClass(qint32 classId, const std::function<void(quint8 *)> &edit)
+{
+    LoadRecordInPlace(rkClass, classId);
+    edit(ClassBuf);
+    WriteRecordInPlace(rkClass);
+}
+
+qint32 TFixtureEvent::AddLinePoint(double x, double y, int stage)
+{
+    ClearRecord(rkLinePoint);
+    SetU16(LinePointBuf, LinePointField::Stage, quint16(StageOr(stage)));
+    SetReal(LinePointBuf, LinePointField::X, x);
+    SetReal(LinePointBuf, LinePointField::Y, y);
+    AppendRecord(rkLinePoint);
+    return GetRecordId(rkLinePoint);
+}
+
+qint32 TFixtureEvent::AddTeam(qint32 classId, int stage)
+{
+    ClearRecord(rkTeam);
+    SetU16(TeamBuf, TeamField::Stage, quint16(StageOr(stage)));
+    SetU16(TeamBuf, TeamField::ClassId, quint16(classId));
+    AppendRecord(rkTeam);
+    return GetRecordId(rkTeam);
+}
+
 qint32 TFixtureEvent::AddTeamVariant(qint32 classId, int teamNumber, qint32 variant, int stage)
 {
     ClearTeamVariantRecord();

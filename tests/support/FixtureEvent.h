@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -69,6 +70,12 @@ public:
     void SetClassCourse(qint32 classId, int stage, qint32 courseId);
     // Combined leg i of the class in the stage: course and its source leg.
     void SetCombinedLeg(qint32 classId, int stage, int i, qint32 courseId, int sourceLeg);
+    // Changes the class record in place (start times, counts, stage set...).
+    void EditClass(qint32 classId, const std::function<void(quint8 *cls)> &edit);
+    // A map line point of the stage (CurrentStage for 0); its record number.
+    qint32 AddLinePoint(double x, double y, int stage = 0);
+    // A relay team record of the class; its record number (the team ID).
+    qint32 AddTeam(qint32 classId, int stage = 0);
     qint32 AddTeamVariant(qint32 classId, int teamNumber, qint32 variant, int stage = 0);
     qint32 AddCompetitor(const QString &name);
     qint32 AddRun(qint32 competitorId, qint32 classId, int teamId = 0, int leg = 0, int noInClass = 0,
