@@ -34,6 +34,19 @@ QString GetCountryName(const QString &countryShort)
 
 namespace {
 
+qint32 ensureClassUncached(const QString &name)
+{
+    const qint32 found = FindClassByName(name);
+    if (found > 0) {
+        LoadRecord(rkClass, found);
+        return found;
+    }
+    ClearClassRecord();
+    SetText(ClassBuf, ClassField::Name, 30, name.left(30));
+    AppendRecord(rkClass);
+    return GetRecordId(rkClass);
+}
+
 // Entry fee type of competitors taken from an archive.
 constexpr int ArchiveEntryFeeType = 2;
 
@@ -48,17 +61,17 @@ void stageRange(bool currentStageOnly, int &first, int &last)
 }
 
 // The class of that name, made with the defaults when the event lacks it.
-qint32 ensureClass(const QString &name)
+qint32 ensureClass(const QString &name, TArchiveLookupCache *cache)
 {
-    const qint32 found = FindClassByName(name);
-    if (found > 0) {
-        LoadRecord(rkClass, found);
-        return found;
+    if (cache) {
+        const auto it = cache->classes.find(name);
+        if (it != cache->classes.end())
+            return it->second;
     }
-    ClearClassRecord();
-    SetText(ClassBuf, ClassField::Name, 30, name.left(30));
-    AppendRecord(rkClass);
-    return GetRecordId(rkClass);
+    const qint32 id = ensureClassUncached(name);
+    if (cache)
+        cache->classes.emplace(name, id);
+    return id;
 }
 
 // The club of the record by short name, then by name; 0 when neither is
@@ -80,7 +93,7 @@ qint32 findClub(const TPersonArchiveRecord &r)
     return -1;
 }
 
-qint32 ensureClub(const TPersonArchiveRecord &r)
+qint32 ensureClubUncached(const TPersonArchiveRecord &r)
 {
     const qint32 found = findClub(r);
     if (found >= 0)
@@ -99,6 +112,21 @@ qint32 ensureClub(const TPersonArchiveRecord &r)
     AppendRecord(rkClub);
     const qint32 id = GetRecordId(rkClub);
     return id > 0 ? id : MaxRecordNo(rkClub);
+}
+
+qint32 ensureClub(const TPersonArchiveRecord &r, TArchiveLookupCache *cache)
+{
+    const QString key = r.clubShort + QChar(0) + r.clubName;
+    if (cache) {
+        const auto it = cache->clubs.find(key);
+        if (it != cache->clubs.end())
+            return it->second;
+    }
+    const qint32 id = ensureClubUncached(r);
+    // A club made without a short name is made again for the next such line.
+    if (cache && !r.clubShort.isEmpty())
+        cache->clubs.emplace(key, id);
+    return id;
 }
 
 // A time of an archive line that a run can hold: above 0 and below the
@@ -130,7 +158,8 @@ bool hasField(const ArchiveDefinition &d, const QString &name)
 } // namespace
 
 void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &classIds, qint32 &clubId,
-                          const QString &noEntry, bool hasStageClasses, bool currentStageOnly)
+                          const QString &noEntry, bool hasStageClasses, bool currentStageOnly,
+                          TArchiveLookupCache *cache)
 {
     classIds.fill(0);
     int first = 1;
@@ -140,9 +169,9 @@ void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &cl
         const QString &name = hasStageClasses ? record.stageClass[size_t(s)] : record.className;
         if (hasStageClasses && !currentStageOnly && name == noEntry)
             continue;
-        classIds[size_t(s)] = ensureClass(name);
+        classIds[size_t(s)] = ensureClass(name, cache);
     }
-    clubId = ensureClub(record);
+    clubId = ensureClub(record, cache);
 }
 
 PersonRecordConvertor::PersonRecordConvertor(const ArchiveDefinition &definition, bool currentStageOnly)
@@ -235,7 +264,7 @@ void PersonRecordConvertor::ImportRecord()
 {
     TStageClassIds classIds{};
     qint32 clubId = 0;
-    EnsureClassesAndClub(Current, classIds, clubId, Definition().NoEntry, HasStageClasses, CurrentStageOnly);
+    EnsureClassesAndClub(Current, classIds, clubId, Definition().NoEntry, HasStageClasses, CurrentStageOnly, &m_cache);
     const int stage = qBound(1, CurrentStage, MaxArchiveStages);
 
     // The one competitor of a new event has no name yet: the first person
@@ -307,9 +336,9 @@ bool PersonRecordConvertor::UpdateRecord(bool overwrite)
     const QString className = HasStageClasses ? Current.stageClass[size_t(stage)] : Current.className;
     qint32 classId = 0;
     if (!className.isEmpty() && !(HasStageClasses && !CurrentStageOnly && className == Definition().NoEntry))
-        classId = ensureClass(className);
+        classId = ensureClass(className, &m_cache);
     if (clubId < 0)
-        clubId = ensureClub(Current);
+        clubId = ensureClub(Current, &m_cache);
 
     if (runNo > 0 && LoadRecordInPlace(rkRun, runNo)) {
         storeUpdatedRun(classId);
@@ -331,12 +360,21 @@ void PersonRecordConvertor::LoadFromEvent()
     // The run to convert is in RunBuf; a competitor without a run of the
     // stage is in CompetitorBuf alone.
     const qint32 runNo = GetRecordId(rkRun);
-    const bool hasRun = runNo > 0 && GetU16(RunBuf, RunField::CompetitorId) > 0 && LoadRunByNo(runNo, true, true);
+    const bool hasRun = runNo > 0 && GetU16(RunBuf, RunField::CompetitorId) > 0 && !IsRecordDeleted(rkRun);
+    if (hasRun) {
+        // The run was just read: its competitor needs reading, the run not again.
+        const qint32 competitor = GetU16(RunBuf, RunField::CompetitorId);
+        if (!LoadRecordInPlace(rkCompetitor, competitor))
+            ClearCompetitorRecord();
+    }
     std::array<quint8, RunBufSize> run{};
     std::vector<quint8> cls(size_t(ClassBufSize), 0);
     if (hasRun) {
         std::copy(RunBuf, RunBuf + RunBufSize, run.begin());
-        std::copy(ClassBuf, ClassBuf + ClassBufSize, cls.begin());
+        // The class alone: its course plays no part in a line.
+        const qint32 classId = GetU16(RunBuf, RunField::ClassId);
+        if (classId > 0 && LoadRecord(rkClass, classId) && !IsRecordDeleted(rkClass))
+            std::copy(ClassBuf, ClassBuf + ClassBufSize, cls.begin());
     }
 
     const qint32 competitorId = GetU16(CompetitorBuf, CompetitorField::Id);
@@ -352,7 +390,6 @@ void PersonRecordConvertor::LoadFromEvent()
 
     const qint32 clubId = GetU16(CompetitorBuf, CompetitorField::ClubId);
     if (clubId > 0) {
-        TKeepBuffer keep(rkClub);
         if (LoadRecord(rkClub, clubId) && !IsRecordDeleted(rkClub)) {
             r.clubShort = GetText(ClubBuf, ClubField::ShortName, 10);
             r.clubName = GetText(ClubBuf, ClubField::Name, 40);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <unordered_map>
 
 namespace vesk {
 
@@ -21,10 +22,18 @@ QString GetCountryName(const QString &countryShort);
 // Class IDs by stage 1..10 ([0] unused); 0: no start in that stage.
 using TStageClassIds = std::array<qint32, MaxArchiveStages + 1>;
 
+// Classes and clubs found or made during one operation, by the names a line
+// gave; a convertor lives for one operation only.
+struct TArchiveLookupCache {
+    std::unordered_map<QString, qint32> classes;
+    std::unordered_map<QString, qint32> clubs;
+};
+
 // Finds or makes the classes of the stage range and the club of the record.
 // A club with neither short name nor name gives club ID 0.
 void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &classIds, qint32 &clubId,
-                          const QString &noEntry, bool hasStageClasses, bool currentStageOnly);
+                          const QString &noEntry, bool hasStageClasses, bool currentStageOnly,
+                          TArchiveLookupCache *cache = nullptr);
 
 class PersonRecordConvertor : public TArchiveRecordListConvertor<TPersonArchiveRecord> {
 public:
@@ -56,6 +65,7 @@ private:
     void storeUpdatedRun(qint32 classId);
 
     bool m_hasRentedColumn = false;
+    TArchiveLookupCache m_cache;
 };
 
 } // namespace vesk
