@@ -94,11 +94,16 @@ bool DataProvider::ScanRecords(const QString &fileName, ArchiveRecordConvertor *
                                const QStringList &values, int scanMode)
 {
     TPass pass(m_convertor, convertor, [this] { Abort(); });
-    if (scanMode == smCollect)
+    if (scanMode == smCollect) {
         m_collected.clear();
+        m_collectedHeader.reset();
+    }
     OpenRead(fileName);
-    if (!Eof() && m_definition->Header)
+    if (!Eof() && m_definition->Header) {
         ReadLine();
+        if (scanMode == smCollect)
+            m_collectedHeader = RawLine();
+    }
     bool found = false;
     while (!Eof()) {
         ReadLine();
@@ -200,6 +205,7 @@ void DataProvider::UpdateFromEvent(TRecordKind kind, const QString &fileName, in
         convertor->EndUpdate();
         m_collected.clear();
         m_collected.shrink_to_fit();
+        m_collectedHeader.reset();
     });
     ScanRecords(fileName, convertor, {}, {}, smCollect);
 
@@ -242,7 +248,10 @@ void DataProvider::UpdateFromEvent(TRecordKind kind, const QString &fileName, in
 
     m_replacedDelimiters = 0;
     OpenWrite(fileName);
-    if (m_definition->Header)
+    // The archive's own header line stays as the archive had it.
+    if (m_definition->Header && m_collectedHeader)
+        WriteRawLine(*m_collectedHeader);
+    else if (m_definition->Header)
         WriteHeader();
     const int count = convertor->RecordCount();
     for (int i = 0; i < count; ++i) {

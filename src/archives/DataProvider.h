@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesk {
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<ArchiveDefinition> m_definition;
     ArchiveRecordConvertor *m_convertor = nullptr;
     std::vector<TCollectedLine> m_collected;
+    std::optional<QByteArray> m_collectedHeader;
 };
 
 // A fixed-width provider for format 0, a delimited one for 1; raises

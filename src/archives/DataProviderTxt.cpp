@@ -26,6 +26,10 @@ void DataProviderTxt::OpenRead(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+    // Archives are read whole; a file far beyond any register is refused
+    // rather than exhausting memory.
+    if (file.size() > MaxArchiveFileSize)
+        throw EInOutError(QStringLiteral("%1 is too large for an archive (%2 bytes)").arg(fileName).arg(file.size()));
     m_data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));

@@ -8,6 +8,9 @@
 
 namespace vesk {
 
+// Bytes an archive file may hold.
+constexpr qint64 MaxArchiveFileSize = qint64(1) << 30;
+
 class DataProviderTxt : public DataProvider {
 public:
     using DataProvider::DataProvider;

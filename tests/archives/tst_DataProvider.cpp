@@ -197,7 +197,7 @@ private slots:
         const QByteArray old = "short;x;name\r\nAAA;keep 1;Alpha  ;extra\r\nBBB;keep 2;Beta\r\nCCC;;Gam\x9a" "a\r\n";
         WriteBytes(path("m.csv"), old);
         p->UpdateFromEvent(rkClub, path("m.csv"), 0, &conv);
-        QCOMPARE(ReadBytes(path("m.csv")), QByteArray("clubShort;EmptyField;clubName\r\nAAA;keep 1;Alpha  ;extra\r\n"
+        QCOMPARE(ReadBytes(path("m.csv")), QByteArray("short;x;name\r\nAAA;keep 1;Alpha  ;extra\r\n"
                                                       "BBB;keep 2;Beta new\r\nCCC;;Gam\x9a" "a\r\nDDD;;Delta Two\r\n"));
         QCOMPARE(ReadBytes(path("m.csv.bak")), old);
         QCOMPARE(conv.RecordCount(), 0);
@@ -206,7 +206,7 @@ private slots:
         WriteBytes(path("u.csv"), "\xEF\xBB\xBFh\r\nBBB;;Bet\xC3\xA1\r\n");
         p->UpdateFromEvent(rkClub, path("u.csv"), 0, &conv);
         QCOMPARE(ReadBytes(path("u.csv")),
-                 QByteArray("\xEF\xBB\xBF" "clubShort;EmptyField;clubName\r\nBBB;;Beta new\r\nDDD;;Delta Two\r\n"));
+                 QByteArray("\xEF\xBB\xBF" "h\r\nBBB;;Beta new\r\nDDD;;Delta Two\r\n"));
     }
 };
 
