@@ -1,0 +1,43 @@
+#pragma once
+// The course setter's text lists of the current stage: code sequences by
+// class or by course, classes by course, who runs a leg or a control,
+// classes by first control, the load of every control, and for relay
+// classes the codes, lengths and climbs of every team and leg. Each goes
+// through the report pipeline. Only the relay lists of lengths and climbs
+// change data: they store the shortest and longest leg (lowest and highest
+// climb) into the class's course.
+#include "reports/ReportPipeline.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace vesk {
+
+class TKategorie;
+class TTrate;
+
+// mode 0 by classes, mode 1 by courses.
+void ListCourseCodes(TReportKind kind, int mode);
+void ListClassesByCourses(TReportKind kind);
+void ListLegUsage(TReportKind kind);
+void ListFirstControls(TReportKind kind);
+void ListControlLoad(TReportKind kind);
+void ListControlUsage(TReportKind kind);
+void ListTeamCodes(TReportKind kind);
+void ListTeamLengths(TReportKind kind);
+void ListTeamClimbing(TReportKind kind);
+
+// How often the control occurs in the single courses of the current stage.
+int CountCourseUses(int code);
+// How often it occurs in the courses of the classes; competitors receives
+// the visits of their competitors.
+int CountClassUses(int code, int &competitors);
+// Whether the class can be listed as a relay class (a message when not).
+bool CheckRelayClass(const TKategorie &cls, const TTrate *course);
+
+// The class names chosen for a report; false when the choice is cancelled.
+// The report dialogs fill it; until then every class is offered and taken.
+extern std::function<bool(const QString &caption, QStringList &names)> SelectReportItemsHook;
+
+} // namespace vesk
