@@ -246,6 +246,11 @@ void TAppServer::onNewConnection()
         });
         logConnection(s, QStringLiteral("connect:"));
         // The host name comes later and only names the connection's next lines.
+        // A loopback peer is this computer: nothing to look up.
+        if (s->peerAddress().isLoopback()) {
+            m_hostNames[s] = QStringLiteral("localhost");
+            continue;
+        }
         QPointer<QTcpSocket> guard(s);
         const int id = QHostInfo::lookupHost(s->peerAddress().toString(), this, [this, guard](const QHostInfo &info) {
             m_lookups.remove(info.lookupId());

@@ -1,5 +1,4 @@
 #include "shell/MainForm.h"
-#include "online/ui/AppSrvForm.h"
 
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
@@ -105,6 +104,7 @@ TMainForm::TMainForm(QWidget *parent) : TMyMainForm(parent)
         timer->setInterval(interval);
         m_timers.insert(timer->objectName(), timer);
     }
+    connectSplitTimers();
     resize(1000, 700);
 }
 
@@ -745,14 +745,5 @@ void TMainForm::HelpAbout()
 void TMainForm::RacomHomepage1Click() { QDesktopServices::openUrl(QUrl(RacomHomePage)); }
 
 void TMainForm::SPORTidentHomePage1Click() { QDesktopServices::openUrl(QUrl(SportidentHomePage)); }
-
-} // namespace vesk
-
-namespace vesk {
-
-void TMainForm::RunAppSrv1Click()
-{
-    ShowAppServer(this);
-}
 
 } // namespace vesk

@@ -21,6 +21,7 @@ class QToolBar;
 namespace vesk {
 
 class IniFile;
+class TSplitClient;
 
 // Options of this run read at start-up from the user ini.
 struct TRunOptions {
@@ -78,6 +79,12 @@ public:
     QToolBar *ToolBar(const QString &name) const { return m_bars.value(name); }
     QAction *ToolButton(const QString &name) const { return m_buttons.value(name); }
     QTimer *Timer(const QString &name) const;
+    // The course-setting bar's dock: 0 gives the default width of 154.
+    void SetCourseBarDockWidth(int width);
+    void CollapseCourseBarDock();
+    QFrame *Panel1() const { return m_panel1; }
+    QFrame *Panel2() const { return m_panel2; }
+    TSplitClient *SplitClient() const { return m_splitClient; }
     QLabel *StatusLine() const { return m_statusLine; }
     QProgressBar *ProgressBar1() const { return m_progressBar; }
     QMdiArea *MdiArea() const { return m_mdiArea; }
@@ -124,6 +131,11 @@ public slots:
     void WindowArrange();
     void CloseAll1Click();
     void RunAppSrv1Click();
+    // Network and spectators (MainSplits.cpp).
+    void ConnectServerClick();
+    void Liveresults1Click();
+    void SpectatorControl1Click();
+    void OptSpectators1Click();
     void HelpContents();
     void HelpAbout();
     // Options menu: the option windows (OptApp, OptEvent).
@@ -152,6 +164,8 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void ShowHint(const QString &hint);
+    void connectSplitTimers();
+    void startSplitTimer();
 
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;
@@ -166,6 +180,12 @@ private:
     QSplitter *m_splitter = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     bool m_destroyed = false;
+    TSplitClient *m_splitClient = nullptr;
 };
+
+// The national results export the timed exports run (kind 3, with the split
+// time); set by the exports when they exist, tests put in their own.
+extern std::function<void(int splitTime)> TimedResultsExport;
+
 
 } // namespace vesk

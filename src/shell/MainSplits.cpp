@@ -1,0 +1,140 @@
+// The main window's network side: the application-server client, the split
+// timer that feeds the spectator windows, the timed result exports and the
+// dock of the course-setting bar.
+#include "shell/MainForm.h"
+
+#include "datastore/EventWorkFiles.h"
+#include "foundation/Desktop.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/VeskConfig.h"
+#include "online/SplitClient.h"
+#include "online/ui/AppSrvForm.h"
+#include "online/ui/Spectators.h"
+#include "reports/ReportPipeline.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTimer>
+
+namespace vesk {
+
+std::function<void(int splitTime)> TimedResultsExport;
+
+namespace {
+
+TSplitOptions SplitOptions()
+{
+    TSplitOptions o;
+    o.ShowTCPIPRead = RunOptions.ShowTCPIPRead;
+    o.ShowFace = VeskConfig.ShowFace;
+    o.ShowRelayCourse = VeskConfig.ShowRelayCourse;
+    return o;
+}
+
+} // namespace
+
+void TMainForm::connectSplitTimers()
+{
+    QTimer *splits = m_timers.value(QStringLiteral("TimerSplits"));
+    connect(splits, &QTimer::timeout, this, [splits] { splits->setInterval(SplitTimerTick(SplitOptions())); });
+    for (int i = 0; i < 3; ++i) {
+        connect(m_timers.value(QStringLiteral("Timer%1").arg(i + 1)), &QTimer::timeout, this, [i] {
+            Beep();
+            const int splitTime = RunOptions.Splittime[i];
+            ReportFileName = TimedExportFileName(splitTime);
+            if (TimedResultsExport)
+                TimedResultsExport(splitTime);
+        });
+    }
+    // The network refresh only shows that the shared event is live.
+    connect(m_timers.value(QStringLiteral("TimerRefreshDB")), &QTimer::timeout, this, [this] {
+        if (SplitProcessing || !LanMode || !m_progressBar)
+            return;
+        m_progressBar->setVisible(true);
+        if (m_progressBar->maximum() == 0)
+            m_progressBar->setMaximum(40);
+        m_progressBar->setValue(0);
+    });
+}
+
+void TMainForm::startSplitTimer()
+{
+    QTimer *splits = m_timers.value(QStringLiteral("TimerSplits"));
+    if (!splits->isActive())
+        splits->start();
+}
+
+void TMainForm::RunAppSrv1Click()
+{
+    ShowAppServer(this);
+}
+
+void TMainForm::ConnectServerClick()
+{
+    QAction *item = m_items.value(QStringLiteral("ConnectServer"));
+    if (!m_splitClient) {
+        m_splitClient = new TSplitClient(this);
+        m_splitClient->Trace = [](const QString &text) {
+            if (RunOptions.ShowTCPIPRead)
+                MyMessageDlg(QString(), text, mtInformation, mbOK);
+        };
+        connect(m_splitClient, &TSplitClient::Connected, this, [item] {
+            item->setChecked(true);
+            MyMessageDlg(QString(), GetLangText(QStringLiteral("Spojeno"), QStringLiteral("Connected")), mtInformation,
+                         mbOK);
+        });
+        connect(m_splitClient, &TSplitClient::Disconnected, this, [item] {
+            item->setChecked(false);
+            MyMessageDlg(QString(), GetLangText(QStringLiteral("Rozpojeno"), QStringLiteral("Disconnected")),
+                         mtInformation, mbOK);
+        });
+    }
+    if (m_splitClient->IsConnected()) {
+        m_splitClient->Disconnect();
+        return;
+    }
+    item->setChecked(false);
+    QString address = VeskConfig.AppServerIP;
+    if (!MyInputQuery(GetLangText(QStringLiteral("Zadej IP adresu aplikačního serveru"),
+                                  QStringLiteral("Enter application server IP address")),
+                      QStringLiteral("(192.168.0.10:8888)"), address))
+        return;
+    VeskConfig.AppServerIP = address.left(25);
+    WriteVeskConfig();
+    m_splitClient->Connect(address);
+}
+
+void TMainForm::Liveresults1Click()
+{
+    ShowLiveResults(this, [this] { startSplitTimer(); });
+}
+
+void TMainForm::SpectatorControl1Click()
+{
+    ShowSpectatorControl(this, [this] { startSplitTimer(); });
+}
+
+void TMainForm::OptSpectators1Click()
+{
+    ShowSpectatorOptions(this);
+}
+
+void TMainForm::SetCourseBarDockWidth(int width)
+{
+    const int w = width == 0 ? 154 : width;
+    m_panel2->show();
+    m_panel2->setFixedWidth(w);
+    m_panel1->setFixedWidth(std::max(0, m_splitter->width() - m_splitter->handleWidth() - w));
+    m_panel1->setMinimumWidth(0);
+    m_panel1->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+void TMainForm::CollapseCourseBarDock()
+{
+    m_panel2->setFixedWidth(5);
+}
+
+} // namespace vesk
