@@ -302,7 +302,7 @@ void OrderControlsByClass()
 
 bool StretchControls(int mode, double a, double b)
 {
-    if (mode == 2 && !(std::isfinite(a) && std::isfinite(b) && a > 0 && b > 0)) {
+    if (!std::isfinite(a) || !std::isfinite(b) || (mode == 2 && !(a > 0 && b > 0))) {
         Warn(mtError, GetLangText(QStringLiteral("Koeficient roztažení musí být kladné číslo"),
                                   QStringLiteral("The stretch factor must be a positive number")));
         return false;

@@ -175,7 +175,7 @@ private slots:
             double start;
             bool timed;
         };
-        const std::vector<Run> runs = {{10.00, true}, {9.30, true}, {0, false}};
+        const std::vector<Run> runs = {{10.00, true}, {9.30, true}, {0, false}, {-0.30, true}};
         std::vector<qint32> teams;
         for (const Run &r : runs) {
             const qint32 team = ev->AddTeam(cls);
@@ -190,8 +190,9 @@ private slots:
             ev->AddRun(ev->AddCompetitor("y"), cls, team, 2); // later legs do not count
         }
         const qint32 foreign = ev->AddTeam(other);
-        QCOMPARE(NumberRelayTeams(cls), 3);
-        const std::vector<std::pair<int, int>> expected = {{2, 102}, {1, 101}, {3, 103}};
+        QCOMPARE(NumberRelayTeams(cls), 4);
+        // Numeric order: a start before the zero time comes first.
+        const std::vector<std::pair<int, int>> expected = {{3, 103}, {2, 102}, {4, 104}, {1, 101}};
         for (size_t i = 0; i < teams.size(); ++i) {
             LoadRecordInPlace(rkTeam, teams[i]);
             QCOMPARE(int(GetI16(TeamBuf, TeamField::NoInClass)), expected[i].first);

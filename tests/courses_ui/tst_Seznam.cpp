@@ -51,6 +51,26 @@ private slots:
         QCOMPARE(SelectedCourseRecord, 0);
         QCOMPARE(SelectedCourseOrdinal, 0);
     }
+
+    void commandsChooseAClassThroughTheWindow()
+    {
+        test::TFixtureEvent ev(folders.root());
+        ev.AddClass(QStringLiteral("D21"), 0);
+        ev.AddClass(QStringLiteral("H21"), 0);
+        InstallRecordListWindow();
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            auto *form = qobject_cast<TF_Seznam *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            title = form->windowTitle();
+            form->ListBox1->setCurrentRow(1);
+            form->BitBtn1->click();
+        });
+        QCOMPARE(ChooseClassFromList(QStringLiteral("Class for sort")), 2);
+        QCOMPARE(title, QStringLiteral("Class for sort"));
+        ShowRecordListHook = {};
+        QCOMPARE(ChooseClassFromList(QStringLiteral("Class for sort")), 0);
+    }
 };
 
 VESK_TEST(TestSeznam)

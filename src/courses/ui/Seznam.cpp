@@ -64,4 +64,6 @@ void SelectClassFromList(const QString &title) { ShowRecordList(title, rkClass);
 void SelectCourseFromList(const QString &title) { ShowRecordList(title, rkCourse); }
 void SelectClubFromList(const QString &title) { ShowRecordList(title, rkClub); }
 
+void InstallRecordListWindow() { ShowRecordListHook = ShowRecordList; }
+
 } // namespace vesk

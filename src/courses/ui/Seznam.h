@@ -26,5 +26,8 @@ void ShowRecordList(const QString &title, int kind);
 void SelectClassFromList(const QString &title);
 void SelectCourseFromList(const QString &title);
 void SelectClubFromList(const QString &title);
+// Lets the course-setting commands without a window of their own pick from
+// this list (ShowRecordListHook); the main window calls it at start-up.
+void InstallRecordListWindow();
 
 } // namespace vesk
