@@ -114,8 +114,11 @@ void CheckStartIntervals(TReportKind kind)
     int reported = 0;
     bool conflict = false;
     const int lastMinute = int(std::lround(std::min(latest, 1e6)));
+    std::vector<int> takenBy(600, -1);
     for (int t = 0; t <= lastMinute; ++t) {
-        std::vector<int> takenBy(600, -1);
+        // Only the first controls of the plans are ever taken.
+        for (const TStartPlan &c : plans)
+            takenBy[size_t(c.control)] = -1;
         for (size_t i = 0; i < plans.size(); ++i) {
             const TStartPlan &c = plans[i];
             if (!IsStartMinute(c, t))
