@@ -2,9 +2,16 @@
 // three stages and exports the runs back through the same layout; beside
 // them, in the same rounds, reads the same lines with QFile and ParseFields
 // and writes them with QFile alone. Each round starts from a new event; min
-// and median printed.
-// Usage: bench_Archives [repeats] [lines], 5 and 20000 by default.
+// and median printed. By default the event keeps its records in typed files
+// (the tests' fixture event); with --tables in the database tables of an
+// event made by the event generator (one competitor, unpacked anew each
+// round).
+// Usage: bench_Archives [repeats] [lines] [--tables], 5 and 20000 by default.
+#include "EventGenerator.h"
 #include "FixtureEvent.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
 #include "archives/DataProvider.h"
 #include "archives/PersonRecordConvertor.h"
 #include "datastore/CompetitionTables.h"
@@ -20,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 using namespace vesk;
@@ -76,9 +84,28 @@ void WriteArchive(const QString &path, int lines)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int repeats = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const int lines = argc > 2 ? qMax(1, atoi(argv[2])) : 20000;
+    bool tables = false;
+    std::vector<int> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tables") == 0)
+            tables = true;
+        else
+            numbers.push_back(atoi(argv[i]));
+    }
+    const int repeats = numbers.size() > 0 ? qMax(1, numbers[0]) : 5;
+    const int lines = numbers.size() > 1 ? qMax(1, numbers[1]) : 20000;
     QTemporaryDir dir;
+    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
+    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
+    const QString base = dir.path() + QStringLiteral("/Ev");
+    if (tables) {
+        TEventGenOptions options;
+        options.Competitors = 1;
+        options.Classes = 1;
+        GenerateEvent(base, options);
+        EventBasePath = base;
+        AssignEventFiles();
+    }
     const QString archive = dir.path() + "/persons.csv";
     const QString exported = dir.path() + "/export.csv";
     const QString plainOut = dir.path() + "/plain.csv";
@@ -96,15 +123,24 @@ int main(int argc, char **argv)
     for (int r = 0; r < repeats; ++r) {
         const QString folder = dir.path() + "/ev" + QString::number(r);
         QDir().mkpath(folder);
-        test::TFixtureEvent ev(folder, 3);
+        std::unique_ptr<test::TFixtureEvent> ev;
+        if (tables) {
+            if (!UnpackFiles(base, false) || !OpenEventData())
+                qFatal("cannot open the generated event");
+            SetStageCount(3);
+        } else {
+            ev = std::make_unique<test::TFixtureEvent>(folder, 3);
+        }
         PersonRecordConvertor conv(provider->Definition(), false);
         import.push_back(Timed([&] { provider->ProcessAll(archive, &conv, smImport); }));
         std::vector<qint64> keys;
-        for (qint32 c = 1; c <= lines; ++c)
+        for (qint32 c = 1; c <= lines + 1; ++c)
             keys.push_back(RunKey(1, 0, 0, c));
         PersonRecordConvertor back(provider->Definition(), true);
         exportTimes.push_back(Timed([&] { provider->ExportRecords(rkRun, keys, exported, &back); }));
         checksum += QFileInfo(exported).size();
+        if (tables)
+            CloseFiles();
 
         // The plain passes: the same lines split into fields, and written.
         QStringList read;
@@ -127,7 +163,8 @@ int main(int argc, char **argv)
         }));
     }
     const Stats i = Summary(import), e = Summary(exportTimes), pr = Summary(plainRead), pw = Summary(plainWrite);
-    std::printf("%d lines, %d columns, 3 stages, %d rounds (typed record files)\n", lines, int(Columns.size()), repeats);
+    std::printf("%d lines, %d columns, 3 stages, %d rounds (%s)\n", lines, int(Columns.size()), repeats,
+                tables ? "database tables" : "typed record files");
     std::printf("import through the record layer: min %9.2f ms  median %9.2f ms\n", i.min, i.median);
     std::printf("plain read (QFile + ParseFields): min %9.2f ms  median %9.2f ms\n", pr.min, pr.median);
     std::printf("export through the record layer: min %9.2f ms  median %9.2f ms\n", e.min, e.median);
