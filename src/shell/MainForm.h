@@ -133,6 +133,7 @@ public slots:
     void RunAppSrv1Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
+    void SpeakerClick();
     void Liveresults1Click();
     void SpectatorControl1Click();
     void OptSpectators1Click();

@@ -10,6 +10,7 @@
 #include "foundation/VeskConfig.h"
 #include "online/SplitClient.h"
 #include "online/ui/AppSrvForm.h"
+#include "online/ui/Commentator.h"
 #include "online/ui/Spectators.h"
 #include "reports/ReportPipeline.h"
 
@@ -105,6 +106,11 @@ void TMainForm::ConnectServerClick()
     VeskConfig.AppServerIP = address.left(25);
     WriteVeskConfig();
     m_splitClient->Connect(address);
+}
+
+void TMainForm::SpeakerClick()
+{
+    ShowCommentator(this);
 }
 
 void TMainForm::Liveresults1Click()

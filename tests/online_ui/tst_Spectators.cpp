@@ -5,12 +5,17 @@
 #include "datastore/EventRecord.h"
 #include "foundation/AppConfig.h"
 #include "foundation/VeskConfig.h"
+#include "online/ui/Commentator.h"
 #include "online/ui/Spectators.h"
 
 #include <QDir>
 #include <QFile>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTest>
 
@@ -69,6 +74,8 @@ private slots:
         QCOMPARE(FlagFile("XYZ", "CZE"), images + "/EVENT.BMP");
     }
 
+    void commentatorFollowsIntoTheRunnersClass();
+
     void optionsStoreOnOkOnly()
     {
         test::TestFolders folders;
@@ -92,5 +99,30 @@ private slots:
         VeskConfig.ShowFace = 1;
     }
 };
+
+void TestSpectators::commentatorFollowsIntoTheRunnersClass()
+{
+    test::TestFolders folders;
+    test::TFixtureEvent ev(folders.root());
+    const qint32 h21 = ev.AddClass("H21", 1);
+    const qint32 d21 = ev.AddClass("D21", 1);
+    ev.AddRun(ev.AddCompetitor("Runner H"), h21);
+    const qint32 runner = ev.AddCompetitor("Runner D");
+    ev.AddRun(runner, d21);
+    TFKomentator w;
+    w.RaceTime = [] { return 50.0; };
+    QCOMPARE(w.cbClass->count(), 2);
+    QCOMPARE(w.cbClass->currentData().toInt(), h21);
+    QVERIFY(!w.btStart->isEnabled());
+    w.rg1->SetItemIndex(1); // by competitor ID
+    w.edNumber->setText(QString::number(runner));
+    QVERIFY(w.btStart->isEnabled());
+    w.btStart->click();
+    QCOMPARE(w.cbClass->currentData().toInt(), d21);
+    QVERIFY(w.btStop->isEnabled());
+    w.btStop->click();
+    QVERIFY(!w.Timer1->isActive());
+}
+
 VESK_TEST(TestSpectators)
 #include "tst_Spectators.moc"
