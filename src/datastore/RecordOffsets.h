@@ -270,6 +270,7 @@ constexpr int GroupOrder = 973;
 constexpr int Advancing(int s) { return 982 + s; }
 constexpr int ReadoutCount(int s) { return 1032 + s; }             // also FinishedCount
 constexpr int HandedOut(int s) { return 1042 + s; }
+constexpr int ResultsClosed(int s) { return 1022 + s; }            // boolean: prize places final
 constexpr int ResultsPrinted(int s) { return 1096 + s; }           // boolean
 constexpr int PrintGroup = 1117;                                   // 16-bit
 constexpr int PrintGroupOrder = 1119;                              // 16-bit (also NoInPrintGroup)
@@ -433,12 +434,14 @@ constexpr int VisibleColumns = 3599;                            // 32-bit (also 
 constexpr int ImportLayoutName = 3604;                          // text 15
 constexpr int ExportLayoutName = 3620;                          // text 15
 constexpr int EventKind = 3636;                                 // 0 multistage, 1 series (also MultistageKind)
+constexpr int FinalResults = 3637;                              // boolean, set by the report dialogs
 constexpr int EventNameLength = 3638;                           // also NameWidth
 constexpr int CreatedByVersion = 3639;                          // 16-bit
 constexpr int TicketPrinterOtherPort1 = 3641;                   // text 10 (also TicketPortName1)
 constexpr int TicketPrinterPort2 = 3652;                        // also TicketPort2
 constexpr int TicketPrinterCount = 3653;
 constexpr int LoopsAnyVariant = 3654;                           // boolean
+constexpr int UseReportTemplate = 3655;                         // boolean, set by the report dialogs
 constexpr int SaveReserved = 3657;                              // 0 on every save
 constexpr int FinishControlCode = 3660;                         // 16-bit (the Emit finish control code)
 constexpr int FirstNameFirst = 3662;                            // boolean

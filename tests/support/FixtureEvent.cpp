@@ -10,6 +10,7 @@
 #include "foundation/Prompts.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace vesk::test {
 
@@ -342,6 +343,23 @@ qint32 TFixtureEvent::AddRun(qint32 competitorId, qint32 classId, int teamId, in
     SetU16(RunBuf, RunField::NoInClass, quint16(noInClass));
     AppendRecord(rkRun);
     return GetRecordId(rkRun);
+}
+
+qint32 TFixtureEvent::AddClub(const QString &shortName, const QString &name)
+{
+    ClearRecord(rkClub);
+    SetText(ClubBuf, ClubField::ShortName, 10, shortName);
+    SetText(ClubBuf, ClubField::Name, 40, name);
+    AppendRecord(rkClub);
+    return GetRecordId(rkClub);
+}
+
+void TFixtureEvent::Edit(TRecordKind kind, qint32 id, const std::function<void(quint8 *rec)> &edit)
+{
+    if (!LoadRecordInPlace(kind, id))
+        throw std::runtime_error("fixture: no record to edit");
+    edit(RecordBuffer(kind));
+    WriteRecordInPlace(kind);
 }
 
 void TFixtureEvent::SetStageMapScale(int stage, double scale) { vesk::SetStageMapScale(stage, scale); }

@@ -81,6 +81,11 @@ public:
     qint32 AddRun(qint32 competitorId, qint32 classId, int teamId = 0, int leg = 0, int noInClass = 0,
                   int stage = 0);
 
+    qint32 AddClub(const QString &shortName, const QString &name);
+    // Changes the record of that kind and number: edit works on its buffer,
+    // which is written back in place.
+    void Edit(TRecordKind kind, qint32 id, const std::function<void(quint8 *rec)> &edit);
+
     void SetStageMapScale(int stage, double scale);
     void SetAutoLength(bool on);
     void SetAutoClimb(bool on);

@@ -1,0 +1,124 @@
+#pragma once
+// What every list generator shares: sorted lists of fixed-width keys (class or
+// print group, order value, record identifier), the class and club choices of
+// the report dialogs, closed classes, the column templates (".VRE") that lay a
+// line out by columns, and a few text routines.
+#include "datastore/PackedTime.h"
+#include "reports/ReportPipeline.h"
+
+#include <QCollator>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk {
+
+// A string list kept in the order of the user's locale, case-insensitive,
+// numbers compared as text and punctuation counted (a blank sorts before
+// digits and letters). Adding a text the list holds (equal by that order)
+// adds nothing. Keys are sorted once when first read after adding.
+class TSortedKeyList {
+public:
+    TSortedKeyList();
+    // False when an equal text is already held.
+    bool Add(const QString &text);
+    int Count() const;
+    const QString &At(int i) const;
+    const QStringList &Items() const;
+    // Position of the first entry not before text (Count() when none).
+    int FindNotBefore(const QString &text) const;
+    void Clear();
+    int Compare(const QString &a, const QString &b) const;
+
+private:
+    void settle() const;
+    QCollator m_collator;
+    mutable std::vector<std::pair<QCollatorSortKey, QString>> m_pending;
+    mutable std::vector<QCollatorSortKey> m_keys;
+    mutable QStringList m_items;
+};
+
+// Options of the report dialogs that the generators read.
+struct TReportOptions {
+    bool NewPages = false;       // results: every class on a new page
+    bool StartNewPages = false;  // start lists: likewise
+    bool TotalFinishedStageOnly = false;
+    double DelayMinutes = 0;     // minutes.seconds
+    int PeopleRange = 0;         // 0 all, 1 prize places, 2 press places, 3 OtherCount
+    int OtherCount = 0;
+    bool ShowId = false;         // results
+    bool StartShowId = false;    // start lists
+    bool WritePunches = false;
+    bool WritePoints = false;
+    int ChangeCodeBy = 0;
+};
+extern TReportOptions ReportOptions;
+
+// The column template of the class being listed; column 0 is not shown.
+// Stage columns are indexed 1..10 (0 unused).
+using TStageColumns = std::array<qint16, 11>;
+struct TReportLayout {
+    qint32 Width = 100;
+    QString HeaderText;
+    QString BodyTemplate;
+    std::vector<int> LineBreaks;
+    qint16 CompId = 0, CompName = 0, CompNatCode = 0, CompLicence = 0, CompWRE = 0, CompUser = 0,
+           CompRankPoints = 0, CompRankPlace = 0;
+    qint16 ClubShort = 0, ClubName = 0, ClubCountry = 0;
+    TStageColumns RunClass{}, RunCourse{}, RunECard{}, RunStartTime{}, RunStartNo{}, RunResult{}, RunPoints{},
+        RunResultTotal{}, RunPlace{}, RunPlaceTotal{}, TeamMemberName{};
+    qint16 order = 0;
+    qint16 RunLoss = 0, NewRankPoints = 0, Punches = 0;
+    qint16 TeamId = 0, TeamName = 0, TeamClubShort = 0, TeamStartNo = 0;
+};
+extern TReportLayout ReportLayout;
+
+// Key builders (see the layout in the report generators): class in 1-30 (or
+// its number in 1-3), the order part, the record identifier. Counter counts
+// the records visited and steps the progress bar.
+void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKeyList &Result, int Stage,
+                  int &Counter, const QStringList *Classes);
+void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
+                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result);
+void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringList *Classes, int &Counter);
+
+// What 1 classes (Scope 0 those of CurrentStage, 1 all; Choice 0 all, 1 those
+// whose results of CurrentStage are not printed, 5 their print groups), What 2
+// club short names. In sorted order.
+QStringList GetClassList(int What, int Scope, int Choice);
+// The competitor's total time over the stages up to stage (minutes.seconds
+// or a total state), for the closed classes of total lists; filled by the
+// side that computes totals.
+extern std::function<double(int stage, int competitorId)> TotalTimeHook;
+// Classes whose prize places can no longer change; sets their closed flag.
+QStringList FindClosedClasses(bool Total, bool AllClosed);
+// Leading places to list for the class in ClassBuf; 0 lists all.
+int GetPeopleRangeCount(const TReportOptions &Options);
+// The entries whose first Width characters, trimmed, are Key, in list order.
+QStringList GetClassEntries(const TSortedKeyList &List, const QString &Key, int Width);
+
+// Kind 0 start list, 1 results, 2 relay start list, 3 relay results. Reads
+// the template the class record in ClassBuf names; a broken element is
+// reported once and left out.
+void LoadReportFormat(int Kind, int Total);
+// The template of a name: the reports folder, then Templates/Formats of the
+// program folder, then DEFAULT.VRE there; empty when none. A name that is no
+// plain base name finds nothing.
+QString ReportTemplatePath(const QString &name);
+void TemplateCompetitorColumns(QString &Line, bool Fresh);
+void TemplateRunColumns(QString &Line, int Stage);
+void TemplateTeamLine(QString &Line);
+void WriteTemplateLine(std::unique_ptr<QStringList> &Lines, const QString &Text, int &Count, TReportKind Kind);
+
+QString FinalOrPreliminaryText();
+QString ListHeadingText(int Total, int Results, int Group);
+QString ExpandTownName(const QString &Text);
+// An 8-byte real of a record.
+double GetDoubleField(const quint8 *rec, int off);
+QString ClockTimeText(const TPackedTime &PackedTime);
+qint64 UnixMillisecondsNow();
+
+} // namespace vesk
