@@ -1,5 +1,7 @@
 #include "shell/StartUp.h"
 
+#include "courses/CourseFiles.h"
+#include "courses/ui/Kon_Imp.h"
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
@@ -14,6 +16,7 @@
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "reports/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 #include "shell/AboutBox.h"
 #include "shell/MainForm.h"
@@ -243,6 +246,20 @@ void QuitWhenPainted(QWidget &window)
     });
 }
 
+// Until the competitor side has its protocol window, an import protocol is
+// shown as a report in the viewer.
+static void InstallCourseFileHooks()
+{
+    SetShowProtocolHook([](const QString &title, const QStringList &lines) {
+        int count = 0;
+        std::unique_ptr<QStringList> report;
+        BeginReport(rkViewer, count, report);
+        ReportLines(report, lines, count, rkViewer);
+        EndReport(rkViewer, report, title, title, 80, false);
+    });
+    InstallCoordinatesImportDialog();
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -304,6 +321,7 @@ int RunProgram(int argc, char *argv[])
     CreateVeskDirectories();
     // Reports of kind 1 and 2 open the viewer and print from here on.
     InstallReportViewer();
+    InstallCourseFileHooks();
     if (!CheckDataFolderPathLength())
         return 0;
 
