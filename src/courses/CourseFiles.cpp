@@ -26,7 +26,7 @@ using namespace course;
 
 std::function<void()> FillCourseListHook;
 
-bool TCourseFileFormat::ExportFile(const QString &) { return false; }
+bool TCourseFileFormat::ExportFile(const QString &) const { return false; }
 
 namespace {
 
@@ -149,7 +149,7 @@ public:
             return 0;
         return head.contains("Name:") ? 2 : 0;
     }
-    bool ImportFile(const QString &path) override { return ImportCoursesFromTextFile(path); }
+    bool ImportFile(const QString &path) const override { return ImportCoursesFromTextFile(path); }
 };
 
 TProtocolShown LastProtocolShown;

@@ -25,10 +25,10 @@ public:
     virtual bool CanExport() const { return false; }
     // Reads the file into the current stage; false (after its message) when
     // the file could not be read.
-    virtual bool ImportFile(const QString &path) = 0;
+    virtual bool ImportFile(const QString &path) const = 0;
     // Writes the courses of the current stage; false (after its message)
     // when the file could not be written.
-    virtual bool ExportFile(const QString &path);
+    virtual bool ExportFile(const QString &path) const;
 };
 
 // Every course file format, the own text format first.

@@ -507,11 +507,11 @@ public:
         return (m_version == 3) == v3 ? 2 : 0;
     }
     bool CanExport() const override { return true; }
-    bool ImportFile(const QString &path) override
+    bool ImportFile(const QString &path) const override
     {
         return !PrepareIofXmlImport(m_version) || ReadIofXmlCourseFile(m_version, path);
     }
-    bool ExportFile(const QString &path) override { return WriteIofXmlCourseFile(m_version, path); }
+    bool ExportFile(const QString &path) const override { return WriteIofXmlCourseFile(m_version, path); }
 
 private:
     int m_version;

@@ -1,6 +1,7 @@
 #include "TestFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vesk::test {
@@ -31,6 +32,15 @@ QString TestFolders::programFolder()
 #else
     return QString();
 #endif
+}
+
+QString TestFolders::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = QFileInfo(name).isAbsolute() ? name : root() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
 }
 
 QString TestFolders::sharedData()

@@ -1,6 +1,7 @@
 #pragma once
 // Points every program folder into a fresh temporary folder, so a test never
 // touches the real home or the source tree.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +20,8 @@ public:
     static QString programFolder();
     // ../shared/data beside the checkout, or empty when it is absent.
     static QString sharedData();
+    // Writes the bytes as the file (replacing it) and gives its path back.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
 
 private:
     QTemporaryDir m_dir;
