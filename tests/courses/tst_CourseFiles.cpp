@@ -308,6 +308,7 @@ private slots:
         QVERIFY(t2.contains("<ClassShortName>H21</ClassShortName>"));
         const QString v2 = Path(QStringLiteral("out2.xml"));
         QVERIFY(WriteIofXmlCourseFile(2, v2));
+        QCOMPARE(ev->Messages.last(), QStringLiteral("Courses without controls were not exported: Empty"));
         QCOMPARE(Xmllint({"--nonet", "--noout", v2}), QString());
         if (!iof.isEmpty())
             QCOMPARE(Xmllint({"--nonet", "--noout", "--dtdvalid", iof + "/2.0.3/IOFdata.dtd", v2}), QString());
