@@ -4,7 +4,9 @@
 # interleaved, min and median printed.
 #   bench/bench_startup.sh <build dir> [competitors ...] (default 20000 60000)
 # Needs Xvfb (package xvfb). The program runs on typed files or database
-# tables as DBTABLES=0/1 says (default 1).
+# tables as DBTABLES=0/1 says (default 1). The event file is one this user's
+# program saved; the same file as one from elsewhere (its database checked
+# whole at the open) runs in the same rounds.
 set -euo pipefail
 build=$(cd "${1:?build dir}" && pwd)
 shift
@@ -39,15 +41,23 @@ stats() { # prints min and median of the numbers (microseconds) given
 for n in "${sizes[@]}"; do
   typed=""
   [ "${DBTABLES:-1}" = 0 ] && typed="--typed-files"
-  "$build/tools/vesk_eventgen" --competitors "$n" $typed "$VESK_DATA_ROOT/Ev$n.VESK" >/dev/null
-  vesk=() bare=()
+  "$build/tools/vesk_eventgen" --competitors "$n" $typed --user-folder "$VESK_USER_FOLDER" \
+    "$VESK_DATA_ROOT/Ev$n.VESK" >/dev/null
+  vesk=() foreign=() bare=()
+  saved=$VESK_USER_FOLDER/saved-databases.txt
   VESK_QUIT_WHEN_READY=1 "$build/bin/vesklan" "$VESK_DATA_ROOT/Ev$n.VESK" >/dev/null # warm the caches
   for ((r = 0; r < rounds; r++)); do
     vesk+=("$(VESK_QUIT_WHEN_READY=1 measure "$build/bin/vesklan" "$VESK_DATA_ROOT/Ev$n.VESK")")
     bare+=("$(measure "$build/bin/bench_BareWindow")")
+    if [ -f "$saved" ]; then
+      mv "$saved" "$work/saved"
+      foreign+=("$(VESK_QUIT_WHEN_READY=1 measure "$build/bin/vesklan" "$VESK_DATA_ROOT/Ev$n.VESK")")
+      mv "$work/saved" "$saved"
+    fi
   done
   echo "start, $n competitors ($rounds rounds):"
   echo "  program:     $(stats "${vesk[@]}")"
+  [ ${#foreign[@]} -gt 0 ] && echo "  file from elsewhere: $(stats "${foreign[@]}")"
   echo "  bare window: $(stats "${bare[@]}")"
   printf '%s\n' "${vesk[@]}" | sort -n > "$work/a"
   printf '%s\n' "${bare[@]}" | sort -n > "$work/b"

@@ -1,5 +1,7 @@
 #include "datastore/EventContainer.h"
 
+#include "datastore/SavedDatabases.h"
+
 #include "foundation/Prompts.h"
 
 #include <QIODevice>
@@ -83,7 +85,7 @@ TContainerFault ContainerHeaderFault(const TContainerHeader &header, qint64 file
     return TContainerFault::None;
 }
 
-bool CopyContainerBytes(QIODevice &from, QIODevice &to, qint64 size)
+bool CopyContainerBytes(QIODevice &from, QIODevice &to, qint64 size, TByteDigest *digest)
 {
     if (size <= 0)
         return true;
@@ -93,6 +95,8 @@ bool CopyContainerBytes(QIODevice &from, QIODevice &to, qint64 size)
         const qint64 got = from.read(block.get(), want);
         if (got != want)
             return false;
+        if (digest)
+            digest->Add(block.get(), got);
         if (to.write(block.get(), got) != got)
             return false;
         size -= got;

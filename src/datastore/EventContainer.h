@@ -12,6 +12,8 @@ class QIODevice;
 
 namespace vesk {
 
+class TByteDigest;
+
 constexpr int ContainerHeaderSize = 82;
 constexpr int ContainerEntryCount = 17; // entries written by this release
 constexpr int ContainerSizesOffset = 14;
@@ -62,8 +64,9 @@ enum class TContainerFault {
 TContainerFault ContainerHeaderFault(const TContainerHeader &header, qint64 fileSize, int *entry = nullptr);
 
 // Copies exactly size bytes in blocks of ContainerCopyBlock through a fixed
-// buffer. Answers false on a short read or a short write.
-bool CopyContainerBytes(QIODevice &from, QIODevice &to, qint64 size);
+// buffer, adding them to digest when given. Answers false on a short read or
+// a short write.
+bool CopyContainerBytes(QIODevice &from, QIODevice &to, qint64 size, TByteDigest *digest = nullptr);
 // Reads past size bytes; false when the source ends first.
 bool SkipContainerBytes(QIODevice &from, qint64 size);
 

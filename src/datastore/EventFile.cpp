@@ -3,6 +3,7 @@
 #include "datastore/Comments.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/SavedDatabases.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unistd.h>
 
 namespace vesk {
@@ -142,12 +144,12 @@ TContainerHeader WriteContainerHeader(QIODevice &container, const QString &comme
     return header;
 }
 
-void PackFile(QIODevice &container, const QString &fileName, qint64 size)
+void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteDigest *digest)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("I/O error: cannot read %1: %2").arg(fileName, file.errorString()));
-    if (!CopyContainerBytes(file, container, size)) {
+    if (!CopyContainerBytes(file, container, size, digest)) {
         WriteLog(QStringLiteral("error pack files (1)"), 1);
         throw EInOutError(QStringLiteral("I/O error: cannot pack %1: %2")
                               .arg(fileName, container.errorString().isEmpty() ? file.errorString()
@@ -220,12 +222,17 @@ void packClosedFiles(const QString &target)
     // itself: a buffered one may be lost in the final flush unnoticed.
     if (!container.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(finalName, container.errorString()));
+    // The database is known again at the next open by its digest, unless
+    // other computers write into it too.
+    std::optional<TByteDigest> database;
+    if (!EventDatabase().MultiUser())
+        database.emplace();
     try {
         const TContainerHeader header = WriteContainerHeader(container, comments);
         for (int entry = 1; entry <= ContainerEntryCount; ++entry) {
             if (header.EntrySize(entry) > 0)
                 PackFile(container, entry == CommentsEntry ? comments : entryFile(EventBasePath, entry),
-                         header.EntrySize(entry));
+                         header.EntrySize(entry), entry == DatabaseEntry && database ? &*database : nullptr);
             ProgressStep(entry);
         }
         qint64 expected = header.DataOffset();
@@ -238,6 +245,8 @@ void packClosedFiles(const QString &target)
         if (::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(finalName).constData()) != 0)
             throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
                                   .arg(finalName, QString::fromLocal8Bit(std::strerror(errno))));
+        if (database && header.EntrySize(DatabaseEntry) > 0)
+            RememberSavedDatabase(database->Result());
     } catch (...) {
         container.close();
         QFile::remove(tempName);
@@ -248,7 +257,7 @@ void packClosedFiles(const QString &target)
 
 } // namespace
 
-void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write)
+void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write, TByteDigest *digest)
 {
     if (!write) {
         if (!SkipContainerBytes(container, size))
@@ -258,7 +267,7 @@ void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool w
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(target, file.errorString()));
-    if (!CopyContainerBytes(container, file, size)) {
+    if (!CopyContainerBytes(container, file, size, digest)) {
         // (1) a full block failed, (2) the last, shorter one.
         const bool inFullBlocks = file.size() < size - size % ContainerCopyBlock;
         WriteLog(inFullBlocks ? QStringLiteral("error unpack files (1)") : QStringLiteral("error unpack files (2)"), 1);
@@ -309,8 +318,11 @@ bool UnpackFiles(const QString &base, bool foreign)
                     if (!DeleteFileIfExists(file))
                         throw EInOutError(QStringLiteral("I/O error: cannot delete %1").arg(file));
             }
+            std::optional<TByteDigest> digest;
+            if (entry == DatabaseEntry && !foreign && write && header.EntrySize(entry) > 0)
+                digest.emplace();
             try {
-                UnPackFile(container, target, header.EntrySize(entry), write);
+                UnPackFile(container, target, header.EntrySize(entry), write, digest ? &*digest : nullptr);
             } catch (const std::exception &e) {
                 const QString text = QStringLiteral("UnPackFile() ") + target + QLatin1Char(' ')
                                      + QString::fromStdString(e.what()) + CR() + QStringLiteral(" --> ")
@@ -327,8 +339,11 @@ bool UnpackFiles(const QString &base, bool foreign)
             }
             if (entry == CommentsEntry && !foreign)
                 LoadComments(CommentsManager(), target);
-            if (entry == DatabaseEntry && !foreign)
+            if (entry == DatabaseEntry && !foreign) {
                 EventDatabase().SetFileName(target);
+                if (digest && IsSavedDatabase(digest->Result()))
+                    EventDatabase().TrustFileAsIs();
+            }
         }
         for (int entry = std::max<int>(header.EntryCount, 0) + 1; entry <= ContainerEntryCount; ++entry) {
             if ((entry == 14 || entry == 15) && !inDatabase && !UseDbTables)

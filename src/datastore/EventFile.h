@@ -25,18 +25,21 @@ QString EventSaveTempName(const QString &target);
 // Measures the working files of EventBasePath (the comments in commentsFile
 // when given) and writes the 82-byte header.
 TContainerHeader WriteContainerHeader(QIODevice &container, const QString &commentsFile = QString());
-// Appends exactly size bytes of the file to the container; EInOutError when
-// the file is shorter or a write fails.
-void PackFile(QIODevice &container, const QString &fileName, qint64 size);
+// Appends exactly size bytes of the file to the container (adding them to
+// digest when given); EInOutError when the file is shorter or a write fails.
+void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteDigest *digest = nullptr);
 
-// Reads "<base>.VESK" and writes every entry into its working file. Foreign
+// Reads "<base>.VESK" and writes every entry into its working file. A
+// database this program saved and nothing changed since opens without the
+// check of the whole database (see SavedDatabases.h). Foreign
 // unpacks another event only to read its files (no comments, no database,
 // the open event's state untouched). False, after a message, when the file
 // is damaged or an entry cannot be written.
 bool UnpackFiles(const QString &base, bool foreign);
-// Copies the container's next size bytes to target, or reads past them
-// when write is false. Raises EInOutError.
-void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write);
+// Copies the container's next size bytes to target (adding them to digest
+// when given), or reads past them when write is false. Raises EInOutError.
+void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write,
+                TByteDigest *digest = nullptr);
 
 // Reads only the header and tells whether the event file may be opened,
 // asking or telling the user why not.

@@ -5,6 +5,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EventFile.h"
+#include "datastore/SavedDatabases.h"
 #include "datastore/RecordFields.h"
 #include "foundation/Errors.h"
 #include "platform/db/DbCollation.h"
@@ -304,8 +305,10 @@ private slots:
         QCOMPARE(log.texts(), QStringList());
     }
 
-    // The save opens its own database again without the whole check; a
-    // database unpacked from the event file is checked.
+    // The save opens its own database again without the whole check, and so
+    // does the next open of the event file it wrote. A database changed since,
+    // or saved where this user's program did not see it, is checked, and one
+    // found damaged is refused.
     void onlyDatabasesFromOutsideAreChecked()
     {
         EventFixture event(true);
@@ -313,15 +316,53 @@ private slots:
         event.WriteEventRecord(1);
         addCompetitor(1);
         PACK(event.base);
-        const int checks = EventDatabase().CheckCount();
+        int checks = EventDatabase().CheckCount();
         QVERIFY(OpenEventData());
         QCOMPARE(EventDatabase().CheckCount(), checks);
         QVERIFY(LoadRecord(rkCompetitor, 1));
         CloseFiles();
         QVERIFY(UnpackFiles(event.base, false));
         QVERIFY(OpenEventData());
-        QCOMPARE(EventDatabase().CheckCount(), checks + 1);
-        QVERIFY(LoadRecord(rkCompetitor, 1));
+        QCOMPARE(EventDatabase().CheckCount(), checks);
+        expectCompetitors(1);
+        CloseFiles();
+
+        // The working database changed after the unpack.
+        QVERIFY(UnpackFiles(event.base, false));
+        {
+            Reader other(DatabaseFileName(event.base));
+            QVERIFY(other.exec("UPDATE PERSON SET Ranking = Ranking + 1"));
+        }
+        QVERIFY(OpenEventData());
+        QCOMPARE(EventDatabase().CheckCount(), ++checks);
+        CloseFiles();
+
+        // The same file, but this user's program never saved it.
+        const QByteArray saved = readBytes(SavedDatabasesFile());
+        QVERIFY(QFile::remove(SavedDatabasesFile()));
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        QCOMPARE(EventDatabase().CheckCount(), ++checks);
+        expectCompetitors(1);
+        CloseFiles();
+        writeBytes(SavedDatabasesFile(), saved);
+
+        // One byte of the database part flipped: the type of the b-tree page 2.
+        const QString file = EventFileName(event.base);
+        QByteArray bytes = readBytes(file);
+        const qint64 database = bytes.size() - sizeAt(bytes, DatabaseEntry);
+        const int pageSize = qFromBigEndian<quint16>(bytes.constData() + database + 16);
+        char &pageType = bytes[database + pageSize];
+        QVERIFY2(QByteArray("\x02\x05\x0a\x0d").contains(pageType), "page 2 is a b-tree page");
+        pageType = char(pageType ^ 0x40);
+        writeBytes(file, bytes);
+        MessageRecorder log;
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(!OpenEventData());
+        QCOMPARE(EventDatabase().CheckCount(), ++checks);
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY2(log.texts()[0].contains(QStringLiteral("is damaged or was not made by this program")),
+                 qPrintable(log.texts()[0]));
     }
 
     void damagedDatabaseIsReported()

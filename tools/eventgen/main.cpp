@@ -1,10 +1,11 @@
 // vesk_eventgen: writes a realistic event file for measurements and tests.
-//   vesk_eventgen [--competitors N] [--typed-files] [--seed S] <event file or base path>
+//   vesk_eventgen [--competitors N] [--typed-files] [--seed S] [--user-folder DIR] <event file or base path>
 #include "EventGenerator.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -29,7 +30,12 @@ int main(int argc, char **argv)
                                    QStringLiteral("Keep competitors in typed files (DBTables off)."));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices."),
                                   QStringLiteral("S"), QStringLiteral("15"));
-    parser.addOptions({count, typed, seed});
+    const QCommandLineOption user(QStringLiteral("user-folder"),
+                                  QStringLiteral("The program's user folder in which the save is remembered, so "
+                                                 "that the event opens as this user's own (default: none, the "
+                                                 "event opens as a file from elsewhere)."),
+                                  QStringLiteral("DIR"));
+    parser.addOptions({count, typed, seed, user});
     parser.addPositionalArgument(QStringLiteral("event"), QStringLiteral("The event file to write (.VESK)."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -40,7 +46,8 @@ int main(int argc, char **argv)
         base.chop(5);
     // The program's folders stay out of the user's home.
     QTemporaryDir scratch;
-    qputenv("VESK_USER_FOLDER", scratch.path().toUtf8());
+    qputenv("VESK_USER_FOLDER", parser.isSet(user) ? QFile::encodeName(QDir(parser.value(user)).absolutePath())
+                                                   : scratch.path().toUtf8());
     qputenv("VESK_WORK_FOLDER", scratch.path().toUtf8());
 
     TEventGenOptions options;

@@ -158,6 +158,16 @@ void TDbDatabase::TrustOnReopen()
     m_trustReopen = !Connected() && !m_multiUser && m_closedStamp.size >= 0;
 }
 
+void TDbDatabase::TrustFileAsIs()
+{
+    if (Connected())
+        return;
+    // What was checked of an earlier file under this name says nothing of this one.
+    m_shapes.clear();
+    m_closedStamp = StampOf(m_fileName);
+    m_trustReopen = !m_multiUser && m_closedStamp.size >= 0;
+}
+
 void TDbDatabase::Close()
 {
     if (m_backend->isOpen())

@@ -45,6 +45,10 @@ public:
     // the file, when nothing has changed it since, skips the whole check.
     // Not for a database that several computers share.
     void TrustOnReopen();
+    // For a closed database whose file the caller knows to be one this
+    // program wrote and checked (an unpacked copy of its own save): the next
+    // Open skips the whole check when nothing has changed the file since.
+    void TrustFileAsIs();
     // Closes the database; its tables become inactive.
     void Close();
     bool Connected() const;
