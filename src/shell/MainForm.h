@@ -131,6 +131,12 @@ public slots:
     void WindowArrange();
     void CloseAll1Click();
     void RunAppSrv1Click();
+    // Result passes and class lists (MainResults.cpp).
+    void Calculateplaces1Click();
+    void Calculatestages1Click();
+    void CalculateRelayPlaces1Click();
+    void StartForclass1Click();
+    void ResultForclass2Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
     void SpeakerClick();

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace vesk::test {
 
@@ -323,13 +324,22 @@ qint32 TFixtureEvent::AddTeamVariant(qint32 classId, int teamNumber, qint32 vari
     return GetRecordId(rkTeamVariant);
 }
 
+namespace {
+// The number of the record just appended; a table row takes the id the
+// engine gave it.
+qint32 AppendedId(TRecordKind kind)
+{
+    return IsTableKind(kind) ? RecordTableBackend()->CurrentRowId(kind) : GetRecordId(kind);
+}
+} // namespace
+
 qint32 TFixtureEvent::AddCompetitor(const QString &name)
 {
     ClearRecord(rkCompetitor);
     SetText(CompetitorBuf, CompetitorField::Name, 40, name);
     SetU16(CompetitorBuf, CompetitorField::Id, quint16(LastRecordNo(rkCompetitor) + 1));
     AppendRecord(rkCompetitor);
-    return GetRecordId(rkCompetitor);
+    return AppendedId(rkCompetitor);
 }
 
 qint32 TFixtureEvent::AddRun(qint32 competitorId, qint32 classId, int teamId, int leg, int noInClass, int stage)
@@ -342,7 +352,7 @@ qint32 TFixtureEvent::AddRun(qint32 competitorId, qint32 classId, int teamId, in
     RunBuf[RunField::Leg] = quint8(leg);
     SetU16(RunBuf, RunField::NoInClass, quint16(noInClass));
     AppendRecord(rkRun);
-    return GetRecordId(rkRun);
+    return AppendedId(rkRun);
 }
 
 qint32 TFixtureEvent::AddClub(const QString &shortName, const QString &name)
@@ -351,13 +361,13 @@ qint32 TFixtureEvent::AddClub(const QString &shortName, const QString &name)
     SetText(ClubBuf, ClubField::ShortName, 10, shortName);
     SetText(ClubBuf, ClubField::Name, 40, name);
     AppendRecord(rkClub);
-    return GetRecordId(rkClub);
+    return AppendedId(rkClub);
 }
 
 void TFixtureEvent::Edit(TRecordKind kind, qint32 id, const std::function<void(quint8 *rec)> &edit)
 {
     if (!LoadRecordInPlace(kind, id))
-        throw std::runtime_error("fixture: no record to edit");
+        throw std::runtime_error(("fixture: no record " + std::to_string(id) + " of kind " + std::to_string(kind) + " to edit").c_str());
     edit(RecordBuffer(kind));
     WriteRecordInPlace(kind);
 }

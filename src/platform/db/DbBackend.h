@@ -72,6 +72,10 @@ public:
                       qint64 id, TDbRow &row) = 0;
     virtual bool readRow(const TDbShape &shape, qint64 id, TDbRow &row) = 0;
     virtual qint64 count(const TDbShape &shape) = 0;
+    // A read-only query of the program's own text with bound parameters;
+    // onRow gets the values of each row in turn.
+    virtual void query(const QString &sql, const QVariantList &params,
+                       const std::function<void(const QVariantList &row)> &onRow) = 0;
 
     // Writing: beginWrite takes the write lock, waiting at most lockWaitMs
     // for another program that holds it (negative: the engine's usual wait),

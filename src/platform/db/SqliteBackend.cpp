@@ -404,6 +404,47 @@ public:
         return sqlite3_column_int64(s, 0);
     }
 
+    void query(const QString &sql, const QVariantList &params,
+               const std::function<void(const QVariantList &row)> &onRow) override
+    {
+        Statement st(prepare(sql));
+        sqlite3_stmt *s = st.get();
+        if (!sqlite3_stmt_readonly(s))
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Only reading queries are run: %1").arg(sql));
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant &v = params.at(i);
+            int rc;
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool: rc = sqlite3_bind_int64(s, i + 1, v.toLongLong()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(s, i + 1, v.toDouble()); break;
+            default: {
+                const QByteArray u = v.toString().toUtf8();
+                rc = sqlite3_bind_text(s, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            }
+            }
+            check(rc);
+        }
+        const int columns = sqlite3_column_count(s);
+        QVariantList row;
+        while (step(s)) {
+            row.clear();
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER: row << QVariant(qint64(sqlite3_column_int64(s, c))); break;
+                case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(s, c)); break;
+                case SQLITE_NULL: row << QVariant(); break;
+                default:
+                    row << QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                                                      sqlite3_column_bytes(s, c)));
+                }
+            }
+            onRow(row);
+        }
+    }
+
     void beginWrite(int lockWaitMs) override
     {
         m_waitMs = lockWaitMs < 0 ? m_usualWaitMs : lockWaitMs;

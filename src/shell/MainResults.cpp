@@ -1,0 +1,31 @@
+// The Calculations menu and the class lists of the current stage. Until the
+// report dialogs exist, the lists take every class of the stage with the
+// options as they are.
+#include "datastore/DataV.h"
+#include "entries/ResultPasses.h"
+#include "reports/ClassLists.h"
+#include "reports/ReportCore.h"
+#include "shell/MainForm.h"
+
+namespace vesk {
+
+void TMainForm::Calculateplaces1Click() { CalculatePlaces(); }
+
+void TMainForm::Calculatestages1Click() { CalculateStages(1, CurrentStage, 0); }
+
+void TMainForm::CalculateRelayPlaces1Click() { CalculateStages(0, 0, 1); }
+
+void TMainForm::StartForclass1Click()
+{
+    QStringList classes = GetClassList(1, 0, 0);
+    ClassListReport(rkViewer, 0, 0, 0, classes, false);
+}
+
+void TMainForm::ResultForclass2Click()
+{
+    RankingInResults = RunOptions.RankingInResults;
+    QStringList classes = GetClassList(1, 0, 0);
+    ClassListReport(rkViewer, 0, 1, 0, classes, false);
+}
+
+} // namespace vesk
