@@ -3,6 +3,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
+#include "datastore/EntryChecks.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "foundation/FileUtils.h"
@@ -355,17 +356,17 @@ QStringList FindClosedClasses(bool Total, bool AllClosed)
         if (!Total) {
             if (t < e)
                 closed = true;
-        } else if (TotalTimeHook) {
+        } else {
+            double points = 0;
+            qint32 mistakes = 0;
             const int id = key.mid(40, 5).trimmed().toInt();
-            if (AddTimes(TotalTimeHook(CurrentStage, id), e) > t)
+            if (AddTimes(CompetitorTotalTime(CurrentStage, id, ClassBuf, points, mistakes), e) > t)
                 closed = true;
         }
     }
     handle();
     return result;
 }
-
-std::function<double(int stage, int competitorId)> TotalTimeHook;
 
 int GetPeopleRangeCount(const TReportOptions &Options)
 {

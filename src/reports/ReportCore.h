@@ -89,10 +89,6 @@ void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringLis
 // whose results of CurrentStage are not printed, 5 their print groups), What 2
 // club short names. In sorted order.
 QStringList GetClassList(int What, int Scope, int Choice);
-// The competitor's total time over the stages up to stage (minutes.seconds
-// or a total state), for the closed classes of total lists; filled by the
-// side that computes totals.
-extern std::function<double(int stage, int competitorId)> TotalTimeHook;
 // Classes whose prize places can no longer change; sets their closed flag.
 QStringList FindClosedClasses(bool Total, bool AllClosed);
 // Leading places to list for the class in ClassBuf; 0 lists all.
