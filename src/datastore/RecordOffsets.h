@@ -390,6 +390,7 @@ constexpr int TicketPrinterType = 3244;                         // also TicketPr
 constexpr int TicketPrinterPort1 = 3245;                        // also TicketPort1
 constexpr int QueueEditRecalc = 3276;                           // boolean
 constexpr int ReadoutQueueAction = 3277;                      // finish-queue action of a readout (also ReadECardMode)
+constexpr int AskMultipleCards = 3278;                          // boolean: ask which run a card used twice belongs to
 constexpr int ImportColumnsFirst = 3350;                        // 14 bytes: positions 1..14
 constexpr int ReadoutPort1 = 3376;                              // also StationPort1
 constexpr int ReadoutPort2 = 3377;                              // also StationPort2

@@ -53,7 +53,9 @@ TCourseBuilder::TCourseBuilder(const QString &name, int legs) : m_data(size_t(Co
     m_data[C::SharedPosition(1)] = 0;
 }
 
-TCourseBuilder &TCourseBuilder::Codes(std::initializer_list<int> codes)
+TCourseBuilder &TCourseBuilder::Codes(std::initializer_list<int> codes) { return Codes(QList<int>(codes)); }
+
+TCourseBuilder &TCourseBuilder::Codes(const QList<int> &codes)
 {
     int p = 0;
     for (int code : codes)

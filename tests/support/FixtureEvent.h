@@ -23,6 +23,7 @@ public:
     explicit TCourseBuilder(const QString &name, int legs = 1);
 
     TCourseBuilder &Codes(std::initializer_list<int> codes);
+    TCourseBuilder &Codes(const QList<int> &codes);
     TCourseBuilder &Start(int code);
     TCourseBuilder &Common(int code);
     // Branch b (from 1) runs branches[b - 1]; the fork takes as many positions

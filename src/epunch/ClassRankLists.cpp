@@ -1,0 +1,204 @@
+#include "epunch/ClassRankLists.h"
+
+#include "datastore/DataV.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "datastore/TableSupport.h"
+#include "epunch/CardLog.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Prompts.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+constexpr int SortTextWidth = 10;
+
+struct TRankLists {
+    // Index 1..98; entries are the run's sort text (10 characters) and the
+    // competitor ID, kept sorted.
+    std::array<QStringList, MaxRankListClass + 1> results;
+    // Entry p - 1 is the best leg time at position p, 0 when none is known.
+    std::array<std::vector<double>, MaxRankListClass + 1> splits;
+};
+
+TRankLists g_lists;
+
+bool HasList(int classId) { return classId >= 1 && classId <= MaxRankListClass; }
+
+int IndexOfCompetitor(const QStringList &list, qint32 competitorId)
+{
+    const QString id = QString::number(competitorId);
+    for (int i = 0; i < list.size(); ++i)
+        if (QStringView(list.at(i)).mid(SortTextWidth) == id)
+            return i;
+    return -1;
+}
+
+void InsertSorted(QStringList &list, const QString &entry)
+{
+    list.insert(std::upper_bound(list.begin(), list.end(), entry), entry);
+}
+
+void InstallPlaceHook()
+{
+    SetPlaceInClassHook([](const quint8 *run, int &place, int &count) {
+        GetPlaceInClass(GetU16(run, RunField::ClassId), GetU16(run, RunField::CompetitorId), place, count);
+    });
+}
+
+// The best leg time per class and position from the splits of the stage:
+// the first row of each class and position, as they come ordered by time.
+void FillBestSplits()
+{
+    int lastClass = -1, lastPosition = -1;
+    auto offer = [&](int cls, int position, double time) {
+        if (cls == lastClass && position == lastPosition)
+            return;
+        lastClass = cls;
+        lastPosition = position;
+        StoreClassSplit(cls, position, time);
+    };
+    if (IsTableKind(rkSplit) && IsTableKind(rkRun)) {
+        WriteLog(QStringLiteral("TFFinishQueue.FormCreate 6"), 3);
+        EventDatabase().Backend().query(
+            QStringLiteral("SELECT split.ContNo,Split.SplitTime,run.id_categ FROM split,run "
+                           "WHERE split.id_run=run.id_run AND run.StageNo=? "
+                           "ORDER BY run.id_categ,split.ContNo,Split.SplitTime"),
+            {CurrentStage}, [&](const QVariantList &row) {
+                if (row.size() == 3 && !row.at(1).isNull())
+                    offer(row.at(2).toInt(), row.at(0).toInt(), row.at(1).toDouble());
+            });
+        WriteLog(QStringLiteral("TFFinishQueue.FormCreate 6c"), 3);
+        return;
+    }
+    // Typed files: the same rows gathered by a walk of runs and splits.
+    QHash<qint32, int> classOfRun;
+    ForEachRecord(rkRun, [&](qint32 recordNo) {
+        if (!IsRecordDeleted(rkRun) && GetU16(RunBuf, RunField::Stage) == CurrentStage)
+            classOfRun.insert(recordNo, GetU16(RunBuf, RunField::ClassId));
+        return true;
+    });
+    struct TRow {
+        int cls, position;
+        double time;
+    };
+    std::vector<TRow> rows;
+    ForEachRecord(rkSplit, [&](qint32) {
+        const auto it = classOfRun.constFind(GetI32(SplitBuf, SplitField::RunId));
+        if (!IsRecordDeleted(rkSplit) && it != classOfRun.cend())
+            rows.push_back({it.value(), SplitBuf[SplitField::ControlNo],
+                            PackedTimeToReal(ReadPackedTime(SplitBuf, SplitField::SplitTime))});
+        return true;
+    });
+    std::sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {
+        return std::tie(a.cls, a.position, a.time) < std::tie(b.cls, b.position, b.time);
+    });
+    for (const TRow &r : rows)
+        offer(r.cls, r.position, r.time);
+}
+
+} // namespace
+
+void BuildClassRankLists()
+{
+    FreeClassRankLists();
+    InstallPlaceHook();
+    QHash<int, std::vector<quint8>> classes;
+    TProgressGuard progress;
+    ProgressStart(QString(), RecordCount(rkRun));
+    int done = 0;
+    ForEachRecord(rkRun, [&](qint32) {
+        ProgressStep(++done);
+        const int cls = GetU16(RunBuf, RunField::ClassId);
+        if (IsRecordDeleted(rkRun) || GetU16(RunBuf, RunField::Stage) != CurrentStage || !HasList(cls)
+            || ReadPackedTime(RunBuf, RunField::RunTime).Minutes == NoTimeMinutes)
+            return true;
+        auto it = classes.find(cls);
+        if (it == classes.end()) {
+            std::vector<quint8> record(ClassBufSize);
+            TKeepBuffer keepClass(rkClass);
+            if (LoadRecord(rkClass, cls))
+                std::copy(ClassBuf, ClassBuf + ClassBufSize, record.begin());
+            it = classes.insert(cls, record);
+        }
+        InsertSorted(g_lists.results[size_t(cls)],
+                     RunResultSortText(RunBuf, it->data(), CurrentStage, false)
+                         + QString::number(GetU16(RunBuf, RunField::CompetitorId)));
+        return true;
+    });
+    FillBestSplits();
+}
+
+void FreeClassRankLists() { g_lists = TRankLists{}; }
+
+void StoreClassSplit(int classId, int position, double legTime)
+{
+    if (!HasList(classId) || position < 1 || position > 255 || legTime <= 0 || legTime >= FirstResultState)
+        return;
+    std::vector<double> &list = g_lists.splits[size_t(classId)];
+    if (int(list.size()) < position)
+        list.resize(size_t(position), 0.0);
+    double &known = list[size_t(position - 1)];
+    if (known == 0 || known > legTime)
+        known = legTime;
+}
+
+void GetPlaceInClass(int classId, qint32 competitorId, int &place, int &count)
+{
+    place = 0;
+    count = 0;
+    if (!HasList(classId))
+        return;
+    const QStringList &list = g_lists.results[size_t(classId)];
+    const int i = IndexOfCompetitor(list, competitorId);
+    if (i < 0)
+        return;
+    place = i + 1;
+    count = int(list.size());
+}
+
+QString ClassLeadersText(int classId, int n)
+{
+    if (!HasList(classId))
+        return {};
+    const QStringList &list = g_lists.results[size_t(classId)];
+    QStringList ids;
+    for (int i = 0; i < qMin(n, int(list.size())); ++i)
+        ids << list.at(i).mid(SortTextWidth);
+    return ids.join(QLatin1Char(';'));
+}
+
+void AddRunToClassRankList(const quint8 *run, const quint8 *cls)
+{
+    const int classId = GetU16(run, RunField::ClassId);
+    if (!HasList(classId))
+        return;
+    InstallPlaceHook();
+    QStringList &list = g_lists.results[size_t(classId)];
+    const qint32 competitorId = GetU16(run, RunField::CompetitorId);
+    const int i = IndexOfCompetitor(list, competitorId);
+    if (i >= 0)
+        list.removeAt(i);
+    if (ReadPackedTime(run, RunField::RunTime).Minutes != NoTimeMinutes)
+        InsertSorted(list, RunResultSortText(run, cls, CurrentStage, false) + QString::number(competitorId));
+}
+
+double ClassBestSplit(int classId, int position)
+{
+    if (!HasList(classId) || position < 1)
+        return 0;
+    const std::vector<double> &list = g_lists.splits[size_t(classId)];
+    return position <= int(list.size()) ? list[size_t(position - 1)] : 0;
+}
+
+} // namespace vesk

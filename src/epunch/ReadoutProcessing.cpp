@@ -1,0 +1,437 @@
+#include "epunch/ReadoutProcessing.h"
+
+#include "courses/CourseOfRun.h"
+#include "courses/CurrentCourse.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/DataV.h"
+#include "datastore/EntryChecks.h"
+#include "datastore/EventRecord.h"
+#include "datastore/FinishTable.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "datastore/TableSupport.h"
+#include "epunch/CardLog.h"
+#include "epunch/ClassRankLists.h"
+#include "epunch/PunchCheck.h"
+#include "epunch/RunResult.h"
+#include "epunch/SiCard.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Desktop.h"
+#include "foundation/Folders.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
+#include "foundation/TimeUtils.h"
+
+#include <cmath>
+
+namespace vesk {
+
+TFindCompetitorForCard FindCompetitorForCardHook;
+TChooseTextFromList ChooseTextFromListHook;
+
+namespace {
+
+namespace K = ClassField;
+namespace R = RunField;
+namespace E = EventField;
+using tablesupport::GetTime;
+
+bool IsNone(double t) { return t >= NoPunchTime; }
+bool EventFlag(int offset) { return EventBuf[offset] != 0; }
+
+constexpr int MaxCardUse = 9;
+// Punch numbers of the check, start and finish rows of a readout.
+constexpr int CheckPunchNo = 97;
+constexpr int StartPunchNo = 98;
+constexpr int FinishPunchNo = 99;
+// The time of day a station writes into an empty finish record.
+constexpr double EmptyFinishDayTime = 1019.26;
+
+QString LangText(const char *czech, const char *english)
+{
+    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
+}
+
+void PlayReadoutSound(const QString &name, qint32 cardNo)
+{
+    const QString folder = GetLanguageFolder(GetSoundsFolder());
+    const bool speak = cardNo > 0 && ReadAppIniBool(QStringLiteral("VESK"), QStringLiteral("PlaySoundNumber"), false);
+    PlaySoundFile(folder + QLatin1Char('/') + name, speak ? SND_SYNC : SND_ASYNC);
+    if (speak)
+        PlayNumberSounds(cardNo, folder);
+}
+
+// Writes one PUNCH row of the readout, updating the row when it exists.
+void StorePunchRow(qint32 cardNo, int cardUse, int punchNo, int code, double time)
+{
+    if (LoadPunch(CurrentStage, cardNo, cardUse, punchNo)) {
+        SetU16(PunchBuf, PunchField::ControlCode, quint16(code));
+        tablesupport::SetTime(PunchBuf, PunchField::Time, time == 0 ? NoPunchTime : time);
+        WriteRecordInPlace(rkPunch);
+    } else {
+        AddPunchRecord(CurrentStage, cardNo, cardUse, punchNo, code, time);
+    }
+}
+
+bool IsReservedPunchNo(int k) { return k == CheckPunchNo || k == StartPunchNo || k == FinishPunchNo; }
+
+// Rows of an earlier, longer readout of the card are removed; the rows of
+// check, start and finish stay.
+void DeleteSurplusPunches(qint32 cardNo, int cardUse, int cardPunches)
+{
+    for (int k = cardPunches + 1; k <= MaxCardPunches; ++k) {
+        if (IsReservedPunchNo(k))
+            continue;
+        if (FindRecord(rkPunch, PunchKey(CurrentStage, cardNo, cardUse, k)) <= 0)
+            break;
+        DeleteRecord(rkPunch);
+    }
+}
+
+void SetRunPunchCount(qint32 runId, int cardPunches)
+{
+    if (runId <= 0 || !LoadRecordInPlace(rkRun, runId))
+        return;
+    RunBuf[R::PunchCount] = quint8(qMin(cardPunches, 255));
+    WriteRecordInPlace(rkRun);
+}
+
+// The class's early end and omitted positions in the stage.
+void ClassCheckLimits(const quint8 *cls, int stage, int &earlyEnd, TOmittedLegs &omitted)
+{
+    earlyEnd = cls[K::EarlyEnd(stage)];
+    omitted.fill(0);
+    for (int j = 1; j <= MaxOmittedLegs; ++j)
+        omitted[size_t(j - 1)] = cls[K::OmittedLeg(stage, j)];
+}
+
+} // namespace
+
+double CardCheckTime(const TCardReadout &readout)
+{
+    double check = readout.Check.Time;
+    if (!IsNone(check) && EventBuf[E::ElPunchType] == 1 && check > 700) {
+        const int wrap = readout.HourMode == 12 ? 720 : 1440;
+        check = HundredthsToTime(TimeToHundredths(check) - wrap * 6000);
+    }
+    return check;
+}
+
+int CountCardReadouts(qint32 cardNo, int &highestUse)
+{
+    int count = 0;
+    highestUse = 0;
+    for (int u = 0; u <= MaxCardUse; ++u) {
+        if (FindRecord(rkPunch, PunchKey(CurrentStage, cardNo, u, 1)) > 0) {
+            ++count;
+            highestUse = u;
+        }
+    }
+    return count;
+}
+
+int CountCardRuns(qint32 cardNo, int &highestUse)
+{
+    int count = 0;
+    highestUse = 0;
+    for (int u = 0; u <= MaxCardUse; ++u) {
+        if (LoadRunByCardUse(CurrentStage, cardNo, u)) {
+            ++count;
+            highestUse = u;
+        }
+    }
+    return count;
+}
+
+int SelectCompetitorForCard(qint32 cardNo)
+{
+    if (!ReadAppIniBool(QStringLiteral("VESK"), QStringLiteral("ECardMultiUsage"), true))
+        return 0;
+    if (!EventFlag(E::AskMultipleCards)) {
+        int highest = 0;
+        const int use = CountCardReadouts(cardNo, highest) > 0 ? highest + 1 : 0;
+        if (use <= MaxCardUse && LoadRunByCardUse(CurrentStage, cardNo, use))
+            return use;
+    }
+    QStringList lines;
+    int onlyUse = 0;
+    for (int u = 0; u <= MaxCardUse; ++u) {
+        if (!LoadRunByCardUse(CurrentStage, cardNo, u))
+            continue;
+        const int competitor = GetU16(RunBuf, R::CompetitorId);
+        const QString start = PackedTimeToText(ReadPackedTime(RunBuf, R::StartTime));
+        const QString className = ClassNameText(GetU16(RunBuf, R::ClassId));
+        LoadCompetitor(competitor, false);
+        lines << PadLeft(QString::number(u), 2) + QLatin1Char(' ') + PadRight(className, 30) + QLatin1Char(' ')
+                + start + QLatin1Char(' ') + GetText(CompetitorBuf, CompetitorField::Name, 40);
+        onlyUse = u;
+    }
+    if (lines.size() == 1)
+        return onlyUse;
+    if (lines.isEmpty() || !ChooseTextFromListHook)
+        return 0;
+    const QString chosen = ChooseTextFromListHook(
+        LangText("Vyber závodníka pro čip %d", "Select competitor for card %d").replace(QStringLiteral("%d"), QString::number(cardNo)),
+        lines);
+    bool ok = false;
+    const int use = chosen.left(3).trimmed().toInt(&ok);
+    return ok && use >= 0 && use <= MaxCardUse ? use : 0;
+}
+
+namespace {
+
+// Gives the card to the competitor's run of the stage and logs it; the run
+// ID, or -1 (logged as zeros) when the competitor has no run there.
+qint32 AssignCardToCompetitor(qint32 competitor, qint32 cardNo, int lane, int cardUse)
+{
+    const QString logFile = GetCardAssignLogFileName(lane, true);
+    if (competitor > 0 && ReadDataBackCasEtaZav(CurrentStage, competitor)) {
+        const qint32 runId = GetRecordId(rkRun);
+        const bool lent = IsRentalCard(cardNo);
+        LoadRecordInPlace(rkRun, runId);
+        SetI32(RunBuf, R::CardNo, cardNo);
+        // The run carries the use its punches are stored under.
+        RunBuf[R::CardUse] = quint8(cardUse);
+        if (lent)
+            RunBuf[R::CardLent] = 1;
+        WriteRecordInPlace(rkRun);
+        AppendJournalLine(logFile, CardAssignLogLine(ClockNow(), competitor, RunBuf[R::Leg], runId, cardNo));
+        return runId;
+    }
+    AppendJournalLine(logFile, CardAssignLogLine(ClockNow(), 0, 0, 0, 0));
+    return -1;
+}
+
+} // namespace
+
+qint32 AssignUnknownCardByNumber(qint32 cardNo, int lane, int cardUse)
+{
+    const qint32 competitor = FindCompetitorForCardHook ? FindCompetitorForCardHook(0, cardNo) : 0;
+    return AssignCardToCompetitor(competitor, cardNo, lane, cardUse);
+}
+
+qint32 AssignUnknownCard(qint32 cardNo, int lane, const TCardReadout &readout, int cardUse)
+{
+    int classId = 0;
+    if (readout.CardNo > 0)
+        classId = qMax(0, GuessClassFromPunches(readout));
+    const qint32 competitor = FindCompetitorForCardHook ? FindCompetitorForCardHook(classId, cardNo) : 0;
+    return AssignCardToCompetitor(competitor, cardNo, lane, cardUse);
+}
+
+int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadout &readout, bool storePunches,
+                     bool showMessage, double finish, double start, int &missing, int &shortfall)
+{
+    missing = 0;
+    shortfall = 0;
+    ClearCheckArrays();
+    TCheckArrays &a = CheckArrays;
+    const int stage = CurrentStage;
+    std::vector<quint8> cls(ClassBufSize, 0);
+    int teamId = 0, noInClass = 0, classId = 0;
+    QString competitorName;
+    if (runId > 0) {
+        if (!LoadRecordInPlace(rkRun, runId) || IsRecordDeleted(rkRun))
+            runId = 0;
+    }
+    if (runId > 0) {
+        teamId = GetU16(RunBuf, R::TeamId);
+        noInClass = GetU16(RunBuf, R::NoInClass);
+        classId = GetU16(RunBuf, R::ClassId);
+        LoadCompetitor(GetU16(RunBuf, R::CompetitorId), false);
+        competitorName = GetText(CompetitorBuf, CompetitorField::Name, 40);
+        if (classId > 0 && LoadRecord(rkClass, classId))
+            std::copy(ClassBuf, ClassBuf + ClassBufSize, cls.begin());
+        LoadRecordInPlace(rkRun, runId);
+        LoadCourseOfRun();
+    }
+
+    int n = 0;
+    if (storePunches) {
+        const int count = qBound(0, readout.PunchCount, MaxCardPunches);
+        for (int k = 1; k <= count; ++k) {
+            const TCardPunch &p = readout.Punches[size_t(k)];
+            if (p.Code <= 0)
+                continue;
+            StorePunchRow(cardNo, cardUse, k, p.Code, p.Time);
+            a.CardCode[size_t(k)] = p.Code;
+            a.CardPunchTime[size_t(k)] = p.Time;
+            n = k;
+        }
+        StorePunchRow(cardNo, cardUse, CheckPunchNo, 0, CardCheckTime(readout));
+        StorePunchRow(cardNo, cardUse, StartPunchNo, 0, readout.Start.Time);
+        StorePunchRow(cardNo, cardUse, FinishPunchNo, 0, readout.Finish.Time);
+        DeleteSurplusPunches(cardNo, cardUse, n);
+        SetRunPunchCount(runId, n);
+    } else {
+        for (int k = 1; k <= MaxCardPunches && LoadPunch(stage, cardNo, cardUse, k); ++k) {
+            a.CardCode[size_t(k)] = GetU16(PunchBuf, PunchField::ControlCode);
+            a.CardPunchTime[size_t(k)] = GetTime(PunchBuf, PunchField::Time);
+            n = k;
+        }
+    }
+    a.CardPunches = n;
+    if (runId <= 0)
+        return 0;
+
+    int earlyEnd = 0;
+    TOmittedLegs omitted{};
+    ClassCheckLimits(cls.data(), stage, earlyEnd, omitted);
+    const bool requireFreeOrder = teamId == 0;
+    bool failed = !CheckPunchesAgainstCourse(n, earlyEnd, omitted, true, requireFreeOrder, missing, shortfall);
+
+    if (failed && EventFlag(E::LoopsAnyVariant) && classId > 0) {
+        const int courseId = ClassCourseId(cls.data(), stage);
+        int variants = 0;
+        if (courseId > 0 && LoadRecord(rkCourse, courseId))
+            variants = GetI32(CourseBuf, CourseField::VariantCount);
+        const int controls = CourseControlCount();
+        const bool enoughPunches = controls >= 1 && controls <= MaxCardPunches && n >= controls;
+        if (variants > 1 && enoughPunches) {
+            for (int v = 1; v <= qMin(variants, 10000) && failed; ++v) {
+                LoadCourseByIdFlagsFirst(false, false, classId, false, v, 0, 0, noInClass);
+                failed = !CheckPunchesAgainstCourse(n, earlyEnd, omitted, true, requireFreeOrder, missing, shortfall);
+            }
+            if (failed) {
+                LoadRecordInPlace(rkRun, runId);
+                LoadCourseOfRun();
+                failed = !CheckPunchesAgainstCourse(n, earlyEnd, omitted, true, requireFreeOrder, missing, shortfall);
+            }
+        }
+    }
+
+    // Split times: the punch of each position, the finish last.
+    const int controls = CourseControlCount();
+    double prev = start;
+    for (int p = 1; p <= controls + 1; ++p) {
+        double time = 0;
+        if (p == controls + 1) {
+            time = finish;
+        } else {
+            int first = 0, last = 0;
+            for (int i = 1; i <= n; ++i) {
+                if (a.PunchMatch[size_t(i)] != p)
+                    continue;
+                if (!first && a.PunchState[size_t(i)] == psInOrder)
+                    first = i;
+                last = i;
+            }
+            const int i = first ? first : last;
+            if (i > 0)
+                time = a.CardPunchTime[size_t(i)];
+        }
+        const bool hasTime = time != 0 && !IsNone(time);
+        const double absTime = hasTime && !IsNone(start) ? SubtractTimes(time, start) : NoPunchTime;
+        double legTime = NoPunchTime;
+        if (hasTime && time > prev && (prev != 0 || p == 1) && !IsNone(prev)) {
+            legTime = SubtractTimes(time, prev);
+            StoreClassSplit(classId, p, legTime);
+        }
+        StoreSplitTime(stage, runId, p, absTime, legTime);
+        prev = time;
+    }
+    SetRunPunchCount(runId, n);
+
+    if (failed && !CurrentCourse.FreeOrderCourse) {
+        if (showMessage)
+            MyMessageDlg(QString(),
+                         FormatPercentS(LangText("Závodník %s je diskvalifikován", "Competitor %s is disqualified"),
+                                        {competitorName}),
+                         mtWarning, mbOK);
+        return rsMispunch;
+    }
+    return 0;
+}
+
+qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, double finish, int lane,
+                          const TCardReadout &readout)
+{
+    // Cards given to runs from here on get the station driver's firmware notice.
+    if (!CardFirmwareNoticeHook)
+        CardFirmwareNoticeHook = CheckSiCardFirmware;
+    int missing = 0, shortfall = 0;
+    qint32 runId = LoadRunByCardUse(CurrentStage, cardNo, cardUse) ? GetRecordId(rkRun) : 0;
+    if (runId <= 0) {
+        PlayReadoutSound(QStringLiteral("unknown_card.wav"), cardNo);
+        runId = AssignUnknownCard(cardNo, lane, readout, cardUse);
+    }
+    if (runId <= 0) {
+        if (cardNo > 0)
+            ComputeRunResult(0, cardNo, cardUse, readout, true, false, readout.Finish.Time, readout.Start.Time,
+                             missing, shortfall);
+        return runId > 0 ? runId : -1;
+    }
+    LoadRecordInPlace(rkRun, runId);
+    const QString competitorId = QString::number(GetU16(RunBuf, R::CompetitorId));
+    if (IsNone(finish))
+        finish = GetTime(RunBuf, R::FinishTime);
+    const double check = CardCheckTime(readout);
+    double start = GetTime(RunBuf, R::StartTime);
+    const double cardStart = readout.Start.Time;
+    if (!IsNone(cardStart) && (IsNone(start) || EventFlag(E::ReadStartFromCard)))
+        start = cardStart;
+
+    bool suspect = false;
+    if (!EventFlag(E::ReadStartFromCard)) {
+        if (EventFlag(E::CheckCardCheckTime)
+            && (IsNone(check) || SubtractTimes(start, check) > EventBuf[E::CheckTimeMinutes] + 0.1))
+            suspect = true;
+        if (EventFlag(E::CheckCardStartTime)
+            && (IsNone(cardStart) || SubtractTimes(start, cardStart) > EventBuf[E::StartTimeMinutes] + 0.1))
+            suspect = true;
+        if (suspect) {
+            PlayReadoutSound(QStringLiteral("no_check.wav"), 0);
+            TPackedTime startPacked;
+            RealToPackedTime(startPacked, start);
+            const QString question =
+                FormatPercentS(LangText("Závodník %s odstartoval dříve nebo neorazil v prostoru startu, diskvalifikovat?",
+                                        "Competitor %s started early or did not punch in start area, disqualify?"),
+                               {competitorId})
+                + QStringLiteral(" Check:") + RealTimeOrBlankText(check) + QStringLiteral(" Start: ")
+                + PackedTimeToText(IsNone(start) ? NoTime : startPacked);
+            suspect = MyMessageDlg(QString(), question, mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrYes;
+        }
+    }
+
+    bool noFinishPunch = false;
+    if (EventFlag(E::ReadFinishFromCard) && !IsNone(readout.Finish.Time)) {
+        const TClockTime zero{quint8(StageZeroHour(CurrentStage)), quint8(StageZeroMinute(CurrentStage)), 0, 0};
+        const double mark = DayTimeToRaceTime24h(zero, EmptyFinishDayTime);
+        if (TimeToHundredths(readout.Finish.Time) == TimeToHundredths(mark)) {
+            MyMessageDlg(QString(),
+                         FormatPercentS(LangText("Závodník %s neorazil cílovou jednotku",
+                                                 "Competitor %s did not punch finish station"),
+                                        {competitorId}),
+                         mtInformation, mbOK);
+            finish = NoPunchTime;
+            noFinishPunch = true;
+        }
+    }
+
+    const int result =
+        ComputeRunResult(runId, cardNo, cardUse, readout, true, false, finish, start, missing, shortfall);
+    const int status = suspect || noFinishPunch ? rsDisqualified : 0;
+    WriteReadoutToRun(CurrentStage, runId, QString(), true, -1, shortfall, missing, result != rsMispunch, status,
+                      finish, start, check);
+
+    if (queue) {
+        if (EventFlag(E::ReadFinishFromCard)) {
+            queue->AddQueueRow(runId, readout.Finish.Time);
+        } else {
+            const int position = queue->FilledPosition() + 1;
+            if (FindFinishQueueEntry(CurrentStage, queue->Lane(), 0, position)) {
+                SetI32(FinishQueueBuf, FinishQueueField::RunId, runId);
+                WriteRecordInPlace(rkFinishQueue);
+                queue->SetFilledPosition(position);
+                queue->SelectPosition(position);
+            }
+        }
+    }
+    return runId;
+}
+
+} // namespace vesk
