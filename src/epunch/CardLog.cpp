@@ -500,6 +500,14 @@ TPlaceInClassHook g_placeInClass;
 
 void SetPlaceInClassHook(TPlaceInClassHook hook) { g_placeInClass = std::move(hook); }
 
+void PlaceInClass(const quint8 *run, int &place, int &count)
+{
+    place = 0;
+    count = 0;
+    if (g_placeInClass)
+        g_placeInClass(run, place, count);
+}
+
 QString FinishInfoLine(const QDateTime &now, const quint8 *run)
 {
     const qint32 idComp = GetU16(run, RunField::CompetitorId);

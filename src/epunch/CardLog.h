@@ -80,6 +80,8 @@ bool AppendJournalLine(const QString &fileName, const QString &line);
 // Place and count in the class come from this hook (0 and 0 while unset).
 using TPlaceInClassHook = std::function<void(const quint8 *run, int &place, int &count)>;
 void SetPlaceInClassHook(TPlaceInClassHook hook);
+// Place and count of the run in its class through the hook; 0 and 0 while unset.
+void PlaceInClass(const quint8 *run, int &place, int &count);
 QString FinishInfoLine(const QDateTime &now, const quint8 *run);
 void FinishLogLine(const quint8 *run, int lane);
 

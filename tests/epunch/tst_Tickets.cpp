@@ -1,0 +1,374 @@
+#include "TestMain.h"
+#include "TicketFixture.h"
+
+#include "epunch/EpunchFiles.h"
+#include "foundation/AppConfig.h"
+#include "foundation/StrUtils.h"
+#include "foundation/Prompts.h"
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+QStringList Block(bool drawing, const TTicketTemplate &tpl, QVector<int> &percent)
+{
+    return SplitTimesBlock(drawing, tpl, percent).split(QLatin1Char('|'));
+}
+
+QString LineStarting(const QStringList &lines, const QString &start)
+{
+    for (const QString &l : lines)
+        if (l.startsWith(start))
+            return l;
+    return {};
+}
+
+} // namespace
+
+// Ticket text: templates, fields and the split-time block, without a printer.
+class TestTicketText : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TTicketEvent> m_ev;
+
+private slots:
+    void init() { m_ev = std::make_unique<TTicketEvent>(); }
+    void cleanup() { m_ev.reset(); }
+
+    void defaultTemplateLayout()
+    {
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        TTicketSheet sheet;
+        sheet.Template = ParseTicketTemplate(DefaultTicketTemplateText(), false);
+        QCOMPARE(sheet.Template.CharsPerColumn, 29);
+        LayOutTicket(sheet, 1, false);
+        QCOMPARE(sheet.Lines.value(2), QStringLiteral("Žluťoučký Kůň"));
+        QVERIFY(sheet.BoldMarks.contains(QStringLiteral("3|1|<b>")));
+        QVERIFY(sheet.BoldMarks.contains(QStringLiteral("3|14|</b>")));
+        QCOMPARE(sheet.Lines.value(4).mid(14, 3), QStringLiteral("ID:"));
+        QCOMPARE(sheet.Lines.value(4).mid(17).trimmed(), QString::number(m_ev->Comp));
+        QCOMPARE(sheet.Lines.value(11), QString(27, QLatin1Char('_')));
+        QVERIFY(sheet.Lines.value(12).startsWith(QStringLiteral(" 1   31")));
+        for (const QString &l : sheet.Lines.mid(0, 12))
+            QVERIFY2(l.size() <= 29, qPrintable(l));
+    }
+
+    void templateElements_data()
+    {
+        QTest::addColumn<QString>("elements");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("row 150 to row 1") << "<text value=\"X\" row=\"150\" col=\"3\"/>" << 1 << 3 << "X";
+        QTest::newRow("col beyond the column") << "<text value=\"X\" row=\"2\" col=\"30\"/>" << 2 << 1 << "X";
+        QTest::newRow("no row or col") << "<text value=\"X\"/>" << 1 << 1 << "X";
+        QTest::newRow("unknown field") << "<field name=\"Nonsense\" row=\"4\" col=\"2\"/>" << 4 << 2 << "WrongItem";
+        QTest::newRow("entity stays text") << "<text value=\"a&amp;b\" row=\"2\" col=\"2\"/>" << 2 << 2 << "a&b";
+    }
+    void templateElements()
+    {
+        QFETCH(QString, elements);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(QString, text);
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        TTicketSheet sheet;
+        sheet.Template = ParseTicketTemplate(QStringLiteral("<vesklabel charsPerColumn=\"29\">") + elements +
+                                                 QStringLiteral("<other row=\"3\"/></vesklabel>"),
+                                             false);
+        LayOutTicket(sheet, 2, false);
+        QCOMPARE(sheet.Lines.size(), row);
+        QCOMPARE(sheet.Lines[row - 1].mid(29 + col - 1), text);
+    }
+
+    void rootAttributes()
+    {
+        // An unreadable number ends the reading: the rest keep the built-in values.
+        TTicketTemplate t = ParseTicketTemplate(
+            QStringLiteral("<vesklabel charsPerColumn=\"32\" chartOfsetYmm=\"x\" navigationLevel=\"0\" lossesStats=\"yes\" "
+                           "countOfLeaders=\"2\"><init> 27 64 </init></vesklabel>"),
+            true);
+        QCOMPARE(t.CharsPerColumn, 32);
+        QCOMPARE(t.NavigationLevel, true);
+        QCOMPARE(t.LossesStats, false);
+        QCOMPARE(t.CountOfLeaders, 0);
+        QCOMPARE(t.Init, QStringLiteral("27 64"));
+        // Without drawing the chart attributes are not read at all.
+        t = ParseTicketTemplate(QStringLiteral("<vesklabel charsPerColumn=\"32\" chartOfsetYmm=\"x\" navigationLevel=\"0\" "
+                                               "lossesStats=\"TRUE\" countOfLeaders=\"2\"/>"),
+                                false);
+        QCOMPARE(t.NavigationLevel, false);
+        QCOMPARE(t.LossesStats, true);
+        QCOMPARE(t.CountOfLeaders, 2);
+        // An external entity is never fetched.
+        QFile secret(m_ev->Folders->root() + "/secret.txt");
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("SECRET");
+        secret.close();
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        TTicketSheet sheet;
+        sheet.Template = ParseTicketTemplate(
+            QStringLiteral("<!DOCTYPE vesklabel [<!ENTITY x SYSTEM \"file://%1\">]><vesklabel charsPerColumn=\"29\">"
+                           "<text value=\"&x;\" row=\"1\" col=\"1\"/></vesklabel>")
+                .arg(secret.fileName()),
+            false);
+        LayOutTicket(sheet, 1, false);
+        QVERIFY(!sheet.Lines.join(QString()).contains(QStringLiteral("SECRET")));
+    }
+
+    void splitTimesSwitchedOff()
+    {
+        SetTicketSplitTimes(false);
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        TTicketSheet sheet;
+        sheet.Template = ParseTicketTemplate(DefaultTicketTemplateText(), true);
+        LayOutTicket(sheet, 1, true);
+        QCOMPARE(sheet.Lines.size(), 12);
+        QVERIFY(sheet.Bars.isEmpty());
+    }
+
+    void splitBlock()
+    {
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        TTicketTemplate tpl;
+        tpl.LossesStats = true;
+        tpl.CountOfLeaders = 3;
+        QVector<int> pct;
+        const QStringList lines = Block(false, tpl, pct);
+        // Percentages by punch; the leg faster than the best is no loss.
+        QCOMPARE(pct.mid(1, 5), QVector<int>({20, 120, 60, 0, 0}));
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" + 0.30 --")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(" ==--------")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].endsWith(QStringLiteral(" + 0.36 ------")), qPrintable(lines[2]));
+        QVERIFY2(lines[3].endsWith(QStringLiteral(" - 1.00")), qPrintable(lines[3]));
+        QVERIFY(lines[4].startsWith(QStringLiteral("Finish: ")));
+        QCOMPARE(lines[5], QString(29, QLatin1Char('_')));
+        QVERIFY2(lines[6].startsWith(QStringLiteral("2nd place out of 2   +")), qPrintable(lines[6]));
+        // Two leaders in a class of two; the run itself stays loaded.
+        QVERIFY(lines[7].startsWith(QStringLiteral(" 1 ")) && lines[7].contains(QStringLiteral("Second Runner")));
+        QVERIFY(lines[8].startsWith(QStringLiteral(" 2 ")) && lines[8].contains(QStringLiteral("Žluťoučký")));
+        QCOMPARE(GetRecordId(rkRun), m_ev->Run);
+        QCOMPARE(lines[9], Spaces(23) + QStringLiteral("\"-\" ... 10% loss"));
+        QCOMPARE(lines[10], Spaces(23) + QStringLiteral("\"=\" ... 50% loss"));
+        QCOMPARE(lines[11], QStringLiteral("The smallest loss: +  0%"));
+        QCOMPARE(lines[13], QStringLiteral("The biggest loss : +120%"));
+        QVERIFY(lines[14].startsWith(QStringLiteral("Navigation: ")));
+        QVERIFY(lines.contains(QStringLiteral("Missing:  5 code  35")));
+        // Drawn: no text bars and no legend.
+        const QStringList drawn = Block(true, tpl, pct);
+        QVERIFY(drawn[1].endsWith(QStringLiteral(" + 2.24")));
+        QVERIFY(LineStarting(drawn, QStringLiteral("   ")).isEmpty() || !drawn.join("").contains("\"-\""));
+    }
+
+    void marks()
+    {
+        TTicketHooks hooks = SetTicketHooks({});
+        TTicketHooks marked = hooks;
+        marked.CheckPunches = [](TTicketCheck &check, bool individual) {
+            PlainTicketPunchCheck(check, individual);
+            check.Punches[0].State = 1;
+            check.Punches[1].State = 2;
+            check.Punches[2].State = 3;
+        };
+        SetTicketHooks(marked);
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        QVector<int> pct;
+        const QStringList lines = Block(false, TTicketTemplate{}, pct);
+        SetTicketHooks(hooks);
+        QCOMPARE(lines[0].mid(2, 2), QStringLiteral("x "));
+        QCOMPARE(lines[1].mid(2, 2), QStringLiteral("* "));
+        QCOMPARE(lines[2].mid(2, 2), QStringLiteral("  "));
+        // Only punches in order carry a loss.
+        QCOMPARE(pct.mid(1, 3), QVector<int>({0, 0, 0}));
+    }
+
+    void missingFinish_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::newRow("zero 0:00") << 0 << 0;
+        QTest::newRow("zero 10:30") << 10 << 30;
+    }
+    void missingFinish()
+    {
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        SetStageZeroTime(1, hour, minute, 0);
+        SetU8(EventBuf, EventField::ReadFinishFromCard, 1);
+        LoadRecordInPlace(rkRun, m_ev->Run);
+        SetRunTime(RunBuf, RunField::FinishTime, NoFinishMarkerTime(hour, minute));
+        WriteRecordInPlace(rkRun);
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        QVector<int> pct;
+        QCOMPARE(LineStarting(Block(false, TTicketTemplate{}, pct), QStringLiteral("Finish")),
+                 QStringLiteral("Finish: Missing"));
+    }
+
+    void smallTexts()
+    {
+        QCOMPARE(LossText(99.59), QStringLiteral(" +99.59"));
+        QCOMPARE(LossText(100), QString());
+        QCOMPARE(LossText(-49.59), QStringLiteral(" -49.59"));
+        QCOMPARE(LossText(-50), QString());
+        QCOMPARE(LossText(0), QStringLiteral("   0.00"));
+        QCOMPARE(LossBarText(120), QStringLiteral("==--------"));
+        QCOMPARE(LossBarText(60), QStringLiteral("------"));
+        QCOMPARE(LossBarText(1000), QStringLiteral("=========="));
+        QCOMPARE(NavigationRating(10, 95, 40, 10), QStringLiteral("3  ***.. "));
+        QCOMPARE(NavigationRating(0, 0, 0, 10), QStringLiteral("5  ***** "));
+        QCOMPARE(NavigationRating(0, 200, 100, 10), QStringLiteral("1  *.... "));
+    }
+};
+
+// Recording printer for the batches.
+class TRecordingDrawer : public TTicketDrawer {
+public:
+    QStringList Calls;
+    QList<TTicketSheet> Sheets;
+    std::function<void()> DuringDraw;
+    void BeginJob() override { Calls << "begin"; }
+    void DrawSheet(const TTicketSheet &sheet) override
+    {
+        Calls << "draw";
+        Sheets << sheet;
+        if (DuringDraw)
+            DuringDraw();
+    }
+    void NewPage() override { Calls << "page"; }
+    void EndJob() override { Calls << "end"; }
+};
+
+// Queues, batches and the old layout.
+class TestTicketBatches : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TTicketEvent> m_ev;
+    TRecordingDrawer m_drawer;
+    TTicketDrawer *m_old = nullptr;
+
+private slots:
+    void init()
+    {
+        m_ev = std::make_unique<TTicketEvent>();
+        m_drawer = TRecordingDrawer();
+        m_old = SetTicketDrawer(&m_drawer);
+    }
+    void cleanup()
+    {
+        SetTicketDrawer(m_old);
+        IniFile(UserIniPath()).WriteBool("Options", "OldTicketsPrint", false);
+        m_ev.reset();
+    }
+
+    void thirdTicketPrintsThreeColumns()
+    {
+        SetTicketsPerPage(3);
+        PrintTicketBuffered(1, m_ev->Run, false, false);
+        PrintTicketBuffered(1, m_ev->Run2, false, false);
+        QCOMPARE(ReadTicketBuffer(1), 2);
+        QVERIFY(m_drawer.Calls.isEmpty());
+        PrintTicketBuffered(1, m_ev->Run, false, false);
+        QCOMPARE(m_drawer.Calls, QStringList({"begin", "draw", "end"}));
+        QVERIFY(!QFile::exists(TicketBufferPath(1)));
+        QCOMPARE(TicketBufferCount[1], 0);
+        const TTicketSheet &sheet = m_drawer.Sheets[0];
+        QCOMPARE(sheet.Tickets, 3);
+        for (const QString &line : sheet.Lines) {
+            QCOMPARE(line.mid(28, 1), QStringLiteral("|"));
+            QCOMPARE(line.mid(57, 1), QStringLiteral("|"));
+        }
+        // Blank line, then the five footers in every column.
+        const int n = int(sheet.Lines.size());
+        QCOMPARE(sheet.Lines[n - 6].trimmed(), QStringLiteral("|                            |"));
+        QVERIFY(sheet.Lines[n - 5].startsWith(QStringLiteral("Test Cup")));
+        QVERIFY(sheet.Lines[n - 5].mid(58).startsWith(QStringLiteral("Test Cup")));
+        QVERIFY(sheet.Lines[n - 4].startsWith(QStringLiteral("10.5.2024  Results on http://")));
+        QVERIFY(sheet.Lines[n - 2].startsWith(QStringLiteral("Vesklan ")));
+    }
+
+    void notQueuedUnlessAsked()
+    {
+        SetPrintResultTickets(false);
+        PrintTicketBuffered(1, m_ev->Run, false, false);
+        QCOMPARE(ReadTicketBuffer(1), 0);
+        PrintTicketBuffered(2, m_ev->Run, true, false);
+        QCOMPARE(m_drawer.Sheets.size(), 1);
+        QCOMPARE(TicketChannelForLane(3), 2);
+        SetTicketPrinterCount(1);
+        QCOMPARE(TicketChannelForLane(2), 1);
+    }
+
+    void batchJob()
+    {
+        BeginTicketBatch(1);
+        PrintTicketBuffered(1, m_ev->Run, true, true);
+        PrintTicketBuffered(1, m_ev->Run2, true, true);
+        EndTicketBatch();
+        QCOMPARE(m_drawer.Calls, QStringList({"begin", "draw", "page", "draw", "page", "end"}));
+    }
+
+    void goneRunSkipped()
+    {
+        SetTicketsPerPage(3);
+        AppendLinesBestEffort(TicketBufferPath(1), {"99999", "x"});
+        TicketBufferCount[1] = 2;
+        PrintTicketBuffered(1, m_ev->Run2, true, false);
+        QCOMPARE(m_drawer.Sheets.size(), 1);
+        QCOMPARE(m_drawer.Sheets[0].Tickets, 1);
+        QVERIFY(m_drawer.Sheets[0].Lines[2].startsWith(QStringLiteral("Second Runner")));
+        QCOMPARE(TicketBufferCount[1], 0);
+    }
+
+    void queuedWhilePrintingWaits()
+    {
+        m_drawer.DuringDraw = [this] {
+            m_drawer.DuringDraw = nullptr;
+            PrintTicketBuffered(1, m_ev->Run2, true, true);
+        };
+        PrintTicketBuffered(1, m_ev->Run, true, true);
+        QCOMPARE(m_drawer.Sheets.size(), 1);
+        QCOMPARE(ReadTicketBuffer(1), 1);
+        QCOMPARE(ReadTicketBufferLine(1, 1), m_ev->Run2);
+        QCOMPARE(TicketBufferCount[1], 1);
+    }
+
+    void oldLayout()
+    {
+        IniFile(UserIniPath()).WriteBool("Options", "OldTicketsPrint", true);
+        SetTicketsPerPage(3);
+        for (qint32 run : {m_ev->Run, m_ev->Run2})
+            PrintTicketBuffered(2, run, true, false);
+        PrintTicketBuffered(1, m_ev->Run2, true, false);
+        PrintTicket(2);
+        QCOMPARE(m_drawer.Sheets.size(), 1);
+        TTicketSheet sheet = m_drawer.Sheets[0];
+        QVERIFY(sheet.Old);
+        QCOMPARE(sheet.Tickets, 2);
+        QCOMPARE(ReadTicketBuffer(1), 1);
+        const QStringList page = OldTicketPageLines(sheet, 3);
+        QCOMPARE(page.size(), 62);
+        for (const QString &line : page) {
+            QCOMPARE(line.size(), 87);
+            QCOMPARE(line[28], QLatin1Char('.'));
+            QCOMPARE(line[57], QLatin1Char('.'));
+        }
+        QVERIFY(page[7].startsWith(QStringLiteral("Žluťoučký Kůň")));
+        QVERIFY(page[7].mid(29).startsWith(QStringLiteral("Second Runner")));
+        QCOMPARE(page[9].mid(9, 3), QStringLiteral("ID:"));
+        QVERIFY(page[9].left(26).endsWith(QStringLiteral(" %1").arg(m_ev->Comp)));
+        QVERIFY(page[15].startsWith(QStringLiteral("F:")));
+        QCOMPARE(page[17], QString(28, QLatin1Char('-')) + QStringLiteral(" ."));
+        QVERIFY(page[18].startsWith(QStringLiteral(" 1   31")));
+        QCOMPARE(sheet.Bars[0].Percent.mid(1, 4), QVector<int>({20, 120, 60, 0}));
+        SetTicketSplitTimes(false);
+        PrintTicketBuffered(1, m_ev->Run, true, true);
+        QCOMPARE(OldTicketPageLines(m_drawer.Sheets.last(), 3).size(), 18);
+    }
+};
+
+VESK_TEST(TestTicketText)
+VESK_TEST(TestTicketBatches)
+#include "tst_Tickets.moc"
