@@ -431,13 +431,13 @@ QString OrdinalText(int n)
 {
     switch (n) {
     case 1:
-        return QString::number(n) + L("_1st", ".");
+        return QString::number(n) + L("_1st", "st");
     case 2:
-        return QString::number(n) + L("_2nd", ".");
+        return QString::number(n) + L("_2nd", "nd");
     case 3:
-        return QString::number(n) + L("_3rd", ".");
+        return QString::number(n) + L("_3rd", "rd");
     default:
-        return QString::number(n) + L("_4th", ".");
+        return QString::number(n) + L("_4th", "th");
     }
 }
 
@@ -618,7 +618,7 @@ QString SplitTimesBlock(bool drawing, const TTicketTemplate &tpl, QVector<int> &
             out << PadRight(RunResultText(RunBuf, ClassBuf, stage, false), 21);
         } else if (place > 0) {
             // "%s place out of %s" with the ordinal and the class size.
-            QString fmt = L("%s. místo z %s", "%s place out of %s");
+            QString fmt = L("%s místo z %s", "%s place out of %s");
             const int first = int(fmt.indexOf(QLatin1String("%s")));
             if (first >= 0)
                 fmt.replace(first, 2, OrdinalText(place));

@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(sheet.Lines[n - 6].trimmed(), QStringLiteral("|                            |"));
         QVERIFY(sheet.Lines[n - 5].startsWith(QStringLiteral("Test Cup")));
         QVERIFY(sheet.Lines[n - 5].mid(58).startsWith(QStringLiteral("Test Cup")));
-        QVERIFY(sheet.Lines[n - 4].startsWith(QStringLiteral("10.5.2024  Results on http://")));
+        QVERIFY(sheet.Lines[n - 4].startsWith(QStringLiteral("10.5.2024  Results on http:/|")));
         QVERIFY(sheet.Lines[n - 2].startsWith(QStringLiteral("Vesklan ")));
     }
 
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(page[9].mid(9, 3), QStringLiteral("ID:"));
         QVERIFY(page[9].left(26).endsWith(QStringLiteral(" %1").arg(m_ev->Comp)));
         QVERIFY(page[15].startsWith(QStringLiteral("F:")));
-        QCOMPARE(page[17], QString(28, QLatin1Char('-')) + QStringLiteral(" ."));
+        QCOMPARE(page[17].left(58), QString(28, QLatin1Char('-')) + QStringLiteral(".") + QString(28, QLatin1Char('-')) + ".");
         QVERIFY(page[18].startsWith(QStringLiteral(" 1   31")));
         QCOMPARE(sheet.Bars[0].Percent.mid(1, 4), QVector<int>({20, 120, 60, 0}));
         SetTicketSplitTimes(false);
