@@ -127,14 +127,15 @@ int main(int argc, char **argv)
     }
     const QDateTime now = QDateTime::currentDateTime();
     QTemporaryDir dir;
-    const QByteArray sample = CardLogLine(full, sysSportIdent, now).toLatin1() + "\r\n";
+    // What the card log receives for the line: its bytes with CR LF.
+    const QByteArray sample = CardLogLineBytes(full, sysSportIdent, now);
     int run = 0;
     const auto write = Measure([&] {
         QFile f(dir.filePath(QStringLiteral("log%1.EPL").arg(run++)));
         if (!f.open(QIODevice::WriteOnly))
             return;
         for (int i = 0; i < N; ++i)
-            f.write(CardLogLine(full, sysSportIdent, now).toLatin1() + "\r\n");
+            f.write(CardLogLineBytes(full, sysSportIdent, now));
     });
     const auto plainWrite = Measure([&] {
         QFile f(dir.filePath(QStringLiteral("plain%1.EPL").arg(run++)));

@@ -158,14 +158,6 @@ qint32 TimeToHundredths(double x)
     return BoundHundredths(Trunc(x) * 6000 + Round(Frac(x) * 10000));
 }
 
-double HundredthsToTime(qint32 n)
-{
-    const qint32 q = n / 6000;
-    const qint32 r = n % 6000;
-    const qint32 s = r / 100;
-    return q + s / 100.0 + (r - 100 * s) / 10000.0;
-}
-
 double AddTimes(double a, double b)
 {
     return HundredthsToTime(BoundHundredths(qint64(TimeToHundredths(a)) + TimeToHundredths(b)));

@@ -54,7 +54,13 @@ void WritePackedTime(quint8 *rec, int off, const TPackedTime &p);
 double PackedTimeToReal(const TPackedTime &p);
 void RealToPackedTime(TPackedTime &p, double x);
 qint32 TimeToHundredths(double x);
-double HundredthsToTime(qint32 n);
+inline double HundredthsToTime(qint32 n)
+{
+    const qint32 q = n / 6000;
+    const qint32 r = n % 6000;
+    const qint32 s = r / 100;
+    return q + s / 100.0 + (r - 100 * s) / 10000.0;
+}
 double AddTimes(double a, double b);
 double SubtractTimes(double a, double b);
 double DecimalMinutesToTime(double x);

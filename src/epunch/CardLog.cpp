@@ -89,44 +89,123 @@ QString GetFinishInfoLogFileName(int lane)
 
 namespace {
 
-void AppendRightAligned(QString &out, int value, int width)
+// value right-aligned in width (wider when it needs more), as arg(value, width).
+char *WriteRightAligned(char *out, qint32 value, int width)
 {
-    char digits[16];
+    char digits[12];
     int n = 0;
     const bool negative = value < 0;
-    unsigned v = negative ? 0u - unsigned(value) : unsigned(value);
+    quint32 v = negative ? 0u - quint32(value) : quint32(value);
     do {
         digits[n++] = char('0' + v % 10);
         v /= 10;
-    } while (v && n < 15);
+    } while (v);
     if (negative)
         digits[n++] = '-';
     for (int i = n; i < width; ++i)
-        out += QLatin1Char(' ');
+        *out++ = ' ';
     while (n > 0)
-        out += QLatin1Char(digits[--n]);
+        *out++ = digits[--n];
+    return out;
+}
+
+// A punch code right-aligned in 4.
+char *WriteCode(char *out, qint32 code)
+{
+    if (code < 0 || code > 9999)
+        return WriteRightAligned(out, code, 4);
+    const int hi = code / 100, lo = code % 100;
+    out[0] = hi >= 10 ? TwoDigitTable[2 * hi] : ' ';
+    out[1] = hi > 0 ? TwoDigitTable[2 * hi + 1] : ' ';
+    out[2] = code >= 10 ? TwoDigitTable[2 * lo] : ' ';
+    out[3] = TwoDigitTable[2 * lo + 1];
+    return out + 4;
+}
+
+char *WriteTwoDigits(char *out, int v)
+{
+    out[0] = char('0' + v / 10);
+    out[1] = char('0' + v % 10);
+    return out + 2;
+}
+
+char *WriteText(char *out, const char *text, int size)
+{
+    for (int i = 0; i < size; ++i)
+        out[i] = text[i];
+    return out + size;
+}
+
+// "yyyy.MM.ddTHH:mm:ss" of now.
+QByteArray LogStamp(const QDateTime &now)
+{
+    const QDate d = now.date();
+    if (!now.isValid() || d.year() < 1 || d.year() > 9999)
+        return (now.toString(QStringLiteral("yyyy.MM.dd")) + QLatin1Char('T') + now.toString(QStringLiteral("HH:mm:ss")))
+            .toLatin1();
+    const QTime t = now.time();
+    QByteArray s(19, Qt::Uninitialized);
+    char *p = s.data();
+    p = WriteTwoDigits(p, d.year() / 100);
+    p = WriteTwoDigits(p, d.year() % 100);
+    *p++ = '.';
+    p = WriteTwoDigits(p, d.month());
+    *p++ = '.';
+    p = WriteTwoDigits(p, d.day());
+    *p++ = 'T';
+    p = WriteTwoDigits(p, t.hour());
+    *p++ = ':';
+    p = WriteTwoDigits(p, t.minute());
+    *p++ = ':';
+    WriteTwoDigits(p, t.second());
+    return s;
+}
+
+// The line's characters (all ASCII), with CR LF when crlf is set.
+QByteArray ComposeCardLogLine(const TCardReadout &r, int system, const QDateTime &now, bool crlf)
+{
+    const QByteArray stamp = LogStamp(now);
+    const int n = qMax(0, qMin(r.PunchCount, MaxCardPunches));
+    // Each number takes at most 11 characters.
+    QByteArray out(int(stamp.size()) + 80 + 20 * n, Qt::Uninitialized);
+    char *const begin = out.data();
+    char *p = WriteText(begin, "v1 ", 3);
+    p = WriteText(p, stamp.constData(), int(stamp.size()));
+    *p++ = ' ';
+    p = WriteRightAligned(p, r.CardNo, 10);
+    *p++ = ' ';
+    p = WriteText(p, r.HourMode == 0 ? "000" : r.HourMode == 24 ? "24h" : "12h", 3);
+    *p++ = ' ';
+    *p++ = system == sysEmit ? 'R' : 'C';
+    *p++ = '/';
+    p = WriteClockLogText(p, r.CheckClock);
+    p = WriteText(p, " S/", 3);
+    p = WriteClockLogText(p, r.StartClock);
+    p = WriteText(p, " F/", 3);
+    p = WriteClockLogText(p, r.FinishClock);
+    *p++ = ' ';
+    p = WriteRightAligned(p, r.PunchCount, 3);
+    for (int i = 1; i <= n; ++i) {
+        p = WriteCode(p, r.Punches[i].Code);
+        *p++ = '/';
+        p = WriteClockLogText(p, r.PunchClocks[i]);
+    }
+    if (crlf)
+        p = WriteText(p, "\r\n", 2);
+    out.truncate(p - begin);
+    return out;
 }
 
 } // namespace
 
 QString CardLogLine(const TCardReadout &r, int system, const QDateTime &now)
 {
-    QString hour = r.HourMode == 0 ? QStringLiteral("000") : r.HourMode == 24 ? QStringLiteral("24h")
-                                                                              : QStringLiteral("12h");
-    QString line = QStringLiteral("v1 ") + now.toString(QStringLiteral("yyyy.MM.dd")) + QLatin1Char('T')
-        + now.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + QStringLiteral("%1").arg(r.CardNo, 10)
-        + QLatin1Char(' ') + hour + QLatin1Char(' ') + (system == sysEmit ? QLatin1Char('R') : QLatin1Char('C'))
-        + QLatin1Char('/') + ClockToLogText(r.CheckClock) + QStringLiteral(" S/") + ClockToLogText(r.StartClock)
-        + QStringLiteral(" F/") + ClockToLogText(r.FinishClock) + QLatin1Char(' ')
-        + QStringLiteral("%1").arg(r.PunchCount, 3);
-    const int n = qMin(r.PunchCount, MaxCardPunches);
-    line.reserve(line.size() + 13 * qMax(n, 0));
-    for (int i = 1; i <= n; ++i) {
-        AppendRightAligned(line, r.Punches[i].Code, 4);
-        line += QLatin1Char('/');
-        AppendClockToLogText(line, r.PunchClocks[i]);
-    }
-    return line;
+    return QString::fromLatin1(ComposeCardLogLine(r, system, now, false));
+}
+
+QByteArray CardLogLineBytes(const TCardReadout &r, int system, const QDateTime &now)
+{
+    return ComposeCardLogLine(r, system, now, true);
 }
 
 namespace {
@@ -164,9 +243,8 @@ void BackupCopy(const QString &fileName, const QByteArray &bytes)
         WriteLog(QStringLiteral("Backup copy %1 not written: %2").arg(copy, error), 1);
 }
 
-bool AppendReported(const QString &fileName, const QString &line, bool backup = true)
+bool AppendReportedBytes(const QString &fileName, const QByteArray &bytes, bool backup)
 {
-    const QByteArray bytes = ToCodePage(line) + "\r\n";
     QString error;
     const bool ok = AppendWholeLine(fileName, bytes, error);
     if (!ok) {
@@ -183,6 +261,11 @@ bool AppendReported(const QString &fileName, const QString &line, bool backup = 
     if (backup)
         BackupCopy(fileName, bytes);
     return ok;
+}
+
+bool AppendReported(const QString &fileName, const QString &line, bool backup = true)
+{
+    return AppendReportedBytes(fileName, ToCodePage(line) + "\r\n", backup);
 }
 
 } // namespace
@@ -202,7 +285,10 @@ QString BackupFolderOfDisk(const QString &letter)
 
 bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r)
 {
-    return AppendReported(GetCardLogFileName(lane, port, true, false), CardLogLine(r, system, ClockNow()));
+    const QString fileName = GetCardLogFileName(lane, port, true, false);
+    if (!CodePageKeepsAscii())
+        return AppendReported(fileName, CardLogLine(r, system, ClockNow()));
+    return AppendReportedBytes(fileName, CardLogLineBytes(r, system, ClockNow()), true);
 }
 
 bool AppendJournalLine(const QString &fileName, const QString &line) { return AppendReported(fileName, line); }
@@ -229,7 +315,19 @@ TCardLogContext CardLogContextNow()
     return c;
 }
 
-TClockTime ParseLogClock(const QString &text, bool &ok)
+namespace {
+
+// "hh:mm:ss" of ASCII digits at c (8 characters).
+inline bool AsciiLogClock(const char16_t *c, TClockTime &out)
+{
+    const unsigned d[6] = {c[0] - 48u, c[1] - 48u, c[3] - 48u, c[4] - 48u, c[6] - 48u, c[7] - 48u};
+    if (d[0] > 9 || d[1] > 9 || d[2] > 9 || d[3] > 9 || d[4] > 9 || d[5] > 9)
+        return false;
+    out = TClockTime{quint8(d[0] * 10 + d[1]), quint8(d[2] * 10 + d[3]), quint8(d[4] * 10 + d[5]), 0};
+    return true;
+}
+
+Q_NEVER_INLINE TClockTime ParseOtherLogClock(QStringView text, bool &ok)
 {
     ok = true;
     auto two = [&](int at) {
@@ -246,16 +344,32 @@ TClockTime ParseLogClock(const QString &text, bool &ok)
     return NoClockTime;
 }
 
+} // namespace
+
+TClockTime ParseLogClock(QStringView text, bool &ok)
+{
+    TClockTime c;
+    if (text.size() >= 8 && AsciiLogClock(text.utf16(), c)) {
+        ok = true;
+        return c;
+    }
+    return ParseOtherLogClock(text, ok);
+}
+
+TClockTime ParseLogClock(const QString &text, bool &ok) { return ParseLogClock(QStringView(text), ok); }
+
 double LogClockToRaceTime(const TClockTime &clock, int hourMode, const TClockTime &zero)
 {
     if (IsNoClock(clock))
         return NoPunchTime;
-    const double t = clock.hour * 60 + clock.minute + clock.second / 100.0;
     if (hourMode == 0)
-        return t;
-    if (hourMode == 24)
-        return DayTimeToRaceTime24h(zero, t);
-    return DayTimeToRaceTime12h(zero, t);
+        return clock.hour * 60 + clock.minute + clock.second / 100.0;
+    if (clock.second >= 100)
+        return hourMode == 24 ? DayTimeToRaceTime24h(zero, ClockTimeToReal(clock))
+                              : DayTimeToRaceTime12h(zero, ClockTimeToReal(clock));
+    // Whole minutes and seconds below 100 make the hundredths of the time exactly.
+    const qint32 t = (clock.hour * 60 + clock.minute) * 6000 + clock.second * 100;
+    return hourMode == 24 ? DayHundredthsToRaceTime24h(zero, t) : DayHundredthsToRaceTime12h(zero, t);
 }
 
 double RacomTimeToRaceTime(const QString &text, const TClockTime &zero, bool &ok)
@@ -301,8 +415,29 @@ bool ParseFailed(const QString &line, const QString &what)
     return false;
 }
 
-bool ToInt(const QString &text, qint32 &out)
+// text.trimmed().toInt(), read directly when the text is blanks around at
+// most nine ASCII digits.
+bool ToInt(QStringView text, qint32 &out)
 {
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from].unicode() == ' ')
+        ++from;
+    while (to > from && text[to - 1].unicode() == ' ')
+        --to;
+    if (to > from && to - from <= 9) {
+        qint32 v = 0;
+        qsizetype i = from;
+        for (; i < to; ++i) {
+            const unsigned d = unsigned(text[i].unicode()) - '0';
+            if (d > 9)
+                break;
+            v = v * 10 + qint32(d);
+        }
+        if (i == to) {
+            out = v;
+            return true;
+        }
+    }
     bool ok;
     out = text.trimmed().toInt(&ok);
     return ok;
@@ -377,17 +512,17 @@ bool ParseOlder(const QString &line, TCardReadout &r, bool full)
 
 bool ParseV1(const QString &line, TCardReadout &r, bool full, const TCardLogContext &ctx)
 {
-    if (!ToInt(Cols(line, 24, 33), r.CardNo))
+    if (!ToInt(ColsView(line, 24, 33), r.CardNo))
         return ParseFailed(line, QStringLiteral("card number"));
     if (r.CardNo <= 0 || !full)
         return true;
-    if (!ToInt(Cols(line, 35, 36), r.HourMode))
+    if (!ToInt(ColsView(line, 35, 36), r.HourMode))
         return ParseFailed(line, QStringLiteral("hour mode"));
     bool ok[4];
-    r.ReadClock = ParseLogClock(Cols(line, 15, 22), ok[0]);
-    const TClockTime check = ParseLogClock(Cols(line, 41, 48), ok[1]);
-    const TClockTime start = ParseLogClock(Cols(line, 52, 59), ok[2]);
-    const TClockTime finish = ParseLogClock(Cols(line, 63, 70), ok[3]);
+    r.ReadClock = ParseLogClock(ColsView(line, 15, 22), ok[0]);
+    const TClockTime check = ParseLogClock(ColsView(line, 41, 48), ok[1]);
+    const TClockTime start = ParseLogClock(ColsView(line, 52, 59), ok[2]);
+    const TClockTime finish = ParseLogClock(ColsView(line, 63, 70), ok[3]);
     if (!ok[0] || !ok[1] || !ok[2] || !ok[3])
         return ParseFailed(line, QStringLiteral("clock"));
     const double zeroMinutes = ZeroMinutes(ctx.Zero);
@@ -411,7 +546,7 @@ bool ParseV1(const QString &line, TCardReadout &r, bool full, const TCardLogCont
         if (!IsNoClock(check))
             emitTime(check, r.Check, r.CheckClock);
     }
-    if (!ToInt(Cols(line, 72, 74), r.PunchCount))
+    if (!ToInt(ColsView(line, 72, 74), r.PunchCount))
         return ParseFailed(line, QStringLiteral("punch count"));
     if (r.PunchCount > MaxCardPunches) {
         MyMessageDlg(QString(),
@@ -421,16 +556,17 @@ bool ParseV1(const QString &line, TCardReadout &r, bool full, const TCardLogCont
                      mtError, mbOK);
         r.PunchCount = MaxCardPunches;
     }
-    for (int i = 1; i <= r.PunchCount; ++i) {
-        if (line.size() < 13 * i + 74)
-            break;
-        bool codeOk;
-        const qint32 code = ColsView(line, 13 * i + 63, 13 * i + 65).trimmed().toInt(&codeOk);
-        if (!codeOk)
+    // Punch i: code in columns 13i+63..65, clock in 13i+67..74.
+    const QStringView text(line);
+    const int whole = qMin<qsizetype>(r.PunchCount, (text.size() - 74) / 13);
+    for (int i = 1; i <= whole; ++i) {
+        const QStringView slot = text.sliced(13 * i + 62, 12);
+        qint32 code;
+        if (!ToInt(slot.first(3), code))
             return ParseFailed(line, QStringLiteral("punch code"));
         r.Punches[i].Code = code;
         bool clockOk;
-        const TClockTime c = ParseLogClock(Cols(line, 13 * i + 67, 13 * i + 74), clockOk);
+        const TClockTime c = ParseLogClock(slot.sliced(4), clockOk);
         if (!clockOk)
             return ParseFailed(line, QStringLiteral("punch clock"));
         if (ctx.PunchingSystem == 1) {

@@ -32,6 +32,8 @@ QString GetFinishInfoLogFileName(int lane);
 
 // The "v1" line of a readout, written at `now`.
 QString CardLogLine(const TCardReadout &r, int system, const QDateTime &now);
+// The same line as the log file holds it, with CR LF (the line is plain ASCII).
+QByteArray CardLogLineBytes(const TCardReadout &r, int system, const QDateTime &now);
 // Appends the line to the card log of lane and port and its backup copy.
 // A log that cannot be written is logged and reported once per file; false then.
 bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r);
@@ -56,6 +58,7 @@ bool ParseCardLogLine(const QString &line, TCardReadout &r, bool fullDecode);
 bool ParseCardLogLine(const QString &line, TCardReadout &r, bool fullDecode, const TCardLogContext &ctx);
 
 // "No_Time" (trimmed) gives the no-time clock; ok false when not "hh:mm:ss".
+TClockTime ParseLogClock(QStringView text, bool &ok);
 TClockTime ParseLogClock(const QString &text, bool &ok);
 double LogClockToRaceTime(const TClockTime &clock, int hourMode, const TClockTime &zero);
 // "No time" gives 32000; afternoon hours are folded before the 12-hour rule.

@@ -16,21 +16,16 @@ void InitReadoutRecord(TCardReadout &r)
     r.FinishClock = NoClockTime;
     r.StartClock = NoClockTime;
     r.CheckClock = NoClockTime;
-    for (auto &p : r.Punches)
-        p = TCardPunch{};
-    r.PunchClocks.fill(NoClockTime);
+    static const TCardReadout cleared;
+    r.Punches = cleared.Punches;
+    r.PunchClocks = cleared.PunchClocks;
 }
 
 void AppendClockToLogText(QString &out, const TClockTime &c)
 {
-    if (c.second != 99 && c.hour < 100 && c.minute < 60 && c.second < 60) {
-        const QChar text[8] = {QChar('0' + c.hour / 10),   QChar('0' + c.hour % 10),   QChar(':'),
-                               QChar('0' + c.minute / 10), QChar('0' + c.minute % 10), QChar(':'),
-                               QChar('0' + c.second / 10), QChar('0' + c.second % 10)};
-        out.append(text, 8);
-    } else {
-        out.append(QLatin1String("No_Time "));
-    }
+    char text[8];
+    WriteClockLogText(text, c);
+    out.append(QLatin1String(text, 8));
 }
 
 QString ClockToLogText(const TClockTime &c)
@@ -38,16 +33,6 @@ QString ClockToLogText(const TClockTime &c)
     QString s;
     AppendClockToLogText(s, c);
     return s;
-}
-
-TClockTime SecondsToClock(quint32 seconds)
-{
-    return TClockTime{quint8(qMin<quint32>(seconds / 3600, 255)), quint8(seconds / 60 % 60), quint8(seconds % 60), 0};
-}
-
-double SecondsToMinSec(quint32 seconds)
-{
-    return double(seconds / 60) + double(seconds % 60) / 100.0;
 }
 
 } // namespace vesk

@@ -92,19 +92,27 @@ void EmitTrimBuffer(QByteArray &buf, int type)
 
 namespace {
 
-// "Produced - Year: " and "Produced - Week: " in the current language,
-// looked up once per language.
-const QString &ProducedText(bool year)
+// "Produced - Year: 1994+n" and "Produced - Week: nn" in the current
+// language, made once per language and value.
+const QString &ProducedText(bool year, quint8 value)
 {
     static int language = -1;
-    static QString texts[2];
+    static QString texts[2][256];
     if (language != int(AppConfig.Language)) {
         language = AppConfig.Language;
-        const QString produced = GetLangText(QStringLiteral("Vyrobeno"), QStringLiteral("Produced")) + QStringLiteral(" - ");
-        texts[0] = produced + GetLangText(QStringLiteral("Týden"), QStringLiteral("Week")) + QStringLiteral(": ");
-        texts[1] = produced + GetLangText(QStringLiteral("Rok"), QStringLiteral("Year")) + QStringLiteral(": ");
+        for (auto &kind : texts)
+            for (QString &t : kind)
+                t.clear();
     }
-    return texts[year ? 1 : 0];
+    QString &text = texts[year ? 1 : 0][value];
+    if (text.isEmpty()) {
+        const QString produced = GetLangText(QStringLiteral("Vyrobeno"), QStringLiteral("Produced")) + QStringLiteral(" - ");
+        text = year ? produced + GetLangText(QStringLiteral("Rok"), QStringLiteral("Year")) + QStringLiteral(": ")
+                + QString::number(1994 + value)
+                    : produced + GetLangText(QStringLiteral("Týden"), QStringLiteral("Week")) + QStringLiteral(": ")
+                + QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    }
+    return text;
 }
 
 } // namespace
@@ -114,19 +122,20 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
     const int length = type == 0 ? EmitFrameLength0 : EmitFrameLength1;
     if (in.size() < length)
         return false;
-    QByteArray f = in.left(length);
-    if (type == 0 && !opt.DoNotXor)
-        for (char &c : f)
-            c = char(quint8(c) ^ 0xDF);
-    auto b = [&](int pos) { return quint8(f[pos - 1]); }; // 1-based
+    // A frame of reader type 0 arrives with every byte XOR DF.
+    const quint8 mask = type == 0 && !opt.DoNotXor ? 0xDF : 0x00;
+    const auto *f = reinterpret_cast<const quint8 *>(in.constData());
+    auto b = [&](int pos) { return quint8(f[pos - 1] ^ mask); }; // 1-based
     bool accepted;
     if (opt.NoCheckSum) {
         WriteLog(QStringLiteral("Emit frame taken without its checksum (DoNotCheckEmitCheckSum)"), 1);
         accepted = true;
-    } else if (type == 0) {
-        accepted = EmitByteSum(f, 217) == 0;
     } else {
-        accepted = EmitByteSum(f, 232) == b(233);
+        const int summed = type == 0 ? 217 : 232;
+        quint32 sum = 0;
+        for (int i = 0; i < summed; ++i)
+            sum += quint8(f[i] ^ mask);
+        accepted = quint8(sum) == (type == 0 ? 0 : b(233));
     }
     const int cardAt = type == 0 ? 3 : 21;
     const int weekAt = type == 0 ? 7 : 24;
@@ -134,22 +143,23 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
     const int recordAt = type == 0 ? 11 : 30;
     r.CardNo = qint32(b(cardAt) | b(cardAt + 1) << 8 | b(cardAt + 2) << 16);
     r.HourMode = 0;
-    r.CardText1 = ProducedText(true) + QString::number(1994 + b(yearAt));
+    r.CardText1 = ProducedText(true, b(yearAt));
     r.CardText2.clear();
-    r.CardText3 = ProducedText(false) + QStringLiteral("%1").arg(b(weekAt), 2, 10, QLatin1Char('0'));
+    r.CardText3 = ProducedText(false, b(weekAt));
     r.Start.Time = 0.0;
     r.StartClock = TClockTime{0, 0, 0, 0};
     int n = 0;
     for (int i = 1; i <= 50; ++i) {
         const int at = recordAt + 3 * (i - 1);
         const int code = b(at);
-        const double t = SecondsToMinSec(quint32(b(at + 1) | b(at + 2) << 8));
+        const quint32 seconds = quint32(b(at + 1) | b(at + 2) << 8);
+        const double t = SecondsToMinSec(seconds);
         if (opt.FinishCode > 0 && code == opt.FinishCode) {
             r.Finish.Time = t;
-            r.FinishClock = RealToClockTime(t);
+            r.FinishClock = SecondsToClock(seconds);
         } else if (code >= 250 && code <= 253) {
             r.Check.Time = t;
-            r.CheckClock = RealToClockTime(t);
+            r.CheckClock = SecondsToClock(seconds);
         } else if ((code == 254 || code == 255) && !opt.Accept254_5) {
             continue;
         } else if (code > 0) {
@@ -157,7 +167,7 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
                 continue;
             ++n;
             r.Punches[n] = TCardPunch{code, t};
-            r.PunchClocks[n] = RealToClockTime(t);
+            r.PunchClocks[n] = SecondsToClock(seconds);
         } else if (i > 1) {
             break;
         }

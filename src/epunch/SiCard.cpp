@@ -172,11 +172,8 @@ namespace {
 
 constexpr qint32 H = 6000; // hundredths in a minute
 
-double DayTimeToRaceTime(const TClockTime &zero, double time, qint32 period, bool addForAfternoonZero)
+double DayHundredthsToRaceTime(const TClockTime &zero, qint32 t, qint32 period, bool addForAfternoonZero)
 {
-    if (qAbs(time - NoPunchTime) < 0.001)
-        return 0;
-    qint32 t = TimeToHundredths(time);
     const qint32 z = (zero.hour * 60 + zero.minute) * H;
     if (addForAfternoonZero && zero.hour >= 12)
         t += 720 * H;
@@ -186,9 +183,25 @@ double DayTimeToRaceTime(const TClockTime &zero, double time, qint32 period, boo
 
 } // namespace
 
-double DayTimeToRaceTime12h(const TClockTime &zero, double time) { return DayTimeToRaceTime(zero, time, 720, true); }
+double DayTimeToRaceTime12h(const TClockTime &zero, double time)
+{
+    return qAbs(time - NoPunchTime) < 0.001 ? 0 : DayHundredthsToRaceTime(zero, TimeToHundredths(time), 720, true);
+}
 
-double DayTimeToRaceTime24h(const TClockTime &zero, double time) { return DayTimeToRaceTime(zero, time, 1440, false); }
+double DayTimeToRaceTime24h(const TClockTime &zero, double time)
+{
+    return qAbs(time - NoPunchTime) < 0.001 ? 0 : DayHundredthsToRaceTime(zero, TimeToHundredths(time), 1440, false);
+}
+
+double DayHundredthsToRaceTime12h(const TClockTime &zero, qint32 hundredths)
+{
+    return DayHundredthsToRaceTime(zero, hundredths, 720, true);
+}
+
+double DayHundredthsToRaceTime24h(const TClockTime &zero, qint32 hundredths)
+{
+    return DayHundredthsToRaceTime(zero, hundredths, 1440, false);
+}
 
 void TCardMemory::Clear()
 {

@@ -68,6 +68,9 @@ extern std::function<void(const QString &text, const QString &key)> SiShowInform
 // Card times of day (minutes.seconds) to race times from the stage zero time.
 double DayTimeToRaceTime12h(const TClockTime &zero, double time);
 double DayTimeToRaceTime24h(const TClockTime &zero, double time);
+// The same for a time of day in hundredths of a second (taken as a time).
+double DayHundredthsToRaceTime12h(const TClockTime &zero, qint32 hundredths);
+double DayHundredthsToRaceTime24h(const TClockTime &zero, qint32 hundredths);
 
 // Rows 1..256 of 8 blocks: row r of block b is the r-th byte stored from the
 // station's answer for card block b. Card byte k is row k + 1 + header offset.

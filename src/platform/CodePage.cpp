@@ -25,6 +25,7 @@ struct Converters {
     int generation = 0;
     QStringDecoder decoder;
     QStringEncoder encoder;
+    bool keepsAscii = false;
 };
 
 Converters &converters()
@@ -35,6 +36,11 @@ Converters &converters()
         const QByteArray name = currentName().toLatin1();
         c.decoder = QStringDecoder(name.constData(), QStringDecoder::Flag::Stateless);
         c.encoder = QStringEncoder(name.constData(), QStringEncoder::Flag::Stateless);
+        QByteArray ascii(128, Qt::Uninitialized);
+        for (int i = 0; i < 128; ++i)
+            ascii[i] = char(i);
+        c.keepsAscii = !c.encoder.isValid() || c.encoder.encode(QString::fromLatin1(ascii)) == ascii;
+        c.encoder.resetState();
         c.generation = now;
     }
     return c;
@@ -85,5 +91,7 @@ QByteArray ToCodePage(const QString &text)
                 out[i] = '?';
     return out;
 }
+
+bool CodePageKeepsAscii() { return converters().keepsAscii; }
 
 } // namespace vesk

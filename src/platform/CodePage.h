@@ -15,5 +15,8 @@ bool SetCodePageName(const QString &name);
 QString FromCodePage(const QByteArray &bytes);
 // Characters the code page cannot hold become '?'.
 QByteArray ToCodePage(const QString &text);
+// True when the code page writes every ASCII character as its own byte, so
+// a plain ASCII text needs no conversion.
+bool CodePageKeepsAscii();
 
 } // namespace vesk

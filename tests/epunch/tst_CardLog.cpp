@@ -97,6 +97,24 @@ private slots:
         QCOMPARE(emitLine.mid(74), QStringLiteral("  31/01:31:01"));
     }
 
+    void lineWideFields()
+    {
+        // Numbers wider than their columns push the line on; clocks out of range are no time.
+        TCardReadout r = Card(4);
+        r.CardNo = -42;
+        r.HourMode = 24;
+        r.FinishClock = TClockTime{100, 0, 0, 0};
+        r.Punches[1].Code = 12345;
+        r.Punches[2].Code = -7;
+        r.Punches[3].Code = 0;
+        r.PunchClocks[4] = TClockTime{23, 60, 0, 0};
+        const QString expected = QStringLiteral("v1 2024.05.10T13:30:05        -42 24h C/01:25:41 S/01:28:43 F/No_Time    4"
+                                                "12345/01:31:01  -7/01:32:02   0/01:33:03  34/No_Time ");
+        QCOMPARE(CardLogLine(r, sysSportIdent, Now()), expected);
+        QCOMPARE(CardLogLineBytes(r, sysSportIdent, Now()), expected.toLatin1() + "\r\n");
+        QCOMPARE(CardLogLine(r, sysSportIdent, QDateTime()).left(5), QStringLiteral("v1 T "));
+    }
+
     void roundTripSportIdent()
     {
         const TCardReadout in = Card(6);
@@ -218,6 +236,13 @@ private slots:
         QVERIFY(lines[0].endsWith('\r'));
         QCOMPARE(lines[1].size(), 74 + 39 + 1);
         QCOMPARE(ReadBytes(backup + "/Ev11COM12.EPL"), ReadBytes(log.fileName()));
+        // A code page that does not keep ASCII gets the line converted.
+        QVERIFY(SetCodePageName(QStringLiteral("UTF-16LE")));
+        QVERIFY(WriteCardLogLine(2, 12, sysSportIdent, Card(1)));
+        QVERIFY(SetCodePageName(QStringLiteral("windows-1250")));
+        const QByteArray wide = ReadBytes(EventBasePath + "12COM12.EPL");
+        QCOMPARE(wide.size(), 2 * (74 + 13) + 2);
+        QCOMPARE(wide.left(4), QByteArray("v\0" "1\0", 4));
         QVERIFY(!QFile::exists(EventBasePath + "11COM1.EPL"));
 
         // A blank letter writes no copy; an unmapped one neither.

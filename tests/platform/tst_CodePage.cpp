@@ -27,7 +27,11 @@ private slots:
         QCOMPARE(CodePageName(), QStringLiteral("windows-1250"));
         QVERIFY(SetCodePageName(QStringLiteral("windows-1252")));
         QCOMPARE(FromCodePage(QByteArray("\xE9", 1)), QStringLiteral("é"));
+        QVERIFY(CodePageKeepsAscii());
+        QVERIFY(SetCodePageName(QStringLiteral("UTF-16LE")));
+        QVERIFY(!CodePageKeepsAscii());
         QVERIFY(SetCodePageName(QStringLiteral("windows-1250")));
+        QVERIFY(CodePageKeepsAscii());
     }
 };
 VESK_TEST(TestCodePage)
