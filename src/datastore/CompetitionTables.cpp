@@ -418,9 +418,11 @@ bool LoadTeamLegRun(int stage, int teamId, int leg) { return LoadRunByParts(stag
 
 bool ReadDataBackCasEtaZav(int stage, int competitorId)
 {
-    WriteLog(QStringLiteral("ReadDataBackCasEtaZav( %1, %2) 1").arg(stage).arg(competitorId), 3);
+    if (LogLevelOn(3))
+        WriteLog(QStringLiteral("ReadDataBackCasEtaZav( %1, %2) 1").arg(stage).arg(competitorId), 3);
     const bool found = LoadRunByParts(stage, 0, 0, competitorId);
-    WriteLog(QStringLiteral("ReadDataBackCasEtaZav( %1, %2) 2 %3").arg(stage).arg(competitorId).arg(found), 3);
+    if (LogLevelOn(3))
+        WriteLog(QStringLiteral("ReadDataBackCasEtaZav( %1, %2) 2 %3").arg(stage).arg(competitorId).arg(found), 3);
     return found;
 }
 

@@ -439,15 +439,16 @@ bool WriteRecord(TRecordKind kind)
     if (kind == rkEvent) {
         file.Seek(0);
     } else if (kind == rkClass) {
-        const QString name = FromCodePage(ShortString(b, 10, 30));
-        WriteLog(QStringLiteral("Změněna kategorie ") + name, 3);
+        const auto name = [b] { return FromCodePage(ShortString(b, 10, 30)); };
+        if (LogLevelOn(3))
+            WriteLog(QStringLiteral("Změněna kategorie ") + name(), 3);
         if (file.FilePos() + 1 != GetRecordId(kind)) {
             MyMessageDlg(QString(),
                          QStringLiteral("Chyba při zápisu do tabulky kategorií.") + QChar(13)
-                             + QStringLiteral("Kategorie ") + name + QStringLiteral(" nebyla uložena.") + QChar(13)
+                             + QStringLiteral("Kategorie ") + name() + QStringLiteral(" nebyla uložena.") + QChar(13)
                              + QStringLiteral("Zaznamenejte prosím přesně situaci uvědomte autora."),
                          mtWarning, mbOK);
-            WriteLog(QStringLiteral("CHYBA !!! Nezměněna kategorie ") + name, 1);
+            WriteLog(QStringLiteral("CHYBA !!! Nezměněna kategorie ") + name(), 1);
             return false;
         }
     }

@@ -89,7 +89,8 @@ qint32 FindRun(qint64 key)
     rest %= 1000000;
     const qint64 leg = rest / 100000;
     const qint64 comp = rest % 100000;
-    WriteLog(QStringLiteral("SeekIndex  2 %1").arg(key), 3);
+    if (LogLevelOn(3))
+        WriteLog(QStringLiteral("SeekIndex  2 %1").arg(key), 3);
     const QVariantList fields{stage, team, leg, comp};
     if (team > 0) {
         // A relay leg: its run whatever the competitor.

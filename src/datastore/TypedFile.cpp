@@ -28,6 +28,7 @@ void TTypedFile::Rewrite()
         Fail(QStringLiteral("cannot create"));
     }
     m_pos = 0;
+    m_records = 0;
 }
 
 void TTypedFile::Reset()
@@ -40,6 +41,7 @@ void TTypedFile::Reset()
         Fail(QStringLiteral("cannot open"));
     }
     m_pos = 0;
+    m_records = m_file->size() / m_recordSize;
 }
 
 void TTypedFile::Close()
@@ -48,6 +50,7 @@ void TTypedFile::Close()
         m_file->close();
     m_file.reset();
     m_pos = 0;
+    m_records = 0;
 }
 
 bool TTypedFile::IsOpen() const { return m_file && m_file->isOpen(); }
@@ -55,7 +58,7 @@ bool TTypedFile::IsOpen() const { return m_file && m_file->isOpen(); }
 qint64 TTypedFile::FileSize() const
 {
     RequireOpen("size of");
-    return m_file->size() / m_recordSize;
+    return m_records;
 }
 
 void TTypedFile::Seek(qint64 record)
@@ -69,7 +72,7 @@ void TTypedFile::Seek(qint64 record)
 void TTypedFile::Read(quint8 *record)
 {
     RequireOpen("read");
-    if (m_pos >= FileSize() || !m_file->seek(m_pos * m_recordSize)
+    if (m_pos >= m_records || !SeekFile(m_pos)
         || m_file->read(reinterpret_cast<char *>(record), m_recordSize) != m_recordSize)
         Fail(QStringLiteral("cannot read record %1 of").arg(m_pos + 1));
     ++m_pos;
@@ -79,10 +82,20 @@ void TTypedFile::Write(const quint8 *record)
 {
     RequireOpen("write");
     // Writing past the end would leave a hole of undefined records.
-    if (m_pos > FileSize() || !m_file->seek(m_pos * m_recordSize)
-        || m_file->write(reinterpret_cast<const char *>(record), m_recordSize) != m_recordSize)
+    if (m_pos > m_records || !SeekFile(m_pos)
+        || m_file->write(reinterpret_cast<const char *>(record), m_recordSize) != m_recordSize) {
+        // What reached the file of a failed write is unknown: ask the system.
+        m_records = m_file->size() / m_recordSize;
         Fail(QStringLiteral("cannot write record %1 of").arg(m_pos + 1));
+    }
     ++m_pos;
+    m_records = qMax(m_records, m_pos);
+}
+
+bool TTypedFile::SeekFile(qint64 record)
+{
+    const qint64 offset = record * m_recordSize;
+    return m_file->pos() == offset || m_file->seek(offset);
 }
 
 void TTypedFile::RequireOpen(const char *what) const

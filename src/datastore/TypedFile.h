@@ -1,6 +1,9 @@
 #pragma once
 // A typed record file: fixed-size records, 0-based position, opened shared for
 // reading and writing. Every failing operation raises EInOutError.
+// The files are this program's own working files and change only through
+// their one open object: it keeps the file's size instead of asking the
+// system at every access, and seeks only when the file is not already there.
 #include "foundation/Errors.h"
 
 #include <QFile>
@@ -46,12 +49,14 @@ public:
 
 private:
     void RequireOpen(const char *what) const;
+    bool SeekFile(qint64 record);
     [[noreturn]] void Fail(const QString &what) const;
 
     int m_recordSize;
     QString m_fileName;
     std::unique_ptr<QFile> m_file;
     qint64 m_pos = 0;
+    qint64 m_records = 0; // whole records in the file while it is open
 };
 
 } // namespace vesk

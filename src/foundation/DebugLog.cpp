@@ -46,7 +46,7 @@ void OpenLog(const QString &pathWithoutExtension)
 
 void WriteLog(const QString &text, qint32 level)
 {
-    if (LogLevel != 0 && level <= LogLevel)
+    if (LogLevelOn(level))
         writeLine(text);
 }
 

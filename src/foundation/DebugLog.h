@@ -13,6 +13,8 @@ extern qint32 LogLevel;
 // pathWithoutExtension + ".LOG" is created or truncated. Raises EInOutError.
 void OpenLog(const QString &pathWithoutExtension);
 void WriteLog(const QString &text, qint32 level);
+// Whether a line of that level is written: hot paths build their text only then.
+inline bool LogLevelOn(qint32 level) { return LogLevel != 0 && level <= LogLevel; }
 void CloseLog();
 // UserFolder + "/" + ProductShortName: what the start-up hands to OpenLog.
 QString DefaultLogPath();
