@@ -11,7 +11,7 @@
 #include "online/SplitClient.h"
 #include "online/ui/AppSrvForm.h"
 #include "online/ui/Commentator.h"
-#include "online/ui/Spectators.h"
+#include "online/ui/ShowSplits.h"
 #include "reports/ReportPipeline.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/VeskConfig.h"
 #include "online/ui/Commentator.h"
-#include "online/ui/Spectators.h"
+#include "online/ui/ShowSplits.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@
 
 using namespace vesk;
 
-class TestSpectators : public QObject {
+class TestShowSplits : public QObject {
     Q_OBJECT
 private slots:
     void headings_data()
@@ -100,7 +100,7 @@ private slots:
     }
 };
 
-void TestSpectators::commentatorFollowsIntoTheRunnersClass()
+void TestShowSplits::commentatorFollowsIntoTheRunnersClass()
 {
     test::TestFolders folders;
     test::TFixtureEvent ev(folders.root());
@@ -124,5 +124,5 @@ void TestSpectators::commentatorFollowsIntoTheRunnersClass()
     QVERIFY(!w.Timer1->isActive());
 }
 
-VESK_TEST(TestSpectators)
-#include "tst_Spectators.moc"
+VESK_TEST(TestShowSplits)
+#include "tst_ShowSplits.moc"

@@ -1,4 +1,4 @@
-#include "online/ui/Spectators.h"
+#include "online/ui/ShowSplits.h"
 
 #include "courses/CurrentCourse.h"
 #include "courses/RecordList.h"
