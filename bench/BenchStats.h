@@ -64,6 +64,25 @@ private:
     std::map<std::string, std::vector<qint64>> m_samples;
 };
 
+// One run of work in nanoseconds.
+inline qint64 Timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed();
+}
+
+// Min and median in ms of a set of runs in nanoseconds.
+struct Stats {
+    double min, median;
+};
+inline Stats Summary(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return {ns.front() / 1e6, ns[ns.size() / 2] / 1e6};
+}
+
 inline int Rounds(int argc, char **argv, int fallback = 7)
 {
     for (int i = 1; i + 1 < argc; ++i)

@@ -7,6 +7,7 @@
 // event made by the event generator (one competitor, unpacked anew each
 // round).
 // Usage: bench_Archives [repeats] [lines] [--tables], 5 and 20000 by default.
+#include "BenchStats.h"
 #include "EventGenerator.h"
 #include "FixtureEvent.h"
 #include "datastore/EventFile.h"
@@ -31,29 +32,15 @@
 #include <functional>
 
 using namespace vesk;
+using bench::Stats;
+using bench::Summary;
+using bench::Timed;
 
 namespace {
 
 const QStringList Columns{"lastName", "firstName", "clubShort", "clubName", "countryShort", "className",
                           "nationalCode", "eCard", "rankingNumber", "licence"};
 
-qint64 Timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed();
-}
-
-struct Stats {
-    double min, median;
-};
-
-Stats Summary(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return {ns.front() / 1e6, ns[ns.size() / 2] / 1e6};
-}
 
 void WriteArchive(const QString &path, int lines)
 {

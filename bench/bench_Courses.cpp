@@ -4,6 +4,7 @@
 // field by field 10,000 times. Each is repeated; min and median printed, the
 // load first with the order cache cold, then warm.
 // Usage: bench_Courses [repeats], 7 by default.
+#include "BenchStats.h"
 #include "FixtureEvent.h"
 #include "courses/CourseAccess.h"
 #include "courses/CurrentCourse.h"
@@ -23,6 +24,9 @@
 #include <random>
 
 using namespace vesk;
+using bench::Stats;
+using bench::Summary;
+using bench::Timed;
 namespace C = CourseField;
 
 namespace {
@@ -76,23 +80,6 @@ void CopyFieldByField(const quint8 *c, TCopiedCourse &out)
     }
 }
 
-qint64 Timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed();
-}
-
-struct Stats {
-    double min, median;
-};
-
-Stats Summary(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return {ns.front() / 1e6, ns[ns.size() / 2] / 1e6};
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // layer without ranking; the list (kind 3) beside writing its lines with
 // QFile. Each round opens the event anew; min and median printed.
 // Usage: bench_ResultPasses [repeats] [competitors] [--typed], 3 and 20000 by default.
+#include "BenchStats.h"
 #include "EventGenerator.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"
@@ -30,26 +31,12 @@
 #include <vector>
 
 using namespace vesk;
+using bench::Stats;
+using bench::Summary;
+using bench::Timed;
 
 namespace {
 
-qint64 Timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed();
-}
-
-struct Stats {
-    double min, median;
-};
-
-Stats Summary(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return {ns.front() / 1e6, ns[ns.size() / 2] / 1e6};
-}
 
 double TimeOf(const quint8 *rec, int off) { return PackedTimeToReal(ReadPackedTime(rec, off)); }
 
