@@ -261,6 +261,14 @@ bool CheckPunchesAgainstCourse(int cardPunches, int earlyEnd, const TOmittedLegs
     return passed;
 }
 
+void ClassCheckLimits(const quint8 *cls, int stage, int &earlyEnd, TOmittedLegs &omitted)
+{
+    earlyEnd = cls[ClassField::EarlyEnd(stage)];
+    omitted.fill(0);
+    for (int j = 1; j <= MaxOmittedLegs; ++j)
+        omitted[size_t(j - 1)] = cls[ClassField::OmittedLeg(stage, j)];
+}
+
 int GuessClassFromPunches(const TCardReadout &readout)
 {
     std::vector<qint32> courses;

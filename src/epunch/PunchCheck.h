@@ -43,6 +43,9 @@ void ClearCheckArrays();
 
 using TOmittedLegs = std::array<int, MaxOmittedLegs>;
 
+// The class's early end and omitted positions in the stage (a class record).
+void ClassCheckLimits(const quint8 *cls, int stage, int &earlyEnd, TOmittedLegs &omitted);
+
 // The number of controls (31-599) among the positions of CurrentCourse, at
 // most 70.
 int CourseControlCount();

@@ -100,15 +100,6 @@ void SetRunPunchCount(qint32 runId, int cardPunches)
     WriteRecordInPlace(rkRun);
 }
 
-// The class's early end and omitted positions in the stage.
-void ClassCheckLimits(const quint8 *cls, int stage, int &earlyEnd, TOmittedLegs &omitted)
-{
-    earlyEnd = cls[K::EarlyEnd(stage)];
-    omitted.fill(0);
-    for (int j = 1; j <= MaxOmittedLegs; ++j)
-        omitted[size_t(j - 1)] = cls[K::OmittedLeg(stage, j)];
-}
-
 } // namespace
 
 double CardCheckTime(const TCardReadout &readout)

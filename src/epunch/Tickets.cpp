@@ -10,6 +10,8 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "epunch/CardLog.h"
+#include "epunch/ClassRankLists.h"
+#include "epunch/PunchCheck.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -258,6 +260,60 @@ void PlainTicketPunchCheck(TTicketCheck &check, bool)
         }
     }
 }
+
+namespace {
+
+// The punch check of the readout with the class's early end and omitted
+// positions; the course keeps its positions (free-order sections arranged by
+// the card) so the missing-control lines name the course's own positions.
+void RankListTicketPunchCheck(TTicketCheck &check, bool individual)
+{
+    ClearCheckArrays();
+    TCheckArrays &a = CheckArrays;
+    const int n = qMin(int(check.Punches.size()), MaxCardPunches);
+    for (int k = 1; k <= n; ++k) {
+        a.CardCode[size_t(k)] = check.Punches[k - 1].Code;
+        a.CardPunchTime[size_t(k)] = check.Punches[k - 1].Time;
+    }
+    int earlyEnd = 0;
+    TOmittedLegs omitted{};
+    ClassCheckLimits(ClassBuf, CurrentStage, earlyEnd, omitted);
+    int missing = 0;
+    int shortfall = 0;
+    CheckPunchesAgainstCourse(n, earlyEnd, omitted, false, individual, missing, shortfall);
+    for (int k = 1; k <= n; ++k) {
+        TTicketPunch &punch = check.Punches[k - 1];
+        punch.Position = a.PunchMatch[size_t(k)];
+        punch.State = a.PunchState[size_t(k)];
+        punch.ControlNo = a.PunchControlNo[size_t(k)];
+    }
+    for (int p = 1; p <= MaxCheckPositions && p < int(check.CourseCode.size()); ++p) {
+        check.CourseCode[size_t(p)] = a.CourseCode[size_t(p)];
+        check.Punched[size_t(p)] = a.PositionHits[size_t(p)] > 0;
+    }
+}
+
+double RankListBestSplit(const quint8 *run, int position)
+{
+    return ClassBestSplit(GetU16(run, RunField::ClassId), position);
+}
+
+// The runs in the current stage of the class's first count competitors.
+QList<qint32> RankListLeaders(const quint8 *run, int count)
+{
+    QList<qint32> runs;
+    const QStringList ids = ClassLeadersText(GetU16(run, RunField::ClassId), count).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    TKeepBuffer keepRun(rkRun);
+    for (const QString &id : ids) {
+        bool ok = false;
+        const int competitorId = id.toInt(&ok);
+        if (ok && competitorId > 0 && ReadDataBackCasEtaZav(CurrentStage, competitorId))
+            runs << GetRecordId(rkRun);
+    }
+    return runs;
+}
+
+} // namespace
 
 // --- templates
 
@@ -533,12 +589,12 @@ QString SplitTimesBlock(bool drawing, const TTicketTemplate &tpl, QVector<int> &
             check.Punches.append(p);
         }
     }
-    (g_hooks.CheckPunches ? g_hooks.CheckPunches : PlainTicketPunchCheck)(check, individual);
+    (g_hooks.CheckPunches ? g_hooks.CheckPunches : RankListTicketPunchCheck)(check, individual);
 
     auto legLoss = [&](int position, int index, double leg, int state) {
         if (!individual || leg == 0)
             return 0.0;
-        const double best = g_hooks.ClassBestSplit ? g_hooks.ClassBestSplit(RunBuf, position) : 0;
+        const double best = (g_hooks.ClassBestSplit ? g_hooks.ClassBestSplit : RankListBestSplit)(RunBuf, position);
         if (best <= 0)
             return 0.0;
         const double loss = SubtractTimes(leg, best);
@@ -643,8 +699,8 @@ QString SplitTimesBlock(bool drawing, const TTicketTemplate &tpl, QVector<int> &
     }
 
     // Leaders.
-    if (tpl.CountOfLeaders > 0 && g_hooks.ClassLeaders) {
-        const QList<qint32> leaders = g_hooks.ClassLeaders(RunBuf, tpl.CountOfLeaders);
+    if (tpl.CountOfLeaders > 0) {
+        const QList<qint32> leaders = (g_hooks.ClassLeaders ? g_hooks.ClassLeaders : RankListLeaders)(RunBuf, tpl.CountOfLeaders);
         TKeepBuffer keepRun(rkRun);
         TKeepBuffer keepComp(rkCompetitor);
         int pos = 0;

@@ -67,8 +67,9 @@ struct TTicketHooks {
     // Run IDs of the first count of the run's class result list.
     std::function<QList<qint32>(const quint8 *run, int count)> ClassLeaders;
 };
-// Puts hooks in; an empty member keeps the plain one (in-order check, no best
-// times, no leaders). Returns the hooks in place before.
+// Puts hooks in; an empty member keeps the standard one (the readout's punch
+// check, the best splits and leaders of the class rank lists). Returns the
+// hooks in place before.
 TTicketHooks SetTicketHooks(TTicketHooks hooks);
 // The plain check: each punch matched to the next course position of its code.
 void PlainTicketPunchCheck(TTicketCheck &check, bool individual);

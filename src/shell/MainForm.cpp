@@ -7,6 +7,7 @@
 #include "datastore/Index.h"
 #include "datastore/MyTable.h"
 #include "datastore/RecordFields.h"
+#include "epunch/ClassRankLists.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/FileUtils.h"
@@ -482,6 +483,9 @@ bool TMainForm::SelectStage(int stage, bool keepData)
     SetU16(EventBuf, EventField::SavedStage, quint16(CurrentStage));
     UpdateLockAndDimButtons();
     RefreshMenus();
+    // Places, leaders and best legs of the tickets and the finish log are
+    // read from these lists; typed files get them by a walk of the runs.
+    BuildClassRankLists();
     return true;
 }
 

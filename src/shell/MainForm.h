@@ -131,6 +131,9 @@ public slots:
     void WindowArrange();
     void CloseAll1Click();
     void RunAppSrv1Click();
+    void PrintSplitsClick();
+    void Printtickets1Click();
+    void Printpreliminaryresultsbyclub1Click();
     // Result passes and class lists (MainResults.cpp).
     void Calculateplaces1Click();
     void Calculatestages1Click();

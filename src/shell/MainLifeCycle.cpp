@@ -10,6 +10,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
+#include "epunch/ClassRankLists.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
@@ -346,6 +347,7 @@ void TMainForm::DoneData(bool save)
     if (!DataLoaded)
         return;
     TMyMainForm::DoneData(save);
+    FreeClassRankLists();
     if (LanMode)
         TFLAG::SaveEventRecord();
     LastSaveFailed = false;

@@ -4,9 +4,13 @@
 #include "shell/MainForm.h"
 
 #include "datastore/EventWorkFiles.h"
+#include "epunch/TicketPorts.h"
+#include "epunch/Tickets.h"
+#include "epunch/ui/FinishTickets.h"
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
 #include "online/SplitClient.h"
 #include "online/ui/AppSrvForm.h"
@@ -66,6 +70,32 @@ void TMainForm::startSplitTimer()
     QTimer *splits = m_timers.value(QStringLiteral("TimerSplits"));
     if (!splits->isActive())
         splits->start();
+}
+
+void TMainForm::PrintSplitsClick()
+{
+    const bool wasOpen = PrintSplitsWindow() != nullptr;
+    TFPrintSplits *window = ShowPrintSplitsWindow();
+    if (wasOpen)
+        return;
+    // Finish frames go to the window's list only while it exists.
+    AddSplitTicketHook = [](int runId) {
+        if (TFPrintSplits *open = PrintSplitsWindow())
+            open->AddSplitTicket(runId);
+    };
+    connect(window, &QObject::destroyed, this, [] { AddSplitTicketHook = nullptr; });
+}
+
+void TMainForm::Printtickets1Click()
+{
+    ShowFinishTickets(1);
+}
+
+void TMainForm::Printpreliminaryresultsbyclub1Click()
+{
+    SetTicketPortActive(1, true);
+    const TScopeGuard closePort([] { SetTicketPortActive(1, false); });
+    PrintPreliminaryResultsByClub();
 }
 
 void TMainForm::RunAppSrv1Click()

@@ -6,6 +6,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/TableBranch.h"
+#include "epunch/Tickets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
@@ -126,6 +127,7 @@ void ReadRunOptions(const IniFile &ini)
     LogLevel = o.LogLevel;
     o.SIBanner = ini.ReadBool(opt, QStringLiteral("SIBanner"), false);
     o.PrintIcons = ini.ReadBool(opt, QStringLiteral("PrintIcons"), false);
+    TicketPrintLogo = o.PrintIcons;
     o.RTS = ini.ReadBool(opt, QStringLiteral("RTS"), false);
     o.OldBMS = ini.ReadBool(opt, QStringLiteral("OldBMS"), false);
     o.TestDataLevel = ini.ReadBool(opt, QStringLiteral("TestDataLevel"), true);

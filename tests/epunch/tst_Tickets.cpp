@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "TicketFixture.h"
 
+#include "epunch/ClassRankLists.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/StrUtils.h"
@@ -184,6 +185,50 @@ private slots:
         QCOMPARE(lines[2].mid(2, 2), QStringLiteral("  "));
         // Only punches in order carry a loss.
         QCOMPARE(pct.mid(1, 3), QVector<int>({0, 0, 0}));
+    }
+
+    // Without hooks of its own the ticket takes the place, the leaders and
+    // the best legs from the class rank lists and marks by the punch check.
+    void rankListsFeedTheTicket()
+    {
+        const TTicketHooks fixtureHooks = SetTicketHooks({});
+        SetPlaceInClassHook({});
+        BuildClassRankLists();
+        // A third run with a faster third leg and a wrong control first.
+        const qint32 comp3 = m_ev->AddCompetitor(QStringLiteral("Third Runner"));
+        const qint32 run3 = m_ev->Ev->AddRun(comp3, m_ev->Class);
+        m_ev->SetupRun(run3, 999, 5.00, 25.00, 20.00);
+        StoreSplitTime(1, run3, 3, 9.00, 1.00);
+        StoreClassSplit(m_ev->Class, 3, 1.00);
+        LoadRecordInPlace(rkRun, run3);
+        LoadRecordInPlace(rkClass, m_ev->Class);
+        AddRunToClassRankList(RunBuf, ClassBuf);
+        LoadRecordInPlace(rkRun, m_ev->Run);
+        AddPunchRecord(1, 12345, 0, 5, 99, 21.00);
+
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        TTicketTemplate tpl;
+        tpl.CountOfLeaders = 3;
+        QVector<int> pct;
+        const QStringList lines = Block(false, tpl, pct);
+        SetTicketHooks(fixtureHooks);
+        // Its own legs are the best but at 33, where the third run was faster.
+        QVERIFY2(lines[0].endsWith(QStringLiteral("   0.00")), qPrintable(lines[0]));
+        QVERIFY2(lines[2].endsWith(QStringLiteral(" + 0.36 ------")), qPrintable(lines[2]));
+        QCOMPARE(pct[3], 60);
+        // The stray 99 is no course control: no loss, no position.
+        QVERIFY2(lines[4].startsWith(QStringLiteral("     99")), qPrintable(lines[4]));
+        int place = 0;
+        while (place < lines.size() && !lines[place].startsWith(QStringLiteral("2nd place out of 3")))
+            ++place;
+        QVERIFY2(place + 3 < lines.size(), qPrintable(lines.join(QLatin1Char('\n'))));
+        const QStringList names{QStringLiteral("Second Runner"), QStringLiteral("Žluťoučký"), QStringLiteral("Third Runner")};
+        for (int i = 0; i < 3; ++i) {
+            const QString &leader = lines[place + 1 + i];
+            QVERIFY2(leader.startsWith(QStringLiteral(" %1 ").arg(i + 1)) && leader.contains(names[i]), qPrintable(leader));
+        }
+        QCOMPARE(GetRecordId(rkRun), m_ev->Run);
+        FreeClassRankLists();
     }
 
     void missingFinish_data()

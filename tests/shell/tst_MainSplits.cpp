@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "epunch/ui/FinishTickets.h"
 #include "foundation/VeskConfig.h"
 #include "online/AppSrv.h"
 #include "online/SplitClient.h"
@@ -9,6 +10,8 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QListWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +49,23 @@ private slots:
         SetInputQueryAnswerer(old2);
         QCOMPARE(VeskConfig.AppServerIP, QString(25, '1'));
         VeskConfig.AppServerIP.clear();
+    }
+
+    // Finishes go to the remote ticket window only while it is open.
+    void remoteTicketWindowTakesFinishes()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        QVERIFY(!AddSplitTicketHook);
+        form.PrintSplitsClick();
+        QPointer<TFPrintSplits> window = PrintSplitsWindow();
+        QVERIFY(window);
+        QVERIFY(AddSplitTicketHook);
+        AddSplitTicketHook(4711); // no such run: logged, nothing listed
+        QCOMPARE(window->ListBox1->count(), 0);
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(!AddSplitTicketHook);
     }
 
     void timedExportsAndTheDock()

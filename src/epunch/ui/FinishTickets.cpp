@@ -286,12 +286,21 @@ void TFPrintSplits::AddItem(qint32 runId, const QString &second)
 
 void TFPrintSplits::AddSplitTicket(qint32 runId)
 {
-    TKeepBuffer keepRun(rkRun);
-    if (runId <= 0 || !LoadRecordInPlace(rkRun, runId) || IsRecordDeleted(rkRun)) {
+    // Called from the socket's read: a frame that arrives with no event open
+    // (or names no run of it) is logged, not thrown back into the event loop.
+    qint32 competitorId = -1;
+    try {
+        TKeepBuffer keepRun(rkRun);
+        if (runId > 0 && LoadRecordInPlace(rkRun, runId) && !IsRecordDeleted(rkRun))
+            competitorId = GetU16(RunBuf, RunField::CompetitorId);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Remote ticket: run %1 not read: %2").arg(runId).arg(QString::fromLocal8Bit(e.what())), 0);
+    }
+    if (competitorId < 0) {
         WriteLog(QStringLiteral("Remote ticket: run %1 is no run of the event").arg(runId), 0);
         return;
     }
-    AddItem(runId, QString::number(GetU16(RunBuf, RunField::CompetitorId)));
+    AddItem(runId, QString::number(competitorId));
     if (chbPrint->isChecked() && ListBox1->count() >= TicketsPerPage())
         Flush();
 }
