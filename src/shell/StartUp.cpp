@@ -2,6 +2,8 @@
 
 #include "courses/CourseFiles.h"
 #include "courses/ui/Kon_Imp.h"
+#include "entries/ZavGridRules.h"
+#include "entries/ui/ZavGrid.h"
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
@@ -133,6 +135,7 @@ void ReadRunOptions(const IniFile &ini)
     o.TestDataLevel = ini.ReadBool(opt, QStringLiteral("TestDataLevel"), true);
     o.RankingInResults = ini.ReadBool(opt, QStringLiteral("RankingInResults"), true);
     o.Vacant = ini.ReadString(opt, QStringLiteral("Vacant"), QStringLiteral("Vakant"));
+    VacantName = o.Vacant;
     o.FinishInfo = ini.ReadBool(opt, QStringLiteral("FinishInfo"), false);
     o.ExtTimesBegin = ini.ReadInteger(opt, QStringLiteral("ExtTimesBegin"), 0);
     o.ExtTimesConfirmPos = ini.ReadInteger(opt, QStringLiteral("ExtTimesConfirmPos"), 0);
@@ -379,6 +382,7 @@ int RunProgram(int argc, char *argv[])
     // application options of the first start are open.
     TMainForm *window = mainForm.get();
     instance.Listen([window] { window->RestoreOnUserMessage(); });
+    TZavGrid::SaveEventHook = [window] { window->FileSave(); };
     if (splash)
         splash->StartSplashTimer();
     mainForm->PlaceToolBars(*ini);

@@ -1,6 +1,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "GridTyping.h"
 #include "courses/EditorCells.h"
 #include "courses/Kontroly.h"
 #include "courses/ui/EKategor.h"
@@ -26,6 +27,9 @@
 #include <QTimer>
 
 using namespace vesk;
+using vesk::test::Cell;
+using vesk::test::Type;
+using vesk::test::KeyTarget;
 namespace K = ClassField;
 namespace C = CourseField;
 namespace F = ControlField;
@@ -41,37 +45,12 @@ void Activate(QWidget *form, TMyEditGrid *grid)
     grid->setFocus();
 }
 
-QWidget *KeyTarget(TMyEditGrid *grid)
-{
-    QLineEdit *editor = grid->InplaceEditor();
-    return editor && editor->isVisible() ? static_cast<QWidget *>(editor) : grid;
-}
-
-// Types into a cell and commits with Enter.
-void Type(TMyEditGrid *grid, int col, int row, const QString &text)
-{
-    grid->GotoCell(col, row);
-    if (QLineEdit *editor = grid->InplaceEditor())
-        editor->selectAll();
-    // The first key may open the editor: each key goes to the widget that
-    // has the focus then.
-    for (const QChar c : text)
-        QTest::keyClick(KeyTarget(grid), c.toLatin1());
-    QTest::keyClick(KeyTarget(grid), Qt::Key_Return);
-}
-
 void Click(TMyEditGrid *grid, int col, int row)
 {
     const QRect r = grid->visualRect(grid->model()->index(row - 1, col - 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-QString Cell(TMyEditGrid *grid, int col, int row)
-{
-    QString text;
-    grid->GetCellText(col, row, text);
-    return text;
-}
 
 QStringList Headers(TMyEditGrid *grid)
 {

@@ -25,8 +25,9 @@ class TMyEditGridDelegate;
 class TMyEditGrid : public QTableWidget {
     Q_OBJECT
 public:
-    // Data columns besides the fixed column 0.
-    static constexpr int MaxDataCols = 12;
+    // Data columns besides the fixed column 0 (the competitor grids show
+    // up to twenty).
+    static constexpr int MaxDataCols = 30;
 
     // Row flags in ColKind[0].
     static constexpr quint8 RowsInsert = 1;
@@ -66,8 +67,8 @@ public:
     std::array<quint8, MaxDataCols + 1> ColKind{};
     // Characters typed into a column at most; 0 or less: no limit.
     std::array<qint32, MaxDataCols + 1> ColMaxLen{};
-    // Columns 1 to 16 are editable from creation.
-    std::array<bool, 17> ColEditable{};
+    // Every data column is editable from creation.
+    std::array<bool, MaxDataCols + 1> ColEditable{};
     int LastFoundRow = 0;
     // When valid, the colour of all cell texts.
     QColor TextColor;
@@ -163,7 +164,7 @@ private:
     // Whether column col may take the selection.
     bool GridSelectCell(int col);
     bool Selectable(int col) const;
-    // Kind of a data column; text for the fixed column and beyond 12.
+    // Kind of a data column; text for the fixed column and beyond MaxDataCols.
     quint8 KindOf(int col) const;
     void ScrollRowIntoView(int row);
     // Rows after LastFoundRow, columns firstCol..lastCol: a cell equal to

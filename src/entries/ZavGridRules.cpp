@@ -1,0 +1,897 @@
+#include "entries/ZavGridRules.h"
+
+#include "archives/PersonRecord.h"
+#include "courses/RecordList.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/EntryChecks.h"
+#include "datastore/EventRecord.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "datastore/TeamClimb.h"
+#include "foundation/BitUtils.h"
+#include "foundation/Desktop.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
+#include "foundation/TimeUtils.h"
+#include "foundation/VeskConfig.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vesk {
+
+namespace R = RunField;
+namespace P = CompetitorField;
+
+qint32 CurrentClubId = 0;
+qint32 LastClassId = 0;
+qint32 EditClassId = 0;
+QString VacantName = QStringLiteral("Vakant");
+
+std::function<bool(const QString &, const QString &, const QString &, TPersonArchiveRecord &, const QString &)>
+    FindPersonInArchiveHook;
+std::function<bool(const QString &, const QString &, TPersonArchiveRecord &)> FindPersonInArchiveByFieldHook;
+
+bool IsVacantName(const QString &name) { return name.trimmed() == VacantName.trimmed(); }
+
+namespace {
+
+struct TCodeInfo {
+    const char *Czech;
+    const char *English;
+    int Width;
+    quint8 Kind;
+    int MaxLen;
+};
+
+int EventWidth(int off, int fallback)
+{
+    const int w = EventBuf ? EventBuf[off] : 0;
+    return w > 0 ? w : fallback;
+}
+int ClubNameWidth() { return EventWidth(EventField::EventClubShortNameLength, 3); }
+int ClassNameWidth() { return EventWidth(EventField::EventClassLength, 6); }
+int NatCodeWidth() { return EventWidth(EventField::EventNatCodeLength, 4); }
+int NameWidth() { return EventWidth(EventField::EventNameLength, 25); }
+
+// Widths, kinds and lengths by code; lengths of 0 come from the event.
+const TCodeInfo CodeInfo[ZavLastCode + 1] = {
+    {"", "", 30, zkText, 0},
+    {"ID", "ID", 30, zkDigits, 0},
+    {"Oddíl", "Club", 40, zkText, 0},
+    {"Kategorie", "Class", 60, zkText, 0},
+    {"Reg.č.", "Nat.code", 40, zkText, 0},
+    {"Jméno", "Name", 150, zkText, 0},
+    {"Lic.", "Lic.", 20, zkText, 1},
+    {"Čip", "Card", 50, zkDigits, 10},
+    {"Půjč.", "Lent", 30, zkCheckBox, 1},
+    {"Start", "Start", 45, zkNumber, 8},
+    {"St.č.", "St.No", 40, zkDigits, 6},
+    {"St.poř.", "St.seq.", 40, zkDigits, 4},
+    {"Ranking", "Ranking", 40, zkDigits, 4},
+    {"R.body", "R.points", 40, zkDigits, 5},
+    {"P.R.", "R.R.", 30, zkText, 1},
+    {"Div.k.", "Wi.C..", 30, zkDigits, 1},
+    {"Nast.", "Set", 50, zkDropDown, 4},
+    {"", "", 0, zkText, 0},
+    {"Skup.", "Group", 30, zkDigits, 1},
+    {"Mimo p.", "No O.", 30, zkCheckBox, 1},
+    {"Var.", "Var.", 30, zkDigits, 6},
+    {"Přihl.", "Entry", 50, zkDropDown, 1},
+    {"ID dr.", "ID Te.", 35, zkDigits, 6},
+    {"St.č.", "St.No.", 35, zkDigits, 6},
+    {"Úsek", "Leg", 25, zkDigits, 2},
+    {"WRE", "WRE", 50, zkText, 10},
+    {"Uživ.", "User", 60, zkText, 10},
+    {"Použ.č.", "C.Use", 20, zkDigits, 1},
+};
+
+const std::vector<int> &LayoutCodes(int layout)
+{
+    static const std::vector<int> layouts[4] = {
+        {2, 3, 4, 5, 6, 7, 8, 27, 10, 12, 13, 14, 15, 16, 17, 18, 19, 21, 25, 26},
+        {3, 2, 4, 5, 6, 9, 10, 11, 12, 14, 15, 16, 17, 18, 20},
+        {3, 2, 4, 5, 6, 7, 8, 9, 10, 19, 25, 26},
+        {22, 23, 24, 3, 2, 4, 5, 6, 7, 8, 27, 9, 25, 26},
+    };
+    return layouts[qBound(0, layout, 3)];
+}
+
+bool CodeEditable(int code, int layout)
+{
+    switch (code) {
+    case zcId:
+    case zcVariant:
+    case zcTeamId:
+    case zcTeamNo:
+    case zcLeg: return false;
+    case zcClub:
+    case zcNatCode:
+    case zcName:
+    case zcLic: return layout != zlDrawing;
+    case zcClass: return layout == zlEntries || layout == zlRegistration;
+    default: return true;
+    }
+}
+
+QString Fit(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+QString RightFit(const QString &text, int width) { return text.rightJustified(width, QLatin1Char(' '), true); }
+QString NumberOrEmpty(qint64 n) { return n == 0 ? QString() : QString::number(n); }
+
+// A whole number from a cell, kept inside the field's range.
+qint64 CellInteger(const QString &text, qint64 lo, qint64 hi)
+{
+    return qBound(lo, tablesupport::RoundedNumber(text.trimmed()), hi);
+}
+
+qint32 RunCompetitorId() { return GetU16(RunBuf, R::CompetitorId); }
+
+bool LoadCompetitorRecord(qint32 id)
+{
+    return id > 0 && LoadRecordInPlace(rkCompetitor, id) && !IsRecordDeleted(rkCompetitor);
+}
+
+QString CompetitorName() { return GetText(CompetitorBuf, P::Name, 40); }
+bool NameEmptyOrVacant()
+{
+    const QString name = CompetitorName().trimmed();
+    return name.isEmpty() || IsVacantName(name);
+}
+
+// Writes the kind's buffer as record n, wherever lookups since its reading
+// have left the file or the table cursor.
+void WriteBufferAt(TRecordKind kind, qint32 n)
+{
+    quint8 *buf = RecordBuffer(kind);
+    const std::vector<quint8> edited(buf, buf + RecordSizeOf(kind));
+    if (!LoadRecordInPlace(kind, n))
+        return;
+    std::copy(edited.begin(), edited.end(), buf);
+    WriteRecordInPlace(kind);
+}
+
+bool ShowsCompetitorField(int code)
+{
+    switch (code) {
+    case zcId:
+    case zcClub:
+    case zcName:
+    case zcLic:
+    case zcNatCode:
+    case zcRanking:
+    case zcRankPoints:
+    case zcEntry:
+    case zcWre:
+    case zcUser: return true;
+    case zcStartNo: return StartNoPerCompetitor();
+    default: return false;
+    }
+}
+
+QString ClassNameOf(qint32 classId)
+{
+    TKeepBuffer keep(rkClass);
+    return ClassNameText(classId);
+}
+
+QString ClubShortOf(qint32 clubId)
+{
+    TKeepBuffer keep(rkClub);
+    return ClubShortNameText(clubId);
+}
+
+int StartPrecisionMode(qint32 classId)
+{
+    if (classId <= 0)
+        return 0;
+    TKeepBuffer keep(rkClass);
+    if (!LoadRecord(rkClass, classId))
+        return 0;
+    return ClassTimePrecision(ClassBuf, CurrentStage) >= 1 ? 1 : 0;
+}
+
+QString ListText(const QStringList &items, int value)
+{
+    return value >= 0 && value < items.size() ? items.at(value).left(10) : QString();
+}
+
+QStringList StartRequestItems()
+{
+    QStringList items;
+    FillStartRequestList(items);
+    return items;
+}
+
+QStringList FeeTypeItems()
+{
+    QStringList items;
+    FillFeeTypeList(items);
+    return items;
+}
+
+// Another competitor of the club with the code; its name and ID.
+bool OtherCompetitorWithNatCode(qint32 clubId, qint32 self, const QString &code, QString &name, qint32 &id)
+{
+    TKeepBuffer keep(rkCompetitor);
+    bool found = false;
+    ForEachRecord(rkCompetitor, [&](qint32 n) {
+        if (n == self || GetU16(CompetitorBuf, P::ClubId) != clubId ||
+            GetText(CompetitorBuf, P::NatCode, 10).trimmed() != code)
+            return true;
+        name = CompetitorName().trimmed();
+        id = n;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+// The card through the stage's reuse check, the buffers of the caller kept.
+bool AcceptCard(int stage, qint32 card, int &use)
+{
+    TKeepBuffer run(rkRun);
+    TKeepBuffer competitor(rkCompetitor);
+    return CheckCardReuse(stage, card, use);
+}
+
+void FillFromPerson(const TPersonArchiveRecord &person)
+{
+    SetText(CompetitorBuf, P::Name, 40, person.fullName.left(40));
+    if (!person.licence.isEmpty())
+        SetI32(CompetitorBuf, P::Licence, LicenceLetterToCode(person.licence.at(0)));
+    SetU16(CompetitorBuf, P::Ranking, quint16(qBound(0, person.rankingNumber, 65535)));
+    tablesupport::SetDouble(CompetitorBuf, P::RankPoints, person.rankingKoef);
+}
+
+const char *OtherStageItem(int code, bool czech)
+{
+    switch (code) {
+    case zcCard: return czech ? "číslo e-karty" : "e-card No";
+    case zcLent: return czech ? "půjčení e-karty" : "e-card lent";
+    case zcCardUse: return czech ? "číslo použití e-karty" : "e-card usage number";
+    case zcClass: return czech ? "kategorii" : "class";
+    case zcWildCard: return czech ? "divokou kartu" : "wild card";
+    case zcStartReq: return czech ? "nastavení" : "setting";
+    case zcGroup: return czech ? "skupinu" : "group";
+    default: return czech ? "mimo pořadí" : "no order";
+    }
+}
+
+bool CarriesToOtherStages(int code)
+{
+    switch (code) {
+    case zcCard:
+    case zcLent:
+    case zcCardUse:
+    case zcClass:
+    case zcWildCard:
+    case zcStartReq:
+    case zcGroup:
+    case zcNoOrder: return true;
+    default: return false;
+    }
+}
+
+// The value of the edit offered to the competitor's individual runs of the
+// other stages. From a relay leg no run is made there: that would enter the
+// competitor as an individual runner of a stage he does not run.
+void CarryIntoOtherStages(int code, const QString &text, qint32 competitorId, bool fromRelayLeg, int startReq)
+{
+    for (int k = 1; k <= StageCount(); ++k) {
+        if (k == CurrentStage)
+            continue;
+        bool made = false;
+        if (!ReadDataBackCasEtaZav(k, competitorId)) {
+            if (fromRelayLeg)
+                continue;
+            StoreRunClass(k, 0, 0, competitorId, EditClassId);
+            if (!ReadDataBackCasEtaZav(k, competitorId))
+                continue;
+            made = true;
+        }
+        bool ask = made;
+        switch (code) {
+        case zcCard: ask = GetI32(RunBuf, R::CardNo) != 0; break;
+        case zcLent: ask = true; break;
+        case zcCardUse: ask = RunBuf[R::CardUse] != 0; break;
+        case zcClass: ask = GetU16(RunBuf, R::ClassId) != 0; break;
+        default: break;
+        }
+        if (ask) {
+            TKeepBuffer keep(rkRun);
+            const QString question = FormatPercentS(
+                GetLangText(QStringLiteral("Změnit %s i pro %s. etapu?"), QStringLiteral("Change %s for %s stage too?")),
+                {GetLangText(QString::fromUtf8(OtherStageItem(code, true)), QString::fromUtf8(OtherStageItem(code, false))),
+                 QString::number(k)});
+            if (MyMessageDlg(QString(), question, mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrNo)
+                continue;
+        }
+        switch (code) {
+        case zcCard: {
+            const qint32 card = qint32(CellInteger(text, 0, std::numeric_limits<qint32>::max()));
+            int use = 0;
+            if (!AcceptCard(k, card, use))
+                continue;
+            SetI32(RunBuf, R::CardNo, card);
+            RunBuf[R::CardUse] = quint8(use);
+            break;
+        }
+        case zcLent: RunBuf[R::CardLent] = TextToBool(text) ? 1 : 0; break;
+        case zcClass: SetU16(RunBuf, R::ClassId, quint16(EditClassId)); break;
+        case zcCardUse: RunBuf[R::CardUse] = quint8(CellInteger(text, 0, 255)); break;
+        case zcWildCard: RunBuf[R::WildCard] = quint8(CellInteger(text, 0, 255)); break;
+        case zcGroup: RunBuf[R::StartGroup] = quint8(CellInteger(text, 0, 255)); break;
+        case zcStartReq: SetI32(RunBuf, R::StartReq, startReq); break;
+        default: RunBuf[R::NotCompeting] = TextToBool(text) ? 1 : 0; break;
+        }
+        WriteRecordInPlace(rkRun);
+    }
+}
+
+} // namespace
+
+// ---- columns ---------------------------------------------------------------------------
+
+int TZavColumns::CodeOfCol(int col) const
+{
+    if (col == 1)
+        return zcId;
+    if (col < 2 || col - 2 >= int(Cols.size()))
+        return 0;
+    return Cols[size_t(col - 2)].Code;
+}
+
+QString ZavColumnTitle(int code)
+{
+    if (code < 1 || code > ZavLastCode)
+        return {};
+    return GetLangText(QString::fromUtf8(CodeInfo[code].Czech), QString::fromLatin1(CodeInfo[code].English));
+}
+
+TZavColumns BuildZavColumns(int layout, quint32 mask)
+{
+    TZavColumns result;
+    result.Layout = layout;
+    result.ColOfCode.fill(-1);
+    result.ColOfCode[zcId] = 1;
+    const int firstCode = layout == zlDrawing ? zcStart : zcClub;
+    for (const int code : LayoutCodes(layout)) {
+        if (code == zcStartReq2 || !IsBitSet(qint32(mask), code))
+            continue;
+        TZavColumnDef def;
+        def.Code = code;
+        def.Title = ZavColumnTitle(code);
+        def.Width = CodeInfo[code].Width;
+        def.Kind = CodeInfo[code].Kind;
+        def.MaxLen = CodeInfo[code].MaxLen;
+        switch (code) {
+        case zcClub:
+            def.Width = qMax(40, 8 * ClubNameWidth());
+            def.MaxLen = ClubNameWidth();
+            break;
+        case zcClass: def.MaxLen = ClassNameWidth(); break;
+        case zcNatCode:
+            def.MaxLen = NatCodeWidth();
+            def.Kind = VeskConfig.NatCodeNumeric ? zkDigits : zkText;
+            break;
+        case zcName: def.MaxLen = NameWidth(); break;
+        default: break;
+        }
+        def.Editable = CodeEditable(code, layout);
+        result.ColOfCode[size_t(code)] = int(result.Cols.size()) + 2;
+        if (code == firstCode)
+            result.FirstCol = int(result.Cols.size()) + 2;
+        result.Cols.push_back(def);
+    }
+    return result;
+}
+
+quint32 EventGridColumns() { return EventBuf ? GetU32(EventBuf, EventField::VisibleColumns) : 0x7FFFFFFFu; }
+
+// ---- row keys -----------------------------------------------------------------------------
+
+QString ZavRowKey(const QString &sortKey, qint64 runKey)
+{
+    return Fit(sortKey, RowSortKeyWidth) + RightFit(QString::number(runKey), RowKeyWidth - RowSortKeyWidth);
+}
+
+qint64 RowRunKey(const QString &rowKey)
+{
+    return rowKey.mid(RowSortKeyWidth, RowKeyWidth - RowSortKeyWidth).trimmed().toLongLong();
+}
+
+bool LoadRowRun(const QString &rowKey)
+{
+    const qint64 key = RowRunKey(rowKey);
+    if (key <= 0 || FindRecord(rkRun, key) <= 0)
+        return false;
+    ReadRecordInPlace(rkRun);
+    return true;
+}
+
+QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
+{
+    qint32 filterValue = -1;
+    switch (editor.Filter) {
+    case zfClass: filterValue = FindClassByName(editor.FilterClass.trimmed()); break;
+    case zfGroup: filterValue = qint32(CellInteger(editor.FilterGroup, -1, 255)); break;
+    case zfClub: filterValue = FindClubByShortName(editor.FilterClub.trimmed()); break;
+    default: break;
+    }
+    editor.CompetitorCount = 0;
+    const int sort = editor.Sort;
+    const bool needCompetitor = sort == 2 || sort == 3 || sort == 4 || sort == 6 || sort == 7 ||
+                                editor.RegistrationTab || editor.Filter == zfClub;
+    const bool counting = editor.Filter != zfClub &&
+                          (sort == 2 || sort == 3 || sort == 4 || sort == 6 || sort == 7 || editor.RegistrationTab);
+    // Names of classes and clubs and class groups, read once per load.
+    QHash<qint32, QString> classNames;
+    QHash<qint32, int> classGroups;
+    QHash<qint32, QString> clubShorts;
+    const auto className = [&](qint32 id) {
+        auto it = classNames.constFind(id);
+        if (it == classNames.constEnd())
+            it = classNames.insert(id, Fit(ClassNameOf(id), 10));
+        return *it;
+    };
+    const auto classGroup = [&](qint32 id) {
+        auto it = classGroups.constFind(id);
+        if (it == classGroups.constEnd()) {
+            TKeepBuffer keep(rkClass);
+            it = classGroups.insert(id, id > 0 && LoadRecord(rkClass, id) ? int(ClassBuf[ClassField::ClassGroup]) : -1);
+        }
+        return *it;
+    };
+    const auto clubShort = [&](qint32 id) {
+        auto it = clubShorts.constFind(id);
+        if (it == clubShorts.constEnd())
+            it = clubShorts.insert(id, Fit(ClubShortOf(id), 10));
+        return *it;
+    };
+    QStringList keys;
+    ForEachRecord(rkRun, [&](qint32) {
+        if (GetU16(RunBuf, R::Stage) != CurrentStage || (GetU16(RunBuf, R::TeamId) != 0) != relay)
+            return true;
+        const qint32 classId = GetU16(RunBuf, R::ClassId);
+        if (editor.Filter == zfClass && classId != filterValue)
+            return true;
+        if (editor.Filter == zfGroup && classGroup(classId) != filterValue)
+            return true;
+        const qint64 runKey = RunKey(CurrentStage, GetU16(RunBuf, R::TeamId), RunBuf[R::Leg], RunCompetitorId());
+        bool haveCompetitor = false;
+        if (needCompetitor) {
+            TKeepBuffer keep(rkRun);
+            haveCompetitor = LoadCompetitorRecord(RunCompetitorId());
+            if (!haveCompetitor)
+                ClearRecord(rkCompetitor);
+        }
+        if (editor.Filter == zfClub && GetU16(CompetitorBuf, P::ClubId) != filterValue)
+            return true;
+        QString sortKey;
+        switch (sort) {
+        case 1:
+            sortKey = className(classId) +
+                      RealToStrF(10, 2, PackedTimeToReal(ReadPackedTime(RunBuf, R::StartTime)));
+            break;
+        case 2:
+            sortKey = clubShort(GetU16(CompetitorBuf, P::ClubId)) + Fit(GetText(CompetitorBuf, P::NatCode, 10), 10);
+            break;
+        case 3: sortKey = CompetitorName(); break;
+        case 4: sortKey = GetText(CompetitorBuf, P::NatCode, 10); break;
+        case 5: sortKey = RightFit(QString::number(GetI32(RunBuf, R::CardNo)), 20); break;
+        case 6:
+            sortKey = className(classId) + RightFit(QString::number(GetU16(CompetitorBuf, P::Ranking)), 10);
+            break;
+        case 7:
+            sortKey = className(classId) + RightFit(QString::number(7 - GetI32(CompetitorBuf, P::Licence)), 10);
+            break;
+        default: sortKey = RightFit(QString::number(runKey), 15); break;
+        }
+        keys.append(ZavRowKey(sortKey, runKey));
+        if (counting && !IsVacantName(CompetitorName()))
+            ++editor.CompetitorCount;
+        return true;
+    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return keys;
+}
+
+// ---- cells ----------------------------------------------------------------------------------
+
+QString ZavCellText(int code, const QString &rowKey, bool *competitorMissing)
+{
+    if (competitorMissing)
+        *competitorMissing = false;
+    if (!LoadRowRun(rowKey))
+        return {};
+    const qint32 competitorId = RunCompetitorId();
+    if (code == zcId)
+        return QString::number(competitorId);
+    if (ShowsCompetitorField(code)) {
+        TKeepBuffer keep(rkRun);
+        if (!LoadCompetitorRecord(competitorId)) {
+            if (competitorMissing)
+                *competitorMissing = true;
+            return {};
+        }
+    }
+    switch (code) {
+    case zcClub: return ClubShortOf(GetU16(CompetitorBuf, P::ClubId));
+    case zcClass: return ClassNameOf(GetU16(RunBuf, R::ClassId));
+    case zcNatCode: return GetText(CompetitorBuf, P::NatCode, 10);
+    case zcName: return CompetitorName();
+    case zcLic: return LicenceCodeToLetter(GetI32(CompetitorBuf, P::Licence));
+    case zcCard: return NumberOrEmpty(GetI32(RunBuf, R::CardNo));
+    case zcLent: return RunBuf[R::CardLent] ? QStringLiteral("1") : QStringLiteral("0");
+    case zcStart:
+        return PackedTimeToTextTenths(ReadPackedTime(RunBuf, R::StartTime), StartPrecisionMode(GetU16(RunBuf, R::ClassId)))
+            .trimmed();
+    case zcStartNo: return CompetitorStartNoText().trimmed();
+    case zcStartSeq: return NumberOrEmpty(GetI32(RunBuf, R::StartSeq));
+    case zcRanking: return NumberOrEmpty(GetU16(CompetitorBuf, P::Ranking));
+    case zcRankPoints: return NumberOrEmpty(qRound64(tablesupport::GetDouble(CompetitorBuf, P::RankPoints)));
+    case zcRankReq: return NumberOrEmpty(RunBuf[R::RankReq]);
+    case zcWildCard: return NumberOrEmpty(RunBuf[R::WildCard]);
+    case zcStartReq: return ListText(StartRequestItems(), GetI32(RunBuf, R::StartReq));
+    case zcGroup: return NumberOrEmpty(RunBuf[R::StartGroup]);
+    case zcNoOrder: return RunBuf[R::NotCompeting] ? QStringLiteral("1") : QStringLiteral("0");
+    case zcVariant: {
+        TKeepBuffer keep(rkTeamVariant);
+        const qint32 key = TeamVariantKey(CurrentStage, GetU16(RunBuf, R::ClassId), GetU16(RunBuf, R::NoInClass));
+        if (FindRecord(rkTeamVariant, key) <= 0)
+            return QStringLiteral("-");
+        ReadRecordInPlace(rkTeamVariant);
+        return NumberOrEmpty(GetI32(TeamVariantBuf, TeamVariantField::Variant));
+    }
+    case zcEntry: return ListText(FeeTypeItems(), GetU16(CompetitorBuf, P::FeeType) - 1);
+    case zcTeamId: return NumberOrEmpty(GetU16(RunBuf, R::TeamId));
+    case zcTeamNo: {
+        const qint32 teamId = GetU16(RunBuf, R::TeamId);
+        TKeepBuffer keep(rkTeam);
+        return teamId > 0 && LoadRecord(rkTeam, teamId) ? NumberOrEmpty(GetI32(TeamBuf, TeamField::TeamNo)) : QString();
+    }
+    case zcLeg: return NumberOrEmpty(RunBuf[R::Leg]);
+    case zcWre: return GetText(CompetitorBuf, P::Iof, 10);
+    case zcUser: return GetText(CompetitorBuf, P::User1, 10);
+    case zcCardUse: return QString::number(RunBuf[R::CardUse]);
+    default: return {};
+    }
+}
+
+bool IsZavCellValid(int code, const QString &rowKey)
+{
+    if (code != zcClass)
+        return true;
+    TKeepBuffer keep(rkRun);
+    return !ZavCellText(zcClass, rowKey).trimmed().isEmpty();
+}
+
+void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEditContext &context)
+{
+    if (code < zcClub || code > ZavLastCode || !LoadRowRun(rowKey))
+        return;
+    // 1. the run and the class it had
+    EditClassId = GetU16(RunBuf, R::ClassId);
+    const qint32 runNo = GetRecordId(rkRun);
+    const qint32 competitorId = RunCompetitorId();
+    const qint32 teamId = GetU16(RunBuf, R::TeamId);
+    const int leg = RunBuf[R::Leg];
+    // 2. fees before the change
+    double rentalFee = 0;
+    double entryFee = 0;
+    if (code == zcClub || code == zcLent)
+        rentalFee = CardRentalFee(competitorId, teamId, leg);
+    if (code == zcClass || code == zcEntry)
+        entryFee = ZjistiVklad(competitorId);
+    if ((code == zcLent || code == zcClass || code == zcEntry || code == zcClub) && !LoadRowRun(rowKey))
+        return;
+    // 3. the competitor, its club and name as they were
+    bool haveCompetitor = false;
+    qint32 oldClub = 0;
+    QString oldName;
+    if (ShowsCompetitorField(code) || code == zcLent || code == zcCard) {
+        TKeepBuffer keep(rkRun);
+        haveCompetitor = LoadCompetitorRecord(competitorId);
+        if (haveCompetitor) {
+            oldClub = GetU16(CompetitorBuf, P::ClubId);
+            oldName = CompetitorName();
+        }
+    }
+    if (ShowsCompetitorField(code) && !haveCompetitor)
+        return; // nothing is made for a row whose competitor is gone
+    // 4. the column's rule
+    bool writeRun = false;
+    bool writeCompetitor = false;
+    qint32 archiveCard = 0;
+    int startReq = GetI32(RunBuf, R::StartReq);
+    QString carriedText = text;
+    switch (code) {
+    case zcClub: {
+        qint32 clubId = -1;
+        if (IsVacantName(CompetitorName()) && text.trimmed().isEmpty()) {
+            clubId = NoClubId;
+        } else {
+            const QString shortName = text.left(10);
+            {
+                TKeepBuffer keep(rkClub);
+                clubId = FindClubByShortName(shortName);
+            }
+            if (clubId <= 0) {
+                clubId = -1;
+                TKeepBuffer run(rkRun);
+                TKeepBuffer competitor(rkCompetitor);
+                if (RecordCount(rkClub) == 0) {
+                    if (AddClub(shortName)) {
+                        clubId = GetRecordId(rkClub);
+                        if (context.Editor && context.Editor->RefillClubList)
+                            context.Editor->RefillClubList();
+                    }
+                } else if (ShowRecordListHook) {
+                    ClearRecordListSelection(rkClub);
+                    ShowRecordListHook(GetLangText(QStringLiteral("Vyber oddíl"), QStringLiteral("Select club")), rkClub);
+                    if (SelectedClubRecord > 0)
+                        clubId = SelectedClubRecord;
+                }
+            }
+        }
+        if (clubId > 0)
+            SetU16(CompetitorBuf, P::ClubId, quint16(clubId));
+        CurrentClubId = GetU16(CompetitorBuf, P::ClubId);
+        if (clubId <= 0)
+            return; // nothing chosen: the field stays as it was
+        writeCompetitor = true;
+        break;
+    }
+    case zcClass: {
+        qint32 classId;
+        {
+            TKeepBuffer keep(rkClass);
+            classId = FindClassByName(text.trimmed());
+        }
+        if (classId <= 0) {
+            if (StageCount() != 1) {
+                MyMessageDlg(QString(),
+                             FormatPercentS(GetLangText(QStringLiteral("Kategorie %s nenalezena. Seznam kategorií nelze "
+                                                                       "zobrazit. Zadejte platnou kategorii nebo "
+                                                                       "použijte tlačítko Etapy."),
+                                                        QStringLiteral("Class %s not found. Class list can not be "
+                                                                       "displayed. Enter valid class or use Stage "
+                                                                       "button.")),
+                                            {text.trimmed()}),
+                             mtWarning, mbOK);
+                return;
+            }
+            TKeepBuffer run(rkRun);
+            ClearRecordListSelection(rkClass);
+            if (ShowRecordListHook)
+                ShowRecordListHook(GetLangText(QStringLiteral("Vyber kategorii"), QStringLiteral("Select class")),
+                                   rkClass);
+            classId = SelectedClassRecord;
+            if (classId <= 0)
+                return;
+        }
+        SetU16(RunBuf, R::ClassId, quint16(classId));
+        LastClassId = classId;
+        EditClassId = classId;
+        writeRun = true;
+        break;
+    }
+    case zcNatCode: {
+        const QString code10 = text.trimmed().left(10);
+        const qint32 clubId = GetU16(CompetitorBuf, P::ClubId);
+        QString otherName;
+        qint32 otherId = 0;
+        if (!code10.isEmpty() && OtherCompetitorWithNatCode(clubId, competitorId, code10, otherName, otherId)) {
+            const QString question = FormatPercentS(
+                GetLangText(QStringLiteral("Závodník %s ID %s již používá registrační číslo %s. Zapsat?"),
+                            QStringLiteral("Competitor %s ID %s already use national code %s. Write it?")),
+                {otherName, QString::number(otherId), code10});
+            if (MyMessageDlg(QString(), question, mtWarning, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
+                return;
+        }
+        SetText(CompetitorBuf, P::NatCode, 10, code10);
+        if (NameEmptyOrVacant() && FindPersonInArchiveHook) {
+            TPersonArchiveRecord person;
+            bool found;
+            {
+                TKeepBuffer run(rkRun);
+                TKeepBuffer competitor(rkCompetitor);
+                found = FindPersonInArchiveHook(QStringLiteral("clubShort"), QStringLiteral("nationalCode"),
+                                                ClubShortOf(clubId), person, code10);
+            }
+            if (found) {
+                FillFromPerson(person);
+                int use = 0;
+                if (person.eCard != 0 && AcceptCard(CurrentStage, person.eCard, use)) {
+                    SetI32(RunBuf, R::CardNo, person.eCard);
+                    RunBuf[R::CardUse] = quint8(use);
+                    archiveCard = person.eCard;
+                }
+            }
+        }
+        writeRun = writeCompetitor = true;
+        break;
+    }
+    case zcName:
+        SetText(CompetitorBuf, P::Name, 40, text.left(40));
+        if (context.Editor && context.Editor->RegistrationTab)
+            SetU16(CompetitorBuf, P::FeeType, quint16(GetU8(EventBuf, EventField::DefaultFeeType)));
+        writeCompetitor = true;
+        break;
+    case zcLic:
+        SetI32(CompetitorBuf, P::Licence, text.trimmed().isEmpty() ? 7 : LicenceLetterToCode(text.trimmed().at(0)));
+        writeCompetitor = true;
+        break;
+    case zcCard: {
+        const qint32 card = qint32(CellInteger(text, 0, std::numeric_limits<qint32>::max()));
+        int use = 0;
+        if (!AcceptCard(CurrentStage, card, use))
+            return;
+        SetI32(RunBuf, R::CardNo, card);
+        RunBuf[R::CardUse] = quint8(use);
+        if (!RunBuf[R::CardLent])
+            RunBuf[R::CardLent] = IsRentalCard(card) ? 1 : 0;
+        writeRun = true;
+        if (haveCompetitor && card != 0 && NameEmptyOrVacant() && VeskConfig.DBSearchType == 1) {
+            TKeepBuffer run(rkRun);
+            writeCompetitor = FillCompetitorFromArchive(card);
+        }
+        carriedText = QString::number(card);
+        break;
+    }
+    case zcLent:
+    case zcNoOrder:
+        RunBuf[code == zcLent ? R::CardLent : R::NotCompeting] = TextToBool(text) ? 1 : 0;
+        writeRun = true;
+        break;
+    case zcCardUse: RunBuf[R::CardUse] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
+    case zcStartSeq: SetI32(RunBuf, R::StartSeq, qint32(CellInteger(text, 0, 2147483647))); writeRun = true; break;
+    case zcRankReq: RunBuf[R::RankReq] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
+    case zcWildCard: RunBuf[R::WildCard] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
+    case zcGroup: RunBuf[R::StartGroup] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
+    case zcRanking:
+        SetU16(CompetitorBuf, P::Ranking, quint16(CellInteger(text, 0, 65535)));
+        writeCompetitor = true;
+        break;
+    case zcRankPoints:
+        tablesupport::SetDouble(CompetitorBuf, P::RankPoints, double(CellInteger(text, -99999, 99999)));
+        writeCompetitor = true;
+        break;
+    case zcStart: {
+        TPackedTime start;
+        // A text that is no time keeps the start the run had.
+        if (!TextToPackedTime(text.trimmed(), start) && !text.trimmed().isEmpty())
+            return;
+        WritePackedTime(RunBuf, R::StartTime, start);
+        writeRun = true;
+        break;
+    }
+    case zcStartNo:
+        SetStartNoText(text);
+        writeRun = true;
+        writeCompetitor = StartNoPerCompetitor();
+        break;
+    case zcStartReq: {
+        const int chosen = context.ChooseFromList ? context.ChooseFromList(StartRequestItems(), startReq + 1) : 0;
+        if (chosen > 0)
+            startReq = chosen - 1;
+        SetI32(RunBuf, R::StartReq, startReq);
+        writeRun = true;
+        break;
+    }
+    case zcEntry: {
+        const int current = GetU16(CompetitorBuf, P::FeeType);
+        const int chosen = context.ChooseFromList ? context.ChooseFromList(FeeTypeItems(), current) : 0;
+        SetU16(CompetitorBuf, P::FeeType, quint16(chosen > 0 ? chosen : current));
+        writeCompetitor = true;
+        break;
+    }
+    case zcWre:
+        SetText(CompetitorBuf, P::Iof, 10, text.left(10));
+        writeCompetitor = true;
+        break;
+    case zcUser:
+        SetText(CompetitorBuf, P::User1, 10, text.left(10));
+        writeCompetitor = true;
+        break;
+    default: return; // ID, Var., ID Te., St.No., Leg are never stored
+    }
+    const QString newName = CompetitorName();
+    const qint32 newClub = GetU16(CompetitorBuf, P::ClubId);
+    // 5. write what changed
+    if (writeRun)
+        WriteBufferAt(rkRun, runNo);
+    if (writeCompetitor && haveCompetitor)
+        WriteBufferAt(rkCompetitor, competitorId);
+    // 6. rows that show more than the cell
+    if (code == zcNatCode || code == zcStartReq || code == zcEntry || code == zcCard)
+        context.RedrawRow = true;
+    // 7. a card taken from the archive goes on as a card edit
+    int carriedCode = code;
+    if (archiveCard != 0) {
+        carriedCode = zcCard;
+        carriedText = QString::number(archiveCard);
+    }
+    // 8. other stages
+    if (CarriesToOtherStages(carriedCode))
+        CarryIntoOtherStages(carriedCode, carriedText, competitorId, teamId != 0, startReq);
+    // 9. fees after the change
+    if (code == zcLent)
+        BookCardRentalFee(competitorId, teamId, leg, rentalFee);
+    if (code == zcClass || code == zcEntry)
+        ZapsatVkladJedn(competitorId, entryFee);
+    if (code == zcClub && newClub != oldClub) {
+        TransferClubFees(newClub, oldClub, rentalFee, ZjistiVklad(competitorId));
+        if (newClub > 0 && newClub != NoClubId)
+            LoadRecord(rkClub, newClub);
+        UpdateClubFeesLabel();
+    }
+    // 10. a vacant place that got a name
+    if (haveCompetitor && IsVacantName(oldName) && !IsVacantName(newName) && context.Editor) {
+        ++context.Editor->CompetitorCount;
+        if (context.Editor->RefreshClassLabels)
+            context.Editor->RefreshClassLabels();
+    }
+    // 11.
+    if (code == zcEntry) {
+        context.ClickRow = true;
+        ZavRowClicked(rowKey);
+    }
+}
+
+void ZavRowClicked(const QString &rowKey)
+{
+    if (!LoadRowRun(rowKey))
+        return;
+    if (!LoadCompetitor(RunCompetitorId(), false))
+        return;
+    CurrentClubId = GetU16(CompetitorBuf, P::ClubId);
+    if (CurrentClubId > 0 && CurrentClubId != NoClubId)
+        LoadRecord(rkClub, CurrentClubId);
+    UpdateClubFeesLabel();
+}
+
+QString AppendZavCompetitor()
+{
+    const qint32 club = VeskConfig.CopyClub ? CurrentClubId : 0;
+    const qint32 cls = VeskConfig.CopyClass ? LastClassId : 0;
+    const int feeType = EventBuf ? GetU8(EventBuf, EventField::DefaultFeeType) : 2;
+    const qint32 id = AddCompetitor(0, 0, club, QString(), feeType, cls);
+    return ZavRowKey(QString(RowSortKeyWidth, QLatin1Char('z')), RunKey(CurrentStage, 0, 0, id));
+}
+
+void DeleteZavRow(const QString &rowKey)
+{
+    if (LoadRowRun(rowKey))
+        DeleteCompetitor(RunCompetitorId());
+}
+
+bool FillCompetitorFromArchive(qint32 cardNo)
+{
+    if (!FindPersonInArchiveByFieldHook)
+        return false;
+    TPersonArchiveRecord person;
+    {
+        TKeepBuffer competitor(rkCompetitor);
+        TKeepBuffer run(rkRun);
+        if (!FindPersonInArchiveByFieldHook(QStringLiteral("eCard"), QString::number(cardNo), person))
+            return false;
+    }
+    FillFromPerson(person);
+    SetText(CompetitorBuf, P::NatCode, 10, person.nationalCode.left(10));
+    TKeepBuffer club(rkClub);
+    const qint32 clubId = person.clubShort.isEmpty() ? -1 : FindClubByShortName(person.clubShort);
+    if (clubId > 0)
+        SetU16(CompetitorBuf, P::ClubId, quint16(clubId));
+    return true;
+}
+
+} // namespace vesk

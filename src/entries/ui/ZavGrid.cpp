@@ -1,0 +1,201 @@
+#include "entries/ui/ZavGrid.h"
+
+#include "datastore/DataV.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "foundation/Desktop.h"
+#include "foundation/VeskConfig.h"
+#include "foundation/ui/SmallDialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+
+namespace vesk {
+
+std::function<void()> TZavGrid::SaveEventHook;
+
+TZavGrid::TZavGrid(QWidget *parent) : TMyEditGrid(parent)
+{
+    verticalHeader()->setDefaultSectionSize(18);
+    ChooseFromList = [this](const QStringList &items, int current) {
+        return ShowGridCombo(PopupX, PopupY, ColWidth(Col()), current, items);
+    };
+}
+
+QString TZavGrid::RowKey(int row) const
+{
+    return row >= 1 && row <= RowKeys.size() ? RowKeys.at(row - 1) : QString();
+}
+
+void TZavGrid::BuildColumns(int layout)
+{
+    Columns = BuildZavColumns(layout, EventGridColumns());
+    SetColCount(Columns.ColCount());
+    SetColWidth(0, 30);
+    SetColWidth(1, 30);
+    ColKind[1] = zkDigits;
+    ColEditable.fill(false);
+    for (int c = 2; c < Columns.ColCount() && c <= MaxDataCols; ++c) {
+        const TZavColumnDef &def = Columns.Cols[size_t(c - 2)];
+        SetColWidth(c, def.Width);
+        ColKind[size_t(c)] = def.Kind;
+        ColMaxLen[size_t(c)] = def.MaxLen;
+        ColEditable[size_t(c)] = def.Editable;
+    }
+    QStringList titles;
+    for (int c = 1; c < Columns.ColCount(); ++c) {
+        QString title;
+        GetCellText(c, 0, title);
+        titles << title;
+    }
+    setHorizontalHeaderLabels(titles);
+    if (Columns.FirstCol > 0 && RowCount() > 1)
+        GotoCell(Columns.FirstCol, qMax(Row(), 1));
+}
+
+void TZavGrid::GetCellText(int col, int row, QString &text)
+{
+    text.clear();
+    const int code = Columns.CodeOfCol(col);
+    if (row == 0) {
+        if (col == 0)
+            return;
+        text = ZavColumnTitle(code);
+        return;
+    }
+    if (col == 0) {
+        text = QString::number(row);
+        return;
+    }
+    const QString key = RowKey(row);
+    if (key.isEmpty() || code == 0)
+        return;
+    bool missing = false;
+    text = ZavCellText(code, key, &missing);
+    if (missing)
+        Beep();
+}
+
+void TZavGrid::SetCellText(int col, int row, const QString &text)
+{
+    const int code = Columns.CodeOfCol(col);
+    const QString key = RowKey(row);
+    if (row < 1 || code < zcClub || key.isEmpty())
+        return;
+    TZavEditContext context;
+    context.Editor = &State();
+    context.ChooseFromList = ChooseFromList;
+    StoreZavCell(code, key, text, context);
+    if (context.RedrawRow && !DrawingSuppressed())
+        RedrawRow(row);
+    viewport()->update();
+}
+
+bool TZavGrid::IsCellValid(int col)
+{
+    return IsZavCellValid(Columns.CodeOfCol(col), RowKey(Row()));
+}
+
+void TZavGrid::LoadRows()
+{
+    const qint64 remembered = Row() >= 1 ? RowRunKey(RowKey(Row())) : 0;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    RowKeys = LoadZavRowKeys(RelayRuns, State());
+    SetRowCount(qMax<int>(1, int(RowKeys.size())) + 1);
+    int row = 1;
+    if (remembered != 0)
+        for (int i = 0; i < RowKeys.size(); ++i)
+            if (RowRunKey(RowKeys.at(i)) == remembered) {
+                row = i + 1;
+                break;
+            }
+    GotoCell(qMax(Col(), Columns.FirstCol > 0 ? Columns.FirstCol : 1), row);
+    viewport()->update();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TZavGrid::GridKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    TMyEditGrid::GridKeyDown(key, modifiers);
+    if (key == Qt::Key_S && modifiers == Qt::ControlModifier && SaveEventHook)
+        SaveEventHook();
+}
+
+void TZavGrid::GridClick()
+{
+    const QString key = RowKey(Row());
+    if (!key.isEmpty())
+        ZavRowClicked(key);
+}
+
+bool TZavGrid::LoadCurrentRow()
+{
+    const QString key = RowKey(Row());
+    if (key.isEmpty() || !LoadRowRun(key))
+        return false;
+    TKeepBuffer keep(rkRun);
+    LoadRecordInPlace(rkCompetitor, GetU16(RunBuf, RunField::CompetitorId));
+    return true;
+}
+
+QList<qint64> TZavGrid::RowRunKeys() const
+{
+    QList<qint64> keys;
+    keys.reserve(RowKeys.size());
+    for (const QString &key : RowKeys)
+        keys << RowRunKey(key);
+    return keys;
+}
+
+// ---- individual runs -----------------------------------------------------------------
+
+TJednGrid::TJednGrid(QWidget *parent) : TZavGrid(parent)
+{
+    RelayRuns = false;
+    ColKind[0] = RowsInsert | RowsDelete;
+    horizontalHeader()->setDefaultSectionSize(60);
+    BuildColumns(zlEntries);
+    LoadRows();
+    if (RecordCount(rkCompetitor) == 0)
+        AppendRowRecord();
+    connect(this, &QTableWidget::cellClicked, this, [this] { GridClick(); });
+    if (Columns.FirstCol > 0)
+        GotoCell(Columns.FirstCol, qMax(Row(), 1));
+}
+
+void TJednGrid::AppendRowRecord()
+{
+    const QString key = AppendZavCompetitor();
+    const int index = AddRowKey(key);
+    SetRowCount(int(RowKeys.size()) + 1);
+    const int col = ColOfCode(VeskConfig.CopyClass ? zcClass : zcClub);
+    GotoCell(col > 0 ? col : qMax(Col(), 1), index + 1);
+    viewport()->update();
+}
+
+void TJednGrid::DeleteRowRecord()
+{
+    const int row = Row();
+    const QString key = RowKey(row);
+    if (key.isEmpty())
+        return;
+    RowKeys.removeAt(row - 1);
+    DeleteZavRow(key);
+    // The base grid takes the row away; one empty row stays.
+    if (RowKeys.isEmpty())
+        SetRowCount(3);
+    viewport()->update();
+}
+
+// ---- relay legs -------------------------------------------------------------------------
+
+TUsekyGrid::TUsekyGrid(QWidget *parent) : TZavGrid(parent)
+{
+    RelayRuns = true;
+    ColKind[0] = 0;
+    BuildColumns(zlRelay);
+    LoadRows();
+}
+
+} // namespace vesk

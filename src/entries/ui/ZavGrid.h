@@ -1,0 +1,71 @@
+#pragma once
+// The competitor grids: one row per run of the current stage, with the
+// columns of the editor's page. TJednGrid holds the individual runs, the
+// relay legs grid TUsekyGrid the runs of relay teams. The rules behind the
+// cells live in entries/ZavGridRules.
+#include "entries/ZavGridRules.h"
+#include "foundation/ui/EditGrid.h"
+
+#include <QList>
+#include <functional>
+
+namespace vesk {
+
+class TZavGrid : public TMyEditGrid {
+    Q_OBJECT
+public:
+    explicit TZavGrid(QWidget *parent = nullptr);
+
+    void GetCellText(int col, int row, QString &text) override;
+    void SetCellText(int col, int row, const QString &text) override;
+    bool IsCellValid(int col) override;
+    void LoadRows() override;
+    void GridKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void AppendRowRecord() override {}
+    void DeleteRowRecord() override {}
+    // The OnClick of the individual grid: the row's club becomes the current one.
+    void GridClick();
+
+    // Layout 0 Entries, 1 Drawing, 2 Registration, 3 Relay, under the
+    // event's column mask.
+    void BuildColumns(int layout);
+    // The run and competitor of the current row into their buffers.
+    bool LoadCurrentRow();
+    // Run keys of all rows in row order.
+    QList<qint64> RowRunKeys() const;
+    // The row key of a data row (empty when there is none).
+    QString RowKey(int row) const;
+    // Grid column of a code, -1 when it is hidden.
+    int ColOfCode(int code) const { return code >= 0 && code <= ZavLastCode ? Columns.ColOfCode[size_t(code)] : -1; }
+
+    TZavColumns Columns;
+    // Runs with a team (relay legs grid) or without.
+    bool RelayRuns = false;
+    // The editor the grid sits in; without one the grid keeps its own state.
+    TZavEditorState *Editor = nullptr;
+    // The pop-up list of the Set and Entry cells; the grid combo at the
+    // clicked cell unless replaced.
+    std::function<int(const QStringList &items, int current)> ChooseFromList;
+    // Saves the event (Ctrl+S); the main window fills it in.
+    static std::function<void()> SaveEventHook;
+
+protected:
+    TZavEditorState m_ownState;
+    TZavEditorState &State() { return Editor ? *Editor : m_ownState; }
+};
+
+class TJednGrid : public TZavGrid {
+    Q_OBJECT
+public:
+    explicit TJednGrid(QWidget *parent = nullptr);
+    void AppendRowRecord() override;
+    void DeleteRowRecord() override;
+};
+
+class TUsekyGrid : public TZavGrid {
+    Q_OBJECT
+public:
+    explicit TUsekyGrid(QWidget *parent = nullptr);
+};
+
+} // namespace vesk
