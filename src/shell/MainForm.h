@@ -140,6 +140,8 @@ public slots:
     void CalculateRelayPlaces1Click();
     void StartForclass1Click();
     void ResultForclass2Click();
+    // Entries windows (MainEntries.cpp).
+    void Clubs1Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
     void SpeakerClick();

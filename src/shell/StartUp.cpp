@@ -8,6 +8,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/TableBranch.h"
+#include "entries/ui/EntryWindows.h"
 #include "epunch/Tickets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -327,6 +328,7 @@ int RunProgram(int argc, char *argv[])
     // Reports of kind 1 and 2 open the viewer and print from here on.
     InstallReportViewer();
     InstallCourseFileHooks();
+    InstallEntryWindows();
     if (!CheckDataFolderPathLength())
         return 0;
 
