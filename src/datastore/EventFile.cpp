@@ -275,10 +275,23 @@ void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool w
     }
 }
 
-bool UnpackFiles(const QString &base, bool foreign)
+namespace {
+bool unpackEventFile(const QString &eventFile, const QString &base, bool foreign);
+} // namespace
+
+bool UnpackFiles(const QString &base, bool foreign) { return unpackEventFile(EventFileName(base), base, foreign); }
+
+bool UnpackForeignFiles(const QString &eventFile, const QString &base)
+{
+    return unpackEventFile(eventFile, base, true);
+}
+
+namespace {
+
+bool unpackEventFile(const QString &eventFile, const QString &base, bool foreign)
 {
     WriteLog(QStringLiteral("DataV.UnpackFiles()"), 2);
-    QFile container(EventFileName(base));
+    QFile container(eventFile);
     WriteLog(QStringLiteral("DataV.UnpackFiles: read header ") + container.fileName(), 2);
     QString target;
     try {
@@ -372,6 +385,8 @@ bool UnpackFiles(const QString &base, bool foreign)
         return false;
     }
 }
+
+} // namespace
 
 bool CanIInitDataCourse(const QString &fileName, bool conversionAllowed)
 {

@@ -36,6 +36,9 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteD
 // the open event's state untouched). False, after a message, when the file
 // is damaged or an entry cannot be written.
 bool UnpackFiles(const QString &base, bool foreign);
+// Unpacks another event's file as UnpackFiles does with foreign set, but into
+// the working files of base, so the other event's folder is left untouched.
+bool UnpackForeignFiles(const QString &eventFile, const QString &base);
 // Copies the container's next size bytes to target (adding them to digest
 // when given), or reads past them when write is false. Raises EInOutError.
 void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool write,

@@ -268,6 +268,12 @@ static QString handlerOf(const char *itemName)
     return handlerNames().value(name, name + QStringLiteral("Click"));
 }
 
+void TMainForm::ShowCoordinatesLabel(bool on)
+{
+    if (m_lbCoor)
+        m_lbCoor->setVisible(on);
+}
+
 bool TMainForm::hasHandler(const char *itemName) const
 {
     const QByteArray signature = handlerOf(itemName).toLatin1() + "()";

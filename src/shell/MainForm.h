@@ -105,6 +105,8 @@ public:
     void ApplyLanguage();
     void SetReadCardsCaption(int punchingSystem);
     void RefreshMenus();
+    // The map co-ordinates in the status bar, by the configuration.
+    void ShowCoordinatesLabel(bool on);
     void UpdateLockAndDimButtons();
     bool SelectStage(int stage, bool keepData);
     void UpdateRecentFilesList();
@@ -153,6 +155,7 @@ public slots:
     // Options menu: the option windows (OptApp, OptEvent).
     void OptApplication1Click();
     void OptEvent1Click();
+    void OptCourses1Click();
     void RacomHomepage1Click();
     void SPORTidentHomePage1Click();
 

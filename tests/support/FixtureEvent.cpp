@@ -4,6 +4,8 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
@@ -372,6 +374,25 @@ void TFixtureEvent::Edit(TRecordKind kind, qint32 id, const std::function<void(q
         throw std::runtime_error(("fixture: no record " + std::to_string(id) + " of kind " + std::to_string(kind) + " to edit").c_str());
     edit(RecordBuffer(kind));
     WriteRecordInPlace(kind);
+}
+
+QString TFixtureEvent::PackEvent()
+{
+    const bool keepTables = UseDbTables;
+    UseDbTables = false;
+    EventBasePath = Base();
+    EventDataInDatabase = false;
+    TTypedFile &settings = RecordFile(rkEvent);
+    settings.SetRecordSize(EventBufSize);
+    settings.Assign(WorkFileName(Base(), RecordFileLetter(rkEvent)));
+    settings.Rewrite();
+    settings.Write(EventBuf);
+    CloseAllIndexFiles();
+    EventFilesOpen = true;
+    PackEventFiles(Base());
+    EventFilesOpen = false;
+    UseDbTables = keepTables;
+    return EventFileName(Base());
 }
 
 void TFixtureEvent::SetStageMapScale(int stage, double scale) { vesk::SetStageMapScale(stage, scale); }

@@ -91,6 +91,13 @@ public:
     void SetAutoLength(bool on);
     void SetAutoClimb(bool on);
 
+    // Writes the event as a real event file "<folder>/fx.VESK" (settings
+    // record included) and closes its working files: the fixture is done
+    // with afterwards. The file's path.
+    QString PackEvent();
+    // The base path of the working files ("<folder>/fx").
+    QString Base() const { return m_folder + QStringLiteral("/fx"); }
+
     // Answers: message boxes take the next of Answers (mrOk once empty);
     // input boxes the next of Inputs (a null text cancels).
     QStringList Messages;

@@ -1,0 +1,119 @@
+#pragma once
+// The course options window: map scale and corner of the current stage,
+// distances from the starts to the map start, automatic length and climb,
+// the first control code, the control descriptions, the drawing on the map
+// and on the pen plotter, the course colour and the control card, whose
+// example follows the card settings while they are edited.
+#include "foundation/ui/KWMForms.h"
+
+#include <QColor>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QColorDialog;
+class QFrame;
+class QLabel;
+class QPainter;
+class QTabWidget;
+
+namespace vesk {
+
+class TMySpinEdit;
+
+// What the example control card is drawn from.
+struct TPunchCardSettings {
+    int Fields = 21;
+    int FieldsPerRow = 7;
+    int Width = 66;  // mm
+    int Height = 40; // mm
+    bool LeftToRight = true;
+    bool TopToBottom = true;
+    int Pages = 0; // 0 both sides, 1 front, 2 back
+    bool ShowCodes = false;
+    bool ShowNumbers = true;
+};
+
+// Draws the example card into the rectangle; filled by the control cards.
+// Until then the example is the card's outline, one per printed side.
+extern std::function<void(QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross)>
+    PaintExampleCard;
+// Whether two-sided cards of that size are doubled across the page (else
+// down); filled by the control cards, until then across.
+extern std::function<bool(const TPunchCardSettings &card)> CardFoldsAcross;
+// The map window places its map picture at the stage's corner (mm).
+extern std::function<void(double x, double y)> SetMapBitmapOffset;
+// The course-setting tool bar shows its selected course's information again.
+extern std::function<void()> ToolMapShowCurrentCourseInfo;
+
+// The example control card of the Control card page.
+class TViewPunchOptions : public QWidget {
+    Q_OBJECT
+public:
+    explicit TViewPunchOptions(QWidget *parent = nullptr);
+    TPunchCardSettings Card;
+    bool FoldAcross = true;
+    void CheckFoldAcross();
+    // Times the example was painted; tests see it follow the settings.
+    int PaintCount = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class TFOptCourses : public TKWMForm {
+    Q_OBJECT
+public:
+    explicit TFOptCourses(QWidget *parent = nullptr);
+
+    QTabWidget *PageControl1;
+    QWidget *tbCourses, *tbDescriptions, *tbDrawing, *tbCard;
+    QLabel *lbStageNo;
+
+    // Course setting
+    TMySpinEdit *seMerMapy, *seBMPx, *seBMPy, *seFirstCode;
+    std::array<TMySpinEdit *, 11> seKMapam{}; // [1..10]
+    QCheckBox *chbAutomDelek, *chbAutomStoup, *chbKontDuplKodu;
+    // Descriptions
+    TMySpinEdit *sePiktoX, *sePiktoY;
+    TRadioGroup *rgColor;
+    QCheckBox *chbPictColor, *chbPictText, *chbBigCodes;
+    // Drawing layout
+    TMySpinEdit *sePrumKon, *seVelPismaV, *sePrumTra, *seVelPisma, *seTloustka, *seMezera, *sePoints;
+    TMySpinEdit *sePredKresbouX, *sePredKresbouY, *sePoKresbeX, *sePoKresbeY;
+    QCheckBox *chbDot, *chbDot689, *chbSki, *chbScoreNum, *chbAdjust;
+    TRadioGroup *rgSklonPisma;
+    QFrame *Shape1;
+    QPushButton *btColor;
+    // Control card
+    TMySpinEdit *sedPolicek, *sedRadku, *sedSirka, *sedVyska;
+    TRadioGroup *rgHorzOrientation, *rgVertOrientation, *rgPages;
+    QCheckBox *chbNumbers, *chbCodes;
+    TViewPunchOptions *ExampleCard;
+
+    TBitBtn *BitBtn1, *btCancel, *btHelp;
+    QColor ShapeColor;
+    // Answers the colour dialog; a real one by default.
+    std::function<QColor(const QColor &current)> ChooseColor;
+
+    void UpdateExampleCard();
+
+public slots:
+    void FormCreate();
+    void BitBtn1Click();
+    void btCancelClick();
+    void btColorClick();
+    void ChangeCardProperties();
+    void ChangeCardSize();
+
+private:
+    void buildControls();
+    void setShapeColor(const QColor &color);
+    bool m_filled = false;
+};
+
+// Creates the window owned by owner, shows it modally and frees it.
+void ShowOptCourses(QWidget *owner);
+
+} // namespace vesk
