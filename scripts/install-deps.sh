@@ -8,7 +8,7 @@ PACKAGES=(
   libgl1-mesa-dev libxkbcommon-dev libicu-dev
   libsqlite3-dev sqlite3 libssl-dev
   qtkeychain-qt6-dev
-  socat libxml2-utils fonts-liberation poppler-utils xvfb
+  socat libxml2-utils xsltproc fonts-liberation poppler-utils xvfb
 )
 
 missing=()

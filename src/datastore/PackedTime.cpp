@@ -346,15 +346,19 @@ QString PackedTimeToIsoDateTime(const TPackedTime &p)
     zero.hour = quint8(StageZeroHour(s));
     zero.minute = quint8(StageZeroMinute(s));
     zero.second = quint8(StageZeroSecond(s));
-    // Hours wrap at 24 anyway; cut them before they are narrowed to a byte,
-    // so that times of 256 hours and more keep the right time of day.
-    TClockTime t;
-    t.hour = quint8(p.Minutes / 60 % 24);
-    t.minute = quint8(p.Minutes % 60);
-    t.second = p.Seconds;
-    bool overflow = false;
-    const TClockTime c = AddClockTimes(zero, t, overflow);
-    const QDate d = StageDate(s);
+    // The days the race time reaches past the zero time advance the date:
+    // a finish after midnight belongs to the next day.
+    const qint64 secondsOfDay = qint64(zero.hour) * 3600 + zero.minute * 60 + zero.second;
+    // Seconds of a negative time are stored in two's complement.
+    const int seconds = p.Seconds > 59 ? int(qint8(p.Seconds)) : int(p.Seconds);
+    const qint64 total = secondsOfDay + qint64(p.Minutes) * 60 + seconds;
+    const qint64 days = total >= 0 ? total / 86400 : (total - 86399) / 86400;
+    const qint64 rest = total - days * 86400;
+    TClockTime c;
+    c.hour = quint8(rest / 3600);
+    c.minute = quint8(rest / 60 % 60);
+    c.second = quint8(rest % 60);
+    const QDate d = StageDate(s).addDays(days);
     return QString::number(d.year()) + QLatin1Char('-') + ZeroPad2(quint16(d.month())) + QLatin1Char('-')
         + ZeroPad2(quint16(d.day())) + QLatin1Char('T') + ZeroPad2(c.hour) + QLatin1Char(':')
         + ZeroPad2(c.minute) + QLatin1Char(':') + ZeroPad2(c.second);

@@ -53,9 +53,6 @@ QString LongClassName(const QString &name)
     return name;
 }
 
-// A field of a ";"-separated line: a ";" inside would shift the later fields.
-QString CsvField(const QString &text) { return QString(text).replace(QLatin1Char(';'), QLatin1Char(',')); }
-
 // Letters ISO-8859-1 lacks lose their diacritics instead of turning into
 // other letters.
 QString ToLatin1Letters(const QString &text)
@@ -65,22 +62,6 @@ QString ToLatin1Letters(const QString &text)
         if (c.unicode() > 0xFF)
             c = RemoveDiacritics(QString(c)).at(0).unicode() > 0xFF ? QLatin1Char('?') : RemoveDiacritics(QString(c)).at(0);
     return out;
-}
-
-// Loads the club of the competitor; club 10000 (vacant places) and missing
-// clubs give a cleared club.
-void LoadClubOfCompetitor()
-{
-    const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
-    if (club == 10000 || club <= 0 || !LoadRecord(rkClub, club) || IsRecordDeleted(rkClub))
-        ClearRecord(rkClub);
-}
-
-void LoadCourseOfClass()
-{
-    const int course = GetI16(ClassBuf, ClassField::CourseId(CurrentStage));
-    if (course <= 0 || !LoadRecord(rkCourse, course))
-        ClearRecord(rkCourse);
 }
 
 struct TListState {

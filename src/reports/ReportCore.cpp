@@ -719,4 +719,20 @@ double GetDoubleField(const quint8 *rec, int off)
 
 qint64 UnixMillisecondsNow() { return ClockNow().toMSecsSinceEpoch(); }
 
+QString CsvField(const QString &text) { return QString(text).replace(QLatin1Char(';'), QLatin1Char(',')); }
+
+void LoadClubOfCompetitor()
+{
+    const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+    if (club == 10000 || club <= 0 || !LoadRecord(rkClub, club) || IsRecordDeleted(rkClub))
+        ClearRecord(rkClub);
+}
+
+void LoadCourseOfClass()
+{
+    const int course = GetI16(ClassBuf, ClassField::CourseId(CurrentStage));
+    if (course <= 0 || !LoadRecord(rkCourse, course))
+        ClearRecord(rkCourse);
+}
+
 } // namespace vesk

@@ -54,6 +54,8 @@ struct TReportOptions {
     bool WritePunches = false;
     bool WritePoints = false;
     int ChangeCodeBy = 0;
+    bool IofSplitTimes = false;  // IOF XML results: split times
+    bool IofNatCodes = false;    // IOF XML: kept for the dialog, changes nothing
 };
 extern TReportOptions ReportOptions;
 
@@ -115,6 +117,15 @@ QString ExpandTownName(const QString &Text);
 // An 8-byte real of a record.
 double GetDoubleField(const quint8 *rec, int off);
 QString ClockTimeText(const TPackedTime &PackedTime);
+// A field of a ";"-separated line: a ";" inside would shift the later
+// fields, so it becomes ",".
+QString CsvField(const QString &text);
+// The club of the competitor in CompetitorBuf into ClubBuf; club 10000
+// (vacant places) and missing clubs give a cleared club.
+void LoadClubOfCompetitor();
+// The course of the class in ClassBuf in CurrentStage into CourseBuf;
+// cleared when it has none.
+void LoadCourseOfClass();
 qint64 UnixMillisecondsNow();
 
 } // namespace vesk

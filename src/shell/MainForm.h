@@ -199,7 +199,7 @@ private:
 };
 
 // The national results export the timed exports run (kind 3, with the split
-// time); set by the exports when they exist, tests put in their own.
+// time): the Czech results export of all classes; tests put in their own.
 extern std::function<void(int splitTime)> TimedResultsExport;
 
 

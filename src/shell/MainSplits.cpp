@@ -16,6 +16,7 @@
 #include "online/ui/AppSrvForm.h"
 #include "online/ui/Commentator.h"
 #include "online/ui/ShowSplits.h"
+#include "reports/NationalExports.h"
 #include "reports/ReportPipeline.h"
 
 #include <QAction>
@@ -26,7 +27,9 @@
 
 namespace vesk {
 
-std::function<void(int splitTime)> TimedResultsExport;
+std::function<void(int splitTime)> TimedResultsExport = [](int splitTime) {
+    ExportResultsCzech(rkTextFile, splitTime, {});
+};
 
 namespace {
 

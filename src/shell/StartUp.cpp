@@ -1,5 +1,6 @@
 #include "shell/StartUp.h"
 
+#include "archives/PersonRecordConvertor.h"
 #include "courses/CourseFiles.h"
 #include "courses/ui/Kon_Imp.h"
 #include "entries/ZavGridRules.h"
@@ -20,6 +21,7 @@
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "reports/IofXmlExport.h"
 #include "reports/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 #include "shell/AboutBox.h"
@@ -264,6 +266,8 @@ static void InstallCourseFileHooks()
         EndReport(rkViewer, report, title, title, 80, false);
     });
     InstallCoordinatesImportDialog();
+    // Country names of the IOF XML exports come from the country archive.
+    IofCountryNameHook = [](const QString &code) { return GetCountryName(code); };
 }
 
 int RunProgram(int argc, char *argv[])

@@ -217,9 +217,10 @@ private slots:
         QCOMPARE(PackedTimeToClockText(TPackedTime{5, 59, 50}), QStringLiteral("10:06:00"));
         QCOMPARE(PackedTimeToClockText(TPackedTime{5, 7, 49}), QStringLiteral("10:05:07"));
         SetStageZeroTime(2, 23, 30, 15);
-        QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{45, 59, 0}), QStringLiteral("2025-03-05T00:16:14"));
-        // 300 hours: still the right time of day
-        QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{18000, 0, 0}), QStringLiteral("2025-03-05T11:30:15"));
+        // past midnight the date advances
+        QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{45, 59, 0}), QStringLiteral("2025-03-06T00:16:14"));
+        // 300 hours: the right time of day, thirteen days on
+        QCOMPARE(PackedTimeToIsoDateTime(TPackedTime{18000, 0, 0}), QStringLiteral("2025-03-18T11:30:15"));
     }
 
     void resultCodes()
