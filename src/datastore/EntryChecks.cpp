@@ -338,6 +338,18 @@ void DeleteCompetitor(qint32 competitorId)
             DeleteRecord(rkRun);
 }
 
+qint32 AddRelayLegCompetitor(qint32 clubId, qint32 teamId, int leg, qint32 classId)
+{
+    AppendNewRecord(rkCompetitor);
+    const qint32 competitorId = GetRecordId(rkCompetitor);
+    LoadRecordInPlace(rkCompetitor, competitorId);
+    SetU16(CompetitorBuf, CompetitorField::Id, quint16(competitorId));
+    SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
+    WriteRecordInPlace(rkCompetitor);
+    StoreRunClass(CurrentStage, teamId, leg, competitorId, classId);
+    return competitorId;
+}
+
 qint32 CreateTeamWithMembers(qint32 clubId, qint32 classId, const QString &name, bool oneLeg, int width,
                              int keyWidth, const TTeamGridRowAdder &addRow)
 {
@@ -372,13 +384,7 @@ qint32 CreateTeamWithMembers(qint32 clubId, qint32 classId, const QString &name,
     SetText(TeamBuf, TeamField::Name, 22, name.left(22));
     WriteRecordInPlace(rkTeam);
     for (int f = 1; f <= legs; ++f) {
-        AppendNewRecord(rkCompetitor);
-        const qint32 competitorId = GetRecordId(rkCompetitor);
-        LoadRecordInPlace(rkCompetitor, competitorId);
-        SetU16(CompetitorBuf, CompetitorField::Id, quint16(competitorId));
-        SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
-        WriteRecordInPlace(rkCompetitor);
-        StoreRunClass(CurrentStage, teamId, f, competitorId, classId);
+        const qint32 competitorId = AddRelayLegCompetitor(clubId, teamId, f, classId);
         if (addRow) {
             const QString key = PadLeft(QString::number(RunKey(CurrentStage, teamId, f, competitorId)), width);
             addRow(PadRight(key, keyWidth) + key);

@@ -45,6 +45,9 @@ double StripSortOffset(double x);
 qint32 AddCompetitor(qint32 teamId, int leg, qint32 clubId, const QString &name, int feeType, qint32 classId);
 // Deletes the competitor and its individual runs; relay runs stay.
 void DeleteCompetitor(qint32 competitorId);
+// A new competitor of the club with a run of the relay team's leg in the
+// current stage; its ID.
+qint32 AddRelayLegCompetitor(qint32 clubId, qint32 teamId, int leg, qint32 classId);
 // Called once per new member with the grid row key of its run.
 using TTeamGridRowAdder = std::function<void(const QString &rowKey)>;
 // A new relay team with one competitor and run per leg of the class; its ID,
