@@ -1,0 +1,176 @@
+#include "FixtureEvent.h"
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/Index.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableBranch.h"
+#include "entries/EntryImport.h"
+#include "foundation/Prompts.h"
+
+#include <QTest>
+#include <algorithm>
+
+using namespace vesk;
+
+namespace {
+
+struct TImported {
+    QString name, natCode, clubShort, clubName, country, className;
+    qint32 card = 0;
+    qint32 clubId = 0;
+    qint32 id = 0;
+    QList<int> stages;
+};
+
+// Every live competitor with its runs, club and class, in record order.
+QList<TImported> Imported()
+{
+    QList<TImported> out;
+    for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
+        ReadRecordInPlace(rkCompetitor);
+        if (IsRecordDeleted(rkCompetitor))
+            continue;
+        TImported t;
+        t.name = GetText(CompetitorBuf, CompetitorField::Name, 40);
+        t.natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10);
+        t.clubId = GetU16(CompetitorBuf, CompetitorField::ClubId);
+        t.id = GetU16(CompetitorBuf, CompetitorField::Id);
+        out << t;
+    }
+    std::sort(out.begin(), out.end(), [](const TImported &a, const TImported &b) { return a.id < b.id; });
+    for (TImported &t : out) {
+        for (int s = 1; s <= 3; ++s)
+            if (LoadRunByParts(s, 0, 0, t.id)) {
+                t.stages << s;
+                t.card = GetI32(RunBuf, RunField::CardNo);
+                t.className = ClassNameText(GetU16(RunBuf, RunField::ClassId));
+            }
+        if (t.clubId > 0 && LoadRecord(rkClub, t.clubId)) {
+            t.clubShort = GetText(ClubBuf, ClubField::ShortName, 10);
+            t.clubName = GetText(ClubBuf, ClubField::Name, 40);
+            t.country = GetText(ClubBuf, ClubField::Country, 3);
+        }
+    }
+    return out;
+}
+
+int LiveCount(TRecordKind kind)
+{
+    int n = 0;
+    for (qint32 r = 1; r <= LastRecordNo(kind); ++r)
+        if (LoadRecordInPlace(kind, r) && !IsRecordDeleted(kind))
+            ++n;
+    return n;
+}
+
+QByteArray Entry(const QString &id, const QString &family, const QString &given, const QString &club,
+                 const QString &clubName, const QString &cls, const QString &card = QString())
+{
+    QString e = QStringLiteral("<PersonEntry><Person><Id>%1</Id><Name><Family>%2</Family><Given>%3</Given></Name></Person>")
+                    .arg(id, family, given);
+    if (!club.isEmpty())
+        e += QStringLiteral("<Organisation><Id>%1</Id><Name>%2</Name><Country code=\"CZE\">Czechia</Country></Organisation>")
+                 .arg(club, clubName);
+    if (!card.isEmpty())
+        e += QStringLiteral("<ControlCard>%1</ControlCard>").arg(card);
+    e += QStringLiteral("<Class><Id>9</Id><Name>%1</Name></Class></PersonEntry>\n").arg(cls);
+    return e.toUtf8();
+}
+
+} // namespace
+
+class TestEntryImport : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestFolders> m_folders;
+    std::unique_ptr<test::TFixtureEvent> m_fx;
+
+private slots:
+    void init()
+    {
+        m_folders = std::make_unique<test::TestFolders>();
+        m_fx = std::make_unique<test::TFixtureEvent>(m_folders->root(), 3);
+        CurrentStage = 2;
+    }
+    void cleanup()
+    {
+        m_fx.reset();
+        m_folders.reset();
+    }
+
+    void exampleEntryList()
+    {
+        const QString data = test::TestFolders::sharedData();
+        if (data.isEmpty())
+            QSKIP("no shared data");
+        const TIofEntryImport r = ImportIofXmlEntries(data + QStringLiteral("/iof/3.0/examples/EntryList1.xml"));
+        QVERIFY(r.FileRead);
+        QCOMPARE(r.Imported, 3);
+        QCOMPARE(r.Skipped, 0);
+        QVERIFY(m_fx->Messages.isEmpty());
+        const QList<TImported> people = Imported();
+        QCOMPARE(people.size(), 3);
+        QCOMPARE(people.at(0).name, QStringLiteral("George Wood"));
+        QCOMPARE(people.at(0).natCode, QStringLiteral("1"));
+        QCOMPARE(people.at(0).card, 794021);
+        QCOMPARE(people.at(0).clubShort, QStringLiteral("5"));
+        QCOMPARE(people.at(0).clubName, QStringLiteral("OC Back and Forth"));
+        QCOMPARE(people.at(0).country, QStringLiteral("GBR"));
+        // The example gives classes by name only.
+        QCOMPARE(people.at(0).className, QStringLiteral("Men Elite"));
+        // The run is made in the current stage only.
+        QCOMPARE(people.at(0).stages, QList<int>({2}));
+        QCOMPARE(people.at(1).name, QStringLiteral("Edgar Martin"));
+        QCOMPARE(people.at(1).card, 0);
+        QCOMPARE(people.at(2).name, QStringLiteral("Toni Lawson"));
+        QCOMPARE(people.at(2).clubId, 0);
+        QCOMPARE(people.at(2).className, QStringLiteral("Open"));
+    }
+
+    void clubsAndClassesOnceBrokenEntrySkipped()
+    {
+        QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EntryList xmlns=\"http://www.orienteering.org/datastandard/3.0\">\n";
+        file += Entry("11", "Novák", "Jan", "ABC", "A &amp; B", "H21", "123.6");
+        // Family is never closed: this entry goes, the next ones stay.
+        file += "<PersonEntry><Person><Id>12</Id><Name><Family>Broken<Given>X</Given></Name></Person></PersonEntry>\n";
+        file += Entry("13", "Dvořák", "Petr", "ABC", "ignored", "H21", "no number");
+        file += Entry("14", "Evil", "&xxe;", "DEF", "D", "D21");
+        file += Entry("15", "Solo", "Sam", QString(), QString(), "H21");
+        file += "</EntryList>\n";
+        const qint32 classesBefore = LiveCount(rkClass);
+        const TIofEntryImport r = ImportIofXmlEntries(m_folders->writeFile(QStringLiteral("entries.xml"), file));
+        QCOMPARE(r.Imported, 3);
+        QCOMPARE(r.Skipped, 2);
+        QCOMPARE(m_fx->Messages, QStringList({"3 entries imported, 2 broken entries skipped"}));
+
+        const QList<TImported> people = Imported();
+        QCOMPARE(people.size(), 3);
+        QCOMPARE(people.at(0).name, QString::fromUtf8("Jan Novák"));
+        QCOMPARE(people.at(0).card, 124);
+        QCOMPARE(people.at(0).clubName, QStringLiteral("A & B"));
+        QCOMPARE(people.at(0).country, QStringLiteral("CZE"));
+        QCOMPARE(people.at(1).name, QString::fromUtf8("Petr Dvořák"));
+        QCOMPARE(people.at(1).card, 0);
+        QCOMPARE(people.at(1).clubId, people.at(0).clubId);
+        QCOMPARE(people.at(2).clubId, 0);
+        // One new club, one new class for all three.
+        QCOMPARE(LiveCount(rkClub), 1);
+        QCOMPARE(LiveCount(rkClass), classesBefore + 1);
+        QCOMPARE(people.at(2).className, QStringLiteral("H21"));
+        QVERIFY(FindClubByShortName(QStringLiteral("DEF")) <= 0);
+    }
+
+    void unreadableFileImportsNothing()
+    {
+        const TIofEntryImport r = ImportIofXmlEntries(m_folders->root() + QStringLiteral("/missing.xml"));
+        QVERIFY(!r.FileRead);
+        QCOMPARE(m_fx->Messages.size(), 1);
+        QVERIFY(m_fx->Messages.first().startsWith(QStringLiteral("File ")));
+        QCOMPARE(LiveCount(rkCompetitor), 0);
+    }
+};
+
+VESK_TEST(TestEntryImport)
+#include "tst_EntryImport.moc"
