@@ -5,8 +5,8 @@
 // layer without ranking; the list (kind 3) beside writing its lines with
 // QFile. Each round opens the event anew; min and median printed.
 // Usage: bench_ResultPasses [repeats] [competitors] [--typed], 3 and 20000 by default.
+#include "BenchEvent.h"
 #include "BenchStats.h"
-#include "EventGenerator.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventFile.h"
@@ -108,21 +108,10 @@ int main(int argc, char **argv)
     const int repeats = numbers.size() > 0 ? qMax(1, numbers[0]) : 3;
     const int competitors = numbers.size() > 1 ? qMax(1, numbers[1]) : 20000;
     QTemporaryDir dir;
-    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
     const QString base = dir.path() + QStringLiteral("/Ev");
-    TEventGenOptions options;
-    options.Competitors = competitors;
-    options.Classes = 200;
-    options.MinControls = 25;
-    options.MaxControls = 25;
-    options.DbTables = !typed;
-    const TEventGenResult made = GenerateEvent(base, options);
+    const TEventGenResult made = bench::GenerateResultsEvent(dir, competitors, !typed);
     std::printf("event: %d competitors, %d classes, %d runs, %lld splits, %s\n", made.Competitors, made.Classes,
                 made.Runs, made.Splits, typed ? "typed files" : "database tables");
-    EventBasePath = base;
-    AssignEventFiles();
 
     std::vector<qint64> places, stages, plain, list, plainList;
     qint64 checksum = 0;

@@ -2,6 +2,7 @@
 
 #include "archives/PersonRecordConvertor.h"
 #include "courses/CourseFiles.h"
+#include "entries/EntryCommands.h"
 #include "courses/ui/Kon_Imp.h"
 #include "entries/ZavGridRules.h"
 #include "entries/ui/ZavGrid.h"
@@ -18,6 +19,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/ui/SmallDialogs.h"
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
@@ -389,6 +391,10 @@ int RunProgram(int argc, char *argv[])
     TMainForm *window = mainForm.get();
     instance.Listen([window] { window->RestoreOnUserMessage(); });
     TZavGrid::SaveEventHook = [window] { window->FileSave(); };
+    EntryServices.SaveEvent = [window] { window->FileSave(); };
+    EntryServices.SelectTextFromList = [](const QString &caption, const QStringList &items) {
+        return SelectTextFromList(caption, items);
+    };
     if (splash)
         splash->StartSplashTimer();
     mainForm->PlaceToolBars(*ini);

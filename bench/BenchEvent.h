@@ -1,0 +1,30 @@
+#pragma once
+// The generated event the result benchmarks run on: every program folder in
+// the temporary folder, the event's files assigned.
+#include "EventGenerator.h"
+#include "datastore/EventWorkFiles.h"
+
+#include <QTemporaryDir>
+
+namespace vesk::bench {
+
+// competitors in 200 classes of 25 controls each, written as dir/Ev.
+inline TEventGenResult GenerateResultsEvent(const QTemporaryDir &dir, int competitors, bool dbTables = true)
+{
+    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
+    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
+    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
+    const QString base = dir.path() + QStringLiteral("/Ev");
+    TEventGenOptions options;
+    options.Competitors = competitors;
+    options.Classes = 200;
+    options.MinControls = 25;
+    options.MaxControls = 25;
+    options.DbTables = dbTables;
+    const TEventGenResult made = GenerateEvent(base, options);
+    EventBasePath = base;
+    AssignEventFiles();
+    return made;
+}
+
+} // namespace vesk::bench

@@ -1,0 +1,67 @@
+#pragma once
+// The commands of the competitors editor's Entries tab without its window:
+// imports (IOF XML entry list, person and team archives), the registration
+// update, exports in the archive layouts, the archive choice, taking an
+// archive row into a competitor and reading start order and ranking from
+// the person archive. The editor reloads its grids after each.
+#include "archives/PersonRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vesk {
+
+// Page modes of the competitors editor.
+constexpr int epSingle = 0;
+constexpr int epTeams = 1;
+
+// What the commands use of the archives, the lists and the main window,
+// filled at start-up by their owners; an empty one is skipped.
+struct TEntryServices {
+    std::function<void(const QString &file)> ImportPersons;
+    std::function<void(const QString &file)> ImportTeams;
+    std::function<void(const QString &file)> ImportPersonRegistrations;
+    // The file is asked by the export ("Export competitors").
+    std::function<void(const QStringList &runKeys)> ExportCompetitors;
+    std::function<void(const QList<qint32> &teamIds)> ExportTeams;
+    // The report of duplicate registration codes and e-cards.
+    std::function<void()> DuplicatesReport;
+    // The start lists of all clubs.
+    std::function<void()> AllClubsStartListReport;
+    // The main window's Save.
+    std::function<void()> SaveEvent;
+    // The event administration options on a page (1: import).
+    std::function<void(int page)> ShowEventAdminOptions;
+    // The archive file filter of the file dialogs.
+    std::function<QString()> ArchiveFileFilter;
+    // A choice from a list; the chosen text, empty when none.
+    std::function<QString(const QString &caption, const QStringList &items)> SelectTextFromList;
+};
+extern TEntryServices EntryServices;
+
+// btImport. True when something was imported (the editor reloads then).
+bool ImportEntries(int pageMode);
+// btImportReg.
+bool UpdateEntriesByKey(int pageMode);
+// btExport: the individual grid's run keys, the relay legs grid's run keys
+// and the relay team grid's team IDs, each in row order.
+void ExportEntries(int pageMode, const QStringList &runKeys, const QStringList &legRunKeys,
+                   const QList<qint32> &teamIds);
+// btChooseDB: the chosen archive file becomes PersonArchiveFile (written to
+// the configuration); false when cancelled.
+bool ChooseCompetitorsArchive(QString &fileName);
+
+// The archive viewer's copy command: the run and competitor of the grid's
+// current row are in their buffers; only their empty fields are filled from
+// the person, then both are written.
+void TakeArchiveRowIntoCompetitor(const TPersonArchiveRecord &person);
+
+// btReadStartSeq: the four questions, then for each run (by record number)
+// of the class the person found by club short name and registration code
+// gives start sequence, start number, ranking place and ranking points as
+// asked. False when the class does not exist.
+bool ReadStartSequence(const QString &className, const QList<qint32> &runNos);
+
+} // namespace vesk
