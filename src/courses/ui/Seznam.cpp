@@ -60,6 +60,14 @@ void ShowRecordList(const QString &title, int kind)
         SetRecordListSelection(kind, entries[size_t(line)]);
 }
 
+void ChooseFromRecordList(const QString &title, int kind)
+{
+    if (ShowRecordListHook)
+        ShowRecordListHook(title, kind);
+    else
+        ShowRecordList(title, kind);
+}
+
 void SelectClassFromList(const QString &title) { ShowRecordList(title, rkClass); }
 void SelectCourseFromList(const QString &title) { ShowRecordList(title, rkCourse); }
 void SelectClubFromList(const QString &title) { ShowRecordList(title, rkClub); }

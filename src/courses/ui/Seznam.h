@@ -24,6 +24,9 @@ private:
 // Shows the list and sets the kind's selection globals (0 on Cancel).
 void ShowRecordList(const QString &title, int kind);
 void SelectClassFromList(const QString &title);
+// Through the installed record list (ShowRecordListHook), the window itself
+// when none is installed.
+void ChooseFromRecordList(const QString &title, int kind);
 void SelectCourseFromList(const QString &title);
 void SelectClubFromList(const QString &title);
 // Lets the course-setting commands without a window of their own pick from
