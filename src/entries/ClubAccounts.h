@@ -56,9 +56,10 @@ qint32 CompetitorOfClub(qint32 clubId, bool warn);
 // Every club's country becomes the first three characters of its short name.
 void CopyShortNamesToCountries();
 
-// Club archive services of the archives windows, filled at start-up; until
-// then the archive offers nothing.
-struct TClubArchiveServices {
+// What the entries windows use of the archives and of the option windows,
+// filled at start-up; until then the archive offers nothing and the options
+// do not open.
+struct TEntryServices {
     // Whether the club archive and its format are chosen (asking to choose them).
     std::function<bool(bool ask)> CheckClubArchive;
     std::function<void()> UpdateClubsFromArchive;
@@ -71,6 +72,6 @@ struct TClubArchiveServices {
     // The event administration options on a page.
     std::function<void(int page)> ShowEventAdminOptions;
 };
-extern TClubArchiveServices ClubArchiveServices;
+extern TEntryServices EntryServices;
 
 } // namespace vesk

@@ -143,6 +143,7 @@ public slots:
     void StartForclass1Click();
     void ResultForclass2Click();
     // Entries windows (MainEntries.cpp).
+    void Competitors1Click();
     void Clubs1Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
@@ -201,6 +202,10 @@ private:
 // The national results export the timed exports run (kind 3, with the split
 // time): the Czech results export of all classes; tests put in their own.
 extern std::function<void(int splitTime)> TimedResultsExport;
+
+// Lets the competitors editor read e-cards from the event's first station
+// (MainEntries.cpp).
+void InstallStationCardReader();
 
 
 } // namespace vesk

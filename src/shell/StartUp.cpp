@@ -335,6 +335,7 @@ int RunProgram(int argc, char *argv[])
     InstallReportViewer();
     InstallCourseFileHooks();
     InstallEntryWindows();
+    InstallStationCardReader();
     if (!CheckDataFolderPathLength())
         return 0;
 

@@ -76,10 +76,11 @@ private slots:
         }
         QCOMPARE(form.findChildren<QToolBar *>().size(), 6);
         // Commands of later work wait disabled; emergency open only in network mode.
-        for (const char *name : {"Competitors1", "Kontroly1", "FilePrintItem", "Uploadwebevent1", "Animation1",
+        for (const char *name : {"Kontroly1", "FilePrintItem", "Uploadwebevent1", "Animation1",
                                  "Stage", "Openeventemergency1", "Import1", "Tools1"})
             QVERIFY2(!form.Item(name)->isEnabled(), name);
-        for (const char *name : {"FileNewItem", "FileSaveAsItem", "HelpAboutItem", "OptEvent1", "ShowCMToolBar1", "Toolbars1"})
+        for (const char *name : {"FileNewItem", "FileSaveAsItem", "HelpAboutItem", "OptEvent1", "ShowCMToolBar1", "Toolbars1",
+                                 "Competitors1", "Clubs1"})
             QVERIFY2(form.Item(name)->isEnabled(), name);
     }
 

@@ -288,7 +288,7 @@ void TfEditOddilu::btEditClick()
 
 void TfEditOddilu::btClubNameClick()
 {
-    const auto &archive = ClubArchiveServices;
+    const auto &archive = EntryServices;
     if (!archive.CheckClubArchive || !archive.UpdateClubsFromArchive || !archive.CheckClubArchive(true))
         return;
     archive.UpdateClubsFromArchive();
@@ -305,8 +305,8 @@ void TfEditOddilu::btCopyCountryClick()
 
 void TfEditOddilu::btSelectArchiveClick()
 {
-    const QString filter = ClubArchiveServices.ArchiveFileFilter
-        ? ClubArchiveServices.ArchiveFileFilter()
+    const QString filter = EntryServices.ArchiveFileFilter
+        ? EntryServices.ArchiveFileFilter()
         : GetLangText("Všechny soubory (*.*)|*.*", "All files (*.*)|*.*");
     QString file = VeskConfig.ClubArchiveFile;
     if (ExecuteFileDialog(GetLangText("Vyber archiv oddílů", "Select clubs archive"), file, filter, GetImportFolder(),
@@ -319,14 +319,14 @@ void TfEditOddilu::btSelectArchiveClick()
 
 void TfEditOddilu::btSelectArchiveFormatClick()
 {
-    if (ClubArchiveServices.ShowEventAdminOptions)
-        ClubArchiveServices.ShowEventAdminOptions(1);
+    if (EntryServices.ShowEventAdminOptions)
+        EntryServices.ShowEventAdminOptions(1);
     ShowArchiveSettings();
 }
 
 void TfEditOddilu::btViewArchiveClick()
 {
-    const auto &archive = ClubArchiveServices;
+    const auto &archive = EntryServices;
     if (!archive.ShowArchiveViewer)
         return;
     const QString format = archive.ArchiveFormatFileName ? archive.ArchiveFormatFileName(VeskConfig.ClubArchiveFormat)
@@ -451,11 +451,11 @@ void TFOddil::ShortNameChanged()
 {
     const QString text = edShortName->text();
     if (m_filling || !edName->text().isEmpty() || text.size() != ClubNameWidth()
-        || !ClubArchiveServices.FindClubInArchive)
+        || !EntryServices.FindClubInArchive)
         return;
     TKeepBuffer keep(rkClub);
     ClearClubRecord();
-    if (ClubArchiveServices.FindClubInArchive(text))
+    if (EntryServices.FindClubInArchive(text))
         ShowContactFields();
 }
 

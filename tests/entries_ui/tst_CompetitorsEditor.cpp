@@ -1,0 +1,298 @@
+#include "FixtureEvent.h"
+#include "GridDriving.h"
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "archives/PersonRecord.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/EventRecord.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "entries/ui/EZavodni.h"
+#include "entries/ui/TeamGrid.h"
+#include "entries/ui/ZavGrid.h"
+#include "foundation/Prompts.h"
+#include "foundation/VeskConfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace vesk;
+using namespace vesk::test;
+namespace R = RunField;
+namespace K = ClassField;
+using tablesupport::SetDouble;
+
+namespace {
+
+// A station that answers and reads the cards the test gives it.
+struct TFakeReader : TEntryCardReader {
+    static inline TFakeReader *Last = nullptr;
+    bool On = false;
+    TFakeReader() { Last = this; }
+    ~TFakeReader() override { Last = nullptr; }
+    bool SwitchOn(int, int) override { return On = true; }
+    void SwitchOff() override { On = false; }
+};
+
+double StartOf(qint32 competitor, int stage)
+{
+    if (!LoadRunByParts(stage, 0, 0, competitor))
+        return -1;
+    return PackedTimeToReal(ReadPackedTime(RunBuf, R::StartTime));
+}
+
+void SetStart(qint32 run, double t)
+{
+    TPackedTime p;
+    RealToPackedTime(p, t);
+    LoadRecordInPlace(rkRun, run);
+    WritePackedTime(RunBuf, R::StartTime, p);
+    SetU8(RunBuf, R::Runs, 1);
+    WriteRecordInPlace(rkRun);
+}
+
+} // namespace
+
+class TestCompetitorsEditor : public QObject {
+    Q_OBJECT
+    TestFolders folders;
+
+private slots:
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TKWMForm *>(w))
+                delete w;
+        CreateEntryCardReader = nullptr;
+        FindPersonInArchiveByFieldHook = nullptr;
+        VeskConfig.DBSearchType = 0;
+        CurrentClubId = LastClassId = 0;
+    }
+
+    void noClassAsksFirst()
+    {
+        TFixtureEvent ev(folders.root());
+        ev.Answers = {mrNo};
+        OpenCompetitorsEditor();
+        QCOMPARE(ev.Messages, QStringList{"No class has been defined.Continue?"});
+    }
+
+    void tabsSetFilterAndSort()
+    {
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0);
+        ev.EditClass(h21, [](quint8 *cls) { SetU16(cls, K::StageSet, 1); });
+        ev.AddRun(ev.AddCompetitor("Novak"), h21);
+        TfEditZavodnik form;
+        form.show();
+        // Not a relay stage: the Teams page cannot be chosen.
+        QCOMPARE(form.PageMode, 0);
+        form.PageControl2->setCurrentIndex(1);
+        QCOMPARE(form.PageControl2->currentIndex(), 0);
+        QVERIFY(!form.TeamGrid);
+        QCOMPARE(form.cbFilter->currentText(), QStringLiteral("All"));
+        QCOMPARE(form.cbClass->currentText(), QStringLiteral("H21"));
+
+        form.PageControl1->setCurrentIndex(1);
+        QCOMPARE(form.cbFilter->currentText(), QStringLiteral("Class"));
+        QCOMPARE(form.cbSort->currentText(), QStringLiteral("Class+start"));
+        QVERIFY(!form.cbFilter->isEnabled());
+        QVERIFY(!form.btAdd->isEnabled());
+        QVERIFY(!form.btDelete->isEnabled());
+        QCOMPARE(form.JednGrid->Columns.Layout, int(zlDrawing));
+        QCOMPARE(form.JednGrid->RowKeys.size(), 1);
+        form.PageControl1->setCurrentIndex(0);
+        QCOMPARE(form.cbFilter->currentText(), QStringLiteral("All"));
+        QCOMPARE(form.cbSort->currentText(), QStringLiteral("Id comp."));
+        QVERIFY(form.btAdd->isEnabled());
+        form.cbFilter->setCurrentIndex(zfClass);
+        QVERIFY(!form.btAdd->isEnabled() && !form.btDelete->isEnabled());
+    }
+
+    void relayStageOpensOnTeams()
+    {
+        TFixtureEvent ev(folders.root());
+        SetStageRelay(1, true);
+        ev.AddClass("R2", TCourseBuilder("C2", 2).Codes({1, 31, 21}).Append());
+        TfEditZavodnik form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.PageMode, 1);
+        QCOMPARE(form.PageControl2->currentIndex(), 1);
+        QVERIFY(form.TeamGrid && form.UsekyGrid);
+        QCOMPARE(form.UsekyGrid, QApplication::focusWidget());
+        QCOMPARE(form.TeamGrid->RowKeys.size(), 1);
+        QVERIFY(!form.btStages->isEnabled());
+        QCOMPARE(form.btReadStartSeq->text(), QStringLiteral("Do team numbers"));
+        form.btDelete->click();
+        QCOMPARE(ev.Messages,
+                 QStringList{"It is not possible to delete a team. Use it for other team or let it empty."});
+        QCOMPARE(LastRecordNo(rkTeam), 1);
+        // A card read on the relay page is not taken.
+        TfEditZavodnik *f = &form;
+        f->CardReadForRegistration(1234);
+        QCOMPARE(ev.Messages.last(), QStringLiteral("It is possible to read SI cards for single only"));
+    }
+
+    void clubFeesLine()
+    {
+        TFixtureEvent ev(folders.root());
+        SetU8(EventBuf, EventField::FeeCount, 2);
+        SetFloat(EventBuf, EventField::FeeAmounts(1), 100);
+        SetFloat(EventBuf, EventField::FeeAmounts(2), 50);
+        const qint32 h21 = ev.AddClass("H21", 0);
+        const qint32 cze = ev.AddClub("CZE", "Czech");
+        ev.Edit(rkClub, cze, [](quint8 *rec) {
+            SetI32(rec, ClubField::EntryCount, 3);
+            SetDouble(rec, ClubField::EntryFee, 400);
+            SetU16(rec, ClubField::CardCount, 2);
+            SetDouble(rec, ClubField::CardFee, 20);
+            SetI32(rec, ClubField::FeeCount(1), 3);
+            SetI32(rec, ClubField::FeeCount(2), 1);
+            SetDouble(rec, ClubField::Payment, 770);
+        });
+        const qint32 comp = ev.AddCompetitor("Novak");
+        ev.Edit(rkCompetitor, comp, [&](quint8 *rec) { SetU16(rec, CompetitorField::ClubId, quint16(cze)); });
+        ev.AddRun(comp, h21);
+        TfEditZavodnik form;
+        form.show();
+        Click(form.JednGrid, 2, 1);
+        QCOMPARE(form.lbClub->text(), QStringLiteral("CZE 3 entry:400.00 cards: 2 20.00 fees:350.00 total:770.00"));
+        QCOMPARE(CurrentClubId, cze);
+    }
+
+    void registration()
+    {
+        TFixtureEvent ev(folders.root(), 3);
+        const qint32 h21 = ev.AddClass("H21", 0);
+        ev.EditClass(h21, [](quint8 *cls) {
+            SetU16(cls, K::StageSet, 7);
+            for (int s = 1; s <= 3; ++s) {
+                SetReal(cls, K::FirstStart(s), 10.0);
+                SetReal(cls, K::StartInterval(s), 1.0);
+            }
+        });
+        const qint32 cze = ev.AddClub("CZE", "Czech");
+        const qint32 a = ev.AddCompetitor("Novak");
+        ev.Edit(rkCompetitor, a, [&](quint8 *rec) { SetU16(rec, CompetitorField::ClubId, quint16(cze)); });
+        for (int s = 1; s <= 3; ++s)
+            ev.Edit(rkRun, ev.AddRun(a, h21, 0, 0, 0, s), [](quint8 *run) { SetI32(run, R::CardNo, 777); });
+        const qint32 b = ev.AddCompetitor("Svoboda");
+        SetStart(ev.AddRun(b, h21), 10.15);
+        const qint32 c = ev.AddCompetitor("Dvorak");
+        const qint32 noStart = ev.AddRun(c, h21);
+        ev.Edit(rkRun, noStart, [](quint8 *run) {
+            WritePackedTime(run, R::StartTime, NoTime);
+            SetU8(run, R::Runs, 1);
+        });
+        const qint32 lonely = ev.AddCompetitor("Lonely");
+        TfEditZavodnik form;
+        form.show();
+        form.PageControl1->setCurrentIndex(2);
+        QCOMPARE(form.JednGrid->RowKeys.size(), 3);
+
+        // Two new places at the beginning: 9.00, then 8.00.
+        ev.Answers = {mrYes, mrYes};
+        form.btDohlasit->click();
+        QCOMPARE(ev.Messages, (QStringList{"Add a new competitor ?", "To beginning of class ?"}));
+        const qint32 first = LastRecordNo(rkCompetitor);
+        QCOMPARE(StartOf(first, 1), 9.0);
+        QCOMPARE(StartOf(first, 3), 9.0);
+        LoadRecord(rkClass, h21);
+        QCOMPARE(GetReal(ClassBuf, K::FirstStart(1)), 9.0);
+        ev.Answers = {mrYes, mrYes};
+        form.btDohlasit->click();
+        QCOMPARE(StartOf(LastRecordNo(rkCompetitor), 1), 8.0);
+        QCOMPARE(form.JednGrid->RowKeys.size(), 5);
+
+        // Cancelling a registration clears the card in every stage.
+        form.edCompId->setText(QString::number(a));
+        form.btCompId->click();
+        QCOMPARE(RowRunKey(form.JednGrid->RowKey(form.JednGrid->Row())), RunKey(1, 0, 0, a));
+        ev.Messages.clear();
+        ev.Answers = {mrYes};
+        form.btOdhlasit->click();
+        QCOMPARE(ev.Messages, QStringList{"Cancel registration for competitor No. 1 Novak?"});
+        for (int s = 1; s <= 3; ++s) {
+            QVERIFY(LoadRunByParts(s, 0, 0, a));
+            QCOMPARE(GetI32(RunBuf, R::CardNo), 0);
+        }
+        QCOMPARE(Cell(form.JednGrid, form.JednGrid->ColOfCode(zcClub), form.JednGrid->Row()), QStringLiteral("---"));
+        // An ID past the last competitor finds nothing; one without a run says so.
+        ev.Messages.clear();
+        form.edCompId->setText("99");
+        form.btCompId->click();
+        QVERIFY(ev.Messages.isEmpty());
+        form.edCompId->setText(QString::number(lonely));
+        form.btCompId->click();
+        QCOMPARE(ev.Messages, QStringList{"Competitor No. 4 not found"});
+
+        // Moving the starts by 2 minutes leaves a run without start time alone.
+        form.PageControl1->setCurrentIndex(1);
+        form.seMoveBy->setValue(2);
+        ev.Messages.clear();
+        ev.Answers = {mrYes};
+        form.btMoveBy->click();
+        QCOMPARE(ev.Messages, QStringList{"Move starts of all competitors in H21 by 2 minutes?"});
+        QCOMPARE(StartOf(b, 1), 12.15);
+        QVERIFY(LoadRunByParts(1, 0, 0, c));
+        QVERIFY(IsNoTime(ReadPackedTime(RunBuf, R::StartTime)));
+    }
+
+    void cardRegistration()
+    {
+        TFixtureEvent ev(folders.root(), 2);
+        SetU8(EventBuf, EventField::ElPunchType, 1);
+        const qint32 h21 = ev.AddClass("H21", 0);
+        const qint32 real = ev.AddCompetitor("Novak");
+        ev.AddRun(real, h21, 0, 0, 0, 1);
+        ev.AddRun(real, h21, 0, 0, 0, 2);
+        const qint32 vacant = ev.AddCompetitor(VacantName);
+        ev.AddRun(vacant, h21, 0, 0, 0, 1);
+        CreateEntryCardReader = [] { return std::make_unique<TFakeReader>(); };
+        VeskConfig.DBSearchType = 1;
+        QStringList asked;
+        FindPersonInArchiveByFieldHook = [&](const QString &field, const QString &value, TPersonArchiveRecord &p) {
+            asked << field + "=" + value;
+            p.fullName = "Archived Runner";
+            return true;
+        };
+        TfEditZavodnik form;
+        form.show();
+        QVERIFY(TFakeReader::Last && !form.ReaderOn());
+        form.chbSI->setChecked(true);
+        QVERIFY(form.ReaderOn());
+        QCOMPARE(form.lbSIVersion->text(), QStringLiteral("ON"));
+
+        // A real competitor only gets the card, in every stage.
+        form.JednGrid->GotoCell(2, 1);
+        TFakeReader::Last->OnCardRead(1234);
+        QVERIFY(asked.isEmpty());
+        for (int s = 1; s <= 2; ++s) {
+            QVERIFY(LoadRunByParts(s, 0, 0, real));
+            QCOMPARE(GetI32(RunBuf, R::CardNo), 1234);
+        }
+        // The next row, a vacant place, is filled from the person archive.
+        QCOMPARE(form.JednGrid->Row(), 2);
+        TFakeReader::Last->OnCardRead(5678);
+        QCOMPARE(asked, QStringList{"eCard=5678"});
+        LoadRecord(rkCompetitor, vacant);
+        QCOMPARE(GetText(CompetitorBuf, CompetitorField::Name, 40), QStringLiteral("Archived Runner"));
+        QVERIFY(LoadRunByParts(1, 0, 0, vacant));
+        QCOMPARE(GetI32(RunBuf, R::CardNo), 5678);
+        // A failed read changes nothing; a tab change switches the reader off.
+        TFakeReader::Last->OnCardRead(-1);
+        form.PageControl1->setCurrentIndex(2);
+        QVERIFY(!form.ReaderOn() && !form.chbSI->isChecked());
+    }
+};
+
+VESK_TEST(TestCompetitorsEditor)
+#include "tst_CompetitorsEditor.moc"
