@@ -56,10 +56,9 @@ qint32 CompetitorOfClub(qint32 clubId, bool warn);
 // Every club's country becomes the first three characters of its short name.
 void CopyShortNamesToCountries();
 
-// What the entries windows use of the archives and of the option windows,
-// filled at start-up; until then the archive offers nothing and the options
-// do not open.
-struct TEntryServices {
+// The club archive services of the archives windows, filled at start-up;
+// until then the archive offers nothing.
+struct TClubArchiveServices {
     // Whether the club archive and its format are chosen (asking to choose them).
     std::function<bool(bool ask)> CheckClubArchive;
     std::function<void()> UpdateClubsFromArchive;
@@ -67,11 +66,8 @@ struct TEntryServices {
     // archive line whose field "clubShort" is the short name; false when none.
     std::function<bool(const QString &shortName)> FindClubInArchive;
     std::function<void(const QString &file, const QString &format)> ShowArchiveViewer;
-    std::function<QString()> ArchiveFileFilter;
     std::function<QString(const QString &format)> ArchiveFormatFileName;
-    // The event administration options on a page.
-    std::function<void(int page)> ShowEventAdminOptions;
 };
-extern TEntryServices EntryServices;
+extern TClubArchiveServices ClubArchiveServices;
 
 } // namespace vesk

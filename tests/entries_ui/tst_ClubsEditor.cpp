@@ -56,7 +56,7 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
-        EntryServices = {};
+        ClubArchiveServices = {};
         EditClubHook = nullptr;
     }
 
@@ -183,7 +183,7 @@ private slots:
     {
         TFixtureEvent ev(folders.root());
         QStringList asked;
-        EntryServices.FindClubInArchive = [&](const QString &shortName) {
+        ClubArchiveServices.FindClubInArchive = [&](const QString &shortName) {
             asked << shortName;
             SetText(ClubBuf, CF::Name, 40, "Czech club");
             SetText(ClubBuf, CF::AddrTown, 20, "Praha");

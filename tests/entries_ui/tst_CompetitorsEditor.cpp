@@ -119,7 +119,9 @@ private slots:
     {
         TFixtureEvent ev(folders.root());
         SetStageRelay(1, true);
-        ev.AddClass("R2", TCourseBuilder("C2", 2).Codes({1, 31, 21}).Append());
+        const qint32 r2 = ev.AddClass("R2", TCourseBuilder("C2", 2).Codes({1, 31, 21}).Append());
+        ev.EditClass(r2, [](quint8 *cls) { SetU16(cls, K::StageSet, 1); });
+        LastClassId = r2;
         TfEditZavodnik form;
         form.show();
         QApplication::setActiveWindow(&form);
@@ -139,6 +141,11 @@ private slots:
         TfEditZavodnik *f = &form;
         f->CardReadForRegistration(1234);
         QCOMPARE(ev.Messages.last(), QStringLiteral("It is possible to read SI cards for single only"));
+        // The Drawing tab numbers the class's relay teams.
+        form.PageControl1->setCurrentIndex(1);
+        QCOMPARE(form.TeamGrid->RowKeys.size(), 1);
+        form.btReadStartSeq->click();
+        QCOMPARE(Cell(form.TeamGrid, tcTeamNo, 1), QStringLiteral("1"));
     }
 
     void clubFeesLine()

@@ -7,6 +7,7 @@
 #include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
 #include "entries/ClubAccounts.h"
+#include "entries/EntryCommands.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
@@ -288,7 +289,7 @@ void TfEditOddilu::btEditClick()
 
 void TfEditOddilu::btClubNameClick()
 {
-    const auto &archive = EntryServices;
+    const auto &archive = ClubArchiveServices;
     if (!archive.CheckClubArchive || !archive.UpdateClubsFromArchive || !archive.CheckClubArchive(true))
         return;
     archive.UpdateClubsFromArchive();
@@ -326,7 +327,7 @@ void TfEditOddilu::btSelectArchiveFormatClick()
 
 void TfEditOddilu::btViewArchiveClick()
 {
-    const auto &archive = EntryServices;
+    const auto &archive = ClubArchiveServices;
     if (!archive.ShowArchiveViewer)
         return;
     const QString format = archive.ArchiveFormatFileName ? archive.ArchiveFormatFileName(VeskConfig.ClubArchiveFormat)
@@ -451,11 +452,11 @@ void TFOddil::ShortNameChanged()
 {
     const QString text = edShortName->text();
     if (m_filling || !edName->text().isEmpty() || text.size() != ClubNameWidth()
-        || !EntryServices.FindClubInArchive)
+        || !ClubArchiveServices.FindClubInArchive)
         return;
     TKeepBuffer keep(rkClub);
     ClearClubRecord();
-    if (EntryServices.FindClubInArchive(text))
+    if (ClubArchiveServices.FindClubInArchive(text))
         ShowContactFields();
 }
 

@@ -9,6 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "entries/ClubAccounts.h"
+#include "entries/EntryCommands.h"
 #include "entries/Registration.h"
 #include "entries/ui/TeamGrid.h"
 #include "entries/ui/ZavEtap.h"
