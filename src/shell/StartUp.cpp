@@ -4,6 +4,7 @@
 #include "courses/CourseFiles.h"
 #include "entries/EntryCommands.h"
 #include "courses/ui/Kon_Imp.h"
+#include "courses/ui/EPrevod.h"
 #include "entries/ZavGridRules.h"
 #include "entries/ui/ZavGrid.h"
 #include "datastore/DataV.h"
@@ -268,6 +269,7 @@ static void InstallCourseFileHooks()
         EndReport(rkViewer, report, title, title, 80, false);
     });
     InstallCoordinatesImportDialog();
+    InstallCombinedLegsEditor();
     // Country names of the IOF XML exports come from the country archive.
     IofCountryNameHook = [](const QString &code) { return GetCountryName(code); };
 }

@@ -1,4 +1,5 @@
 #include "FixtureEvent.h"
+#include "GridText.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "courses/ClimbEntry.h"
@@ -16,14 +17,7 @@
 using namespace vesk;
 using test::TCourseBuilder;
 
-namespace {
-QString Cell(TMyEditGrid *grid, int col, int row)
-{
-    QString text;
-    grid->GetCellText(col, row, text);
-    return text;
-}
-} // namespace
+using test::Cell;
 
 class TestClimbEditor : public QObject {
     Q_OBJECT
