@@ -113,6 +113,16 @@ std::vector<qint32> LiveRecords(TRecordKind kind)
     return numbers;
 }
 
+QString RecordKindWord(TRecordKind kind)
+{
+    switch (kind) {
+    case rkControl: return GetLangText(QStringLiteral("Kontrola"), QStringLiteral("Control"));
+    case rkTeamVariant: return GetLangText(QStringLiteral("Varianta týmu"), QStringLiteral("Team variant"));
+    case rkClimb: return GetLangText(QStringLiteral("Stoupání"), QStringLiteral("Climb"));
+    default: return GetLangText(QStringLiteral("Trať"), QStringLiteral("Course"));
+    }
+}
+
 int StageOf(TRecordKind kind, const quint8 *rec)
 {
     switch (kind) {
@@ -181,6 +191,12 @@ private:
             DeleteStageRecords(rkControl, t);
         for (TForeignRecord &r : StageRecords(rkControl)) {
             const int number = GetU16(r.Data.data(), P::Number);
+            // The key leaves three digits for the number: another would land
+            // on a point object of another stage.
+            if (ObjectTypeOfNumber(number) == 0 || number > 999) {
+                m_damaged << QStringLiteral("%1 %2").arg(RecordKindWord(rkControl)).arg(number);
+                continue;
+            }
             const quint16 foreignSet = GetU16(r.Data.data(), P::StageSet);
             TRecordBytes own = r.Data;
             SetStageOf(rkControl, own.data(), t);
@@ -254,7 +270,8 @@ private:
             quint8 *c = r.Data.data();
             const QString problem = course::RecordProblem(c);
             if (!problem.isEmpty()) {
-                m_damaged << course::Name(c) + QStringLiteral(": ") + problem;
+                m_damaged << RecordKindWord(rkCourse) + QLatin1Char(' ') + course::Name(c) + QStringLiteral(": ")
+                                 + problem;
                 continue;
             }
             SetStageOf(rkCourse, c, t);
@@ -373,6 +390,11 @@ private:
                     newClass = to;
             if (newClass <= 0)
                 continue;
+            const int team = GetI16(r.Data.data(), TeamVariantField::TeamNo);
+            if (team < 1 || team > MaxTeamsInClass) {
+                m_damaged << QStringLiteral("%1 %2").arg(RecordKindWord(rkTeamVariant)).arg(team);
+                continue;
+            }
             SetStageOf(rkTeamVariant, r.Data.data(), t);
             SetI16(r.Data.data(), TeamVariantField::ClassId, qint16(newClass));
             WriteImported(rkTeamVariant, r.Data, m_opt.Variants);
@@ -384,6 +406,12 @@ private:
         if (choice.Erase)
             DeleteStageRecords(kind, t);
         for (TForeignRecord &r : StageRecords(kind)) {
+            const int from = GetI16(r.Data.data(), ClimbField::FromCode);
+            const int to = GetI16(r.Data.data(), ClimbField::ToCode);
+            if (kind == rkClimb && (from < 1 || from > 999 || to < 1 || to > 999)) {
+                m_damaged << QStringLiteral("%1 %2 -> %3").arg(RecordKindWord(rkClimb)).arg(from).arg(to);
+                continue;
+            }
             SetStageOf(kind, r.Data.data(), t);
             WriteImported(kind, r.Data, choice);
         }
@@ -456,8 +484,8 @@ bool ImportStageFromEvent(const QString &eventFile, const TStageImportOptions &o
     DataModified = true;
     if (!importer.m_damaged.isEmpty())
         MyMessageDlg(QString(),
-                     GetLangText(QStringLiteral("Poškozené tratě nebyly načteny:"),
-                                 QStringLiteral("Damaged courses were not imported:"))
+                     GetLangText(QStringLiteral("Poškozené záznamy nebyly načteny:"),
+                                 QStringLiteral("Damaged records were not imported:"))
                          + QLatin1Char('\n') + importer.m_damaged.join(QLatin1Char('\n')),
                      mtWarning, mbOK);
     return true;

@@ -119,7 +119,15 @@ private slots:
     void init()
     {
         ++round;
-        sourceFile = MakeSource();
+        if (QTest::currentTestFunction() == QLatin1String("damagedRecordsAreSkipped"))
+            sourceFile = MakeSource([](TFixtureEvent &src) {
+                TCourseBuilder("Bad").Codes({1, 31, 21}).Stage(2).Byte(C::Positions, 90).Append();
+                src.AddPoint(31, 0, 0, 2);
+                src.Edit(rkControl, LastRecordNo(rkControl), [](quint8 *r) { SetU16(r, P::Number, 1200); });
+                SetClimb(2, 31, 1500, 3);
+            });
+        else
+            sourceFile = MakeSource();
         const QString folder = folders.root() + QStringLiteral("/open%1").arg(round);
         QDir().mkpath(folder);
         ev = std::make_unique<TFixtureEvent>(folder, 3);
@@ -268,6 +276,23 @@ private slots:
         QCOMPARE(GetU16(ControlBuf, P::StageSet), quint16(0b100));
         QCOMPARE(GetReal(ControlBuf, P::X), 50.0);
         QVERIFY(LoadControl(3, 40));
+    }
+
+    // Records no sound event holds are left out and named; the rest comes.
+    void damagedRecordsAreSkipped()
+    {
+        TStageImportOptions o;
+        o.FromStage = 2;
+        o.ToStage = 3;
+        QVERIFY2(ImportStageFromEvent(sourceFile, o), qPrintable(ev->Messages.join(QLatin1Char('\n'))));
+        QCOMPARE(ev->Messages.size(), 1);
+        QVERIFY2(ev->Messages[0].contains(QStringLiteral("Bad")) && ev->Messages[0].contains(QStringLiteral("1200"))
+                     && ev->Messages[0].contains(QStringLiteral("1500")),
+                 qPrintable(ev->Messages[0]));
+        QVERIFY(FindRecord(rkCourse, CourseKey(3, QStringLiteral("Bad"))) <= 0);
+        QVERIFY(FindRecord(rkCourse, CourseKey(3, QStringLiteral("A"))) > 0);
+        QVERIFY(!LoadControl(4, 200));
+        QVERIFY(LoadControl(3, 32));
     }
 
     void refusedFilesChangeNothing()
