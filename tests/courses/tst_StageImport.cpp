@@ -97,7 +97,7 @@ class TestStageImport : public QObject {
         AddLinePoint(src, line, 1, 2);
         AddLinePoint(src, line, 2, 2);
         TCourseBuilder("Z").Codes({1, 33, 21}).Append(); // stage 1
-        const qint32 a = TCourseBuilder("A").Codes({1, 31, 32, 21}).Stage(2).Climb(77).Line(2, 1, line).Append();
+        const qint32 a = TCourseBuilder("A").Codes({1, 31, 32, 21}).Stage(2).Climb(77).Line(2, 1, line).Line(1, 1, 1).Append();
         src.Edit(rkCourse, a, [&](quint8 *c) { SetU16(c, C::MarkedRoute, quint16(line)); });
         const qint32 h21 = src.AddClass(QStringLiteral("H21"), a, 0, 2);
         SetStages(src, h21, 0b010);
@@ -194,6 +194,8 @@ private slots:
         LoadRecordInPlace(rkCourse, a);
         QCOMPARE(course::Line(CourseBuf, 2, 1), 3);
         QCOMPARE(GetU16(CourseBuf, C::MarkedRoute), quint16(3));
+        // A line of the other event's stage 1 did not come: a straight leg.
+        QCOMPARE(course::Line(CourseBuf, 1, 1), 0);
         QCOMPARE(int(CourseBuf[C::ImportMark]), 0);
         QCOMPARE(GetU16(CourseBuf, C::Climb), quint16(77));
 
@@ -255,6 +257,22 @@ private slots:
             QCOMPARE(GetU16(CourseBuf, C::MarkedRoute), quint16(0));
         }
         QCOMPARE(Live(rkLine, LineField::Stage, LineField::LineNo), (QList<QPair<int, int>>{{1, 1}, {3, 2}}));
+    }
+
+    // A line of that number kept in the stage: the imported course runs
+    // along it, and it keeps its own points.
+    void keptLineServesTheImportedCourse()
+    {
+        TStageImportOptions o;
+        o.FromStage = 2;
+        o.ToStage = 3;
+        o.Lines = {true, false, false};
+        QVERIFY(ImportStageFromEvent(sourceFile, o));
+        QCOMPARE(Live(rkLine, LineField::Stage, LineField::LineNo), (QList<QPair<int, int>>{{1, 1}, {3, 2}}));
+        QCOMPARE(Live(rkLinePoint, LinePointField::Stage, LinePointField::LineNo), (QList<QPair<int, int>>{{3, 2}}));
+        LoadRecordInPlace(rkCourse, FindRecord(rkCourse, CourseKey(3, QStringLiteral("A"))));
+        QCOMPARE(course::Line(CourseBuf, 2, 1), 2);
+        QCOMPARE(GetU16(CourseBuf, C::MarkedRoute), quint16(2));
     }
 
     // A point object shared by stages 1 and 3 that is overwritten: stage 3
