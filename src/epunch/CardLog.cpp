@@ -243,13 +243,13 @@ void BackupCopy(const QString &fileName, const QByteArray &bytes)
         WriteLog(QStringLiteral("Backup copy %1 not written: %2").arg(copy, error), 1);
 }
 
-bool AppendReportedBytes(const QString &fileName, const QByteArray &bytes, bool backup)
+bool AppendReportedBytes(const QString &fileName, const QByteArray &bytes, bool backup, bool reportEach = false)
 {
     QString error;
     const bool ok = AppendWholeLine(fileName, bytes, error);
     if (!ok) {
         WriteLog(QStringLiteral("Cannot write %1: %2").arg(fileName, error), 1);
-        if (!g_reportedFiles.contains(fileName)) {
+        if (reportEach || !g_reportedFiles.contains(fileName)) {
             g_reportedFiles.insert(fileName);
             MyMessageDlg(QString(),
                          FillPercent(GetLangText(QStringLiteral("Nelze zapsat do souboru %s: %s"),
@@ -292,6 +292,11 @@ bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r)
 }
 
 bool AppendJournalLine(const QString &fileName, const QString &line) { return AppendReported(fileName, line); }
+
+bool AppendChangeLogLine(int lane, const QString &line)
+{
+    return AppendReportedBytes(GetChangeLogFileName(lane, true), ToCodePage(line) + "\r\n", true, true);
+}
 
 TCardLogContext CardLogContextNow()
 {

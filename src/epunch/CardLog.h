@@ -78,6 +78,10 @@ QString ChangeLogLine(const QDateTime &now, int changeCode, qint32 idComp, int l
 QString CardAssignLogLine(const QDateTime &now, qint32 idComp, int leg, qint32 idRun, qint32 cardNo);
 // Appends a line to a change log or an assigned-card log (and its backup copy).
 bool AppendJournalLine(const QString &fileName, const QString &line);
+// Appends a line of a hand change of a result to the lane's change log and
+// its backup copy. The log is the trail of such changes: every failed write
+// is reported, not only the first one of the file.
+bool AppendChangeLogLine(int lane, const QString &line);
 
 // Finish-information line of the run in `run` ([Options] FinishInfo on).
 // Place and count in the class come from this hook (0 and 0 while unset).
