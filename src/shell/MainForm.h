@@ -145,6 +145,9 @@ public slots:
     // Entries windows (MainEntries.cpp).
     void Competitors1Click();
     void Clubs1Click();
+    // Card readout windows (MainReadout.cpp).
+    void Competitor1Click();
+    void Viewcard1Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
     void SpeakerClick();

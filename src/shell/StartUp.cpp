@@ -13,6 +13,7 @@
 #include "datastore/TableBranch.h"
 #include "entries/ui/EntryWindows.h"
 #include "epunch/Tickets.h"
+#include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
@@ -338,6 +339,7 @@ int RunProgram(int argc, char *argv[])
     InstallCourseFileHooks();
     InstallEntryWindows();
     InstallStationCardReader();
+    InstallCardWindows();
     if (!CheckDataFolderPathLength())
         return 0;
 
