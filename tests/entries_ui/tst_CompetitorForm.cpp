@@ -11,11 +11,15 @@
 #include "epunch/ClassRankLists.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/ui/ViewECar.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Folders.h"
 #include "foundation/TimeUtils.h"
+#include "platform/IniFile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +126,35 @@ private slots:
         LoadRecordInPlace(rkRun, run);
         QVERIFY(IsNoTime(ReadPackedTime(RunBuf, R::StartTime)));
         QCOMPARE(RunState(run), int(rsDisqualified));
+    }
+
+    // The change log is the trail of hand changes: its copy goes to the
+    // folder mapped for the backup disk, and every failed write is reported.
+    void changeLogBackupAndFailedWrites()
+    {
+        const QString backup = folders.root() + QStringLiteral("/backup");
+        QDir().mkpath(backup);
+        IniFile(UserIniPath()).WriteString("BackupDisks", "E", backup);
+        SetText(EventBuf, EventField::SiLogBackupDisk, 1, QStringLiteral("E"));
+        const qint32 run = readRunner(502, test::DefaultControls(), 30.0);
+        TFZavodnik *form = open(run);
+        form->btPrumer->click();
+        QCOMPARE(RunState(run), int(rsAverage));
+        QFile copy(backup + QLatin1Char('/') + QFileInfo(GetChangeLogFileName(0, true)).fileName());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(copy.readAll()).trimmed(), ChangeLogLines().value(0));
+
+        EventBasePath = folders.root() + QStringLiteral("/missing/Ev");
+        SetText(EventBuf, EventField::SiLogBackupDisk, 1, QString());
+        test::MessageRecorder messages;
+        form->btDisk->click();
+        form->btNestartoval->click();
+        QCOMPARE(RunState(run), int(rsNoTime));
+        QCOMPARE(messages.shown.size(), size_t(2));
+        for (const test::ShownMessage &m : messages.shown) {
+            QVERIFY(m.text.contains(GetChangeLogFileName(0, true)));
+            QCOMPARE(m.type, mtError);
+        }
     }
 
     void recalculateTakesTheCheckedStatus()

@@ -7,6 +7,7 @@
 #include "datastore/TableSupport.h"
 #include "entries/RunPunches.h"
 #include "entries/ui/EditMezZav.h"
+#include "entries/ui/EditRazZav.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/ui/ViewECar.h"
 
@@ -111,6 +112,29 @@ private slots:
         QVERIFY(SplitAbs(run, 2) != 2.00);
         LoadRecordInPlace(rkRun, run);
         QCOMPARE(ReadPackedTime(RunBuf, R::RunTime).Minutes, qint16(rsDisqualified));
+    }
+
+    void punchesWindowButtons()
+    {
+        const qint32 run = readRunner(604, {31, 32, 33, 34, 35});
+        QTimer::singleShot(0, [] {
+            auto *w = qobject_cast<TfEditRazZav *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            QCOMPARE(w->windowTitle(), QStringLiteral("Punches in card"));
+            QCOMPARE(w->Grid->RowCount(), 6);
+            w->Grid->GotoCell(2, 3);
+            w->btAdd->click();
+            QCOMPARE(w->Grid->RowCount(), 7);
+            QCOMPARE(Codes(604), (QList<int>{31, 32, 0, 33, 34, 35}));
+            w->Grid->GotoCell(2, 2);
+            w->btDelete->click();
+            QCOMPARE(w->Grid->RowCount(), 6);
+            w->btClose->click();
+        });
+        ShowRunPunches(run);
+        QCOMPARE(Codes(604), (QList<int>{31, 0, 33, 34, 35}));
+        QCOMPARE(PunchCount(run), 5);
+        QCOMPARE(SplitAbs(run, 2), 2.00);
     }
 
     void splitTimesEditor()
