@@ -160,6 +160,9 @@ public slots:
     void OptApplication1Click();
     void OptEvent1Click();
     void OptCourses1Click();
+    void Setcourse1Click();
+    void EnterClimbing1Click();
+    void Editvariants1Click();
     void RacomHomepage1Click();
     void SPORTidentHomePage1Click();
 
