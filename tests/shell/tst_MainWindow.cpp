@@ -80,7 +80,8 @@ private slots:
                                  "Stage", "Openeventemergency1", "Import1", "Tools1"})
             QVERIFY2(!form.Item(name)->isEnabled(), name);
         for (const char *name : {"FileNewItem", "FileSaveAsItem", "HelpAboutItem", "OptEvent1", "ShowCMToolBar1", "Toolbars1",
-                                 "Competitors1", "Clubs1", "Competitor1", "Viewcard1"})
+                                 "Competitors1", "Clubs1", "Competitor1", "Viewcard1", "OptCourses1", "Setcourse1",
+                                 "EnterClimbing1", "Editvariants1"})
             QVERIFY2(form.Item(name)->isEnabled(), name);
     }
 
