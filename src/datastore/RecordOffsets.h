@@ -262,6 +262,7 @@ constexpr int StartInterval(int s) { return 763 + 6 * s; }         // real6
 constexpr int LastStart(int s) { return 823 + 6 * s; }             // real6
 constexpr int ChaseEnd = 909;                                      // 16-bit
 constexpr int DrawMethod(int s) { return 910 + s; }
+constexpr int StartTimesDrawn(int s) { return 920 + s; }           // set by the start draw
 constexpr int VariantsDrawn(int s) { return 930 + s; }
 constexpr int VacantPlacing = 941;                                 // 16-bit
 constexpr int ClassGroup = 953;

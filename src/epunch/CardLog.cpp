@@ -14,6 +14,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
@@ -289,6 +290,39 @@ bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r)
     if (!CodePageKeepsAscii())
         return AppendReported(fileName, CardLogLine(r, system, ClockNow()));
     return AppendReportedBytes(fileName, CardLogLineBytes(r, system, ClockNow()), true);
+}
+
+qint64 CardLogFileSize(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() ? info.size() : 0;
+}
+
+bool TakeCardLogLine(const QString &fileName, qint64 offset, QString &line, qint64 &consumed)
+{
+    line.clear();
+    consumed = 0;
+    QFile f(fileName);
+    if (offset < 0 || !f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        return false;
+    // A line far longer than any card needs is taken as it is, so that a
+    // log without line ends cannot stop the reader for good.
+    constexpr qint64 MaxLine = 64 * 1024;
+    const QByteArray bytes = f.read(MaxLine);
+    qsizetype end = bytes.indexOf('\n');
+    if (end < 0) {
+        if (bytes.size() < MaxLine)
+            return false;
+        end = bytes.size() - 1;
+    }
+    consumed = end + 1;
+    QByteArray text = bytes.left(end + 1);
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (text.endsWith('\r'))
+        text.chop(1);
+    line = QString::fromLatin1(text);
+    return true;
 }
 
 bool AppendJournalLine(const QString &fileName, const QString &line) { return AppendReported(fileName, line); }
@@ -704,6 +738,15 @@ QString FinishTimesLogLine(int number, const QString &timeText)
     return QStringLiteral("%1 ").arg(number, 4) + timeText;
 }
 
-double FinishTimesLogTime(const QString &line) { return ParseDecimalTimeText(line.mid(5).trimmed()); }
+double FinishTimesLogTime(const QString &line)
+{
+    // The finish window writes "12.30" (minutes.seconds), the timing devices
+    // "12.30,5": without the comma the text is still minutes.seconds, not
+    // whole minutes.
+    const QString text = line.mid(5).trimmed();
+    if (text.contains(TimeDecimalChar))
+        return ParseDecimalTimeText(text);
+    return StrToReal(text);
+}
 
 } // namespace vesk

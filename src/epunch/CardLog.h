@@ -66,6 +66,14 @@ double RacomTimeToRaceTime(const QString &text, const TClockTime &zero, bool &ok
 double EmitReferenceTime(const TClockTime &readClock, const TClockTime &checkClock, qint32 cardNo,
                          const TCardLogContext &ctx);
 
+// Size of a card log in bytes, 0 when it does not exist.
+qint64 CardLogFileSize(const QString &fileName);
+// Reads the line that starts at offset when it is complete (ends in LF;
+// CR LF and LF both end a line, the line end is not returned). consumed is
+// the number of bytes taken, line end included. False while the line is
+// still being written (no LF yet) or nothing lies beyond the offset.
+bool TakeCardLogLine(const QString &fileName, qint64 offset, QString &line, qint64 &consumed);
+
 // A read pointer: 0 when the file is missing or holds no number.
 qint64 ReadCardLogPointer(const QString &pointerFile);
 bool WriteCardLogPointer(const QString &pointerFile, qint64 offset);
@@ -94,7 +102,7 @@ void FinishLogLine(const quint8 *run, int lane);
 
 // Finish-times file: a number right-aligned in 4, a blank, the time text.
 QString FinishTimesLogLine(int number, const QString &timeText);
-// The time of a line (from column 6); 0 when there is none.
+// The time of a line (from column 6) in minutes.seconds; 0 when there is none.
 double FinishTimesLogTime(const QString &line);
 
 // The folder the backup copies go to: [BackupDisks] <letter> in the user

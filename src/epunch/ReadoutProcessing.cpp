@@ -56,15 +56,6 @@ QString LangText(const char *czech, const char *english)
     return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
 
-void PlayReadoutSound(const QString &name, qint32 cardNo)
-{
-    const QString folder = GetLanguageFolder(GetSoundsFolder());
-    const bool speak = cardNo > 0 && ReadAppIniBool(QStringLiteral("VESK"), QStringLiteral("PlaySoundNumber"), false);
-    PlaySoundFile(folder + QLatin1Char('/') + name, speak ? SND_SYNC : SND_ASYNC);
-    if (speak)
-        PlayNumberSounds(cardNo, folder);
-}
-
 // Writes one PUNCH row of the readout, updating the row when it exists.
 void StorePunchRow(qint32 cardNo, int cardUse, int punchNo, int code, double time)
 {
@@ -101,6 +92,15 @@ void SetRunPunchCount(qint32 runId, int cardPunches)
 }
 
 } // namespace
+
+void PlayReadoutSound(const QString &name, qint32 cardNo)
+{
+    const QString folder = GetLanguageFolder(GetSoundsFolder());
+    const bool speak = cardNo > 0 && ReadAppIniBool(QStringLiteral("VESK"), QStringLiteral("PlaySoundNumber"), false);
+    PlaySoundFile(folder + QLatin1Char('/') + name, speak ? SND_SYNC : SND_ASYNC);
+    if (speak)
+        PlayNumberSounds(cardNo, folder);
+}
 
 double CardCheckTime(const TCardReadout &readout)
 {

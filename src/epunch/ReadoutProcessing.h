@@ -36,6 +36,10 @@ extern TFindCompetitorForCard FindCompetitorForCardHook;
 using TChooseTextFromList = std::function<QString(const QString &caption, const QStringList &lines)>;
 extern TChooseTextFromList ChooseTextFromListHook;
 
+// Plays a sound of the language's sound folder without waiting; with a card
+// number and [VESK] PlaySoundNumber it waits and then speaks the number.
+void PlayReadoutSound(const QString &name, qint32 cardNo);
+
 // Number of card uses 0-9 of CurrentStage with a stored punch 1, and the
 // highest such use (0 when none).
 int CountCardReadouts(qint32 cardNo, int &highestUse);

@@ -116,4 +116,15 @@ void BufferToStr(const quint8 *buffer, qsizetype count, QByteArray &text)
     text = QByteArray(reinterpret_cast<const char *>(buffer), qMax<qsizetype>(0, count));
 }
 
+QByteArray FormatSplitPayload(int runId, int position, int code)
+{
+    return QByteArray::number(runId).rightJustified(6, ' ') + QByteArray::number(position).rightJustified(3, ' ') +
+           QByteArray::number(code).rightJustified(3, ' ');
+}
+
+QByteArray FinishFrame(int runId, int controlsPlusOne, int finishCode)
+{
+    return BuildFrame(FormatSplitPayload(runId, controlsPlusOne, finishCode), true, FrameStartFinish, FrameEndFinish);
+}
+
 } // namespace vesk

@@ -24,6 +24,13 @@ QByteArray BuildFrame(const QByteArray &payload, bool withChecksum, const QByteA
 // receive buffer. False for no complete frame or a bad checksum.
 bool ExtractFrame(const QByteArray &buffer, QByteArray &payload, QByteArray &rest, bool check,
                   const QByteArray &startMarker, const QByteArray &endMarker);
+// Run ID in 6 characters, position and code in 3 each, right-aligned; a
+// number too wide for its field is written whole.
+QByteArray FormatSplitPayload(int runId, int position, int code);
+// The frame a readout desk sends per processed card: the run, the number of
+// controls of its course + 1 and the code of the course's finish.
+QByteArray FinishFrame(int runId, int controlsPlusOne, int finishCode);
+
 // Copies at most bufferSize bytes; no terminator.
 void StrToBuffer(const QByteArray &text, quint8 *buffer, qsizetype bufferSize);
 void BufferToStr(const quint8 *buffer, qsizetype count, QByteArray &text);

@@ -20,12 +20,6 @@ namespace vesk {
 
 QPointer<TAppServer> AppServer;
 
-QByteArray FormatSplitPayload(int runId, int position, int code)
-{
-    return QByteArray::number(runId).rightJustified(6, ' ') + QByteArray::number(position).rightJustified(3, ' ') +
-           QByteArray::number(code).rightJustified(3, ' ');
-}
-
 namespace {
 
 bool FieldNumber(const QByteArray &field, int limit, int &value)

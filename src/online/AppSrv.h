@@ -3,6 +3,8 @@
 // they have processed, and the server relays each valid one as a split frame
 // to every other connected computer (commentators, spectators, remote ticket
 // printers). Plain TCP with fixed-width text frames, on the GUI thread.
+#include "foundation/AppSrvFrame.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -20,10 +22,6 @@ namespace vesk {
 // start marker and no end marker cannot take the memory or the frames of
 // the others.
 constexpr qsizetype MaxConnectionBuffer = 4096;
-
-// Run ID in 6 characters, position and code in 3 each, right-aligned; a
-// number too wide for its field is written whole.
-QByteArray FormatSplitPayload(int runId, int position, int code);
 
 struct TSplitPayload {
     int RunId = 0;

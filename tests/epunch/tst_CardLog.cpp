@@ -267,6 +267,9 @@ private slots:
         QCOMPARE(CardAssignLogLine(Now(), 0, 0, 0, 0), QStringLiteral("2024.05.10 13:30:05;10;0;0;0;0;"));
         QCOMPARE(FinishTimesLogLine(0, QStringLiteral("61.25,3")), QStringLiteral("   0 61.25,3"));
         QVERIFY(qAbs(FinishTimesLogTime(FinishTimesLogLine(0, "61.25,3")) - 61.253) < 1e-9);
+        // The finish window's "Write time" line keeps its seconds.
+        QCOMPARE(FinishTimesLogTime(FinishTimesLogLine(3, RealToStrF(6, 2, 61.25))), 61.25);
+        QCOMPARE(FinishTimesLogTime(FinishTimesLogLine(3, "61")), 61.0);
         const QString ptr = m_folders->root() + "/p.EPC";
         QCOMPARE(ReadCardLogPointer(ptr), 0);
         QVERIFY(WriteCardLogPointer(ptr, 1234));

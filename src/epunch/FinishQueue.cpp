@@ -1,0 +1,524 @@
+#include "epunch/FinishQueue.h"
+
+#include "datastore/ClassRecord.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
+#include "datastore/FinishTable.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "epunch/CardLog.h"
+#include "epunch/RunResult.h"
+#include "foundation/AppConfig.h"
+#include "foundation/BitUtils.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+namespace F = FinishQueueField;
+namespace R = RunField;
+using tablesupport::GetTime;
+
+QString L(const char *czech, const char *english)
+{
+    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
+}
+
+bool IsNone(double t) { return t >= NoPunchTime; }
+
+bool RowMatches(int stage, int lane, int status)
+{
+    return GetU16(FinishQueueBuf, F::Stage) == stage && GetU8(FinishQueueBuf, F::FinishNo) == lane
+        && GetU8(FinishQueueBuf, F::Status) == status;
+}
+
+double RowTime() { return GetTime(FinishQueueBuf, F::Time); }
+
+// Loads the run bound to the FINISH buffer with its competitor; false for
+// rows without one.
+bool LoadRowRun()
+{
+    const qint32 run = GetI32(FinishQueueBuf, F::RunId);
+    if (run <= 0 || !LoadRecordInPlace(rkRun, run) || IsRecordDeleted(rkRun)) {
+        ClearRecord(rkRun);
+        ClearRecord(rkCompetitor);
+        return false;
+    }
+    const int comp = GetU16(RunBuf, R::CompetitorId);
+    if (comp <= 0 || !LoadRecordInPlace(rkCompetitor, comp))
+        ClearRecord(rkCompetitor);
+    return true;
+}
+
+QString RunNumberText()
+{
+    const int team = GetU16(RunBuf, R::TeamId);
+    return team > 0 ? TeamIdLegText(team, GetU8(RunBuf, R::Leg)) : QString::number(GetU16(RunBuf, R::CompetitorId));
+}
+
+} // namespace
+
+void AppendFinishQueueRow(int lane, int status, int position, double time, qint32 runId)
+{
+    ClearFinishQueueRecord();
+    SetU8(FinishQueueBuf, F::FinishNo, quint8(lane));
+    SetU8(FinishQueueBuf, F::Status, quint8(status));
+    SetU16(FinishQueueBuf, F::Position, quint16(position));
+    SetI32(FinishQueueBuf, F::RunId, runId);
+    tablesupport::SetTime(FinishQueueBuf, F::Time, time);
+    AppendRecord(rkFinishQueue);
+}
+
+int HighestQueuePosition(int stage, int lane, int status)
+{
+    TKeepBuffer keep(rkFinishQueue);
+    int highest = 0;
+    ForEachRecord(rkFinishQueue, [&](qint32) {
+        if (RowMatches(stage, lane, status))
+            highest = std::max<int>(highest, GetU16(FinishQueueBuf, F::Position));
+        return true;
+    });
+    return highest;
+}
+
+// --- rows
+
+void TFinishQueueRows::LoadRows()
+{
+    TKeepBuffer keep(rkFinishQueue);
+    QList<QPair<int, qint32>> rows;
+    m_lastAssigned = 0;
+    ForEachRecord(rkFinishQueue, [&](qint32) {
+        if (RowMatches(CurrentStage, m_lane, m_status))
+            rows.append({GetU16(FinishQueueBuf, F::Position), GetRecordId(rkFinishQueue)});
+        return true;
+    });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    m_keys.clear();
+    for (const auto &row : rows) {
+        m_keys.append(row.second);
+        if (LoadRecordInPlace(rkFinishQueue, row.second) && GetI32(FinishQueueBuf, F::RunId) != 0)
+            m_lastAssigned = row.first;
+    }
+    if (OnReloaded)
+        OnReloaded();
+}
+
+qint32 TFinishQueueRows::KeyOfRow(int row) const
+{
+    return row >= 1 && row <= m_keys.size() ? m_keys[row - 1] : 0;
+}
+
+bool TFinishQueueRows::LoadRow(int row) const
+{
+    const qint32 key = KeyOfRow(row);
+    if (key <= 0 || !LoadRecordInPlace(rkFinishQueue, key)) {
+        ClearFinishQueueRecord();
+        return false;
+    }
+    return true;
+}
+
+int TFinishQueueRows::RowOfPosition(int position) const
+{
+    TKeepBuffer keep(rkFinishQueue);
+    for (int r = 1; r <= m_keys.size(); ++r)
+        if (LoadRow(r) && GetU16(FinishQueueBuf, F::Position) == position)
+            return r;
+    return 0;
+}
+
+void TFinishQueueRows::AddQueueRow(qint32 runId, double finish)
+{
+    const int position = HighestQueuePosition(CurrentStage, m_lane, m_status) + 1;
+    AppendFinishQueueRow(m_lane, m_status, position, finish, runId);
+    if (runId > 0)
+        m_lastAssigned = position;
+    m_keys.append(GetRecordId(rkFinishQueue));
+    if (OnSelectRow)
+        OnSelectRow(int(m_keys.size()));
+}
+
+int TFinishQueueRows::AppendEmptyRow()
+{
+    AddQueueRow(0, NoPunchTime);
+    return RowCount();
+}
+
+void TFinishQueueRows::DeleteRow(int row)
+{
+    const qint32 key = KeyOfRow(row);
+    if (key <= 0)
+        return;
+    if (LoadRecordInPlace(rkFinishQueue, key))
+        DeleteRecord(rkFinishQueue);
+    m_keys.removeAt(row - 1);
+}
+
+void TFinishQueueRows::SelectPosition(int position)
+{
+    if (OnSelectRow)
+        OnSelectRow(RowOfPosition(position));
+}
+
+QString TFinishQueueRows::HeaderText(int col)
+{
+    switch (col) {
+    case 1: return L("Čas", "Time");
+    case 2: return L("Číslo", "Number");
+    case 3: return L("St.č.", "St.N.");
+    case 4: return L("Jméno", "Name");
+    case 5: return L("Oddíl", "Club");
+    case 6: return L("Reg.č.", "Nat.code");
+    case 7: return L("Výsledek", "Result");
+    case 8: return L("Kategorie", "Class");
+    case 9: return L("e-průkaz", "e-card");
+    case 10: return L("Půjč.", "Lent");
+    default: return QString();
+    }
+}
+
+QString TFinishQueueRows::CellText(int col, int row)
+{
+    if (row == 0)
+        return HeaderText(col);
+    if (col == 0)
+        return QString::number(row);
+    if (!LoadRow(row))
+        return QString();
+    if (col == 1)
+        return PackedTimeToTextTenths(ReadPackedTime(FinishQueueBuf, F::Time), Tenths ? 1 : 0).trimmed();
+    const qint32 runId = GetI32(FinishQueueBuf, F::RunId);
+    if (col == 2 && runId == -1)
+        return QStringLiteral("-");
+    if (!LoadRowRun())
+        return QString();
+    switch (col) {
+    case 2: return StartNoMode ? RunStartNoText().trimmed() : RunNumberText();
+    case 3: return RunStartNoText().trimmed();
+    case 4: return GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed();
+    case 5: {
+        const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+        return club > 0 && LoadRecordInPlace(rkClub, club) ? GetText(ClubBuf, ClubField::ShortName, 10).trimmed()
+                                                            : QString();
+    }
+    case 6: return GetText(CompetitorBuf, CompetitorField::NatCode, 10).trimmed();
+    case 7: {
+        const int cls = GetU16(RunBuf, R::ClassId);
+        if (cls <= 0 || !LoadRecordInPlace(rkClass, cls))
+            ClearRecord(rkClass);
+        return RunResultText(RunBuf, ClassBuf, CurrentStage, false).trimmed();
+    }
+    case 8: return ClassNameText(GetU16(RunBuf, R::ClassId)).trimmed();
+    case 9: return QString::number(GetI32(RunBuf, R::CardNo));
+    case 10: return BoolToText(GetU8(RunBuf, R::CardLent) != 0);
+    default: return QString();
+    }
+}
+
+bool TFinishQueueRows::SetCellText(int col, int row, const QString &text)
+{
+    if (col != 1 && col != 2)
+        return true;
+    if (row > RowCount())
+        row = AppendEmptyRow();
+    if (!LoadRow(row))
+        return false;
+    const int position = GetU16(FinishQueueBuf, F::Position);
+    if (col == 1) {
+        TPackedTime p;
+        if (!TextToPackedTime(text.trimmed(), p) && !text.trimmed().isEmpty())
+            return false;
+        WritePackedTime(FinishQueueBuf, F::Time, p);
+    } else if (text.trimmed() == QLatin1String("-")) {
+        SetI32(FinishQueueBuf, F::RunId, -1);
+        m_lastAssigned = std::max(m_lastAssigned, position);
+    } else {
+        QString idText = text.trimmed();
+        {
+            TKeepBuffer keep(rkFinishQueue);
+            if (StartNoMode)
+                idText = CompetitorIdByStartNo(CurrentStage, idText);
+        }
+        qint32 runId = 0;
+        {
+            TKeepBuffer keep(rkFinishQueue);
+            if (!idText.isEmpty() && LoadRunByIdText(CurrentStage, idText))
+                runId = GetRecordId(rkRun);
+        }
+        SetI32(FinishQueueBuf, F::RunId, runId);
+        if (runId > 0)
+            m_lastAssigned = std::max(m_lastAssigned, position);
+    }
+    WriteRecordInPlace(rkFinishQueue);
+    RecalcEditedRow(row);
+    return true;
+}
+
+void TFinishQueueRows::RecalcEditedRow(int row)
+{
+    if (!LoadRow(row))
+        return;
+    const double time = RowTime();
+    const qint32 runId = GetI32(FinishQueueBuf, F::RunId);
+    if (time <= 0 || IsNone(time) || runId <= 0 || !LoadRecordInPlace(rkRun, runId))
+        return;
+    const bool recalc = EventBuf[EventField::QueueEditRecalc] != 0;
+    if (IsStartQueue()) {
+        if (recalc) {
+            tablesupport::SetTime(RunBuf, R::StartTime, time);
+            WriteRecordInPlace(rkRun);
+        }
+    } else {
+        int missing = 0, shortfall = 0, status = 0;
+        const double start = GetTime(RunBuf, R::StartTime);
+        if (EventBuf[EventField::ElPunchType] != 0) {
+            TCardReadout none;
+            status = ComputeRunResult(runId, GetI32(RunBuf, R::CardNo), GetU8(RunBuf, R::CardUse), none, false, false,
+                                      time, start, missing, shortfall);
+            LoadRecordInPlace(rkRun, runId);
+        }
+        if (recalc) {
+            const double points = GetFloat(RunBuf, R::Points);
+            WriteReadoutToRun(CurrentStage, runId, QString(), true, points, shortfall, missing, status != rsMispunch,
+                              0, time, GetTime(RunBuf, R::StartTime), GetTime(RunBuf, R::CheckTime));
+            if (PrintTickets && OnPrintTicket)
+                OnPrintTicket(1, runId);
+        }
+    }
+    if (OnShowRun)
+        OnShowRun(runId);
+}
+
+// --- shifting
+
+void ShiftQueueRows(int status, int lane, int first, int kind, int direction, int last)
+{
+    if (direction == 0 || first > last)
+        return;
+    const int from = direction > 0 ? last : first;
+    const int to = direction > 0 ? first - 1 : last + 1;
+    const int step = direction > 0 ? -1 : 1;
+    auto item = [&] {
+        return kind == ShiftTime ? qint64(TimeToHundredths(RowTime())) : qint64(GetI32(FinishQueueBuf, F::RunId));
+    };
+    auto setItem = [&](qint64 value, bool empty) {
+        if (kind == ShiftTime) {
+            if (empty)
+                WritePackedTime(FinishQueueBuf, F::Time, NoTime);
+            else
+                tablesupport::SetTime(FinishQueueBuf, F::Time, HundredthsToTime(qint32(value)));
+        } else {
+            SetI32(FinishQueueBuf, F::RunId, empty ? -1 : qint32(value));
+        }
+    };
+    // Walk from the far end towards the row left behind: each row hands its
+    // item on before it takes the next one; the last step empties.
+    for (int h = from;; h += step) {
+        const bool lastStep = h == to;
+        if (FindFinishQueueEntry(CurrentStage, lane, status, h)) {
+            const qint64 value = item();
+            if (FindFinishQueueEntry(CurrentStage, lane, status, h + direction)) {
+                setItem(value, lastStep);
+                WriteRecordInPlace(rkFinishQueue);
+            }
+        }
+        if (lastStep)
+            break;
+    }
+}
+
+// --- desks
+
+bool RacomFileMode() { return ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("RacomEPL"), false); }
+
+qint32 DeskCardNumber(const QString &line, TCardReadout &readout)
+{
+    if (!ParseCardLogLine(line, readout, true, CardLogContextNow()))
+        return 0;
+    return readout.CardNo;
+}
+
+QString TReadoutDesk::LogName(int reader) const
+{
+    return GetCardLogFileName(m_lane, m_readers[size_t(reader)].Port, true, true);
+}
+
+QString TReadoutDesk::PointerName(int reader) const
+{
+    return GetCardLogPointerFileName(m_lane, m_readers[size_t(reader)].Port, true, true);
+}
+
+void TReadoutDesk::InitReaderPointer(bool ask, int reader)
+{
+    TDeskReader &r = m_readers[size_t(reader)];
+    const QString pointer = PointerName(reader);
+    r.Offset = ReadCardLogPointer(pointer);
+    const qint64 size = CardLogFileSize(LogName(reader));
+    const QString suffix = QStringLiteral(" [%1,%2]").arg(size).arg(r.Offset);
+    const QString no = QString::number(reader);
+    if (ask && r.Offset < size) {
+        const int answer = MyMessageDlg(
+            QString(),
+            FormatPercentS(L("Ve frontě vyčítací jednotky č. %s jsou nenačtené e-průkazy. Načíst je?",
+                             "Nonread e-cards are in the queue of readout unit No. %s. Read them?"),
+                           {no})
+                + suffix,
+            mtWarning, TMsgDlgButtons(mbYes | mbNo));
+        if (answer != mrYes) {
+            r.Offset = size;
+            WriteCardLogPointer(pointer, r.Offset);
+        }
+    }
+    if (size < r.Offset) {
+        const int answer = MyMessageDlg(
+            QString(),
+            FormatPercentS(L("Ukazatel na číslo ve frontě e-průkazů vyčítací jednotky č. %s je větší než velikost fronty. Opravit?",
+                             "Pointer to number in e-cards queue of readout unit No. %s is higher than queue size. Correct it?"),
+                           {no})
+                + suffix,
+            mtWarning, TMsgDlgButtons(mbYes | mbNo));
+        if (answer == mrYes) {
+            r.Offset = size;
+            WriteCardLogPointer(pointer, r.Offset);
+        }
+    }
+}
+
+bool TReadoutDesk::ReaderHasNewCards(int reader) const
+{
+    return CardLogFileSize(LogName(reader)) > m_readers[size_t(reader)].Offset;
+}
+
+bool TReadoutDesk::TakeLine(int reader, QString &line)
+{
+    TDeskReader &r = m_readers[size_t(reader)];
+    const qint64 size = CardLogFileSize(LogName(reader));
+    if (size <= r.Offset)
+        return false;
+    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 1 Size:%1 Reeader:%2 NewSize:%3").arg(r.Offset).arg(reader).arg(size), 2);
+    qint64 consumed = 0;
+    if (!TakeCardLogLine(LogName(reader), r.Offset, line, consumed))
+        return false;
+    r.Offset += consumed;
+    WriteCardLogPointer(PointerName(reader), r.Offset);
+    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 1a Size:%1 Reeader:%2 NewSize:%3").arg(r.Offset).arg(reader).arg(size), 3);
+    return true;
+}
+
+TFinishQueueDesk::TFinishQueueDesk(TFinishQueueRows &rows) : TReadoutDesk(rows.Lane()), m_rows(rows) { TakePorts(); }
+
+void TFinishQueueDesk::TakePorts()
+{
+    m_readers[1].Port = EventBuf[EventField::ReadoutPort1];
+    m_readers[2].Port = EventBuf[EventField::ReadoutPort2];
+    m_readers[3].Port = EventBuf[EventField::ReadoutPort3];
+}
+
+TDeskTick TFinishQueueDesk::Tick()
+{
+    int reader = 0;
+    if (RacomFileMode()) {
+        if (ReaderHasNewCards(1))
+            reader = 1;
+    } else {
+        for (int i = 0; i < 3 && reader == 0; ++i) {
+            CurrentReader = CurrentReader % 3 + 1;
+            if (ReaderHasNewCards(CurrentReader))
+                reader = CurrentReader;
+        }
+    }
+    TDeskTick tick;
+    QString line;
+    if (reader == 0 || !TakeLine(reader, line))
+        return tick;
+    tick.Reader = reader;
+    TCardReadout readout;
+    if (DeskCardNumber(line, readout) < 1)
+        return tick;
+    return ServeCard(readout, reader);
+}
+
+TDeskTick TFinishQueueDesk::ServeCard(const TCardReadout &readout, int reader)
+{
+    TDeskTick tick;
+    tick.Reader = reader;
+    tick.CardNo = readout.CardNo;
+    const int mode = EventBuf[EventField::ReadoutQueueAction];
+    bool process = true;
+    double finish = NoPunchTime;
+    if (EventBuf[EventField::ReadFinishFromCard] != 0)
+        finish = readout.Finish.Time;
+    if (mode == ReadModeNextRow) {
+        const int position = m_rows.FilledPosition() + 1;
+        if (FindFinishQueueEntry(CurrentStage, m_rows.Lane(), QueueFinish, position)) {
+            finish = RowTime();
+        } else {
+            MyMessageDlg(QString(),
+                         FormatPercentS(L("Není možné načíst %s řádek cílové fronty (čtení cílových časů bez SI)",
+                                          "It is not possible to read %s row of finish queue (reading finish times without SI)"),
+                                        {QString::number(position)}),
+                         mtError, mbOK);
+            process = false;
+        }
+    }
+    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 2 CardNo:%1").arg(readout.CardNo), 3);
+    int highest = 0;
+    if (process && CountCardReadouts(readout.CardNo, highest) > 0
+        && !ReadAppIniBool(QStringLiteral("Testing"), QStringLiteral("DoNotAskReadAgain"), false)) {
+        if (CountCardRuns(readout.CardNo, highest) == 1) {
+            PlayReadoutSound(QStringLiteral("Read_again.wav"), 0);
+            const QString question =
+                FormatPercentS(L("E-průkaz %s byl již načten. Načíst znovu a přepsat existující data?",
+                                 "E-card %s has already been read. Read it again and overwrite existing data?"),
+                               {QString::number(readout.CardNo)});
+            if (MyMessageDlg(QString(), question, mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
+                process = false;
+        }
+    }
+    if (!process)
+        return tick;
+    const int cardUse = SelectCompetitorForCard(readout.CardNo);
+    const qint32 runId = ProcessCardReadout(readout.CardNo, cardUse, nullptr, finish, m_rows.Lane(), readout);
+    tick.Processed = true;
+    tick.RunId = runId;
+    if (runId > 0 && m_rows.OnShowRun)
+        m_rows.OnShowRun(runId);
+    if (mode == ReadModeAppend) {
+        m_rows.AddQueueRow(runId, readout.Finish.Time);
+    } else if (mode == ReadModeNextRow) {
+        const int position = m_rows.FilledPosition() + 1;
+        if (FindFinishQueueEntry(CurrentStage, m_rows.Lane(), QueueFinish, position)) {
+            SetI32(FinishQueueBuf, F::RunId, runId);
+            WriteRecordInPlace(rkFinishQueue);
+            m_rows.SetFilledPosition(position);
+            m_rows.SelectPosition(position);
+        }
+    } else if (HighestQueuePosition(CurrentStage, m_rows.Lane(), QueueFinish) > m_rows.RowCount()) {
+        m_rows.LoadRows();
+    }
+    if (runId > 0 && LoadRecordInPlace(rkRun, runId)) {
+        const bool rented = GetU8(RunBuf, R::CardLent) != 0;
+        if (rented)
+            PlayReadoutSound(QStringLiteral("Return_Card.wav"), readout.CardNo);
+        if (OnReturnCard)
+            OnReturnCard(rented);
+        if (PrintTickets && m_rows.OnPrintTicket) {
+            const int printers = std::max(1, int(EventBuf[EventField::TicketPrinterCount]));
+            m_rows.OnPrintTicket(std::min(reader, printers), runId);
+        }
+        LoadRecordInPlace(rkRun, runId);
+        FinishLogLine(RunBuf, m_rows.Lane());
+    }
+    return tick;
+}
+
+} // namespace vesk

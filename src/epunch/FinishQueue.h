@@ -1,0 +1,162 @@
+#pragma once
+// The finish and start queue without its windows: the rows of one stage,
+// lane and status as a grid shows them, the edits typed into them, the
+// shifting of row items, and the readout desk that polls the card logs of
+// its readers one line per tick and binds each processed card to a row.
+#include "epunch/CardReadout.h"
+#include "epunch/ReadoutProcessing.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace vesk {
+
+// Row statuses of the FINISH table.
+constexpr int QueueFinish = 0;
+constexpr int QueueStart = 1;
+// What a card does to the finish queue (event setting ReadECardMode).
+constexpr int ReadModeAppend = 0;    // append a row with the card's finish time
+constexpr int ReadModeNextRow = 1;   // take the time of the next row
+constexpr int ReadModeCheckOnly = 2; // only check the punches and recompute
+
+// Appends a FINISH row of the current stage.
+void AppendFinishQueueRow(int lane, int status, int position, double time, qint32 runId);
+// The highest position of the rows of stage, lane and status; 0 when none.
+int HighestQueuePosition(int stage, int lane, int status);
+
+// The rows of one lane and status of the current stage, in position order.
+// Row r (from 1) is key r - 1; a key is the row's Id_FinishQ.
+class TFinishQueueRows : public TReadoutQueueGrid {
+public:
+    TFinishQueueRows(int lane, int status) : m_lane(lane), m_status(status) {}
+
+    int Lane() const override { return m_lane; }
+    int Status() const { return m_status; }
+    bool IsStartQueue() const { return m_status == QueueStart; }
+
+    void LoadRows();
+    int RowCount() const { return int(m_keys.size()); }
+    qint32 KeyOfRow(int row) const;
+    // Reads the row's record into the FINISH buffer; false (buffer cleared)
+    // when the row has none.
+    bool LoadRow(int row) const;
+    int RowOfPosition(int position) const;
+
+    // Appends a row at the highest position + 1, so that a position freed by
+    // a delete is never given twice; run > 0 becomes the last assigned.
+    void AddQueueRow(qint32 runId, double finish) override;
+    // A row with no run and no time; its row number.
+    int AppendEmptyRow();
+    void DeleteRow(int row);
+
+    int FilledPosition() const override { return m_lastAssigned; }
+    void SetFilledPosition(int position) override { m_lastAssigned = position; }
+    void SelectPosition(int position) override;
+
+    // Texts of the columns 1-11 (row 0 gives the headers).
+    QString CellText(int col, int row);
+    static QString HeaderText(int col);
+    // Stores a typed Time (1) or Number (2); false when the text is refused
+    // (a time that is no time), the row then unchanged.
+    bool SetCellText(int col, int row, const QString &text);
+
+    // The Number column shows and takes start numbers.
+    bool StartNoMode = false;
+    // Tickets printed after an edit recomputed a result.
+    bool PrintTickets = false;
+    // Time texts with tenths.
+    bool Tenths = false;
+
+    // The window's side: select (and redraw) a row, print a run's ticket on
+    // a channel, show the competitor of a run in the detail form.
+    std::function<void(int row)> OnSelectRow;
+    std::function<void(int channel, qint32 runId)> OnPrintTicket;
+    std::function<void(qint32 runId)> OnShowRun;
+    // The rows were loaded again.
+    std::function<void()> OnReloaded;
+
+private:
+    void RecalcEditedRow(int row);
+
+    int m_lane;
+    int m_status;
+    int m_lastAssigned = 0;
+    QList<qint32> m_keys;
+};
+
+// Moves the time (kind 1) or the run (kind 2) of the rows first..last of the
+// status and lane one position on (direction +1) or back (-1); the row left
+// behind is emptied (no time, run -1) and the row moved onto loses its item.
+// Only rows that exist take part; runs are not rewritten.
+constexpr int ShiftTime = 1;
+constexpr int ShiftRun = 2;
+void ShiftQueueRows(int status, int lane, int first, int kind, int direction, int last);
+
+// One reader of a readout desk: its card log, pointer file and offset.
+struct TDeskReader {
+    int Port = 0;
+    qint64 Offset = 0;
+};
+
+// What one tick did.
+struct TDeskTick {
+    int Reader = 0;      // the reader whose line was taken, 0 none
+    qint32 CardNo = 0;   // the card of that line, 0 none
+    qint32 RunId = 0;    // the processed run, 0 when the card was not processed
+    bool Processed = false;
+};
+
+// The polling common to both readout desks: the readers' pointers, the
+// check of a pointer against its log, and taking the next complete line.
+class TReadoutDesk {
+public:
+    explicit TReadoutDesk(int lane) : m_lane(lane) {}
+    virtual ~TReadoutDesk() = default;
+
+    int Lane() const { return m_lane; }
+    TDeskReader &Reader(int n) { return m_readers[size_t(n)]; }
+    const TDeskReader &Reader(int n) const { return m_readers[size_t(n)]; }
+    int CurrentReader = 1;
+
+    QString LogName(int reader) const;
+    QString PointerName(int reader) const;
+    // Reads the pointer file; with ask a log holding unread lines asks
+    // whether to read them (No skips them); a pointer beyond the log asks to
+    // be corrected. The offset kept is stored back only when the user chose.
+    void InitReaderPointer(bool ask, int reader);
+    bool ReaderHasNewCards(int reader) const;
+    // Takes the next complete line of the reader's log, moves and stores the
+    // offset; false when no complete line waits.
+    bool TakeLine(int reader, QString &line);
+
+protected:
+    int m_lane;
+    std::array<TDeskReader, 4> m_readers{};
+};
+
+// The finish (or start) queue window's desk: up to three readers served in
+// turn, one card line per tick.
+class TFinishQueueDesk : public TReadoutDesk {
+public:
+    explicit TFinishQueueDesk(TFinishQueueRows &rows);
+    // Ports of the readers from the event settings.
+    void TakePorts();
+    TDeskTick Tick();
+    // Processes a card read from a reader's log line.
+    TDeskTick ServeCard(const TCardReadout &readout, int reader);
+
+    bool PrintTickets = false;
+    // Played and lit when a processed run's card is rented.
+    std::function<void(bool rented)> OnReturnCard;
+
+private:
+    TFinishQueueRows &m_rows;
+};
+
+// Pieces of a card-log tick shared by the desks.
+bool RacomFileMode();
+qint32 DeskCardNumber(const QString &line, TCardReadout &readout);
+
+} // namespace vesk

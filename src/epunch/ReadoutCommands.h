@@ -1,0 +1,30 @@
+#pragma once
+// Readout commands over a whole stage: read a card log or a finish-times
+// file again, recompute or reprint the runs of finish-queue rows, copy
+// start-queue times into the runs and move start or punch times.
+#include <functional>
+
+namespace vesk {
+
+class TFinishQueueRows;
+
+// The rows of the open finish queue window, or none.
+extern std::function<TFinishQueueRows *()> FinishQueueRowsHook;
+TFinishQueueRows *GetFinishQueueGrid();
+
+// The lane a command works on: 1, or in network mode the lane asked for
+// (0 when the question is cancelled).
+int AskCommandLane(bool ask);
+
+void ReadAllFromCardLog();
+void ReadFinishTimesLog();
+// Mode 1 recomputes, mode 2 prints the tickets of the rows first..last (0
+// asks) of the lane (0 asks) and the status in one print job.
+constexpr int RecalcResults = 1;
+constexpr int RecalcPrint = 2;
+void RecalcFromFinishQueue(int mode, int first, int last, int lane, int status);
+void CopyStartTimesFromStartQueue(int first, int last, int lane);
+void MoveStartTimes();
+void MovePunchTimes();
+
+} // namespace vesk
