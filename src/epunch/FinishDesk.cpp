@@ -39,10 +39,6 @@
 namespace vesk {
 
 int FinishLane = 0;
-bool FinishWindowOpen = false;
-std::function<bool()> SportIdentWindowOpenHook;
-
-bool SportIdentWindowOpen() { return SportIdentWindowOpenHook && SportIdentWindowOpenHook(); }
 
 namespace {
 
@@ -348,7 +344,7 @@ void TFinishLaneDesk::TakePorts()
 
 TDeskTick TFinishLaneDesk::Tick()
 {
-    if (SportIdentWindowOpen()) {
+    if (SportIdentWindowOpen) {
         CurrentReader = CurrentReader == 1 ? 2 : 1;
         TakePorts();
     } else {

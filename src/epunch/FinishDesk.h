@@ -4,6 +4,7 @@
 // change-log lines, finish times taken by hand or from external time files,
 // and the link that reports each processed card to the application server.
 #include "epunch/FinishQueue.h"
+#include "epunch/ReadoutDesks.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,12 +17,6 @@ namespace vesk {
 
 // The lane the finish window was last opened for (0 before).
 extern int FinishLane;
-// True while the finish window exists.
-extern bool FinishWindowOpen;
-// Whether the SPORTident tool window is open (filled by that window; the
-// finish window then only reads the card logs).
-extern std::function<bool()> SportIdentWindowOpenHook;
-bool SportIdentWindowOpen();
 
 // The opening checks of the finish window: the finish queue window is not
 // open, every class has its start times drawn (or the user goes on), and a
