@@ -268,7 +268,7 @@ constexpr int VacantPlacing = 941;                                 // 16-bit
 constexpr int ClassGroup = 953;
 constexpr int ValidStage(int s) { return 962 + s; }                // counts in the total
 constexpr int GroupOrder = 973;
-constexpr int Advancing(int s) { return 982 + s; }
+constexpr int Advancing(int s) { return 982 + s; }                 // also StageCapacity
 constexpr int ReadoutCount(int s) { return 1032 + s; }             // also FinishedCount
 constexpr int HandedOut(int s) { return 1042 + s; }
 constexpr int ResultsClosed(int s) { return 1022 + s; }            // boolean: prize places final

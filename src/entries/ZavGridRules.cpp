@@ -145,18 +145,6 @@ bool NameEmptyOrVacant()
     return name.isEmpty() || IsVacantName(name);
 }
 
-// Writes the kind's buffer as record n, wherever lookups since its reading
-// have left the file or the table cursor.
-void WriteBufferAt(TRecordKind kind, qint32 n)
-{
-    quint8 *buf = RecordBuffer(kind);
-    const std::vector<quint8> edited(buf, buf + RecordSizeOf(kind));
-    if (!LoadRecordInPlace(kind, n))
-        return;
-    std::copy(edited.begin(), edited.end(), buf);
-    WriteRecordInPlace(kind);
-}
-
 bool ShowsCompetitorField(int code)
 {
     switch (code) {
@@ -394,6 +382,16 @@ TZavColumns BuildZavColumns(int layout, quint32 mask)
 }
 
 quint32 EventGridColumns() { return EventBuf ? GetU32(EventBuf, EventField::VisibleColumns) : 0x7FFFFFFFu; }
+
+void WriteBufferAt(TRecordKind kind, qint32 n)
+{
+    quint8 *buf = RecordBuffer(kind);
+    const std::vector<quint8> edited(buf, buf + RecordSizeOf(kind));
+    if (!LoadRecordInPlace(kind, n))
+        return;
+    std::copy(edited.begin(), edited.end(), buf);
+    WriteRecordInPlace(kind);
+}
 
 // ---- row keys -----------------------------------------------------------------------------
 

@@ -123,6 +123,10 @@ qint64 RowRunKey(const QString &rowKey);
 // The run of the row into the run buffer; false when it is not there.
 bool LoadRowRun(const QString &rowKey);
 
+// Writes the kind's buffer as record n, wherever lookups since its reading
+// have left the typed file or the table cursor.
+void WriteBufferAt(qint16 kind, qint32 n);
+
 // The rows of the current stage for the individual grid (relay false) or
 // the relay legs grid, by the editor's sort and filter, sorted as the grid
 // sorts them; counts competitors into the editor.

@@ -138,6 +138,8 @@ public slots:
     void Printpreliminaryresultsbyclub1Click();
     // Result passes and class lists (MainResults.cpp).
     void Calculateplaces1Click();
+    void AssignGroups1Click();
+    void Rotategroups1Click();
     void Calculatestages1Click();
     void CalculateRelayPlaces1Click();
     void StartForclass1Click();

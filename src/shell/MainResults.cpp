@@ -3,6 +3,7 @@
 // options as they are.
 #include "datastore/DataV.h"
 #include "entries/ResultPasses.h"
+#include "entries/StartDraw.h"
 #include "reports/ClassLists.h"
 #include "reports/ReportCore.h"
 #include "shell/MainForm.h"
@@ -10,6 +11,10 @@
 namespace vesk {
 
 void TMainForm::Calculateplaces1Click() { CalculatePlaces(); }
+
+void TMainForm::AssignGroups1Click() { AssignStartGroupsByClub(); }
+
+void TMainForm::Rotategroups1Click() { RotateStartGroups(); }
 
 void TMainForm::Calculatestages1Click() { CalculateStages(1, CurrentStage, 0); }
 

@@ -6,6 +6,7 @@
 #include "courses/ui/Kon_Imp.h"
 #include "courses/ui/EPrevod.h"
 #include "entries/ZavGridRules.h"
+#include "entries/ui/ShowProtokol.h"
 #include "entries/ui/ZavGrid.h"
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
@@ -400,6 +401,7 @@ int RunProgram(int argc, char *argv[])
     EntryServices.SelectTextFromList = [](const QString &caption, const QStringList &items) {
         return SelectTextFromList(caption, items);
     };
+    InstallProtocolWindow();
     if (splash)
         splash->StartSplashTimer();
     mainForm->PlaceToolBars(*ini);

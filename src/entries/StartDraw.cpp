@@ -1,0 +1,730 @@
+#include "entries/StartDraw.h"
+
+#include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/EntryChecks.h"
+#include "datastore/EventRecord.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "entries/ZavGridRules.h"
+#include "foundation/Folders.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/TimeUtils.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace vesk {
+
+namespace R = RunField;
+namespace P = CompetitorField;
+namespace K = ClassField;
+
+std::function<quint32()> DrawSeedHook;
+std::function<void(const QStringList &, const QString &)> ShowProtocolHook;
+
+namespace {
+
+// The ranges of "MissingBibs.txt", in file order.
+std::vector<std::pair<qint64, qint64>> MissingBibs;
+
+class TDrawRandom {
+public:
+    TDrawRandom()
+        : m_gen(DrawSeedHook ? DrawSeedHook() : quint32(QDateTime::currentMSecsSinceEpoch()))
+    {
+    }
+    // 0 .. n - 1; 0 for n below 1.
+    qint64 operator()(qint64 n) { return n < 1 ? 0 : qint64(m_gen.bounded(quint64(n))); }
+
+private:
+    QRandomGenerator m_gen;
+};
+
+QString Fit(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+QString KeyText(double key, int decimals) { return RealToStrF(10, decimals, key); }
+QString RunKeyText(qint64 key) { return QString::number(key).rightJustified(15, QLatin1Char(' ')); }
+
+double RunTime(int off) { return PackedTimeToReal(ReadPackedTime(RunBuf, off)); }
+void SetRunTime(int off, double t)
+{
+    TPackedTime p;
+    RealToPackedTime(p, t);
+    WritePackedTime(RunBuf, off, p);
+}
+
+qint32 ClubOfCompetitor(qint32 competitorId)
+{
+    TKeepBuffer keep(rkCompetitor);
+    if (competitorId <= 0 || !LoadRecordInPlace(rkCompetitor, competitorId) || IsRecordDeleted(rkCompetitor))
+        return 0;
+    return GetU16(CompetitorBuf, P::ClubId);
+}
+
+bool LoadRunByKey(qint64 key)
+{
+    if (key <= 0 || FindRecord(rkRun, key) <= 0)
+        return false;
+    ReadRecordInPlace(rkRun);
+    return true;
+}
+
+// A club whose neighbours are pulled apart and listed: not the vacant club
+// and not "no club".
+bool IsRealClub(qint32 club) { return club != 0 && club != NoClubId; }
+
+struct TClubCount {
+    int Runners = 0;
+    int Placed = 0;
+    qint64 Offset = 0;
+};
+
+int StartGroupCount()
+{
+    const int g = EventBuf ? EventBuf[EventField::DrawGroups] : 0;
+    return g > 0 ? g : 1;
+}
+
+qint32 ClassOfRowRun(const QString &row)
+{
+    TKeepBuffer keep(rkRun);
+    return LoadRowRun(row) ? qint32(GetU16(RunBuf, R::ClassId)) : 0;
+}
+
+} // namespace
+
+QString SameClubProtocolTitle()
+{
+    return GetLangText(QStringLiteral("Losování, souběhy závodníků z oddílu"),
+                       QStringLiteral("Time drawing, competitors from the same club"));
+}
+
+void ShowProtocol(const QStringList &lines, const QString &title)
+{
+    if (ShowProtocolHook)
+        ShowProtocolHook(lines, title);
+}
+
+// ---- missing start numbers ---------------------------------------------------------------
+
+void LoadMissingBibs()
+{
+    MissingBibs.clear();
+    QFile file(GetDataFolder() + QStringLiteral("/MissingBibs.txt"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const qsizetype dash = line.indexOf(QLatin1Char('-'), 1);
+        bool ok1 = false;
+        bool ok2 = true;
+        const qint64 lo = (dash < 0 ? line : line.left(dash)).trimmed().toLongLong(&ok1);
+        const qint64 hi = dash < 0 ? lo : line.mid(dash + 1).trimmed().toLongLong(&ok2);
+        // A line that is no number and no range is left out.
+        if (!ok1 || !ok2 || hi < lo)
+            continue;
+        MissingBibs.emplace_back(lo, hi);
+    }
+}
+
+qint32 NextFreeBib(qint32 n)
+{
+    if (n == 0)
+        return 0;
+    qint64 c = qint64(n) + 1;
+    // The same walk as over every number of the ranges one by one.
+    for (const auto &[lo, hi] : MissingBibs) {
+        if (lo > c)
+            break;
+        if (c <= hi)
+            c = hi + 1;
+    }
+    return qint32(qMin<qint64>(c, 2147483647));
+}
+
+void FreeMissingBibs() { MissingBibs.clear(); }
+
+// ---- swapping ------------------------------------------------------------------------------
+
+qint32 SwapRunStarts(QStringList &rows, int a, int b)
+{
+    if (a < 1 || b < 1 || a > rows.size() || b > rows.size() || a == b)
+        return 0;
+    QString &rowA = rows[a - 1];
+    QString &rowB = rows[b - 1];
+    if (!LoadRowRun(rowA) || !RunBuf[R::Runs])
+        return 0;
+    const qint32 runA = GetRecordId(rkRun);
+    const qint64 keyA = RowRunKey(rowA);
+    const double startA = RunTime(R::StartTime);
+    if (!LoadRowRun(rowB) || !RunBuf[R::Runs])
+        return 0;
+    const qint64 keyB = RowRunKey(rowB);
+    const double startB = RunTime(R::StartTime);
+    SetRunTime(R::StartTime, startA);
+    WriteRecordInPlace(rkRun);
+    const qint32 club = ClubOfCompetitor(GetU16(RunBuf, R::CompetitorId));
+    if (LoadRecordInPlace(rkRun, runA)) {
+        SetRunTime(R::StartTime, startB);
+        WriteRecordInPlace(rkRun);
+    }
+    rowA = Fit(rowA, RowSortKeyWidth) + RunKeyText(keyB) + rowA.mid(RowKeyWidth);
+    rowB = Fit(rowB, RowSortKeyWidth) + RunKeyText(keyA) + rowB.mid(RowKeyWidth);
+    return club;
+}
+
+// ---- drawing a class ---------------------------------------------------------------------
+
+void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs, bool startNumbers,
+               QStringList &protocol)
+{
+    // 1. The class of the first row's run: a name may be longer than the
+    // ten characters the rows hold.
+    if (rows.isEmpty())
+        return;
+    const qint32 classId = ClassOfRowRun(rows.first());
+    if (classId <= 0 || !LoadRecord(rkClass, classId) || IsRecordDeleted(rkClass))
+        return;
+    const std::vector<quint8> cls(ClassBuf, ClassBuf + ClassBufSize);
+    const quint8 *c = cls.data();
+    const int stage = CurrentStage;
+    const QString className = Fit(GetText(c, K::Name, 30), 10);
+    LoadMissingBibs();
+    TDrawRandom random;
+
+    const int method = c[K::DrawMethod(stage)];
+    const int n = method == dmRandomSeparClubs || method == dmOppositePrevStage || method == dmRandom
+                      ? 700
+                      : int(rows.size());
+    const int decimals = method == dmRandomSeparClubs ? 4 : method == dmChasing ? 2 : 0;
+    const int vacantCount = GetU16(c, K::VacantCount);
+    const int vacantPlacing = GetU16(c, K::VacantPlacing);
+    const bool byResult = ClassResultKind(c, stage) == 1 || ClassResultKind(c, stage) == 2;
+    const int penalty = c[K::PenaltyMinutes];
+
+    // Run keys of the input rows, in their order.
+    std::vector<qint64> input;
+    input.reserve(size_t(rows.size()));
+    for (const QString &row : rows)
+        input.push_back(RowRunKey(row));
+
+    // 2. Method 1: random order first, then the runners of each club counted.
+    QHash<qint32, TClubCount> clubs;
+    if (method == dmRandomSeparClubs) {
+        QStringList shuffled;
+        shuffled.reserve(qsizetype(input.size()));
+        for (const qint64 key : input)
+            shuffled << className + KeyText(double(random(10000)), 0) + RunKeyText(key);
+        shuffled.sort();
+        input.clear();
+        for (const QString &row : shuffled) {
+            input.push_back(RowRunKey(row));
+            if (!LoadRunByKey(input.back()))
+                continue;
+            const qint32 club = ClubOfCompetitor(GetU16(RunBuf, R::CompetitorId));
+            auto it = clubs.find(club);
+            if (it == clubs.end())
+                it = clubs.insert(club, TClubCount{0, 0, random(10000)});
+            ++it->Runners;
+        }
+    }
+
+    // The previous stage's run of the runner in RunBuf (same team and leg).
+    const auto previousKey = [&](double &key, double &total) {
+        TKeepBuffer keep(rkRun);
+        const int team = GetU16(RunBuf, R::TeamId);
+        const int leg = RunBuf[R::Leg];
+        const int comp = GetU16(RunBuf, R::CompetitorId);
+        if (stage < 2 || !LoadRunByParts(stage - 1, team, leg, comp))
+            return false;
+        total = RunTime(R::TotalTime);
+        key = total;
+        if (byResult)
+            key += double(GetI16(RunBuf, R::TotalMistakes)) * penalty;
+        return true;
+    };
+
+    // 3.
+    const int z = vacantCount >= 1 ? n / vacantCount : 0;
+    int linear = -(z / 2);
+    double leader = 32000;
+    const auto vacantKey = [&] {
+        switch (vacantPlacing) {
+        case 2: return double(n + 1);
+        case 3: return double(random(n));
+        case 4: linear += z; return double(linear);
+        default: return 0.0;
+        }
+    };
+
+    // 4. and 5. The draw keys.
+    QStringList sorted;
+    sorted.reserve(qsizetype(input.size()) + vacantCount);
+    int vacants = 0;
+    for (const qint64 runKey : input) {
+        if (!LoadRunByKey(runKey))
+            continue;
+        const qint32 comp = GetU16(RunBuf, R::CompetitorId);
+        QString name;
+        qint32 club = 0;
+        int licence = 7;
+        {
+            TKeepBuffer keep(rkCompetitor);
+            if (comp > 0 && LoadRecordInPlace(rkCompetitor, comp) && !IsRecordDeleted(rkCompetitor)) {
+                name = GetText(CompetitorBuf, P::Name, 40);
+                club = GetU16(CompetitorBuf, P::ClubId);
+                licence = GetI32(CompetitorBuf, P::Licence);
+            }
+        }
+        if (IsVacantName(name) && method != dmOppositePrevStage && method != dmChasing) {
+            if (++vacants > vacantCount) {
+                DeleteCompetitor(comp);
+                continue;
+            }
+            sorted << className + KeyText(vacantKey(), decimals) + RunKeyText(runKey);
+            continue;
+        }
+        double key = 0;
+        int keyDecimals = 0;
+        const int request = GetI32(RunBuf, R::StartReq);
+        if (request == 1) {
+            key = 0;
+        } else if (request == 2) {
+            key = 0.95 * n;
+            keyDecimals = decimals;
+        } else {
+            switch (method) {
+            case dmRandomSeparClubs: {
+                TClubCount &count = clubs[club];
+                if (count.Runners <= 1)
+                    key = double(random(n));
+                else
+                    key = double(count.Placed + 1) / count.Runners * n + double(count.Offset) / 10000.0;
+                ++count.Placed;
+                keyDecimals = 4;
+                break;
+            }
+            case dmStartSeq: key = GetI32(RunBuf, R::StartSeq); break;
+            case dmOppositePrevStage: {
+                TKeepBuffer keep(rkRun);
+                const int team = GetU16(RunBuf, R::TeamId);
+                const int leg = RunBuf[R::Leg];
+                key = stage >= 2 && LoadRunByParts(stage - 1, team, leg, comp) ? n - RunTime(R::StartTime) : 32000;
+                break;
+            }
+            case dmChasing: {
+                double total = 0;
+                if (previousKey(key, total)) {
+                    keyDecimals = 2;
+                } else {
+                    key = 32000;
+                }
+                leader = qMin(leader, key);
+                break;
+            }
+            case dmLicences:
+                key = double(random(90)) / 100.0 + (7 - licence);
+                keyDecimals = 2;
+                break;
+            case dmGroups: {
+                int groups = GetU16(c, K::DrawGroupCount);
+                if (groups == 0)
+                    groups = EventBuf ? EventBuf[EventField::DrawGroups] : 0;
+                if (groups == 0)
+                    groups = 1;
+                const int g = qMax(int(RunBuf[R::StartGroup]) - 1, 0);
+                key = g * (double(n) / groups) + double(random(qRound(double(n) / groups)));
+                break;
+            }
+            default: key = double(random(n)); break;
+            }
+        }
+        sorted << className + KeyText(key, keyDecimals) + RunKeyText(runKey);
+    }
+
+    // 6. New vacant places on the Single page of the first stage.
+    if (!editor.TeamsPage && stage == 1) {
+        for (int i = vacants; i < vacantCount; ++i) {
+            const qint32 id = AddCompetitor(0, 0, NoClubId, VacantName, 2, classId);
+            sorted << className + KeyText(vacantKey(), decimals) + RunKeyText(RunKey(stage, 0, 0, id));
+        }
+    }
+    std::sort(sorted.begin(), sorted.end());
+
+    // 7. Start times, numbers and places.
+    const double firstStart = GetReal(c, K::FirstStart(stage));
+    const double interval = GetReal(c, K::StartInterval(stage));
+    const int chaseEnd = GetU16(c, K::ChaseEnd);
+    double counter = firstStart;
+    qint32 number = qint32(std::lround(double(GetU16(c, K::FirstStartNo(stage)))));
+    int place = 0;
+    double lastStart = 32000;
+    const bool perCompetitor = StartNoPerCompetitor();
+    const int legs = editor.TeamsPage && c[K::TeamKind(stage)] != 0 ? LegCountOfClass(classId) : 0;
+    QStringList output;
+    output.reserve(sorted.size());
+    for (const QString &row : sorted) {
+        const qint64 runKey = RowRunKey(row);
+        if (!LoadRunByKey(runKey))
+            continue;
+        const qint32 runNo = GetRecordId(rkRun);
+        const qint32 comp = GetU16(RunBuf, R::CompetitorId);
+        const int team = GetU16(RunBuf, R::TeamId);
+        const int leg = RunBuf[R::Leg];
+        const bool runs = RunBuf[R::Runs] != 0;
+        double start = lastStart;
+        if (leg < 2) {
+            if (method == dmChasing) {
+                double key = 0;
+                double total = 0;
+                if (previousKey(key, total)) {
+                    counter = std::floor(counter);
+                    if (total < 32010 && leader < 32010) {
+                        const double gap = SubtractTimes(key, leader);
+                        if (chaseEnd > gap)
+                            counter = AddTimes(firstStart, gap);
+                        else if (AddTimes(firstStart, chaseEnd) > counter)
+                            counter = AddTimes(firstStart, chaseEnd);
+                    }
+                }
+            }
+            qint32 bib = 0;
+            if (runs) {
+                ++place;
+                start = counter;
+                bib = number;
+            } else {
+                start = NoTimeMinutes;
+            }
+            if (method == dmNoDraw)
+                start = NoTimeMinutes;
+            SetRunTime(R::StartTime, start);
+            if (perCompetitor)
+                LoadCompetitor(comp, false);
+            if (startNumbers)
+                SetStartNoText(QString::number(bib));
+            SetU16(RunBuf, R::NoInClass, quint16(place));
+            WriteBufferAt(rkRun, runNo);
+            if (perCompetitor && startNumbers)
+                WriteBufferAt(rkCompetitor, comp);
+            if (runs) {
+                counter = AddTimes(counter, method == dmMassStart ? 0 : interval);
+                if (number > 0)
+                    number = NextFreeBib(number);
+            }
+        }
+        lastStart = start;
+        output << className + KeyText(start, 2) + RunKeyText(RunKey(stage, team, leg, comp));
+        if (legs > 0 && leg < 2 && team > 0) {
+            for (int l = 2; l <= legs; ++l)
+                if (LoadTeamLegRun(stage, team, l)) {
+                    SetRunTime(R::StartTime, start);
+                    WriteRecordInPlace(rkRun);
+                }
+        }
+    }
+
+    // 8. Neighbours of one club pulled apart.
+    if (separateClubs && method != dmOppositePrevStage && method != dmChasing) {
+        for (int pass = 0; pass < editor.SplitClubs; ++pass) {
+            qint32 remembered = -1;
+            for (int i = 1; i < output.size(); ++i) {
+                if (!LoadRowRun(output[i - 1]))
+                    continue;
+                const qint32 club = ClubOfCompetitor(GetU16(RunBuf, R::CompetitorId));
+                if (club == remembered && IsRealClub(club))
+                    remembered = SwapRunStarts(output, i, i + 1);
+                else
+                    remembered = club;
+            }
+        }
+    }
+
+    // 9. The neighbours of one club that remain.
+    qint32 remembered = -1;
+    QString previous;
+    for (const QString &row : output) {
+        if (!LoadRowRun(row) || !RunBuf[R::Runs] || IsNoTime(ReadPackedTime(RunBuf, R::StartTime)))
+            continue;
+        const TPackedTime start = ReadPackedTime(RunBuf, R::StartTime);
+        const qint32 comp = GetU16(RunBuf, R::CompetitorId);
+        TKeepBuffer keep(rkCompetitor);
+        if (!LoadRecordInPlace(rkCompetitor, comp))
+            ClearRecord(rkCompetitor);
+        const qint32 club = GetU16(CompetitorBuf, P::ClubId);
+        const QString name = GetText(CompetitorBuf, P::Name, 40);
+        if (club == remembered && IsRealClub(club))
+            protocol << className + QLatin1Char(' ') + ClubShortNameText(club) + QStringLiteral(": ") + name +
+                            QLatin1Char(' ') + PackedTimeOrBlankText(start) + QLatin1Char(' ') + previous;
+        previous = name + QLatin1Char(' ') + PackedTimeOrBlankText(start) + QLatin1Char(' ');
+        remembered = club;
+    }
+
+    // 10. The class keeps its last start.
+    if (LoadRecordInPlace(rkClass, classId)) {
+        SetReal(ClassBuf, K::LastStart(stage), method == dmMassStart ? firstStart : SubtractTimes(counter, interval));
+        ClassBuf[K::StartTimesDrawn(stage)] = 1;
+        WriteRecordInPlace(rkClass);
+    }
+    rows = output;
+    FreeMissingBibs();
+}
+
+void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, bool startNumbers,
+                    QStringList &protocol, bool separateClubs)
+{
+    TProgressGuard progress;
+    ProgressStart(QString(), 2 * RecordCount(rkCompetitor));
+    int step = 0;
+    const qint32 shownClass = rows.isEmpty() ? 0 : ClassOfRowRun(rows.first());
+    // The runs by class, in the order of their row texts.
+    std::map<qint32, QStringList> classes;
+    if (useRows) {
+        QStringList given = rows;
+        given.sort();
+        for (const QString &row : given) {
+            ProgressStep(++step);
+            classes[ClassOfRowRun(row)] << row;
+        }
+    } else {
+        QStringList all;
+        ForEachRecord(rkRun, [&](qint32) {
+            ProgressStep(++step);
+            if (GetU16(RunBuf, R::Stage) == CurrentStage && GetU16(RunBuf, R::TeamId) == 0)
+                all << QString::number(GetU16(RunBuf, R::ClassId)).leftJustified(20, QLatin1Char(' ')) +
+                           RunKeyText(RunKey(CurrentStage, 0, RunBuf[R::Leg], GetU16(RunBuf, R::CompetitorId)));
+            return true;
+        });
+        all.sort();
+        for (const QString &row : all)
+            classes[qint32(row.left(10).trimmed().toInt())] << row;
+    }
+    for (auto &[classId, classRows] : classes) {
+        if (classId <= 0 || !LoadRecord(rkClass, classId) || IsRecordDeleted(rkClass))
+            continue;
+        const QString name = GetText(ClassBuf, K::Name, 30);
+        for (QString &row : classRows) {
+            ProgressStep(++step);
+            row = Fit(name, RowSortKeyWidth) + RunKeyText(RowRunKey(row));
+        }
+        DrawClass(classRows, editor, separateClubs, startNumbers, protocol);
+        if (classId == shownClass)
+            rows = classRows;
+    }
+}
+
+// ---- heats ---------------------------------------------------------------------------------------
+
+void AssignRunsToClasses(const QStringList &rows, int mode, int group, const TDrawEditor &editor)
+{
+    struct TTarget {
+        int Order;
+        qint32 ClassId;
+        int Capacity;
+        int Count = 0;
+    };
+    const int stage = CurrentStage;
+    std::vector<TTarget> targets;
+    ForEachRecord(rkClass, [&](qint32 id) {
+        if ((GetU16(ClassBuf, K::StageSet) >> (stage - 1) & 1) && ClassBuf[K::ClassGroup] == group)
+            targets.push_back({ClassBuf[K::GroupOrder], id, ClassBuf[K::Advancing(stage)]});
+        return true;
+    });
+    // Nothing to deal into: nothing changes.
+    if (targets.empty())
+        return;
+    std::stable_sort(targets.begin(), targets.end(), [](const TTarget &a, const TTarget &b) {
+        return a.Order != b.Order ? a.Order < b.Order : a.ClassId < b.ClassId;
+    });
+    TDrawRandom random;
+    struct TEntry {
+        qint64 Order;
+        qint64 RunKey;
+    };
+    std::vector<TEntry> entries;
+    for (const QString &row : rows) {
+        if (!LoadRowRun(row))
+            continue;
+        const qint64 key = RowRunKey(row);
+        qint64 order = 0;
+        if (mode != 2) {
+            TKeepBuffer keep(rkCompetitor);
+            const bool found = LoadCompetitor(GetU16(RunBuf, R::CompetitorId), false);
+            const int ranking = found ? GetU16(CompetitorBuf, P::Ranking) : 0;
+            if (mode == 1) {
+                order = ranking;
+                if (order == 0)
+                    order = random(50) + qint64(GetI32(CompetitorBuf, P::Licence)) * 50;
+                if (order == 0)
+                    order = random(200);
+            } else {
+                order = ranking != 0 ? ranking : 10000;
+            }
+        }
+        entries.push_back({order, key});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry &a, const TEntry &b) {
+        return a.Order != b.Order ? a.Order < b.Order : a.RunKey < b.RunKey;
+    });
+    const size_t last = targets.size() - 1;
+    size_t index = 0;
+    QStringList collected;
+    for (const TEntry &entry : entries) {
+        if (!LoadRunByKey(entry.RunKey))
+            continue;
+        const qint32 runNo = GetRecordId(rkRun);
+        const qint32 comp = GetU16(RunBuf, R::CompetitorId);
+        qint32 classId = targets[index].ClassId;
+        bool takesPart = true;
+        if (mode == 1) {
+            index = index == last ? 0 : index + 1;
+        } else if (mode == 2) {
+            takesPart = false;
+            int startSeq = GetI32(RunBuf, R::StartSeq);
+            if (stage >= 2 && ReadDataBackCasEtaZav(stage - 1, comp)) {
+                const int place = GetI32(RunBuf, R::Place);
+                int prevOrder = 0;
+                {
+                    TKeepBuffer keep(rkClass);
+                    const qint32 prevClass = GetU16(RunBuf, R::ClassId);
+                    if (prevClass > 0 && LoadRecord(rkClass, prevClass))
+                        prevOrder = ClassBuf[K::GroupOrder];
+                }
+                for (const TTarget &t : targets)
+                    if (t.Capacity >= place) {
+                        takesPart = true;
+                        classId = t.ClassId;
+                        startSeq = prevOrder + (t.Capacity - place) * 4;
+                        break;
+                    }
+            }
+            if (!LoadRecordInPlace(rkRun, runNo))
+                continue;
+            SetI32(RunBuf, R::StartSeq, startSeq);
+            collected << QString::number(classId).leftJustified(20, QLatin1Char(' ')) + RunKeyText(entry.RunKey);
+        } else {
+            const int wildCard = RunBuf[R::WildCard];
+            if (wildCard != 0) {
+                classId = targets[last].ClassId;
+                for (const TTarget &t : targets)
+                    if (t.Order == wildCard) {
+                        classId = t.ClassId;
+                        break;
+                    }
+            } else {
+                const int wanted = RunBuf[R::RankReq] != 0 ? RunBuf[R::RankReq] : 1;
+                size_t from = last;
+                for (size_t i = 0; i < targets.size(); ++i)
+                    if (targets[i].Order == wanted) {
+                        from = i;
+                        break;
+                    }
+                size_t chosen = last;
+                for (size_t i = from; i < targets.size(); ++i)
+                    if (targets[i].Count < targets[i].Capacity) {
+                        chosen = i;
+                        break;
+                    }
+                ++targets[chosen].Count;
+                classId = targets[chosen].ClassId;
+            }
+        }
+        RunBuf[R::Runs] = takesPart ? 1 : 0;
+        SetU16(RunBuf, R::ClassId, quint16(classId));
+        WriteBufferAt(rkRun, runNo);
+    }
+    if (mode == 2) {
+        for (const TTarget &t : targets)
+            if (LoadRecordInPlace(rkClass, t.ClassId)) {
+                ClassBuf[K::DrawMethod(stage)] = dmStartSeq;
+                WriteRecordInPlace(rkClass);
+            }
+        QStringList protocol;
+        DrawAllClasses(collected, editor, true, false, protocol, false);
+        ShowProtocol(protocol, SameClubProtocolTitle());
+    }
+}
+
+// ---- start groups ------------------------------------------------------------------------------
+
+void AssignStartGroupsByClub()
+{
+    if (MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Přiřadit všem závodníkům startovní skupiny dle oddílu?"),
+                                 QStringLiteral("Assign start group for all competitor accordibng to clubs?")),
+                     mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
+        return;
+    TProgressGuard progress;
+    ProgressStart(QString(), RecordCount(rkRun));
+    // Clubs by their number of entries, the smallest first.
+    std::vector<std::pair<qint64, qint32>> clubs;
+    ForEachRecord(rkClub, [&](qint32 id) {
+        clubs.emplace_back(GetI32(ClubBuf, ClubField::EntryCount), id);
+        return true;
+    });
+    std::sort(clubs.begin(), clubs.end());
+    QHash<qint32, int> position;
+    for (size_t i = 0; i < clubs.size(); ++i)
+        position.insert(clubs[i].second, int(i) + 1);
+    const int groups = StartGroupCount();
+    QHash<qint32, qint32> clubOf;
+    std::vector<std::pair<qint32, quint8>> changes;
+    int step = 0;
+    ForEachRecord(rkRun, [&](qint32 runNo) {
+        ProgressStep(++step);
+        const qint32 comp = GetU16(RunBuf, R::CompetitorId);
+        auto it = clubOf.constFind(comp);
+        if (it == clubOf.constEnd())
+            it = clubOf.insert(comp, ClubOfCompetitor(comp));
+        const int p = position.value(*it, int(clubs.size()) + 1);
+        changes.emplace_back(runNo, quint8((p - 1) % groups + 1));
+        return true;
+    });
+    for (const auto &[runNo, group] : changes)
+        if (LoadRecordInPlace(rkRun, runNo)) {
+            RunBuf[R::StartGroup] = group;
+            WriteRecordInPlace(rkRun);
+        }
+}
+
+void RotateStartGroups()
+{
+    QString answer = QStringLiteral("1");
+    if (!MyInputQuery(GetLangText(QStringLiteral("Rotovat startovní skupiny"), QStringLiteral("Rotate start groups")),
+                      GetLangText(QStringLiteral("Inkrement"), QStringLiteral("Increment")), answer))
+        return;
+    const qint64 increment = tablesupport::RoundedNumber(answer);
+    TProgressGuard progress;
+    ProgressStart(QString(), RecordCount(rkRun));
+    const qint64 groups = StartGroupCount();
+    std::vector<std::pair<qint32, quint8>> changes;
+    int step = 0;
+    ForEachRecord(rkRun, [&](qint32 runNo) {
+        ProgressStep(++step);
+        if (GetU16(RunBuf, R::Stage) != CurrentStage)
+            return true;
+        // The same as adding or taking the count away until inside 1..count.
+        const qint64 g = ((qint64(RunBuf[R::StartGroup]) - 1 + increment % groups) % groups + groups) % groups + 1;
+        changes.emplace_back(runNo, quint8(g));
+        return true;
+    });
+    for (const auto &[runNo, group] : changes)
+        if (LoadRecordInPlace(rkRun, runNo)) {
+            RunBuf[R::StartGroup] = group;
+            WriteRecordInPlace(rkRun);
+        }
+}
+
+} // namespace vesk
