@@ -50,6 +50,8 @@ bool TSortedKeyList::Add(const QString &text)
     return m_items.size() > before;
 }
 
+void TSortedKeyList::Append(const QString &text) { m_pending.emplace_back(m_collator.sortKey(text), text); }
+
 void TSortedKeyList::settle() const
 {
     if (m_pending.empty())
@@ -195,7 +197,7 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
             key += PadLeft(QString::number(GetU16(RunBuf, RunField::CompetitorId)), 5);
         else
             key += PadLeft(QString::number(RunKey(Stage, team, RunBuf[RunField::Leg], GetU16(RunBuf, RunField::CompetitorId))), 15);
-        Result.Add(key);
+        Result.Append(key);
     }
 }
 
@@ -246,7 +248,7 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 key += RunResultSortText(RunBuf, ClassBuf, CurrentStage, true);
             }
             key += PadLeft(QString::number(id), 5);
-            Result.Add(key);
+            Result.Append(key);
             seen.insert(identity.toCaseFolded());
         }
     }
@@ -282,7 +284,7 @@ void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringLis
         else
             key += RunResultSortText(RunBuf, ClassBuf, Stage, true);
         key += PadLeft(QString::number(teamId), 5);
-        Result.Add(key);
+        Result.Append(key);
     }
 }
 

@@ -25,6 +25,9 @@ public:
     TSortedKeyList();
     // False when an equal text is already held.
     bool Add(const QString &text);
+    // Adds without telling: keys of a bulk build are merged once when first
+    // read (an equal text held or added before stays, the later is dropped).
+    void Append(const QString &text);
     int Count() const;
     const QString &At(int i) const;
     const QStringList &Items() const;
