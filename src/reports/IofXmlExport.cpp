@@ -521,6 +521,52 @@ void SwissHead(TIofDoc &doc)
              StageDateIsoText() + QLatin1Char(';') + StageStartTimeText() + QLatin1Char(';') + OrganiserName());
 }
 
+// The split records of the runs of the current stage, read in one walk:
+// looking each up on its own costs a search per control of every run.
+class TStageSplits {
+public:
+    void Read()
+    {
+        QSet<qint32> runs;
+        for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+            ReadRecordInPlace(rkRun);
+            if (GetU16(RunBuf, RunField::Stage) == CurrentStage && !IsRecordDeleted(rkRun))
+                runs.insert(GetRecordId(rkRun));
+        }
+        for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
+            ReadRecordInPlace(rkSplit);
+            const qint32 run = GetI32(SplitBuf, SplitField::RunId);
+            if (IsRecordDeleted(rkSplit) || !runs.contains(run))
+                continue;
+            const qint64 key = Key(run, SplitBuf[SplitField::ControlNo]);
+            if (m_index.contains(key))
+                continue;
+            m_index.insert(key, qint32(m_records.size()));
+            std::array<quint8, SplitBufSize> record;
+            std::copy(SplitBuf, SplitBuf + SplitBufSize, record.begin());
+            m_records.push_back(record);
+        }
+    }
+    // The split of the run at the control position into SplitBuf; a cleared
+    // split and false when there is none.
+    bool Load(qint32 run, int controlNo) const
+    {
+        const auto it = m_index.constFind(Key(run, controlNo));
+        if (it == m_index.constEnd()) {
+            ClearSplitRecord();
+            return false;
+        }
+        const std::array<quint8, SplitBufSize> &record = m_records[size_t(*it)];
+        std::copy(record.begin(), record.end(), SplitBuf);
+        return true;
+    }
+
+private:
+    static qint64 Key(qint32 run, int controlNo) { return qint64(run) * 256 + (controlNo & 0xFF); }
+    QHash<qint64, qint32> m_index;
+    std::vector<std::array<quint8, SplitBufSize>> m_records;
+};
+
 } // namespace
 
 void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, bool withNamespace,
@@ -585,6 +631,9 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
     TSortedKeyList keys;
     int counter = 0;
     BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes);
+    TStageSplits stageSplits;
+    if (splits)
+        stageSplits.Read();
 
     const bool xml = format != iofSwissCsv;
     const int step = classes.isEmpty() ? 0 : competitors / int(classes.size());
@@ -665,7 +714,7 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
                         if (LoadPunch(CurrentStage, card, cardUse, p) && GetU16(PunchBuf, PunchField::ControlCode) != 0)
                             s.code = GetU16(PunchBuf, PunchField::ControlCode);
                     }
-                    const bool found = LoadSplit(CurrentStage, runId, p);
+                    const bool found = stageSplits.Load(runId, p);
                     const TPackedTime abs = ReadPackedTime(SplitBuf, SplitField::AbsTime);
                     s.exists = found && abs.Minutes < NoTimeMinutes && PackedTimeToReal(abs) > 0;
                     DropHundredths(SplitField::AbsTime);
