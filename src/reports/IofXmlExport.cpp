@@ -45,27 +45,72 @@ void TIofDoc::Line(const QString &text)
     ReportLine(Lines, text, Count, Kind);
 }
 
-void TIofDoc::Open(int indent, const QString &name, const QString &attributes)
+namespace {
+
+// "<name attributes" at the indent, the start of every element line.
+QString TagStart(int indent, const QString &name, const QString &attributes, qsizetype extra)
 {
-    Line(Spaces(indent) + QLatin1Char('<') + name + (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes) +
-         QLatin1Char('>'));
+    QString line;
+    line.reserve(indent + 2 * name.size() + attributes.size() + extra + 8);
+    line.fill(QLatin1Char(' '), indent);
+    line += QLatin1Char('<');
+    line += name;
+    if (!attributes.isEmpty()) {
+        line += QLatin1Char(' ');
+        line += attributes;
+    }
+    return line;
 }
 
-void TIofDoc::Close(int indent, const QString &name) { Line(Spaces(indent) + QStringLiteral("</") + name + QLatin1Char('>')); }
+} // namespace
+
+void TIofDoc::Open(int indent, const QString &name, const QString &attributes)
+{
+    QString line = TagStart(indent, name, attributes, 1);
+    line += QLatin1Char('>');
+    Line(line);
+}
+
+void TIofDoc::Close(int indent, const QString &name)
+{
+    QString line;
+    line.reserve(indent + name.size() + 3);
+    line.fill(QLatin1Char(' '), indent);
+    line += QLatin1String("</");
+    line += name;
+    line += QLatin1Char('>');
+    Line(line);
+}
 
 void TIofDoc::Leaf(int indent, const QString &name, const QString &text, const QString &attributes)
 {
-    Line(Spaces(indent) + QLatin1Char('<') + name + (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes) +
-         QLatin1Char('>') + XmlEscape(text) + QStringLiteral("</") + name + QLatin1Char('>'));
+    QString line = TagStart(indent, name, attributes, text.size() + name.size() + 3);
+    line += QLatin1Char('>');
+    line += XmlEscape(text);
+    line += QLatin1String("</");
+    line += name;
+    line += QLatin1Char('>');
+    Line(line);
 }
 
 void TIofDoc::Empty(int indent, const QString &name, const QString &attributes)
 {
-    Line(Spaces(indent) + QLatin1Char('<') + name + QLatin1Char(' ') + attributes + QStringLiteral(" />"));
+    QString line = TagStart(indent, name, attributes, 3);
+    line += QLatin1String(" />");
+    Line(line);
 }
 
 QString XmlEscape(const QString &text, bool attribute)
 {
+    bool plain = true;
+    for (const QChar c : text)
+        if (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"') ||
+            c.unicode() < 0x20) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
