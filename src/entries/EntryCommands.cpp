@@ -83,11 +83,12 @@ private:
     QString m_previous;
 };
 
-// The run of that record number and its competitor, both in place.
-bool LoadRunAndCompetitor(qint32 runNo)
+// The run of that key and its competitor, both in place.
+bool LoadRunAndCompetitor(qint64 runKey)
 {
-    if (!LoadRunByNo(runNo, false, false))
+    if (runKey <= 0 || FindRecord(rkRun, runKey) <= 0)
         return false;
+    ReadRecordInPlace(rkRun);
     const qint32 competitorId = GetU16(RunBuf, RunField::CompetitorId);
     return competitorId > 0 && LoadRecordInPlace(rkCompetitor, competitorId) && !IsRecordDeleted(rkCompetitor);
 }
@@ -155,9 +156,10 @@ bool UpdateEntriesByKey(int pageMode)
     return true;
 }
 
-void ExportEntries(int pageMode, const QStringList &runKeys, const QStringList &legRunKeys, const QList<qint32> &teamIds)
+void ExportEntries(int pageMode, const QList<qint64> &runKeys, const QList<qint64> &legRunKeys,
+                   const QList<qint64> &teamIds)
 {
-    const auto exportRuns = [](const QStringList &keys) {
+    const auto exportRuns = [](const QList<qint64> &keys) {
         if (VeskConfig.PersonArchiveFormat.isEmpty()) {
             MissingPersonLayout();
             return;
@@ -226,7 +228,7 @@ void TakeArchiveRowIntoCompetitor(const TPersonArchiveRecord &person)
     WriteRecordInPlace(rkRun);
 }
 
-bool ReadStartSequence(const QString &className, const QList<qint32> &runNos)
+bool ReadStartSequence(const QString &className, const QList<qint64> &runKeys)
 {
     const bool sequence = AskYes(QStringLiteral("Načíst startovní pořadí?"), QStringLiteral("Read start sequence?"));
     const bool numbers = AskYes(QStringLiteral("Načíst startovní čísla?"), QStringLiteral("Read start numbers?"));
@@ -235,12 +237,12 @@ bool ReadStartSequence(const QString &className, const QList<qint32> &runNos)
     if (FindClassByName(className) <= 0)
         return false;
     ProgressStart(GetLangText(QStringLiteral("Načítám start. pořadí "), QStringLiteral("Reading start seq. ")) + className,
-                  int(runNos.size()));
+                  int(runKeys.size()));
     TProgressGuard progress;
     int step = 0;
-    for (const qint32 runNo : runNos) {
+    for (const qint64 runKey : runKeys) {
         ProgressStep(++step);
-        if (!LoadRunAndCompetitor(runNo))
+        if (!LoadRunAndCompetitor(runKey))
             continue;
         const qint32 clubId = GetU16(CompetitorBuf, CompetitorField::ClubId);
         const QString clubShort = clubId > 0 ? ClubShortNameText(clubId) : QString();
@@ -250,7 +252,7 @@ bool ReadStartSequence(const QString &className, const QList<qint32> &runNos)
             !FindPersonInArchiveHook(QStringLiteral("clubShort"), QStringLiteral("nationalCode"), clubShort, person, natCode))
             continue;
         // The look-up may have moved the cursors: the run and its competitor again.
-        if (!LoadRunAndCompetitor(runNo))
+        if (!LoadRunAndCompetitor(runKey))
             continue;
         if (sequence)
             SetI32(RunBuf, RunField::StartSeq, person.startSequence);

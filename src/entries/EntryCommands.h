@@ -24,8 +24,8 @@ struct TEntryServices {
     std::function<void(const QString &file)> ImportTeams;
     std::function<void(const QString &file)> ImportPersonRegistrations;
     // The file is asked by the export ("Export competitors").
-    std::function<void(const QStringList &runKeys)> ExportCompetitors;
-    std::function<void(const QList<qint32> &teamIds)> ExportTeams;
+    std::function<void(const QList<qint64> &runKeys)> ExportCompetitors;
+    std::function<void(const QList<qint64> &teamIds)> ExportTeams;
     // The report of duplicate registration codes and e-cards.
     std::function<void()> DuplicatesReport;
     // The start lists of all clubs.
@@ -47,8 +47,8 @@ bool ImportEntries(int pageMode);
 bool UpdateEntriesByKey(int pageMode);
 // btExport: the individual grid's run keys, the relay legs grid's run keys
 // and the relay team grid's team IDs, each in row order.
-void ExportEntries(int pageMode, const QStringList &runKeys, const QStringList &legRunKeys,
-                   const QList<qint32> &teamIds);
+void ExportEntries(int pageMode, const QList<qint64> &runKeys, const QList<qint64> &legRunKeys,
+                   const QList<qint64> &teamIds);
 // btChooseDB: the chosen archive file becomes PersonArchiveFile (written to
 // the configuration); false when cancelled.
 bool ChooseCompetitorsArchive(QString &fileName);
@@ -58,10 +58,10 @@ bool ChooseCompetitorsArchive(QString &fileName);
 // the person, then both are written.
 void TakeArchiveRowIntoCompetitor(const TPersonArchiveRecord &person);
 
-// btReadStartSeq: the four questions, then for each run (by record number)
-// of the class the person found by club short name and registration code
-// gives start sequence, start number, ranking place and ranking points as
-// asked. False when the class does not exist.
-bool ReadStartSequence(const QString &className, const QList<qint32> &runNos);
+// btReadStartSeq: the four questions, then for each run (by its run key, in
+// the individual grid's row order) the person found by club short name and
+// registration code gives start sequence, start number, ranking place and
+// ranking points as asked. False when the class does not exist.
+bool ReadStartSequence(const QString &className, const QList<qint64> &runKeys);
 
 } // namespace vesk

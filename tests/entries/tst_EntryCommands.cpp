@@ -36,8 +36,8 @@ private slots:
         EntryServices.ShowEventAdminOptions = [this](int page) { m_calls << QStringLiteral("options %1").arg(page); };
         EntryServices.ImportPersons = [this](const QString &) { m_calls << QStringLiteral("persons"); };
         EntryServices.ImportTeams = [this](const QString &) { m_calls << QStringLiteral("teams"); };
-        EntryServices.ExportCompetitors = [this](const QStringList &keys) { m_calls << QStringLiteral("export ") + keys.join(','); };
-        EntryServices.ExportTeams = [this](const QList<qint32> &ids) { m_calls << QStringLiteral("teams %1").arg(ids.size()); };
+        EntryServices.ExportCompetitors = [this](const QList<qint64> &keys) { m_calls << QStringLiteral("export %1").arg(keys.size()); };
+        EntryServices.ExportTeams = [this](const QList<qint64> &ids) { m_calls << QStringLiteral("teams %1").arg(ids.size()); };
         EntryServices.DuplicatesReport = [this] { m_calls << QStringLiteral("duplicates"); };
         EntryServices.AllClubsStartListReport = [this] { m_calls << QStringLiteral("club lists"); };
         EntryServices.SaveEvent = [this] { m_calls << QStringLiteral("save"); };
@@ -72,7 +72,7 @@ private slots:
 
         m_fx->Messages.clear();
         m_calls.clear();
-        ExportEntries(epSingle, {QStringLiteral("k1")}, {}, {});
+        ExportEntries(epSingle, {11}, {}, {});
         QCOMPARE(m_fx->Messages, QStringList({"Competitors Import format has not been selected"}));
         QCOMPARE(m_calls, QStringList({"options 1"}));
 
@@ -86,8 +86,8 @@ private slots:
         m_calls.clear();
         ExportEntries(epTeams, {}, {}, {1, 2});
         EntryServices.SelectTextFromList = [](const QString &, const QStringList &items) { return items.first(); };
-        ExportEntries(epTeams, {}, {QStringLiteral("a"), QStringLiteral("b")}, {1, 2});
-        QCOMPARE(m_calls, QStringList({"teams 2", "export a,b"}));
+        ExportEntries(epTeams, {}, {21, 22, 23}, {1, 2});
+        QCOMPARE(m_calls, QStringList({"teams 2", "export 3"}));
     }
 
     void iofImportWithFeesMakesClubListsLast()
@@ -114,6 +114,7 @@ private slots:
         const qint32 club = m_fx->AddClub(QStringLiteral("ABC"), QStringLiteral("Club"));
         const qint32 cls = m_fx->AddClass(QStringLiteral("H21"), 0);
         QList<qint32> runs;
+        QList<qint64> runKeys;
         for (const QString &code : {QStringLiteral("1234"), QStringLiteral("9999")}) {
             const qint32 c = m_fx->AddCompetitor(QStringLiteral("R ") + code);
             m_fx->Edit(rkCompetitor, c, [&](quint8 *r) {
@@ -122,6 +123,7 @@ private slots:
                 SetU16(r, CompetitorField::Ranking, 5);
             });
             runs << m_fx->AddRun(c, cls);
+            runKeys << RunKey(1, 0, 0, c);
             m_fx->Edit(rkRun, runs.last(), [](quint8 *r) { SetText(r, RunField::StartNo, 8, QStringLiteral("7")); });
         }
         FindPersonInArchiveHook = [](const QString &field, const QString &field2, const QString &value,
@@ -136,7 +138,7 @@ private slots:
             return true;
         };
         m_fx->Answers = {mrYes, mrNo, mrNo, mrYes};
-        QVERIFY(ReadStartSequence(QStringLiteral("H21"), runs));
+        QVERIFY(ReadStartSequence(QStringLiteral("H21"), runKeys));
         QCOMPARE(m_fx->Messages, QStringList({"Read start sequence?", "Read start numbers?", "Read ranking place?",
                                               "Read ranking points?"}));
         LoadRecord(rkRun, runs.at(0));
@@ -149,7 +151,7 @@ private slots:
         QCOMPARE(GetI32(RunBuf, RunField::StartSeq), 0);
 
         m_fx->Answers = {mrYes, mrYes, mrYes, mrYes};
-        QVERIFY(!ReadStartSequence(QStringLiteral("D99"), runs));
+        QVERIFY(!ReadStartSequence(QStringLiteral("D99"), runKeys));
     }
 
     void archiveRowFillsOnlyEmptyFields()

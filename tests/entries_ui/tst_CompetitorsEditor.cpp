@@ -115,6 +115,29 @@ private slots:
         QVERIFY(!form.btAdd->isEnabled() && !form.btDelete->isEnabled());
     }
 
+    void entriesImportFillsTheGrid()
+    {
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0);
+        ev.EditClass(h21, [](quint8 *cls) { SetU16(cls, K::StageSet, 1); });
+        const QString file = folders.writeFile(
+            "entries.xml", "<EntryList><PersonEntry><Person><Id>7</Id><Name><Family>Wood</Family><Given>George</Given>"
+                           "</Name></Person><Class><Name>H21</Name></Class></PersonEntry></EntryList>");
+        SetFileDialogRunner([&](const TFileDialogRequest &, QString &chosen) {
+            chosen = file;
+            return true;
+        });
+        TfEditZavodnik form;
+        form.show();
+        QVERIFY(form.btImport->isEnabled() && form.btExport->isEnabled() && form.btImportReg->isEnabled());
+        const qsizetype before = form.JednGrid->RowKeys.size();
+        ev.Answers = {mrYes, mrNo, mrNo}; // IOF XML; no save, no fees
+        form.btImport->click();
+        SetFileDialogRunner({});
+        QCOMPARE(ev.Messages.first(), QStringLiteral("Import IOF XML (UTF-8)?"));
+        QCOMPARE(form.JednGrid->RowKeys.size(), before + 1);
+    }
+
     void relayStageOpensOnTeams()
     {
         TFixtureEvent ev(folders.root());

@@ -214,9 +214,6 @@ void TfEditZavodnik::BuildControls()
     btChooseDB = Button(entries, L("Archiv závodníků", "Competitors archive"));
     edDB = new QLineEdit(VeskConfig.PersonArchiveFile, entries);
     btViewArchive = Button(entries, L("Zobrazit", "View"));
-    // Imports and exports of entries come with their own work.
-    for (TBitBtn *b : {btImport, btExport, btImportReg, btImportSetup, btChooseDB, btViewArchive})
-        b->setEnabled(false);
     el->addWidget(rgEntries, 0, 0, 3, 1);
     el->addWidget(lbClub, 0, 1, 1, 4);
     el->addWidget(gbReadSI, 1, 1, 1, 2);
@@ -392,6 +389,7 @@ void TfEditZavodnik::BuildControls()
     connect(btDalsiVakant, &QPushButton::clicked, this, [this] { btVakantClick(false); });
     connect(btOdhlasit, &QPushButton::clicked, this, &TfEditZavodnik::btOdhlasitClick);
     connect(btDohlasit, &QPushButton::clicked, this, &TfEditZavodnik::btDohlasitClick);
+    ConnectEntryCommands();
 }
 
 // ---- lists, tabs and pages
@@ -501,7 +499,7 @@ void TfEditZavodnik::UpdatePageControls()
                        static_cast<QWidget *>(btOdhlasit), static_cast<QWidget *>(btDohlasit)})
         w->setEnabled(single);
     btDalsiVakant->setEnabled(single && btDalsiVakant->isEnabled());
-    btImportReg->setEnabled(false);
+    btImportReg->setEnabled(single);
     for (QWidget *w : {static_cast<QWidget *>(seVacants), static_cast<QWidget *>(cbVacants),
                        static_cast<QWidget *>(lbVacants), static_cast<QWidget *>(btDrawAll),
                        static_cast<QWidget *>(btUp), static_cast<QWidget *>(btDown), static_cast<QWidget *>(lbCount),
@@ -512,8 +510,7 @@ void TfEditZavodnik::UpdatePageControls()
     btMakeClass->setEnabled(!cbGroup->isHidden());
     btReadStartSeq->setText(single ? L("Načíst st./rank.pořadí", "Read st./ran. place")
                                    : L("Očíslovat štafety", "Do team numbers"));
-    // Reading start places and rankings comes with the entry imports.
-    btReadStartSeq->setEnabled(!single);
+    btReadStartSeq->setEnabled(true);
 }
 
 void TfEditZavodnik::ReloadGrids()

@@ -112,6 +112,9 @@ public:
     void btDrawClassClick();
     void btDrawAllClick();
     void btReadStartSeqClick();
+    // The Entries tab's imports and exports (EZavodniEntries).
+    void ConnectEntryCommands();
+    void ReadStartSequenceClick();
     void MoveRow(int delta);
     void btNumbersClick();
     void btMoveByClick();

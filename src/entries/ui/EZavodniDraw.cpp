@@ -14,8 +14,11 @@ void TfEditZavodnik::btDrawClassClick() {}
 void TfEditZavodnik::btDrawAllClick() {}
 void TfEditZavodnik::btReadStartSeqClick()
 {
-    // Reading start places and rankings on page Single comes with the entry imports.
-    if (PageMode != 1 || !TeamGrid)
+    if (PageMode == 0) {
+        ReadStartSequenceClick();
+        return;
+    }
+    if (!TeamGrid)
         return;
     const qint32 classId = FindClassByName(cbClass->currentText().trimmed());
     if (classId <= 0)
