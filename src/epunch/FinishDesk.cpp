@@ -163,6 +163,36 @@ bool SetRunStatus(int code, const TRunFields &fields, int lane)
     return written;
 }
 
+bool ChangeRowCompetitor(TFinishQueueRows &rows, int row)
+{
+    const QString question =
+        FormatPercentS(L("Změnit závodníka na %s. řádku cílové fronty a zapsat mu načtený e-průkaz?",
+                         "Changes competitor in the %s row of finish queue and write read e-card to him?"),
+                       {QString::number(row)});
+    if (MyMessageDlg(QString(), question, mtWarning, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
+        return false;
+    if (!rows.LoadRow(row))
+        return false;
+    const qint32 key = rows.KeyOfRow(row);
+    const double time = GetTime(FinishQueueBuf, F::Time);
+    const qint32 oldRun = GetI32(FinishQueueBuf, F::RunId);
+    const qint32 card = oldRun > 0 && LoadRecordInPlace(rkRun, oldRun) ? GetI32(RunBuf, R::CardNo) : 0;
+    const qint32 chosen = AssignUnknownCardByNumber(card, rows.Lane(), 0);
+    if (chosen <= 0 || !LoadRecordInPlace(rkFinishQueue, key))
+        return false;
+    SetI32(FinishQueueBuf, F::RunId, chosen);
+    WriteRecordInPlace(rkFinishQueue);
+    int missing = 0, shortfall = 0, status = 0;
+    if (EventBuf[EventField::ElPunchType] != 0 && LoadRecordInPlace(rkRun, chosen)) {
+        TCardReadout none;
+        status = ComputeRunResult(chosen, card, 0, none, false, false, time, GetTime(RunBuf, R::StartTime), missing,
+                                  shortfall);
+    }
+    WriteReadoutToRun(CurrentStage, chosen, QString(), true, -1, shortfall, missing, status != rsMispunch, 0, time,
+                      NoPunchTime, NoPunchTime);
+    return true;
+}
+
 bool WriteFinishTime(TFinishQueueRows &rows, double x)
 {
     rows.AddQueueRow(0, x);

@@ -348,6 +348,31 @@ void CopyStartTimesFromStartQueue(int first, int last, int lane)
     }
 }
 
+bool RunQueueTool(int status, int action, int from, int to, int direction, int kind, int rowCount)
+{
+    if (action == QueueToolShift) {
+        if (direction < 0 && to == 1)
+            from = to = 2;
+        if (direction > 0 && to == rowCount)
+            to = to - 1;
+        if (from > to)
+            return false;
+        ShiftQueueRows(status, 1, from, kind, direction, to);
+        return true;
+    }
+    const int lane = AskCommandLane(true);
+    if (lane < 1)
+        return false;
+    if (status == QueueStart) {
+        if (action != QueueToolRecalc)
+            return false;
+        CopyStartTimesFromStartQueue(from, to, lane);
+        return true;
+    }
+    RecalcFromFinishQueue(action == QueueToolPrint ? RecalcPrint : RecalcResults, from, to, lane, QueueFinish);
+    return true;
+}
+
 void MoveStartTimes()
 {
     const double difference =

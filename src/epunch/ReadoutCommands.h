@@ -25,6 +25,13 @@ constexpr int RecalcPrint = 2;
 void RecalcFromFinishQueue(int mode, int first, int last, int lane, int status);
 void CopyStartTimesFromStartQueue(int first, int last, int lane);
 void MoveStartTimes();
+// An action of the queue tools on the rows from..to of a queue status:
+// print the tickets, recalculate (start queue: copy the start times) or
+// shift the time or run items one row on (+1) or back (-1).
+constexpr int QueueToolPrint = 1;
+constexpr int QueueToolRecalc = 2;
+constexpr int QueueToolShift = 3;
+bool RunQueueTool(int status, int action, int from, int to, int direction, int kind, int rowCount);
 void MovePunchTimes();
 
 } // namespace vesk

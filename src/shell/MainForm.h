@@ -144,6 +144,16 @@ public slots:
     void CalculateRelayPlaces1Click();
     void StartForclass1Click();
     void ResultForclass2Click();
+    // Finish desk and readout commands (MainFinish.cpp).
+    void Finishqueue1Click();
+    void StartQueue1Click();
+    void TimeTaking1Click();
+    void Recalculateresults1Click();
+    void Printpreliminaryresults1Click();
+    void ReadSIlog1Click();
+    void ReadFTlog1Click();
+    void Movestarttime1Click();
+    void Movepunchtimes1Click();
     // Entries windows (MainEntries.cpp).
     void Competitors1Click();
     void Clubs1Click();

@@ -196,6 +196,7 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "Duplicates1", "Reports21", [] { return GetLangText("Duplicity", "Duplicates"); }, nullptr},
     {K::Separator, "N25", "EventAdmin", nullptr, nullptr},
     {K::Item, "Finishqueue1", "EventAdmin", [] { return GetLangText("Cílová fronta", "Finish queue"); }, nullptr, "Ctrl+F", Dots},
+    {K::Item, "TimeTaking1", "EventAdmin", [] { return GetLangText("Měření času", "Time taking"); }, nullptr, nullptr, Dots},
     {K::Item, "Viewcard1", "EventAdmin", [] { return GetLangText("Číst %s &průkazy...", "&Read %s cards..."); }, nullptr},
     {K::Item, "Printtickets1", "EventAdmin", [] { return GetLangText("Tisk lístečků", "Print tickets"); }, nullptr, nullptr, Dots},
     {K::Submenu, "Special1", "EventAdmin", nullptr, "Special"},

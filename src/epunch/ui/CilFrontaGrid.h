@@ -1,0 +1,42 @@
+#pragma once
+// The finish (or start) queue grid: one row per queue row of its lane and
+// status in the current stage, times and competitors typed in place.
+#include "epunch/FinishQueue.h"
+#include "foundation/ui/EditGrid.h"
+
+#include <functional>
+
+namespace vesk {
+
+class TCilFrontaGrid : public TMyEditGrid {
+    Q_OBJECT
+public:
+    TCilFrontaGrid(int lane, int status, QWidget *parent = nullptr);
+
+    void GetCellText(int col, int row, QString &text) override;
+    void SetCellText(int col, int row, const QString &text) override;
+    void AppendRowRecord() override;
+    void DeleteRowRecord() override;
+    bool IsCellValid(int col) override;
+    void LoadRows() override;
+
+    TFinishQueueRows &Rows() { return m_rows; }
+    // Shows tenths, and the time column takes a decimal comma.
+    void SetSubSeconds(bool on);
+    // Appends a row bound to the run (or none) with the time.
+    void AddQueueRow(qint32 runId, double time) { m_rows.AddQueueRow(runId, time); }
+    // Shows the competitor of the row in the competitor detail form.
+    void ShowRowCompetitor(int row);
+    // Keeps the row count and the current row after the rows changed.
+    void SyncRows(int selectRow);
+
+private:
+    TFinishQueueRows m_rows;
+    bool m_loaded = false;
+};
+
+// The competitor detail form's side: show the run's competitor when the
+// form is open (filled by the competitor form).
+extern std::function<void(qint32 runId)> ShowRunCompetitorHook;
+
+} // namespace vesk

@@ -1,0 +1,90 @@
+// The main window's finish desk: the finish and start queue windows, the
+// finish window and the readout commands of the Finish tools menu.
+#include "shell/MainForm.h"
+
+#include "epunch/FinishQueue.h"
+#include "epunch/ReadoutCommands.h"
+#include "epunch/TicketPorts.h"
+#include "epunch/ui/CilFrontaGrid.h"
+#include "epunch/ui/EditCile.h"
+#include "epunch/ui/FinishQueue.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
+
+namespace vesk {
+
+namespace {
+
+bool AskFirst(const char *czech, const char *english)
+{
+    return MyMessageDlg(QString(), GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)), mtConfirmation,
+                        TMsgDlgButtons(mbYes | mbNo))
+        == mrYes;
+}
+
+// The readout commands reach the open finish queue's rows.
+void InstallFinishQueueRows()
+{
+    if (!FinishQueueRowsHook)
+        FinishQueueRowsHook = []() -> TFinishQueueRows * {
+            TFFinishQueue *w = FinishQueueWindow();
+            return w ? &w->Grid()->Rows() : nullptr;
+        };
+}
+
+} // namespace
+
+void TMainForm::Finishqueue1Click()
+{
+    InstallFinishQueueRows();
+    ShowFinishQueue();
+}
+
+void TMainForm::StartQueue1Click()
+{
+    InstallFinishQueueRows();
+    ShowStartQueue();
+}
+
+void TMainForm::TimeTaking1Click() { OpenFinishWindow(); }
+
+void TMainForm::Recalculateresults1Click()
+{
+    InstallFinishQueueRows();
+    if (AskFirst("Přepočítat výsledky závodníků dle cílové fronty?", "Recalculateead result of competitors from finish queue?"))
+        RecalcFromFinishQueue(RecalcResults, 0, 0, 0, QueueFinish);
+}
+
+void TMainForm::Printpreliminaryresults1Click()
+{
+    if (!AskFirst("Vytisknout výsledky závodníků dle cílové fronty?", "Print result of competitors from finish queue?"))
+        return;
+    SetTicketPortActive(1, true);
+    TScopeGuard close([] { SetTicketPortActive(1, false); });
+    RecalcFromFinishQueue(RecalcPrint, 0, 0, 0, QueueFinish);
+}
+
+void TMainForm::ReadSIlog1Click()
+{
+    InstallFinishQueueRows();
+    if (AskFirst("Načíst ražení závodníků znovu z logu?", "Read punches of competitors again from log?"))
+        ReadAllFromCardLog();
+}
+
+void TMainForm::ReadFTlog1Click()
+{
+    InstallFinishQueueRows();
+    if (AskFirst("Načíst cílové časy znovu z logu?", "Read finish times again from log?"))
+        ReadFinishTimesLog();
+}
+
+void TMainForm::Movestarttime1Click()
+{
+    if (AskFirst("Posunout startovní čas všech závodníků?", "Move start time for all the competitors?"))
+        MoveStartTimes();
+}
+
+void TMainForm::Movepunchtimes1Click() { MovePunchTimes(); }
+
+} // namespace vesk

@@ -1,0 +1,261 @@
+#include "QueueFixture.h"
+#include "TestMain.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/EventWorkFiles.h"
+#include "epunch/FinishDesk.h"
+#include "foundation/AppSrvFrame.h"
+#include "foundation/Prompts.h"
+#include "foundation/TimeUtils.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace vesk;
+using test::RowValues;
+using test::TRowValue;
+namespace R = RunField;
+
+class TestFinishDesk : public QObject {
+    Q_OBJECT
+    test::TestFolders folders;
+    std::unique_ptr<test::TReadoutEvent> fx;
+    qint32 cls = 0;
+
+    QString log(int port) const { return GetCardLogFileName(2, port, true, false); }
+
+private slots:
+    void init()
+    {
+        fx = test::QueueEvent(folders, cls);
+        EventBuf[EventField::ReadoutPort1] = 1;
+        EventBuf[EventField::ReadoutPort2] = 2;
+        EventBuf[EventField::ReadFinishFromCard] = 1;
+        LanMode = false;
+    }
+    void cleanup()
+    {
+        LanMode = false;
+        fx.reset();
+    }
+
+    void openingChecks()
+    {
+        QCOMPARE(FinishWindowLane(true), 0);
+        QCOMPARE(fx->ev->Messages.last(), QStringLiteral("Finish queue window is already opened"));
+        // H21 has no start times drawn: No opens nothing, Yes goes on.
+        fx->ev->Answers = {mrNo};
+        QCOMPARE(FinishWindowLane(false), 0);
+        QCOMPARE(fx->ev->Messages.last(), QStringLiteral("No start times has been assign in the class H21. Continue?"));
+        fx->ev->Answers = {mrYes};
+        QCOMPARE(FinishWindowLane(false), 1);
+        fx->ev->EditClass(cls, [](quint8 *c) { c[ClassField::StartTimesDrawn(1)] = 1; });
+        const int asked = int(fx->ev->Messages.size());
+        QCOMPARE(FinishWindowLane(false), 1);
+        QCOMPARE(fx->ev->Messages.size(), asked);
+
+        LanMode = true;
+        for (const char *lane : {"0", "x", ""}) {
+            fx->ev->Inputs = {QString::fromLatin1(lane)};
+            QCOMPARE(FinishWindowLane(false), 0);
+        }
+        fx->ev->Inputs = {QString()};
+        QCOMPARE(FinishWindowLane(false), 0);
+        fx->ev->Inputs = {"2"};
+        fx->ev->Answers = {mrNo};
+        QCOMPARE(FinishWindowLane(false), 0);
+        QCOMPARE(fx->ev->Messages.last(),
+                 QStringLiteral("More than one finish lane will cause much more longer e-card reading time. Continue?"));
+        fx->ev->Inputs = {"2"};
+        fx->ev->Answers = {mrYes};
+        QCOMPARE(FinishWindowLane(false), 2);
+        QCOMPARE(FinishLane, 2);
+    }
+
+    void statusButtons_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("stored"); // minutes of the run time
+        QTest::newRow("Disq.") << StatusDisq << 31950;
+        QTest::newRow("DNF") << StatusDnf << 31960;
+        QTest::newRow("Aver.") << StatusAverage << 31970;
+        QTest::newRow("DNS") << StatusDns << 32000;
+        QTest::newRow("Calculate") << StatusCalculate << 29;
+    }
+    void statusButtons()
+    {
+        QFETCH(int, code);
+        QFETCH(int, stored);
+        const qint32 run = fx->Runner(cls, 55, 1.00);
+        LoadRecordInPlace(rkRun, run);
+        const QString id = QString::number(GetU16(RunBuf, R::CompetitorId));
+        QVERIFY(SetRunStatus(code, {id, "1.00", "30.00", "", "0", "0"}, 2));
+        LoadRecordInPlace(rkRun, run);
+        QCOMPARE(int(ReadPackedTime(RunBuf, R::RunTime).Minutes), stored);
+        QFile cng(GetChangeLogFileName(2, true));
+        QVERIFY(cng.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(cng.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        const QStringList fields = lines[0].split(';');
+        QCOMPARE(fields.size(), 10);
+        QCOMPARE(fields[1], QString::number(code));
+        QCOMPARE(fields[2], id);
+        QCOMPARE(fields[4], QString::number(run));
+        cng.close();
+        cng.remove();
+        // No run of that number: nothing stored, no line.
+        QVERIFY(!SetRunStatus(code, {"9999", "1.00", "30.00", "", "0", "0"}, 2));
+        QVERIFY(!QFile::exists(GetChangeLogFileName(2, true)));
+    }
+
+    void readersAlternate()
+    {
+        TFinishQueueRows rows(2, QueueFinish);
+        rows.LoadRows();
+        for (int port : {1, 2})
+            for (int k = 0; k < 3; ++k)
+                test::AppendBytes(log(port), test::LogLine(100 * port + k));
+        TFinishLaneDesk desk(2, rows);
+        desk.ReaderChecked[1] = desk.ReaderChecked[2] = true;
+        QList<int> served;
+        for (int i = 0; i < 4; ++i)
+            served << desk.Tick().Reader;
+        QCOMPARE(served, (QList<int>{2, 1, 2, 1}));
+        // Only reader 2 checked: every tick reads reader 2, whose last line is left.
+        desk.ReaderChecked[1] = false;
+        served.clear();
+        for (int i = 0; i < 3; ++i)
+            served << desk.Tick().Reader;
+        QCOMPARE(served, (QList<int>{2, 0, 0}));
+    }
+
+    void cardReadTwiceAsks()
+    {
+        const qint32 run = fx->Runner(cls, 300, 1.00);
+        TFinishQueueRows rows(2, QueueFinish);
+        rows.LoadRows();
+        TFinishLaneDesk desk(2, rows);
+        QCOMPARE(desk.ServeCard(test::ReadBack(300, test::DefaultControls(), 30)).RunId, run);
+        fx->ev->Answers = {mrNo};
+        QVERIFY(!desk.ServeCard(test::ReadBack(300, test::DefaultControls(), 45)).Processed);
+        QCOMPARE(fx->ev->Messages.last(), QStringLiteral("E-card 300 has already been read. Read it again?"));
+        QCOMPARE(test::RunField(run, R::FinishTime), 30.0);
+        // Without the card's finish: the next queue row's time, or the error.
+        EventBuf[EventField::ReadFinishFromCard] = 0;
+        fx->ev->Answers = {mrYes};
+        QVERIFY(!desk.ServeCard(test::ReadBack(300, test::DefaultControls(), 45)).Processed);
+        QCOMPARE(fx->ev->Messages.last(),
+                 QStringLiteral("It is not possible to read 2 row of finish queue (reading finish times without SI)"));
+        rows.AddQueueRow(0, 50.0);
+        fx->ev->Answers = {mrYes};
+        QCOMPARE(desk.ServeCard(test::ReadBack(300, test::DefaultControls(), 45)).RunId, run);
+        QCOMPARE(test::RunField(run, R::FinishTime), 50.0);
+        QCOMPARE(RowValues(2).last(), (TRowValue{2, run, 50.0}));
+    }
+
+    void writeTimeGoesToTheEventFolder()
+    {
+        TFinishQueueRows rows(2, QueueFinish);
+        rows.LoadRows();
+        rows.AddQueueRow(0, 10.0);
+        QVERIFY(WriteFinishTime(rows, 61.25));
+        QFile ftl(QFileInfo(EventBasePath).path() + "/Ev12.FTL");
+        QVERIFY(ftl.open(QIODevice::ReadOnly));
+        QCOMPARE(ftl.readAll(), QByteArray("   2  61.25\r\n"));
+        QCOMPARE(RowValues(2).last(), (TRowValue{2, 0, 61.25}));
+    }
+
+    void externalTimeFiles()
+    {
+        const QString dir = folders.root() + "/ext";
+        QDir().mkpath(dir);
+        TExternalTimesSettings s{dir, 1, 14, QLatin1Char('A')};
+        double t = 0;
+        QVERIFY(ExternalTimeOfLine("12:34:56.789 A", s, t));
+        QCOMPARE(t, 754.56789);
+        QVERIFY(!ExternalTimeOfLine("12:34:56.789 B", s, t));
+        QVERIFY(!ExternalTimeOfLine("12:34", s, t));
+        QVERIFY(!ExternalTimeOfLine("ab:cd:ef.ghi A", s, t));
+
+        TFinishQueueRows rows(1, QueueFinish);
+        rows.LoadRows();
+        test::AppendBytes(dir + "/t1.txt", "12:34:56.789 A\r\n12:35:00.000 B\r\n12:36:00.000 A\r\n12:37:00");
+        // An older mark line (no count): that file counts as taken.
+        test::AppendBytes(dir + "/old.txt", "10:00:00.000 A\r\n");
+        test::AppendBytes(dir + "/vesk-mark.dat", QFileInfo(dir + "/old.txt").absoluteFilePath().toLocal8Bit() + "\r\n");
+        QCOMPARE(ReadExternalTimes(rows, s), 2);
+        QCOMPARE(RowValues().size(), 2);
+        QCOMPARE(RowValues()[0].Time, 754.5679); // rows keep hundredths
+        QCOMPARE(ReadExternalTimes(rows, s), 0);
+        // The unfinished line, once complete, and a line appended later.
+        test::AppendBytes(dir + "/t1.txt", ".000 A\r\n12:40:00.000 A\r\n");
+        QCOMPARE(ReadExternalTimes(rows, s), 2);
+        QCOMPARE(RowValues().size(), 4);
+        QCOMPARE(RowValues()[3].Time, 760.0);
+        QFile mark(dir + "/vesk-mark.dat");
+        QVERIFY(mark.open(QIODevice::ReadOnly));
+        const QByteArray marks = mark.readAll();
+        QVERIFY(marks.contains("old.txt\r\n"));
+        QVERIFY(marks.contains("t1.txt\t" + QByteArray::number(QFileInfo(dir + "/t1.txt").size()) + "\r\n"));
+    }
+
+    void serverAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("host and port") << "10.0.0.5:4000" << "10.0.0.5" << 4000;
+        QTest::newRow("no port") << "server" << "server" << 0;
+        QTest::newRow("bad port") << "h:x" << "h" << 0;
+        QTest::newRow("second colon") << "h:1:2" << "h" << 0;
+    }
+    void serverAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QString h;
+        quint16 p = 1;
+        SplitServerAddress(address, h, p);
+        QCOMPARE(h, host);
+        QCOMPARE(int(p), port);
+    }
+
+    void finishFrameGoesToTheServer()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TFinishServerLink link;
+        QSignalSpy connected(&link, &TFinishServerLink::Connected);
+        QSignalSpy disconnected(&link, &TFinishServerLink::Disconnected);
+        link.Open(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket *peer = server.nextPendingConnection();
+
+        const qint32 run = fx->Runner(cls, 400, 1.00);
+        TFinishQueueRows rows(1, QueueFinish);
+        rows.LoadRows();
+        TFinishLaneDesk desk(1, rows);
+        desk.Server = &link;
+        QCOMPARE(desk.ServeCard(test::ReadBack(400)).RunId, run);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->bytesAvailable(), 33, 5000);
+        const QByteArray frame = peer->readAll();
+        QVERIFY(frame.startsWith("STARTFINISH"));
+        QVERIFY(frame.endsWith("ENDFINISH"));
+        // Five controls: 6 and the finish point's object number.
+        const QByteArray payload = frame.mid(11, 12);
+        QCOMPARE(payload.left(9), QString::number(run).rightJustified(6).toLatin1() + "  6");
+        QCOMPARE(quint8(frame.at(23)), Checksum8(payload));
+
+        peer->close();
+        server.close();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, 5000);
+        QVERIFY(!link.IsConnected());
+    }
+};
+
+VESK_TEST(TestFinishDesk)
+#include "tst_FinishDesk.moc"
