@@ -74,7 +74,7 @@ struct TRowValue {
 inline QList<TRowValue> RowValues(int lane = 1, int status = 0)
 {
     QList<TRowValue> rows;
-    for (int p = 1; p <= 50; ++p)
+    for (int p = 1; p <= 200; ++p)
         if (FindFinishQueueEntry(CurrentStage, lane, status, p))
             rows.append({p, GetI32(FinishQueueBuf, FinishQueueField::RunId),
                          tablesupport::GetTime(FinishQueueBuf, FinishQueueField::Time)});

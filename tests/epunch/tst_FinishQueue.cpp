@@ -1,6 +1,8 @@
 #include "QueueFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
+#include "epunch/ReadoutCommands.h"
+#include "epunch/Tickets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
@@ -284,6 +286,59 @@ private slots:
         QCOMPARE(reloads, 1);
         QCOMPARE(rows.RowCount(), 1);
         QCOMPARE(RowValues().size(), 1);
+    }
+
+    void toolsKeepTheShiftInsideTheRows()
+    {
+        for (int p = 1; p <= 4; ++p)
+            test::AddRow(p, 10 * p, 10 * p);
+        // Backward from row 1 starts at row 2; forward up to the last row stops before it.
+        QVERIFY(RunQueueTool(QueueFinish, QueueToolShift, 1, 1, -1, ShiftRun, 4));
+        QVERIFY(RunQueueTool(QueueFinish, QueueToolShift, 3, 4, 1, ShiftTime, 4));
+        QCOMPARE(RowValues(), (QList<TRowValue>{{1, 20, 10}, {2, -1, 20}, {3, 30, 32000}, {4, 40, 30}}));
+    }
+
+    void hundredCardsFromTheLog()
+    {
+        class TCounting : public TTicketDrawer {
+        public:
+            int Sheets = 0;
+            void BeginJob() override {}
+            void DrawSheet(const TTicketSheet &) override { ++Sheets; }
+            void NewPage() override {}
+            void EndJob() override {}
+        } drawer;
+        TTicketDrawer *old = SetTicketDrawer(&drawer);
+        SetTicketPrinterKind(0);
+        SetTicketsPerPage(1);
+        SetPrintResultTickets(true);
+        EventBuf[EventField::ReadFinishFromCard] = 1;
+        QList<qint32> runs;
+        QByteArray bytes;
+        for (int i = 0; i < 100; ++i) {
+            runs << fx->Runner(cls, 2001 + i, 1.00, 0, QStringLiteral("R%1").arg(i));
+            bytes += test::LogLine(2001 + i, test::DefaultControls(), 20 + i % 30);
+        }
+        test::AppendBytes(log(1), bytes);
+        TFinishQueueRows rows(1, QueueFinish);
+        rows.LoadRows();
+        rows.OnPrintTicket = [](int channel, qint32 run) { PrintTicketBuffered(channel, run, true, false); };
+        TFinishQueueDesk desk(rows);
+        desk.PrintTickets = true;
+        int ticks = 0;
+        while (desk.Tick().Reader != 0 && ticks < 200)
+            ++ticks;
+        SetTicketDrawer(old);
+        QCOMPARE(ticks, 100);
+        QCOMPARE(ReadCardLogPointer(pointer(1)), qint64(bytes.size()));
+        const QList<TRowValue> values = RowValues();
+        QCOMPARE(rows.RowCount(), 100);
+        for (int i = 0; i < 100; ++i) {
+            QCOMPARE(values[i].Run, runs[i]);
+            QCOMPARE(test::RunField(runs[i], R::RunTime), 19.0 + i % 30);
+            QVERIFY(LoadSplit(1, runs[i], 6));
+        }
+        QCOMPARE(drawer.Sheets, 100);
     }
 };
 
