@@ -9,6 +9,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "entries/StartDraw.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
@@ -180,6 +181,37 @@ bool RegisterCardForRun(qint64 runKey, qint32 cardNo)
         WriteRecordBack(rkRun);
     }
     return filled;
+}
+
+void SetClassNumbers(const QList<qint64> &runKeys, qint32 classId)
+{
+    qint32 number = 0;
+    {
+        TKeepBuffer keep(rkClass);
+        if (!LoadClass(classId))
+            return;
+        number = GetU16(ClassBuf, K::FirstStartNo(CurrentStage));
+    }
+    LoadMissingBibs();
+    int position = 0;
+    for (const qint64 key : runKeys) {
+        ++position;
+        if (!LoadRunByKey(key))
+            continue;
+        SetU16(RunBuf, R::NoInClass, quint16(position));
+        if (StartNoPerCompetitor()) {
+            TKeepBuffer keep(rkRun);
+            if (LoadCompetitor(GetU16(RunBuf, R::CompetitorId), false)) {
+                SetStartNoText(QString::number(number));
+                WriteRecordBack(rkCompetitor);
+            }
+        } else {
+            SetStartNoText(QString::number(number));
+        }
+        number = NextFreeBib(number);
+        WriteRecordBack(rkRun);
+    }
+    FreeMissingBibs();
 }
 
 } // namespace vesk

@@ -46,6 +46,11 @@ qint32 AddNewPlaceAt(qint32 classId, bool toBeginning);
 // start time; runs without one keep no time.
 void MoveRunStarts(const QList<qint64> &runKeys, int minutes);
 
+// Numbers the rows of the class in their order: the place in the class
+// from 1, and start numbers from the class's first start number of the
+// current stage on, passing over those of "MissingBibs.txt".
+void SetClassNumbers(const QList<qint64> &runKeys, qint32 classId);
+
 // An e-card read at the desk for the run: a nameless or vacant competitor
 // is first filled from the person archive by the card (with [VESK]
 // DBSearchType 1); then every stage's individual run of the competitor

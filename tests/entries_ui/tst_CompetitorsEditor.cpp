@@ -9,13 +9,16 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "entries/StartDraw.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/TeamGrid.h"
 #include "entries/ui/ZavGrid.h"
+#include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -274,6 +277,65 @@ private slots:
         QCOMPARE(StartOf(b, 1), 12.15);
         QVERIFY(LoadRunByParts(1, 0, 0, c));
         QVERIFY(IsNoTime(ReadPackedTime(RunBuf, R::StartTime)));
+    }
+
+    void drawing()
+    {
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0, 4);
+        ev.EditClass(h21, [](quint8 *cls) { SetU16(cls, K::StageSet, 1); });
+        for (const char *name : {"A", "B", "C", "D"})
+            ev.Edit(rkRun, ev.AddRun(ev.AddCompetitor(name), h21), [](quint8 *run) { SetU8(run, R::Runs, 1); });
+        QDir().mkpath(GetDataFolder());
+        QFile bibs(GetDataFolder() + "/MissingBibs.txt");
+        QVERIFY(bibs.open(QIODevice::WriteOnly));
+        bibs.write("5\r\n7-9\r\n");
+        bibs.close();
+        TfEditZavodnik form;
+        form.show();
+        form.PageControl1->setCurrentIndex(1);
+        QCOMPARE(form.JednGrid->RowKeys.size(), 4);
+        const auto noInClass = [&] {
+            QList<int> out;
+            for (const qint64 key : form.JednGrid->RowRunKeys()) {
+                FindRecord(rkRun, key);
+                ReadRecordInPlace(rkRun);
+                out << GetU16(RunBuf, R::NoInClass);
+            }
+            return out;
+        };
+
+        // No to either question draws nothing.
+        ev.Answers = {mrNo};
+        form.btDrawClass->click();
+        ev.Answers = {mrYes, mrNo};
+        form.btDrawAll->click();
+        QCOMPARE(ev.Messages, (QStringList{"Draw class H21 ?",
+                                           "Draw all classes?\nAll start times will be overwritten.",
+                                           "All start times will be overwritten."}));
+        QCOMPARE(noInClass(), (QList<int>{0, 0, 0, 0}));
+
+        // Numbers from the class's first number, past the missing ones.
+        form.btNumbers->click();
+        QCOMPARE(noInClass(), (QList<int>{1, 2, 3, 4}));
+        QStringList numbers;
+        for (const qint64 key : form.JednGrid->RowRunKeys()) {
+            FindRecord(rkRun, key);
+            ReadRecordInPlace(rkRun);
+            numbers << GetText(RunBuf, R::StartNo, 8).trimmed();
+        }
+        QCOMPARE(numbers, (QStringList{"4", "6", "10", "11"}));
+
+        // Yes draws the class and shows the protocol of same-club neighbours.
+        QString protocolTitle;
+        ShowProtocolHook = [&](const QStringList &, const QString &title) { protocolTitle = title; };
+        form.cbDrawType->setCurrentIndex(dmMassStart - 1);
+        ev.Answers = {mrYes};
+        form.btDrawClass->click();
+        ShowProtocolHook = nullptr;
+        QCOMPARE(protocolTitle, QStringLiteral("Time drawing, competitors from the same club"));
+        QCOMPARE(form.JednGrid->RowKeys.size(), 4);
+        QCOMPARE(form.JednGrid->RowCount(), 5);
     }
 
     void cardRegistration()

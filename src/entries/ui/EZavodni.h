@@ -26,6 +26,7 @@ class TUsekyGrid;
 class TTeamGrid;
 class TRadioGroup;
 class TZavGrid;
+struct TDrawEditor;
 
 // The station the editor reads e-cards from. The program fills
 // CreateEntryCardReader with one over the station driver; without it the
@@ -129,6 +130,8 @@ protected:
 
 private:
     void BuildControls();
+    // What the draw reads of the window.
+    TDrawEditor DrawEditor() const;
     void FilterChanged();
     void PageChanged();
     qint32 ShownClassId() const;
