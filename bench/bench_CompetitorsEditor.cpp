@@ -2,7 +2,8 @@
 // run in each of three stages (500 in each of 40 classes), each step beside
 // its plain reference in the same round: the Entries tab's rows sorted by
 // Name beside reading the same RUN and PERSON records through the record
-// layer and sorting their 35-character keys with std::sort; the Drawing tab
+// layer and sorting their 35-character keys with std::sort (the change of
+// tab itself from Drawing, with sort "Id comp.", is printed beside it); the Drawing tab
 // on a class of 500 beside the same walk kept to the class; Set numbers on
 // that class beside reading and writing its 500 runs. Min and median printed.
 // Usage: bench_CompetitorsEditor [--rounds n] [competitors], 5 and 20000 by default.
@@ -132,10 +133,10 @@ int main(int argc, char **argv)
     TfEditZavodnik form;
     const QString className = form.cbClass->itemText(0);
     const qint32 classId = FindClassByName(className);
-    std::vector<qint64> entries, plainEntries, drawing, plainDrawing, numbers, plainNumbers;
+    std::vector<qint64> entriesTab, entries, plainEntries, drawing, plainDrawing, numbers, plainNumbers;
     qint64 check = 0;
     for (int r = 0; r < rounds; ++r) {
-        form.PageControl1->setCurrentIndex(0);
+        entriesTab.push_back(Timed([&] { form.PageControl1->setCurrentIndex(0); }));
         entries.push_back(Timed([&] { form.cbSort->setCurrentIndex(3); }));
         check += form.JednGrid->RowKeys.size();
         plainEntries.push_back(Timed([&] { check += PlainKeys(0, true); }));
@@ -150,8 +151,9 @@ int main(int argc, char **argv)
         const QList<qint64> keys = form.JednGrid->RowRunKeys();
         plainNumbers.push_back(Timed([&] { PlainNumbers(keys); }));
     }
-    const Stats e = Summary(entries), pe = Summary(plainEntries), d = Summary(drawing), pd = Summary(plainDrawing),
+    const Stats et = Summary(entriesTab), e = Summary(entries), pe = Summary(plainEntries), d = Summary(drawing), pd = Summary(plainDrawing),
                 n = Summary(numbers), pn = Summary(plainNumbers);
+    std::printf("Entries tab from Drawing (sort Id comp.): min %9.2f ms  median %9.2f ms\n", et.min, et.median);
     std::printf("Entries tab, sort Name (%d rows):      min %9.2f ms  median %9.2f ms\n", competitors, e.min, e.median);
     std::printf("  plain RUN+PERSON walk, std::sort:      min %9.2f ms  median %9.2f ms\n", pe.min, pe.median);
     std::printf("Drawing tab, class %s:              min %9.2f ms  median %9.2f ms\n", qPrintable(className), d.min,

@@ -456,11 +456,13 @@ void TfEditZavodnik::ApplyTab(int tab)
     m_suppressReload = false;
     if (tab == 1)
         ShowClassDrawSettings();
+    // The rows are loaded before the columns change: a grid of the whole
+    // event changes its columns slowly, a grid of one class quickly.
+    FilterChanged();
     if (PageMode == 0)
         JednGrid->BuildColumns(tab);
     else if (UsekyGrid)
         UsekyGrid->BuildColumns(zlRelay);
-    FilterChanged();
     if (tab == 2)
         ShowClassDrawSettings();
     btDalsiVakant->setEnabled(false);
