@@ -8,7 +8,12 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "courses/CourseOfRun.h"
+#include "entries/ui/EditMezZav.h"
+#include "entries/ui/EditRazZav.h"
+#include "entries/ui/PunchesEnter.h"
 #include "epunch/ClassRankLists.h"
+#include "epunch/RunResult.h"
 #include "epunch/ElPunObj.h"
 #include "epunch/Tickets.h"
 #include "epunch/ui/CilFrontaGrid.h"
@@ -136,6 +141,9 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     btDeleteBuffer = button(L("Vymazat buffer", "Delete buffer"), "btDeleteBuffer");
     btPrint = button(L("Tisk papíru", "Print paper"), "btPrint");
     btTime = button(L("Zapsat čas", "Write time"), "btTime");
+    btSplitTimes = button(L("Mezičasy", "Split times"), "btSplitTimes");
+    btPunches = button(L("Ražení", "Punches"), "btPunches");
+    btCard = button(QStringLiteral("C"), "btCard");
     const char *statusNames[] = {"", "btDisk", "btVzdal", "btPrumer", "btNestartoval", "btKlasifikovat"};
     const QString statusTexts[] = {QString(), L("Disk.", "Disq."), L("Vzdal", "DNF"), L("Průměr", "Aver."),
                                    L("Nestart.", "DNS"), L("Klasifikovat", "Calculate")};
@@ -166,6 +174,9 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
         statusRow->addWidget(btStatus[size_t(c)]);
     statusRow->addWidget(btRecalc);
     statusRow->addWidget(btTime);
+    statusRow->addWidget(btSplitTimes);
+    statusRow->addWidget(btPunches);
+    statusRow->addWidget(btCard);
     statusRow->addWidget(lbLastTime);
     statusRow->addWidget(lbCount);
     statusRow->addWidget(lbTime);
@@ -201,6 +212,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     cbPrinters->addItems(QPrinterInfo::availablePrinterNames());
     cbPrinters->setCurrentText(QPrinterInfo::defaultPrinterName());
     btRecalc->setEnabled(Punching());
+    btCard->setVisible(!Punching());
     btTime->setEnabled(!(Punching() && EventBuf[EventField::ReadFinishFromCard] != 0));
 
     m_server = new TFinishServerLink(this);
@@ -337,6 +349,17 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
         if (LoadRunByIdText(CurrentStage, edZavodnik->text().trimmed()))
             PrintTicketBuffered(1, GetRecordId(rkRun), true, false);
     });
+    connect(btSplitTimes, &QPushButton::clicked, this, [this] {
+        if (LoadRunByIdText(CurrentStage, edZavodnik->text().trimmed()))
+            ShowRunSplitTimes(GetRecordId(rkRun));
+    });
+    connect(btPunches, &QPushButton::clicked, this, [this] {
+        if (LoadRunByIdText(CurrentStage, edZavodnik->text().trimmed()))
+            ShowRunPunches(GetRecordId(rkRun));
+        else
+            Beep();
+    });
+    connect(btCard, &QPushButton::clicked, this, &TfEditCile::btCardClick);
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int) {
         m_grid->ShowRowCompetitor(row + 1);
         ShowRun(QString::number(row + 1), true);
@@ -506,6 +529,31 @@ void TfEditCile::btRecalcClick()
     if (ChangeRowCompetitor(m_grid->Rows(), row))
         ShowRun(QString::number(row), true);
     m_grid->RedrawRow(row);
+}
+
+void TfEditCile::btCardClick()
+{
+    if (!LoadRunByIdText(CurrentStage, edZavodnik->text().trimmed()))
+        return;
+    const qint32 runId = GetRecordId(rkRun);
+    if (!LoadCourseOfRun() || !LoadRecordInPlace(rkRun, runId))
+        return;
+    const double points = EnterPaperCardPunches(GetI32(RunBuf, R::CardNo), 0);
+    if (points < 0 || !LoadRecordInPlace(rkRun, runId))
+        return;
+    const int classId = GetU16(RunBuf, R::ClassId);
+    if (classId <= 0 || !LoadRecordInPlace(rkClass, classId))
+        ClearRecord(rkClass);
+    LoadRecordInPlace(rkRun, runId);
+    // Without both times there is no run time to exceed the limit with.
+    const double finish = GetTime(RunBuf, R::FinishTime);
+    const double start = GetTime(RunBuf, R::StartTime);
+    const bool timed = finish < NoPunchTime && start < NoPunchTime;
+    const double penalty = timed ? ScoreOvertimePenalty(ClassBuf, SubtractTimes(finish, start)) : 0;
+    SetFloat(RunBuf, R::Points, float(std::max(0.0, points - penalty)));
+    WriteRecordInPlace(rkRun);
+    ShowRun(edZavodnik->text().trimmed(), false);
+    m_grid->RedrawRow(std::max(1, m_grid->Row()));
 }
 
 void TfEditCile::closeEvent(QCloseEvent *event)

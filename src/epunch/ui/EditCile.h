@@ -42,6 +42,7 @@ public:
     void Timer1Timer();
     void btTimeClick();
     void btRecalcClick();
+    void btCardClick();
     void ShowBufferCount(int count);
 
     QLineEdit *edZavodnik;
@@ -77,6 +78,9 @@ public:
     QPushButton *btDeleteBuffer;
     QPushButton *btPrint;
     QPushButton *btTime;
+    QPushButton *btSplitTimes;
+    QPushButton *btPunches;
+    QPushButton *btCard;
     std::array<QPushButton *, 6> btStatus{}; // codes 1-5
     QTimer Timer1;
     QTimer Timer2;
