@@ -135,6 +135,8 @@ int main(int argc, char **argv)
     const qint32 classId = FindClassByName(className);
     std::vector<qint64> entriesTab, entries, plainEntries, drawing, plainDrawing, numbers, plainNumbers;
     qint64 check = 0;
+    // Each round starts from the Drawing tab, as the last one ends.
+    form.PageControl1->setCurrentIndex(1);
     for (int r = 0; r < rounds; ++r) {
         entriesTab.push_back(Timed([&] { form.PageControl1->setCurrentIndex(0); }));
         entries.push_back(Timed([&] { form.cbSort->setCurrentIndex(3); }));
