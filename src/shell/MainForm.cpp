@@ -417,6 +417,8 @@ void TMainForm::RefreshMenus()
     setEnabled("Readdatafrombackup1", !LanMode);
     setEnabled("Compressdata1", !LanMode);
     setEnabled("Importstage1", !LanMode);
+    for (const char *teamList : {"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"})
+        setEnabled(teamList, StageRelay(CurrentStage));
 
     for (const TMenuItemDef &def : MainMenuItems()) {
         if (def.kind == TMenuKind::Separator || !def.caption)

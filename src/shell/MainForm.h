@@ -177,6 +177,48 @@ public slots:
     void Editvariants1Click();
     void RacomHomepage1Click();
     void SPORTidentHomePage1Click();
+    // File imports and data, Course setting and Options maintenance
+    // (MainCourseCommands.cpp).
+    void Importstage1Click();
+    void Compressdata1Click();
+    void Readdatafrombackup1Click();
+    void Codesbyclasses1Click();
+    void Codesbycourses1Click();
+    void Classesbycourses1Click();
+    void Statisticsaboutleg1Click();
+    void Classesbyfirstcontrols1Click();
+    void Statisticsaboutcontrols1Click();
+    void Classesandcourses1Click();
+    void Lengthsforallteams1Click();
+    void Climbingforallteams1Click();
+    void Codesforallteams1Click();
+    void Kontroly1Click();
+    void Findcontrol1Click();
+    void Stretchcontrols1Click();
+    void Importcoordinates1Click();
+    void Changecodeofcontrol1Click();
+    void Ordercontrols1Click();
+    void Generatetextdescriptions1Click();
+    void Courses1Click();
+    void Calculatelengths1Click();
+    void IOFXML2Click();
+    void IOFXML3Click();
+    void VESKTXT1Click();
+    void ExportCoursesIOFXMLv3Click();
+    void ExportCoursesIOFXMLv2Click();
+    void Classes1Click();
+    void Entryintervals1Click();
+    void Checkintervals1Click();
+    void Exportclasses1Click();
+    void Wholeclass1Click();
+    void Addtoclass1Click();
+    void Allclasses1Click();
+    void ImportteamvariantsfromOCAD1Click();
+    void Reports2Click();
+    void SplitTimesFormatClick();
+    void TemplateDPI1Click();
+    void Reindex1Click();
+    void StageClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -200,6 +242,8 @@ private:
     void ShowHint(const QString &hint);
     void connectSplitTimers();
     void startSplitTimer();
+    void RefreshCourseSetting(int keepData);
+    void editTemplateFile(const QString &title, const QString &filter);
 
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;

@@ -1,0 +1,304 @@
+// The File menu's import and data commands, the Course setting menu's lists,
+// tools, editors and variant draw, and the Options menu's maintenance
+// commands.
+#include "courses/ControlOperations.h"
+#include "courses/CoordinatesImport.h"
+#include "courses/CourseFiles.h"
+#include "courses/CourseLists.h"
+#include "courses/Kontroly.h"
+#include "courses/OcadVariants.h"
+#include "courses/RelayTeams.h"
+#include "courses/StartIntervals.h"
+#include "courses/Trate.h"
+#include "courses/ui/EKategor.h"
+#include "courses/ui/EKontrol.h"
+#include "courses/ui/ETrati.h"
+#include "courses/ui/ImportStage.h"
+#include "datastore/CompressData.h"
+#include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/Index.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Desktop.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
+#include "foundation/TimeUtils.h"
+#include "foundation/VeskConfig.h"
+#include "shell/MainCourseCommands.h"
+#include "shell/MainForm.h"
+#include "shell/OptEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace vesk {
+
+std::function<bool(int number)> LocateControlHook;
+std::function<void()> RefreshMapHook;
+
+namespace {
+
+QString withArg(QString text, const QString &arg) { return text.replace(QStringLiteral("%s"), arg); }
+
+void warn(const char *czech, const char *english)
+{
+    MyMessageDlg(QString(), GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)), mtWarning, mbOK);
+}
+
+bool askYes(const QString &question)
+{
+    return MyMessageDlg(QString(), question, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+// An input box whose text is read as a rounded integer; false on Cancel.
+bool askInteger(const QString &caption, const QString &prompt, QString value, qint64 &number)
+{
+    if (!MyInputQuery(caption, prompt, value))
+        return false;
+    number = StrToIntRound(RemoveSpaces(value));
+    return true;
+}
+
+} // namespace
+
+// After commands that change controls, courses or stages.
+void TMainForm::RefreshCourseSetting(int keepData)
+{
+    if (RefreshMapHook)
+        RefreshMapHook();
+    if (ToolMapUpdateFromEvent)
+        ToolMapUpdateFromEvent(keepData);
+}
+
+// --- File
+
+void TMainForm::Importstage1Click()
+{
+    ImportStageData();
+    RefreshCourseSetting(0);
+}
+
+void TMainForm::Compressdata1Click()
+{
+    QString question = GetLangText(QStringLiteral("Provést kompresi dat (odstranění dříve smazaných záznamů)?"),
+                                   QStringLiteral("Compress data (remove deleted records)?"))
+                       + QLatin1Char(' ');
+    if (RecordCount(rkRun) > 0)
+        question += GetLangText(QStringLiteral("Může být zničena vazba mezi kategoriemi a závodníky!"),
+                                QStringLiteral("Relation between classes and competitors can be corrupted!"));
+    if (!askYes(question))
+        return;
+    CompressEventFiles();
+    RefreshCourseSetting(0);
+}
+
+// The backup is copied in place of the event file for the open, never moved:
+// when it cannot be opened the event saved just before is opened again, and
+// the backup stays on disk either way.
+void TMainForm::Readdatafrombackup1Click()
+{
+    const QString backup = EventBasePath + BackupFileExt;
+    const QString eventFile = EventBasePath + EventFileExt;
+    const QString aside = EventBasePath + QStringLiteral(".~~o");
+    if (!askYes(GetLangText(QStringLiteral("Načíst data ze záložního souboru"), QStringLiteral("Read data form backup file"))
+                + QLatin1Char(' ') + backup))
+        return;
+    if (!QFileInfo::exists(backup)) {
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Záložní soubor nebyl nalezen"), QStringLiteral("Backup file was not found"))
+                         + QLatin1Char(' ') + backup,
+                     mtError, mbOK);
+        return;
+    }
+    const bool backupSetting = AppConfig.Backup;
+    AppConfig.Backup = false;
+    DoneData(true);
+    AppConfig.Backup = backupSetting;
+    if (LastSaveFailed)
+        return; // the working files stay for the emergency open
+    QFile::remove(aside);
+    if (!QFile::rename(eventFile, aside) || !QFile::copy(backup, eventFile)) {
+        RenameReplace(aside, eventFile);
+        if (CanIInitData(eventFile))
+            InitData();
+        RefreshCourseSetting(1);
+        return;
+    }
+    const bool restored = CanIInitData(eventFile) && InitData();
+    RenameReplace(aside, eventFile);
+    if (!restored && CanIInitData(eventFile))
+        InitData();
+    RefreshCourseSetting(1);
+}
+
+// --- Course setting: lists to the viewer
+
+void TMainForm::Codesbyclasses1Click() { ListCourseCodes(rkViewer, 0); }
+void TMainForm::Codesbycourses1Click() { ListCourseCodes(rkViewer, 1); }
+void TMainForm::Classesbycourses1Click() { ListClassesByCourses(rkViewer); }
+void TMainForm::Statisticsaboutleg1Click() { ListLegUsage(rkViewer); }
+void TMainForm::Classesbyfirstcontrols1Click() { ListFirstControls(rkViewer); }
+void TMainForm::Statisticsaboutcontrols1Click() { ListControlLoad(rkViewer); }
+void TMainForm::Classesandcourses1Click() { ListControlUsage(rkViewer); }
+void TMainForm::Lengthsforallteams1Click() { ListTeamLengths(rkViewer); }
+void TMainForm::Climbingforallteams1Click() { ListTeamClimbing(rkViewer); }
+void TMainForm::Codesforallteams1Click() { ListTeamCodes(rkViewer); }
+
+// --- Course setting: controls
+
+void TMainForm::Kontroly1Click()
+{
+    if (IndexKeyCountIn(rkControl, 2) == 0) {
+        MyMessageDlg(QString(),
+                     withArg(GetLangText(QStringLiteral("Kontroly pro etapu %s nebyly zadány"),
+                                         QStringLiteral("No controls in stage No.%s")),
+                             QString::number(CurrentStage)),
+                     mtWarning, mbOK);
+        return;
+    }
+    ShowControlsEditor();
+}
+
+void TMainForm::Findcontrol1Click()
+{
+    QString code;
+    if (!MyInputQuery(GetLangText(QStringLiteral("Zadej kód kontroly"), QStringLiteral("Enter code of control")),
+                      GetLangText(QStringLiteral("Kód kontroly"), QStringLiteral("Code of control")), code))
+        return;
+    const qint64 number = StrToIntRound(code);
+    if (number > 0 && number <= std::numeric_limits<int>::max() && LoadControl(CurrentStage, int(number))) {
+        if (LocateControlHook)
+            LocateControlHook(int(number));
+        return;
+    }
+    MyMessageDlg(QString(),
+                 withArg(GetLangText(QStringLiteral("Kontrola %s nebyla nalezena"), QStringLiteral("Control %s was not found")),
+                         code),
+                 mtWarning, mbOK);
+}
+
+void TMainForm::Stretchcontrols1Click() { StretchControlsCommand(); }
+void TMainForm::Importcoordinates1Click() { ImportControlCoordinates(); }
+void TMainForm::Changecodeofcontrol1Click() { ChangeControlCode(0, 0); }
+void TMainForm::Ordercontrols1Click() { OrderControlsByClass(); }
+void TMainForm::Generatetextdescriptions1Click() { GenerateTextDescriptions(); }
+
+// --- Course setting: courses and classes
+
+void TMainForm::Courses1Click()
+{
+    if (RecordCount(rkCourse) == 0) {
+        warn("Tratě nebyly zadány", "No courses");
+        return;
+    }
+    ShowCoursesEditor();
+}
+
+void TMainForm::Calculatelengths1Click()
+{
+    RecalcCourseLengths(0);
+    RefreshCourseSetting(1);
+}
+
+void TMainForm::IOFXML2Click() { ImportCoursesFromIofXml(2); }
+void TMainForm::IOFXML3Click() { ImportCoursesFromIofXml(3); }
+void TMainForm::VESKTXT1Click() { ImportCoursesFromText(); }
+void TMainForm::ExportCoursesIOFXMLv3Click() { ExportCoursesIofXml3(); }
+void TMainForm::ExportCoursesIOFXMLv2Click() { ExportCoursesIofXml2(); }
+
+void TMainForm::Classes1Click() { ShowClassesEditor(1); }
+
+void TMainForm::Entryintervals1Click()
+{
+    if (RecordCount(rkClass) == 0) {
+        warn("Kategorie nebyly zadány", "No classes");
+        return;
+    }
+    ShowClassesEditor(2);
+}
+
+void TMainForm::Checkintervals1Click() { CheckStartIntervals(rkViewer); }
+void TMainForm::Exportclasses1Click() { ExportClassesWithControls(); }
+
+void TMainForm::Wholeclass1Click() { DrawVariantsForClass(1); }
+void TMainForm::Addtoclass1Click() { DrawVariantsForClass(2); }
+void TMainForm::Allclasses1Click() { DrawVariantsAllClasses(); }
+void TMainForm::ImportteamvariantsfromOCAD1Click() { ImportTeamVariantsFromOcadCommand(); }
+
+// --- Options
+
+// Report and ticket templates open in the desktop's editor for the file type.
+void TMainForm::editTemplateFile(const QString &title, const QString &filter)
+{
+    QString fileName;
+    if (!ExecuteFileDialog(title, fileName, filter, GetReportsFolder(), false) || fileName.isEmpty())
+        return;
+    OpenDesktopUrl(QUrl::fromLocalFile(fileName));
+}
+
+void TMainForm::Reports2Click()
+{
+    editTemplateFile(GetLangText(QStringLiteral("Vyber sestavu"), QStringLiteral("Select report")),
+                     QStringLiteral("VESK reports (*.vre)|*.VRE"));
+}
+
+void TMainForm::SplitTimesFormatClick()
+{
+    editTemplateFile(GetLangText(QStringLiteral("Vyber soubor"), QStringLiteral("Select file")),
+                     QStringLiteral("SPlittimes Format (*.spf)|*.SPF"));
+}
+
+// A value below 1 would leave the map without a usable resolution, so it
+// writes nothing.
+void TMainForm::TemplateDPI1Click()
+{
+    QString path = GetText(EventBuf, EventField::StageTemplatePath(CurrentStage), 79).trimmed();
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).fileName() == path)
+        path = GetMapsFolder() + QLatin1Char('/') + path;
+    int hor = 0;
+    int ver = 0;
+    try {
+        GetBitmapDpi(path, hor, ver);
+    } catch (const std::exception &e) {
+        MyMessageDlg(QString(), QString::fromUtf8(e.what()), mtError, mbOK);
+        return;
+    }
+    qint64 dpi = 0;
+    if (!askInteger(QFileInfo(path).fileName(), GetLangText(QStringLiteral("Nové DPI"), QStringLiteral("New DPI")),
+                    QString::number(hor), dpi))
+        return;
+    if (dpi < 1 || dpi > std::numeric_limits<int>::max())
+        return;
+    SetBitmapDpi(path, int(dpi));
+    RefreshCourseSetting(1);
+}
+
+void TMainForm::Reindex1Click()
+{
+    if (!UseDbTables || !CheckSingleClient())
+        return;
+    ReindexEvent();
+}
+
+void TMainForm::StageClick()
+{
+    qint64 stage = 0;
+    if (!askInteger(GetLangText(QStringLiteral("Zadej aktuální etapu"), QStringLiteral("Enter the current stage")),
+                    GetLangText(QStringLiteral("Etapa"), QStringLiteral("Stage")), QString::number(CurrentStage), stage))
+        return;
+    if (stage < 1 || stage > 10)
+        return;
+    SelectStage(int(stage), false);
+}
+
+} // namespace vesk
