@@ -38,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 namespace vesk {
 
@@ -139,6 +140,14 @@ void TMainForm::Readdatafrombackup1Click()
     RefreshCourseSetting(1);
 }
 
+void TMainForm::Closetemplate1Click()
+{
+    SetText(EventBuf, EventField::StageTemplatePath(CurrentStage), 79, QString());
+    if (RefreshMapHook)
+        RefreshMapHook();
+    m_items.value(QStringLiteral("Entire1"))->setEnabled(false);
+}
+
 // --- Course setting: lists to the viewer
 
 void TMainForm::Codesbyclasses1Click() { ListCourseCodes(rkViewer, 0); }
@@ -183,6 +192,21 @@ void TMainForm::Findcontrol1Click()
                  withArg(GetLangText(QStringLiteral("Kontrola %s nebyla nalezena"), QStringLiteral("Control %s was not found")),
                          code),
                  mtWarning, mbOK);
+}
+
+void TMainForm::Lockcontrols1Click()
+{
+    // The check mark and the tool button trigger each other while they are
+    // brought in line with the event.
+    static bool busy = false;
+    if (busy)
+        return;
+    busy = true;
+    const int field = EventField::StageLocked(std::clamp(CurrentStage, 1, 10));
+    SetU8(EventBuf, field, GetU8(EventBuf, field) ? 0 : 1);
+    DataModified = true;
+    UpdateLockAndDimButtons();
+    busy = false;
 }
 
 void TMainForm::Stretchcontrols1Click() { StretchControlsCommand(); }

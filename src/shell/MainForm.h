@@ -219,6 +219,8 @@ public slots:
     void TemplateDPI1Click();
     void Reindex1Click();
     void StageClick();
+    void Lockcontrols1Click();
+    void Closetemplate1Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

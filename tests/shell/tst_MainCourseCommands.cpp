@@ -92,7 +92,7 @@ private slots:
             QVERIFY2(s.enabled(name), name);
         // Map window, descriptions and cards, analysis and plotter commands wait.
         for (const char *name : {"Opentemplate1", "Entire1", "Zoomin1", "Descriptions", "Maps", "Piktogramy1",
-                                 "Lockcontrols1", "Editpunchpattern1", "Comments1", "Exportcomments1",
+                                 "Editpunchpattern1", "Comments1", "Exportcomments1",
                                  "Takecoordinatesbyplotter1", "OptAnalysis1", "OptEventAdmin1", "Prn2BMP1",
                                  "Plotterdriver1", "ImportResults1", "mniUpdatePersonArchive"})
             QVERIFY2(!s.enabled(name), name);
@@ -231,6 +231,29 @@ private slots:
         s.prompts.clear();
         s.run("TemplateDPI1");
         QVERIFY(s.prompts.isEmpty());
+    }
+
+    void lockControlsAndCloseTemplateChangeTheStageSettings()
+    {
+        Session s;
+        SetStageCount(2);
+        QVERIFY(s.form->SelectStage(2, false));
+        QVERIFY(s.enabled("Lockcontrols1"));
+        const bool before = s.form->Item("Lockcontrols1")->isChecked();
+        const quint8 firstStage = GetU8(EventBuf, EventField::StageLocked(1));
+        s.form->ToolButton("tbLockControls")->trigger();
+        QCOMPARE(GetU8(EventBuf, EventField::StageLocked(2)) != 0, !before);
+        QCOMPARE(s.form->Item("Lockcontrols1")->isChecked(), !before);
+        QCOMPARE(GetU8(EventBuf, EventField::StageLocked(1)), firstStage);
+        s.run("Lockcontrols1");
+        QCOMPARE(GetU8(EventBuf, EventField::StageLocked(2)) != 0, before);
+
+        SetText(EventBuf, EventField::StageTemplatePath(1), 79, QStringLiteral("one.bmp"));
+        SetText(EventBuf, EventField::StageTemplatePath(2), 79, QStringLiteral("two.bmp"));
+        s.run("Closetemplate1");
+        QVERIFY(GetText(EventBuf, EventField::StageTemplatePath(2), 79).isEmpty());
+        QCOMPARE(GetText(EventBuf, EventField::StageTemplatePath(1), 79), QStringLiteral("one.bmp"));
+        QVERIFY(!s.enabled("Entire1"));
     }
 
     void templateFilesOpenInTheDesktopEditor()
