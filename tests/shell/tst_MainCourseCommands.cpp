@@ -158,6 +158,17 @@ private slots:
         s.boxes.answers = {mrNo};
         s.run("Compressdata1");
         QCOMPARE(s.boxes.texts, QStringList{"Compress data (remove deleted records)? "});
+        // With runs the warning follows; Yes compresses and the event stays open.
+        ClearRecord(rkRun);
+        AppendRecord(rkRun);
+        s.boxes.texts.clear();
+        s.boxes.answers = {mrYes};
+        s.run("Compressdata1");
+        QCOMPARE(s.boxes.texts.first(), QStringLiteral("Compress data (remove deleted records)? "
+                                                       "Relation between classes and competitors can be corrupted!"));
+        QVERIFY(s.boxes.saw("Data has been compressed"));
+        QVERIFY(s.form->DataLoaded);
+        QCOMPARE(RecordCount(rkRun), 1);
     }
 
     void readDataFromBackup()
