@@ -204,6 +204,7 @@ constexpr int ControlCountMin = 80;      // byte
 constexpr int ControlCountMax = 81;      // byte
 constexpr int Positions = 82;            // signed 16-bit: positions between start and finish
 constexpr int Code(int p, int b) { return 84 + 10 * p + 2 * (b - 1); }          // 16-bit point number
+constexpr int StartPlace = Code(0, 1);   // 16-bit: the start 1-10 at which the course begins
 constexpr int Sequence(int p, int b) { return 804 + 5 * p + (b - 1); }          // byte
 constexpr int LegLine(int p, int b) { return 1164 + 10 * p + 2 * (b - 1); }     // 16-bit, 0 straight
 constexpr int PositionFlags = 1884;                                             // one byte per position

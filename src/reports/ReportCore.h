@@ -59,6 +59,27 @@ struct TReportOptions {
     int ChangeCodeBy = 0;
     bool IofSplitTimes = false;  // IOF XML results: split times
     bool IofNatCodes = false;    // IOF XML: kept for the dialog, changes nothing
+    // club start list
+    bool ClubPayments = false;   // fees of each entry, payments block per club
+    bool ClubFees = false;       // further fee items per club
+    bool LentCardsOnly = false;  // only entries with a rented card, no footer
+    bool ClubClassAllStages = false;
+    bool ClubStartNumbers = false;
+    bool ClubStartNumbersAllStages = false;
+    bool ClubCards = false;
+    bool ClubCardsAllStages = false;
+    // start list by e-cards
+    bool ECardsLentOnly = false;
+    // split-times report: places at the controls and on the legs
+    bool SplitTimesPlaces = false;
+    // relay and team lists
+    bool RelayPlaces = false;
+    bool RelayTotal = false;
+    bool RelaySplitTimes = false;
+    bool RelayClubRegCode = false;
+    bool RelayNames = false;
+    bool RelayCards = false;
+    int RelayEventMode = 0;      // 3: the relay classes are a team event
 };
 extern TReportOptions ReportOptions;
 

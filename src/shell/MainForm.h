@@ -160,6 +160,11 @@ public slots:
     // Card readout windows (MainReadout.cpp).
     void Competitor1Click();
     void Viewcard1Click();
+    // Control lists of Reports and Finish tools (MainResults.cpp).
+    void Clubs2Click();
+    void Classes2Click();
+    void Duplicates1Click();
+    void ListOfNotFinished1Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
     void SpeakerClick();

@@ -4,7 +4,9 @@
 #include "datastore/DataV.h"
 #include "entries/ResultPasses.h"
 #include "entries/StartDraw.h"
+#include "foundation/ui/SmallDialogs.h"
 #include "reports/ClassLists.h"
+#include "reports/ControlLists.h"
 #include "reports/ReportCore.h"
 #include "shell/MainForm.h"
 
@@ -31,6 +33,24 @@ void TMainForm::ResultForclass2Click()
     RankingInResults = RunOptions.RankingInResults;
     QStringList classes = GetClassList(1, 0, 0);
     ClassListReport(rkViewer, 0, 1, 0, classes, false);
+}
+
+void TMainForm::Clubs2Click() { ClubListReport(rkViewer); }
+
+void TMainForm::Classes2Click()
+{
+    VacantCompetitorName = RunOptions.Vacant;
+    ClassSummaryReport(rkViewer);
+}
+
+void TMainForm::Duplicates1Click() { DuplicatesReport(false); }
+
+void TMainForm::ListOfNotFinished1Click()
+{
+    ReportListChooser = [](const QString &caption, const QStringList &items, int preselected) {
+        return SelectIndexFromList(caption, items, preselected);
+    };
+    NotFinishedReport(rkViewer);
 }
 
 } // namespace vesk

@@ -1,3 +1,4 @@
+#include "EventTables.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -32,25 +33,10 @@ class TestResultPasses : public QObject {
     std::unique_ptr<test::TFixtureEvent> m_fx;
     QStringList m_captions;
     ProgressDisplay m_oldProgress;
-    bool m_tables = false;
-    static constexpr TRecordKind TableKinds[] = {rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam};
+    std::unique_ptr<test::TEventTables> m_tables;
 
     // The people side in the event's database instead of typed files.
-    void useTables()
-    {
-        InitTableUnits();
-        m_tables = true;
-        UseDbTables = true;
-        db::TDbDatabase &database = EventDatabase();
-        database.SetFileName(m_folders->workFolder() + QStringLiteral("/event.abs"));
-        database.CreateDatabase();
-        for (TRecordKind kind : TableKinds) {
-            KindInTable[size_t(kind)] = true;
-            DefineKindTable(kind);
-            KindTable(kind)->Open();
-            BuildIndexFile(kind, 1);
-        }
-    }
+    void useTables() { m_tables = std::make_unique<test::TEventTables>(m_folders->workFolder()); }
 
     void build(int stages)
     {
@@ -108,16 +94,7 @@ private slots:
     }
     void cleanup()
     {
-        if (m_tables) {
-            CloseAllIndexFiles();
-            for (TRecordKind kind : TableKinds) {
-                KindTable(kind)->Close();
-                KindInTable[size_t(kind)] = false;
-            }
-            EventDatabase().Close();
-            UseDbTables = false;
-            m_tables = false;
-        }
+        m_tables.reset();
         SetProgressDisplay(m_oldProgress);
         m_fx.reset();
         m_folders.reset();

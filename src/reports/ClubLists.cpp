@@ -1,0 +1,623 @@
+#include "reports/ClubLists.h"
+
+#include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
+#include "datastore/CourseRecord.h"
+#include "datastore/EntryChecks.h"
+#include "datastore/EventRecord.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Errors.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/StrUtils.h"
+#include "foundation/TimeUtils.h"
+#include "foundation/VeskConfig.h"
+#include "platform/CodePage.h"
+#include "reports/ReportCore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vesk {
+
+bool ClubListClassAllStages = false;
+int ClubListCardsMode = 1;
+int ClubListStartNoMode = 1;
+
+namespace {
+
+using tablesupport::GetDouble;
+using tablesupport::SetDouble;
+
+int NameWidth() { return EventBuf[EventField::EventNameLength]; }
+int ClubWidth() { return EventBuf[EventField::EventClubShortNameLength]; }
+int NatWidth() { return EventBuf[EventField::EventNatCodeLength]; }
+int ClassWidth() { return EventBuf[EventField::EventClassLength]; }
+int StartNoWidth() { return EventBuf[EventField::StartNoLength]; }
+
+QString ClassNameOfBuf() { return GetText(ClassBuf, ClassField::Name, 30); }
+
+qint64 ToHundredths(double x) { return std::llround(x * 100); }
+double FromHundredths(qint64 h) { return double(h) / 100; }
+
+// Money with two decimals in its width, "." as the decimal point.
+QString Money(int width, double x) { return RealToStrF(width, 2, x); }
+
+void LoadClassOrClear(int classId)
+{
+    if (classId <= 0 || !LoadRecord(rkClass, classId))
+        ClearRecord(rkClass);
+}
+
+// The competitor's club; no club (10000) and a missing club give a cleared one.
+void LoadClubOfCompetitorOrClear()
+{
+    const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+    if (club == NoClubId || club <= 0 || !LoadRecord(rkClub, club) || IsRecordDeleted(rkClub))
+        ClearRecord(rkClub);
+}
+
+// Start number of a relay leg from its class and team; 5 blanks when unset.
+QString RelayStartNoText(int teamId)
+{
+    const int first = GetU16(ClassBuf, ClassField::FirstStartNo(CurrentStage));
+    int noInClass = 0;
+    {
+        TKeepBuffer keep(rkTeam);
+        if (teamId > 0 && LoadRecord(rkTeam, teamId))
+            noInClass = GetI16(TeamBuf, TeamField::NoInClass);
+    }
+    const int n = first + noInClass - 1;
+    return n > 0 ? PadLeft(QString::number(n), 5) : Spaces(5);
+}
+
+// The start number column of the starter's and e-card lists.
+QString RunStartNumberText()
+{
+    if (RunBuf[RunField::Leg] != 0)
+        return RelayStartNoText(GetU16(RunBuf, RunField::TeamId));
+    return CompetitorStartNoText();
+}
+
+QString ChipText(qint32 chip, int width) { return chip == 0 ? Spaces(width) : PadLeft(QString::number(chip), width); }
+
+struct TClubListState {
+    TReportKind Kind = rkNone;
+    bool Mail = false;
+    int Width = 84;
+    int Count = 0;
+    std::unique_ptr<QStringList> Lines;
+    QFile MailFile;
+    // Sums of the club being listed, in hundredths.
+    qint64 EntrySum = 0;
+    qint64 CardSum = 0;
+    int LentCount = 0;
+
+    void Line(const QString &text)
+    {
+        if (Mail) {
+            if (MailFile.write(ToCodePage(text) + "\r\n") < 0)
+                throw EInOutError(MailFile.fileName() + QStringLiteral(": ") + MailFile.errorString());
+            return;
+        }
+        Report(text);
+    }
+    // Kind 0 (the refresh of the accounts) adds no line, also in self-test mode.
+    void Report(const QString &text)
+    {
+        if (Kind != rkNone)
+            ReportLine(Lines, text, Count, Kind);
+    }
+    void Widen(const QString &text) { Width = std::max(Width, int(text.size())); }
+};
+
+void WriteClubFooter(TClubListState &st, int count)
+{
+    const TReportOptions &opt = ReportOptions;
+    if (opt.LentCardsOnly)
+        return;
+    const qint32 clubId = GetRecordId(rkClub);
+    if (clubId > 0 && LoadRecordInPlace(rkClub, clubId)) {
+        const int items = std::clamp(int(EventBuf[EventField::FeeCount]), 0, 10);
+        qint64 fees = 0;
+        for (int i = 1; i <= items; ++i)
+            fees += ToHundredths(GetI32(ClubBuf, ClubField::FeeCount(i)) *
+                                 double(GetFloat(EventBuf, EventField::FeeAmounts(i))));
+        SetI32(ClubBuf, ClubField::EntryCount, count);
+        SetU16(ClubBuf, ClubField::CardCount, quint16(st.LentCount));
+        if (opt.ClubPayments) {
+            const qint64 penalty = ToHundredths(GetDouble(ClubBuf, ClubField::Penalty));
+            SetDouble(ClubBuf, ClubField::EntryFee, FromHundredths(st.EntrySum));
+            SetDouble(ClubBuf, ClubField::CardFee, FromHundredths(st.CardSum));
+            SetDouble(ClubBuf, ClubField::Payment, FromHundredths(fees + st.EntrySum + st.CardSum + penalty));
+        }
+        WriteRecordInPlace(rkClub);
+        if (opt.ClubPayments) {
+            st.Line(QString());
+            QString captions;
+            for (const QString &c : {GetLangText(QStringLiteral("Vklad"), QStringLiteral("Entry fee")),
+                                     GetLangText(QStringLiteral("Pujčovné"), QStringLiteral("Card rent")),
+                                     GetLangText(QStringLiteral("Poplatky"), QStringLiteral("Fees")),
+                                     GetLangText(QStringLiteral("Pokuta"), QStringLiteral("Penalty")),
+                                     GetLangText(QStringLiteral("Zaplatit"), QStringLiteral("To pay")),
+                                     GetLangText(QStringLiteral("Zaplaceno"), QStringLiteral("Paid")),
+                                     GetLangText(QStringLiteral("Rozdíl"), QStringLiteral("Difference"))})
+                captions += PadLeftCut(c, 12);
+            st.Line(captions);
+            const double payment = GetDouble(ClubBuf, ClubField::Payment);
+            const double paid = GetDouble(ClubBuf, ClubField::Paid);
+            const QString amounts = Money(12, GetDouble(ClubBuf, ClubField::EntryFee)) +
+                                    Money(12, GetDouble(ClubBuf, ClubField::CardFee)) +
+                                    Money(12, FromHundredths(fees)) +
+                                    Money(12, GetDouble(ClubBuf, ClubField::Penalty)) + Money(12, payment) +
+                                    Money(12, paid) + Money(12, FromHundredths(ToHundredths(paid) - ToHundredths(payment)));
+            st.Widen(amounts);
+            st.Line(amounts);
+        }
+        if (opt.ClubFees && items > 0) {
+            st.Line(QString());
+            QString names, counts, amounts;
+            for (int i = 1; i <= items; ++i) {
+                const qint32 n = GetI32(ClubBuf, ClubField::FeeCount(i));
+                names += PadLeft(GetText(EventBuf, EventField::FeeNames(i), 20).left(10), 10);
+                counts += PadLeft(QString::number(n), 10);
+                amounts += Money(10, n * double(GetFloat(EventBuf, EventField::FeeAmounts(i))));
+            }
+            st.Widen(names);
+            st.Line(names);
+            st.Line(counts);
+            st.Line(amounts);
+        }
+        if (st.LentCount > 0)
+            st.Line(GetLangText(QStringLiteral("Půjčeno čipů"), QStringLiteral("Lent cards")) + QLatin1Char(':') +
+                    QString::number(st.LentCount));
+        st.Line(QString());
+    }
+    st.EntrySum = st.CardSum = 0;
+    st.LentCount = 0;
+}
+
+void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from, int to)
+{
+    const TReportOptions &opt = ReportOptions;
+    const int id = key.mid(NatWidth() + 10, 5).trimmed().toInt();
+    double fee = 0;
+    if (opt.ClubPayments) {
+        fee = ZjistiVklad(id);
+        st.EntrySum += ToHundredths(fee);
+        st.CardSum += ToHundredths(CardRentalFee(id, 0, 0));
+    }
+    LoadCompetitor(id, false);
+    const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10);
+    QString line = PadLeft(QString::number(k), 3);
+    if (opt.StartShowId)
+        line += QLatin1Char(' ') + PadLeft(QString::number(id), 5);
+    line += QLatin1Char(' ') + PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth()) +
+            PadRightCut(shortName, ClubWidth()) + PadLeftCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth());
+    const bool drawGroup = ReadAppIniBool(QStringLiteral("Reports"), QStringLiteral("ClubListDrawGroup"), false);
+    bool lentMarked = false;
+    for (int s = from; s <= to; ++s) {
+        const bool found = ReadDataBackCasEtaZav(s, id);
+        if (!found)
+            ClearRunRecord();
+        const bool starts = found && RunBuf[RunField::Runs] != 0;
+        QString lent = Spaces(2);
+        if (starts && RunBuf[RunField::CardLent] != 0) {
+            lent = GetLangText(QStringLiteral("P"), QStringLiteral("L")) + QLatin1Char(' ');
+            lentMarked = true;
+        }
+        if (ClubListCardsMode > 0) {
+            if ((s == from || ClubListCardsMode == 2) && (starts || ClubListCardsMode == 1))
+                line += QLatin1Char(' ') + ChipText(found ? GetI32(RunBuf, RunField::CardNo) : 0, 7) +
+                        QLatin1Char(' ') + lent;
+            else
+                line += Spaces(9) + lent;
+        }
+        if (s == from || ClubListClassAllStages) {
+            LoadClassOrClear(found ? GetU16(RunBuf, RunField::ClassId) : 0);
+            line += QLatin1Char(' ') + (starts || !ClubListClassAllStages ? PadRight(ClassNameOfBuf(), ClassWidth())
+                                                                          : Spaces(ClassWidth()));
+        }
+        line += QLatin1Char(' ') + (starts ? PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime)) : Spaces(6));
+        if (ClubListStartNoMode > 0 && (s == from || ClubListStartNoMode == 2))
+            line += starts || ClubListStartNoMode == 1 ? QLatin1Char(' ') + CompetitorStartNoText()
+                                                        : Spaces(StartNoWidth() + 1);
+        if (drawGroup)
+            line += PadLeft(QString::number(RunBuf[RunField::StartGroup]), 4);
+    }
+    if (opt.ClubPayments)
+        line += QLatin1Char(' ') + Money(7, fee).replace(QLatin1Char('.'), QLocale().decimalPoint()) +
+                QLocale().currencySymbol();
+    if (lentMarked)
+        ++st.LentCount;
+    st.Widen(line);
+    st.Line(line);
+}
+
+void WriteTeamLine(TClubListState &st, const QString &key)
+{
+    const TReportOptions &opt = ReportOptions;
+    const int id = key.mid(ClassWidth() + 10, 5).trimmed().toInt();
+    double fee = 0;
+    if (opt.ClubPayments)
+        fee = TeamEntryFee(id);
+    if (!LoadRecord(rkTeam, id))
+        ClearRecord(rkTeam);
+    std::vector<quint8> teamCopy(TeamBuf, TeamBuf + TeamBufSize);
+    const int classId = GetU16(TeamBuf, TeamField::ClassId);
+    const int legs = LegCountOfClass(classId);
+    if (opt.ClubPayments) {
+        st.EntrySum += ToHundredths(fee);
+        for (int leg = 1; leg <= legs; ++leg) {
+            if (!LoadTeamLegRun(CurrentStage, id, leg))
+                continue;
+            const double cardFee = CardRentalFee(GetU16(RunBuf, RunField::CompetitorId), id, leg);
+            st.CardSum += ToHundredths(cardFee);
+            // A rented card of a leg counts among the club's rented cards.
+            if (cardFee > 0)
+                ++st.LentCount;
+        }
+    }
+    std::copy(teamCopy.begin(), teamCopy.end(), TeamBuf);
+    LoadClassOrClear(classId);
+    if (!LoadTeamLegRun(CurrentStage, id, 1))
+        ClearRunRecord();
+    const int first = GetU16(ClassBuf, ClassField::FirstStartNo(CurrentStage));
+    const int noInClass = GetI16(TeamBuf, TeamField::NoInClass);
+    const QString startNo = noInClass > 0 && first > 0 ? PadLeft(QString::number(first + noInClass - 1), 5) : Spaces(5);
+    QString line = PadRight(ClassNameOfBuf(), ClassWidth()) + QLatin1Char(' ') + startNo + QStringLiteral(" (") +
+                   PadLeft(QString::number(id), 4) + QStringLiteral(") ") + QLatin1Char(' ') +
+                   PadRight(GetText(TeamBuf, TeamField::Name, 22), 22) + QLatin1Char(' ') +
+                   PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime));
+    if (opt.ClubPayments)
+        line += QLatin1Char(' ') + Money(8, fee) + QLocale().currencySymbol();
+    st.Line(line);
+}
+
+// True when some stage has the competitor's run (rented card with lentOnly).
+bool CompetitorHasRun(int id, int stages, bool lentOnly)
+{
+    for (int s = 1; s <= stages; ++s)
+        if (ReadDataBackCasEtaZav(s, id) && (!lentOnly || RunBuf[RunField::CardLent] != 0))
+            return true;
+    return false;
+}
+
+bool TeamHasRun(int teamId, int legs, int stages, bool lentOnly)
+{
+    for (int s = 1; s <= stages; ++s)
+        for (int leg = 1; leg <= legs; ++leg)
+            if (LoadTeamLegRun(s, teamId, leg) && (!lentOnly || RunBuf[RunField::CardLent] != 0))
+                return true;
+    return false;
+}
+
+} // namespace
+
+QString ClubMailFileName(const QString &shortName)
+{
+    QString name = shortName.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("-x-");
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name)
+        if (forbidden.contains(c) || c.unicode() < 32)
+            c = QLatin1Char('_');
+    // "." and ".." alone would name the folder, not a file in it.
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.fill(QLatin1Char('_'));
+    return name + QStringLiteral(".TXT");
+}
+
+void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool Mail)
+{
+    const TReportOptions &opt = ReportOptions;
+    TClubListState st;
+    st.Kind = Kind;
+    st.Mail = false;
+    const int stages = std::clamp(StageCount(), 1, 10);
+    int from = CurrentStage, to = CurrentStage;
+    if (Total == 1) {
+        ClubListClassAllStages = opt.ClubClassAllStages;
+        ClubListCardsMode = !opt.ClubCards ? 0 : opt.ClubCardsAllStages ? 2 : 1;
+        ClubListStartNoMode = !opt.ClubStartNumbers ? 0 : opt.ClubStartNumbersAllStages ? 2 : 1;
+        from = 1;
+        to = stages;
+    }
+    BeginReport(Kind, st.Count, st.Lines);
+    const int competitors = RecordCount(rkCompetitor);
+    ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
+                  2 * competitors);
+    TProgressGuard progress;
+
+    QSet<int> chosen;
+    for (const QString &c : std::as_const(Clubs)) {
+        const qint32 id = FindClubByShortName(c);
+        if (id > 0)
+            chosen.insert(id);
+    }
+    // Club short names by ID, read once for the keys.
+    QHash<int, QString> shortNames;
+    for (qint32 n = FirstRecord(rkClub); n > 0; n = NextRecord(rkClub)) {
+        ReadRecordInPlace(rkClub);
+        if (!IsRecordDeleted(rkClub))
+            shortNames.insert(GetRecordId(rkClub), GetText(ClubBuf, ClubField::ShortName, 10));
+    }
+
+    TSortedKeyList compKeys, teamKeys;
+    int counter = 0;
+    for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
+        ReadRecordInPlace(rkCompetitor);
+        ProgressStep(++counter);
+        const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+        if (club == 0 || club == NoClubId || !chosen.contains(club))
+            continue;
+        const int id = GetU16(CompetitorBuf, CompetitorField::Id) > 0 ? GetU16(CompetitorBuf, CompetitorField::Id)
+                                                                       : GetRecordId(rkCompetitor);
+        const QString natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10);
+        if (!CompetitorHasRun(id, stages, opt.LentCardsOnly))
+            continue;
+        compKeys.Add(PadRight(shortNames.value(club), 10) + PadRightCut(natCode, NatWidth()) +
+                     PadLeft(QString::number(id), 5));
+    }
+    QHash<int, std::pair<QString, int>> classes; // name and legs by class ID
+    for (qint32 n = FirstRecord(rkTeam); n > 0; n = NextRecord(rkTeam)) {
+        ReadRecordInPlace(rkTeam);
+        const int club = GetU16(TeamBuf, TeamField::ClubId);
+        if (club == 0 || club == NoClubId || !chosen.contains(club))
+            continue;
+        const int teamId = GetRecordId(rkTeam);
+        const int classId = GetU16(TeamBuf, TeamField::ClassId);
+        if (!classes.contains(classId)) {
+            TKeepBuffer keep(rkTeam);
+            LoadClassOrClear(classId);
+            classes.insert(classId, {ClassNameOfBuf(), LegCountOfClass(classId)});
+        }
+        const auto &[className, legs] = classes.value(classId);
+        {
+            TKeepBuffer keep(rkTeam);
+            if (!TeamHasRun(teamId, legs, stages, opt.LentCardsOnly))
+                continue;
+        }
+        teamKeys.Add(PadRight(shortNames.value(club), 10) + PadRight(className, ClassWidth()) +
+                     PadLeft(QString::number(teamId), 5));
+    }
+
+    const QString date = Total == 1 ? QString() : StageDateText(CurrentStage);
+    const int step = Clubs.isEmpty() ? 0 : competitors / int(Clubs.size());
+    for (int i = 0; i < Clubs.size(); ++i) {
+        const QString name = Clubs.at(i).trimmed();
+        const QStringList compEntries = GetClassEntries(compKeys, name, 10);
+        const QStringList teamEntries = GetClassEntries(teamKeys, name, 10);
+        counter += step;
+        ProgressStep(counter);
+        const qint32 clubId = FindClubByShortName(Clubs.at(i).left(10));
+        if (clubId <= 0 || !LoadRecord(rkClub, clubId))
+            ClearClubRecord();
+        const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10);
+        const QString clubName = GetText(ClubBuf, ClubField::Name, 40);
+        std::vector<quint8> club(ClubBuf, ClubBuf + ClubBufSize);
+        const qint32 clubRecord = GetRecordId(rkClub);
+        if (Mail) {
+            const QString folder = GetMailFolder();
+            if (!QDir(folder).exists() && !QDir().mkpath(folder))
+                throw EInOutError(folder + QStringLiteral(": ") +
+                                  GetLangText(QStringLiteral("nelze vytvořit"), QStringLiteral("cannot be created")));
+            st.MailFile.setFileName(folder + QLatin1Char('/') + ClubMailFileName(shortName));
+            if (!st.MailFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw EInOutError(st.MailFile.fileName() + QStringLiteral(": ") + st.MailFile.errorString());
+        }
+        st.Report(opt.StartNewPages && i > 0 ? QStringLiteral("<FF>") : QStringLiteral(" "));
+        st.Report(QStringLiteral("<B>") + GetLangText(QStringLiteral("Startovka oddílu"), QStringLiteral("Club start list")) +
+                       QStringLiteral(": ") + shortName + QStringLiteral(" - ") + PadRight(clubName, 40) +
+                  QLatin1Char(' ') + date);
+        st.Report(QStringLiteral("<B>") + RepeatChar(std::min(st.Width, 255), QLatin1Char('-')));
+        st.Mail = Mail;
+        int k = 0;
+        for (const QString &key : compEntries)
+            WriteCompetitorLine(st, key, ++k, from, to);
+        for (const QString &key : teamEntries)
+            WriteTeamLine(st, key);
+        std::copy(club.begin(), club.end(), ClubBuf);
+        SetRecordId(rkClub, clubRecord);
+        WriteClubFooter(st, int(compEntries.size()));
+        st.Mail = false;
+        if (Mail)
+            st.MailFile.close();
+    }
+    ProgressStop();
+    EndReport(Kind, st.Lines, GetLangText(QStringLiteral("Startovka oddílu"), QStringLiteral("Club start list")),
+              EventReportTitle(), st.Width, true);
+}
+
+void AllClubsStartListReport()
+{
+    // The stored accounts must hold all five fields whatever the last
+    // dialog chose; the user's options and column modes stay as they were.
+    const TReportOptions options = ReportOptions;
+    const bool classAll = ClubListClassAllStages;
+    const int cards = ClubListCardsMode, startNo = ClubListStartNoMode;
+    TScopeGuard restore([&] {
+        ReportOptions = options;
+        ClubListClassAllStages = classAll;
+        ClubListCardsMode = cards;
+        ClubListStartNoMode = startNo;
+    });
+    ReportOptions.LentCardsOnly = false;
+    ReportOptions.ClubPayments = true;
+    QStringList clubs = GetClassList(2, 1, 0);
+    ClubStartListReport(rkNone, 1, clubs, false);
+}
+
+void StarterStartListReport(TReportKind Kind, int StartNumber)
+{
+    int count = 0;
+    std::unique_ptr<QStringList> lines;
+    BeginReport(Kind, count, lines);
+    ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
+                  RecordCount(rkCompetitor));
+    TProgressGuard progress;
+    const bool withCourse = ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("StarterListCourse"), false);
+    const bool relayStage = StageRelay(CurrentStage);
+
+    // The runs of the stage in start-time order (equal times in record order).
+    struct TStart {
+        double Time;
+        qint32 Run;
+    };
+    std::vector<TStart> starts;
+    int counter = 0;
+    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+        ReadRecordInPlace(rkRun);
+        ProgressStep(++counter);
+        if (GetU16(RunBuf, RunField::Stage) != CurrentStage || RunBuf[RunField::Runs] == 0)
+            continue;
+        const TPackedTime start = ReadPackedTime(RunBuf, RunField::StartTime);
+        if (relayStage ? start.Minutes >= NoTimeMinutes : GetU16(RunBuf, RunField::TeamId) != 0)
+            continue;
+        starts.push_back({PackedTimeToReal(start), GetRecordId(rkRun)});
+    }
+    std::stable_sort(starts.begin(), starts.end(), [](const TStart &a, const TStart &b) { return a.Time < b.Time; });
+
+    const QString dashes = RepeatChar(63, QLatin1Char('-'));
+    const QString heading = QStringLiteral("<B>") + GetLangText(QStringLiteral("Startovní čas"), QStringLiteral("Start time")) +
+                            QStringLiteral(": ");
+    int lastMinute = -200;
+    int j = 0, total = 0;
+    for (const TStart &s : starts) {
+        if (!LoadRecord(rkRun, s.Run))
+            continue;
+        const int competitorId = GetU16(RunBuf, RunField::CompetitorId);
+        if (competitorId > 0 && FindRecord(rkCompetitor, CompetitorKey(competitorId)) > 0) {
+            ReadRecordInPlace(rkCompetitor);
+            LoadClassOrClear(GetU16(RunBuf, RunField::ClassId));
+            if (StartNumber > 0) {
+                const int courseId = ClassCourseId(ClassBuf, CurrentStage);
+                const bool loaded = courseId > 0 && LoadRecord(rkCourse, courseId);
+                if (!loaded || GetU16(CourseBuf, CourseField::StartPlace) != StartNumber)
+                    continue;
+            }
+            LoadClubOfCompetitorOrClear();
+        } else {
+            // No competitor record: the run's own class, an empty club.
+            ClearRecord(rkCompetitor);
+            ClearRecord(rkClub);
+            LoadClassOrClear(GetU16(RunBuf, RunField::ClassId));
+            if (StartNumber > 0)
+                continue;
+        }
+        const double t = s.Time;
+        const int minute = int(std::trunc(t));
+        if (lastMinute == -200)
+            lastMinute = minute - 1;
+        if (minute != lastMinute) {
+            if (t >= FirstResultState) {
+                ReportLine(lines, heading + Spaces(4) + Spaces(2) + Spaces(4) + QLatin1Char(' ') + dashes, count, Kind);
+            } else {
+                for (int m = lastMinute + 1; m <= minute; ++m) {
+                    TPackedTime p;
+                    RealToPackedTime(p, m);
+                    ReportLine(lines, QString(), count, Kind);
+                    ReportLine(lines, heading + QString::number(m) + Spaces(2) + PackedTimeToClockText(p) +
+                                          QLatin1Char(' ') + dashes,
+                               count, Kind);
+                }
+            }
+            j = 1;
+        }
+        QString courseText;
+        if (withCourse) {
+            const int courseId = ClassCourseId(ClassBuf, CurrentStage);
+            if (courseId > 0 && LoadRecord(rkCourse, courseId))
+                courseText = (QLatin1Char(' ') + GetText(CourseBuf, CourseField::Name, 30)).left(31);
+        }
+        const QString line = PadLeft(QString::number(j), 4) + QLatin1Char(' ') + PadRight(ClassNameOfBuf(), ClassWidth()) +
+                             QLatin1Char(' ') + PadLeft(QString::number(competitorId), 5) + QLatin1Char(' ') +
+                             PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth()) +
+                             PadRightCut(GetText(ClubBuf, ClubField::ShortName, 10), ClubWidth()) +
+                             PadRightCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth()) +
+                             QLatin1Char(' ') + PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime)) +
+                             QLatin1Char(' ') + ChipText(GetI32(RunBuf, RunField::CardNo), 7) + RunStartNumberText() +
+                             courseText;
+        ReportLine(lines, line, count, Kind);
+        ++total;
+        ++j;
+        lastMinute = minute;
+    }
+    ReportLine(lines, QString(), count, Kind);
+    ReportLine(lines, GetLangText(QStringLiteral("Celkem:"), QStringLiteral("Total:")) + QLatin1Char(' ') +
+                          QString::number(total),
+               count, Kind);
+    ProgressStop();
+    QString title = GetLangText(QStringLiteral("Startovka pro startéra"), QStringLiteral("Start list for start"));
+    if (StartNumber > 0)
+        title += QStringLiteral(" - ") + GetLangText(QStringLiteral("Start"), QStringLiteral("Start")) + QLatin1Char(' ') +
+                 QString::number(StartNumber);
+    EndReport(Kind, lines, title, EventReportTitle(), 90, true);
+}
+
+void ECardStartListReport(TReportKind Kind)
+{
+    int count = 0;
+    std::unique_ptr<QStringList> lines;
+    BeginReport(Kind, count, lines);
+    const int runs = RecordCount(rkRun);
+    ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
+                  runs + RecordCount(rkCompetitor));
+    TProgressGuard progress;
+    TSortedKeyList keys;
+    int counter = 0;
+    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+        ReadRecordInPlace(rkRun);
+        ProgressStep(++counter);
+        if (GetU16(RunBuf, RunField::Stage) != CurrentStage)
+            continue;
+        if (ReportOptions.ECardsLentOnly && RunBuf[RunField::CardLent] == 0)
+            continue;
+        keys.Add(PadLeft(QString::number(GetI32(RunBuf, RunField::CardNo)), 10) +
+                 PadLeft(QString::number(GetRecordId(rkRun)), 5));
+    }
+    int k = 0;
+    for (const QString &key : keys.Items()) {
+        ProgressStep(++counter);
+        if (!LoadRecord(rkRun, key.mid(10).trimmed().toInt()))
+            continue;
+        ++k;
+        const int competitorId = GetU16(RunBuf, RunField::CompetitorId);
+        if (competitorId > 0 && FindRecord(rkCompetitor, CompetitorKey(competitorId)) > 0) {
+            ReadRecordInPlace(rkCompetitor);
+            LoadClubOfCompetitorOrClear();
+        } else {
+            ClearRecord(rkCompetitor);
+            ClearRecord(rkClub);
+        }
+        LoadClassOrClear(GetU16(RunBuf, RunField::ClassId));
+        const QString line = PadLeft(QString::number(k), 4) + QLatin1Char(' ') + PadRight(ClassNameOfBuf(), 30) +
+                             QLatin1Char(' ') + PadLeft(QString::number(competitorId), 5) + QLatin1Char(' ') +
+                             PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth()) +
+                             PadRightCut(GetText(ClubBuf, ClubField::ShortName, 10), ClubWidth()) +
+                             PadRightCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth()) +
+                             QLatin1Char(' ') + PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime)) +
+                             ChipText(GetI32(RunBuf, RunField::CardNo), 8) + RunStartNumberText();
+        ReportLine(lines, line, count, Kind);
+    }
+    ReportLine(lines, QString(), count, Kind);
+    ReportLine(lines, GetLangText(QStringLiteral("Celkem"), QStringLiteral("Total")) + QLatin1Char(':') +
+                          QString::number(k),
+               count, Kind);
+    ProgressStop();
+    EndReport(Kind, lines, GetLangText(QStringLiteral("Startovka dle e-průkazů"), QStringLiteral("Start list by e-cards")),
+              EventReportTitle(), 80, true);
+}
+
+} // namespace vesk
