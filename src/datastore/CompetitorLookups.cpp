@@ -80,12 +80,10 @@ bool LoadRunByCardUse(int stage, qint32 cardNo, int cardUse)
         ClearRunRecord();
         return false;
     }
-    bool found = false;
-    ForEachRecord(rkRun, [&](qint32) {
-        found = GetI32(RunBuf, RunField::CardNo) == cardNo && GetU16(RunBuf, RunField::Stage) == stage &&
-                GetU8(RunBuf, RunField::CardUse) == cardUse;
-        return !found;
-    });
+    const bool found = ScanTypedRecords(rkRun, [&](const quint8 *run) {
+                           return GetI32(run, RunField::CardNo) == cardNo && GetU16(run, RunField::Stage) == stage &&
+                                  GetU8(run, RunField::CardUse) == cardUse;
+                       }) > 0;
     if (!found)
         ClearRunRecord();
     return found;

@@ -346,6 +346,30 @@ TRecordTableBackend *RecordTableBackend() { return g_backend; }
 
 bool IsTableKind(TRecordKind kind) { return kind >= 11 && kind <= MaxRecordKind && KindInTable[kind]; }
 
+qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match)
+{
+    TTypedFile &file = RecordFile(kind);
+    const qint64 size = file.RecordSize();
+    constexpr qint64 BlockRecords = 512;
+    std::vector<quint8> block(size_t(size * BlockRecords));
+    const qint64 total = file.FileSize();
+    for (qint64 first = 0; first < total; first += BlockRecords) {
+        const qint64 n = file.ReadRecords(first, block.data(), BlockRecords);
+        for (qint64 i = 0; i < n; ++i) {
+            const quint8 *record = block.data() + i * size;
+            if (HeaderIsDeleted(record) || !match(record))
+                continue;
+            const qint32 recordNo = qint32(first + i + 1);
+            GotoRecord(kind, recordNo);
+            ReadRecordInPlace(kind);
+            return recordNo;
+        }
+        if (n < BlockRecords)
+            break;
+    }
+    return -1;
+}
+
 // ---- positioning and plain access ----------------------------------------------
 
 bool GotoRecord(TRecordKind kind, qint32 n)

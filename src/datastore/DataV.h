@@ -213,6 +213,12 @@ TRecordTableBackend *RecordTableBackend();
 // True when the kind is handed to the table backend.
 bool IsTableKind(TRecordKind kind);
 
+// The first record of a typed-file kind in file order that is not deleted
+// and that match accepts, read into the kind's buffer in place; -1 when none.
+// The file is read in blocks, not record by record, so a lookup by a field
+// without an index costs one pass over the bytes.
+qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match);
+
 // The single-client check ReindexEvent asks first (the working-files unit's
 // CheckSingleClient); empty allows.
 extern std::function<bool()> CheckSingleClientHook;

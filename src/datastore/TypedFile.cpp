@@ -92,6 +92,20 @@ void TTypedFile::Write(const quint8 *record)
     m_records = qMax(m_records, m_pos);
 }
 
+qint64 TTypedFile::ReadRecords(qint64 first, quint8 *buffer, qint64 count)
+{
+    RequireOpen("read");
+    count = qMin(count, m_records - first);
+    if (first < 0 || count <= 0)
+        return 0;
+    if (!SeekFile(first))
+        Fail(QStringLiteral("cannot read record %1 of").arg(first + 1));
+    const qint64 bytes = m_file->read(reinterpret_cast<char *>(buffer), count * m_recordSize);
+    if (bytes < 0)
+        Fail(QStringLiteral("cannot read record %1 of").arg(first + 1));
+    return bytes / m_recordSize;
+}
+
 bool TTypedFile::SeekFile(qint64 record)
 {
     const qint64 offset = record * m_recordSize;

@@ -46,6 +46,10 @@ public:
     // Read or write one record at the position and advance by one.
     void Read(quint8 *record);
     void Write(const quint8 *record);
+    // Reads up to count whole records from the 0-based record first into
+    // buffer with one read and gives the number read; the position of Read
+    // and Write stays where it was.
+    qint64 ReadRecords(qint64 first, quint8 *buffer, qint64 count);
 
 private:
     void RequireOpen(const char *what) const;

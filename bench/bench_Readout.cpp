@@ -1,0 +1,199 @@
+// Card readouts at the finish on a generated event (20,000 competitors, 200
+// classes of 25 controls, half of them still out): each card of a runner who
+// is out goes through ProcessCardReadout (run found by card, start rules,
+// PUNCH rows, punch check, SPLIT rows, run times and status, class counters,
+// rank lists) beside writing the same PUNCH, SPLIT and RUN rows through the
+// record layer without any check, card by card, in the same round. Both
+// table settings: the event's database tables and typed files. Per card p50
+// and p99 and per round min and median are printed.
+// Usage: bench_Readout [repeats] [cards] [competitors] [--db | --typed], 3, 10000 and 20000 by
+// default, both table settings unless one is named.
+#include "BenchStats.h"
+#include "EventGenerator.h"
+#include "courses/CourseOfRun.h"
+#include "courses/CurrentCourse.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/DataV.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/TableSupport.h"
+#include "epunch/CardReadout.h"
+#include "epunch/ClassRankLists.h"
+#include "epunch/ReadoutProcessing.h"
+#include "foundation/Desktop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace vesk;
+using bench::Stats;
+using bench::Summary;
+
+namespace {
+
+struct TCard {
+    qint32 Run = 0;
+    TCardReadout Readout;
+};
+
+double AddSeconds(double time, int seconds)
+{
+    const int total = int(time) * 60 + int(std::lround((time - int(time)) * 100)) + seconds;
+    return total / 60 + (total % 60) / 100.0;
+}
+
+// The cards of runners still out, punched in course order a minute apart.
+std::vector<TCard> PlanCards(int count)
+{
+    std::vector<TCard> cards;
+    for (qint32 n = FirstRecord(rkRun); n > 0 && int(cards.size()) < count; n = NextRecord(rkRun)) {
+        ReadRecordInPlace(rkRun);
+        if (!IsNoTime(ReadPackedTime(RunBuf, RunField::RunTime)) || GetI32(RunBuf, RunField::CardNo) <= 0)
+            continue;
+        TCard card;
+        card.Run = IsTableKind(rkRun) ? RecordTableBackend()->CurrentRowId(rkRun) : GetRecordId(rkRun);
+        const double start = PackedTimeToReal(ReadPackedTime(RunBuf, RunField::StartTime));
+        TCardReadout &r = card.Readout;
+        r.CardNo = GetI32(RunBuf, RunField::CardNo);
+        r.HourMode = 24;
+        {
+            TKeepBuffer keep(rkRun);
+            LoadCourseOfRun();
+        }
+        int k = 0;
+        for (int p = 1; p <= CurrentCourse.Len && k < MaxCardPunches; ++p) {
+            const int code = CurrentCourse.Codes[size_t(p)];
+            if (code < 31 || code > 599)
+                continue;
+            ++k;
+            r.Punches[size_t(k)] = TCardPunch{code, AddSeconds(start, 60 * k)};
+        }
+        r.PunchCount = k;
+        r.Finish.Time = AddSeconds(start, 60 * (k + 1));
+        cards.push_back(card);
+    }
+    return cards;
+}
+
+// The rows a readout leaves, written without looking at them.
+void BareWrites(const TCard &card)
+{
+    const TCardReadout &r = card.Readout;
+    const double start = r.Punches[1].Time;
+    double previous = start;
+    for (int k = 1; k <= r.PunchCount; ++k) {
+        AddPunchRecord(CurrentStage, r.CardNo, 0, k, r.Punches[size_t(k)].Code, r.Punches[size_t(k)].Time);
+        StoreSplitTime(CurrentStage, card.Run, k, SubtractTimes(r.Punches[size_t(k)].Time, start),
+                       SubtractTimes(r.Punches[size_t(k)].Time, previous));
+        previous = r.Punches[size_t(k)].Time;
+    }
+    AddPunchRecord(CurrentStage, r.CardNo, 0, 97, 0, r.Finish.Time);
+    LoadRecordInPlace(rkRun, card.Run);
+    tablesupport::SetTime(RunBuf, RunField::FinishTime, r.Finish.Time);
+    tablesupport::SetTime(RunBuf, RunField::RunTime, SubtractTimes(r.Finish.Time, start));
+    WriteRecordInPlace(rkRun);
+}
+
+double Percentile(std::vector<qint64> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : double(v[size_t(std::min<double>(double(v.size() - 1), q * double(v.size())))]) / 1e6;
+}
+
+void RunSetting(const QString &folder, bool dbTables, int repeats, int count, int competitors)
+{
+    const QString base = folder + (dbTables ? QStringLiteral("/Db") : QStringLiteral("/Typed"));
+    TEventGenOptions options;
+    options.Competitors = competitors;
+    options.Classes = 200;
+    options.MinControls = 25;
+    options.MaxControls = 25;
+    options.Finished = 0.45;
+    options.DbTables = dbTables;
+    const TEventGenResult made = GenerateEvent(base, options);
+    EventBasePath = base;
+    AssignEventFiles();
+
+    std::vector<qint64> processed, bare, processRounds, bareRounds;
+    qint64 stored = 0;
+    for (int round = 0; round < repeats; ++round) {
+        for (int pass = 0; pass < 2; ++pass) {
+            if (!UnpackFiles(base, false) || !OpenEventData())
+                qFatal("cannot open the generated event");
+            // As opening an event in the program does: the typed files get
+            // their index files.
+            IndexAll();
+            CurrentStage = 1;
+            BuildClassRankLists();
+            const std::vector<TCard> cards = PlanCards(count);
+            QElapsedTimer all;
+            all.start();
+            for (const TCard &card : cards) {
+                QElapsedTimer t;
+                t.start();
+                if (pass == 0) {
+                    stored += ProcessCardReadout(card.Readout.CardNo, 0, nullptr, card.Readout.Finish.Time, 1,
+                                                 card.Readout) > 0;
+                    processed.push_back(t.nsecsElapsed());
+                } else {
+                    BareWrites(card);
+                    bare.push_back(t.nsecsElapsed());
+                }
+            }
+            (pass == 0 ? processRounds : bareRounds).push_back(all.nsecsElapsed());
+            FreeClassRankLists();
+            CloseFiles();
+        }
+    }
+    const Stats p = Summary(processRounds), b = Summary(bareRounds);
+    std::fflush(stdout);
+    std::printf("%s: %d competitors, %lld punches before; %zu cards a round, %lld stored by the readout\n",
+                dbTables ? "database tables" : "typed files", made.Competitors, made.Punches,
+                processed.size() / size_t(repeats), stored / repeats);
+    std::printf("  ProcessCardReadout  round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
+                p.min, p.median, Percentile(processed, 0.5), Percentile(processed, 0.99));
+    std::printf("  bare row writes     round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
+                b.min, b.median, Percentile(bare, 0.5), Percentile(bare, 0.99));
+    const double ratio = p.median / b.median;
+    const double p99 = Percentile(processed, 0.99);
+    std::printf("  ratio (median rounds) %.2fx, goal 3x: %s; p99 %.3f ms, goal 5 ms: %s\n", ratio,
+                ratio <= 3 ? "met" : "MISSED", p99, p99 < 5 ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<int> numbers;
+    bool db = true, typed = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--db") == 0)
+            typed = false;
+        else if (std::strcmp(argv[i], "--typed") == 0)
+            db = false;
+        else
+            numbers.push_back(atoi(argv[i]));
+    }
+    const int repeats = numbers.size() > 0 ? std::max(1, numbers[0]) : 3;
+    const int cards = numbers.size() > 1 ? std::max(1, numbers[1]) : 10000;
+    const int competitors = numbers.size() > 2 ? std::max(1, numbers[2]) : 20000;
+    QTemporaryDir dir;
+    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
+    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
+    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
+    SetSoundPlayer([](const QString &, bool) {});
+    if (db)
+        RunSetting(dir.path(), true, repeats, cards, competitors);
+    if (typed)
+        RunSetting(dir.path(), false, repeats, cards, competitors);
+    return 0;
+}
