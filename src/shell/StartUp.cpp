@@ -14,6 +14,7 @@
 #include "datastore/TableBranch.h"
 #include "entries/ui/EntryWindows.h"
 #include "epunch/Tickets.h"
+#include "epunch/ui/ReadoutWindows.h"
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -341,6 +342,7 @@ int RunProgram(int argc, char *argv[])
     InstallEntryWindows();
     InstallStationCardReader();
     InstallCardWindows();
+    InstallReadoutWindows();
     if (!CheckDataFolderPathLength())
         return 0;
 
