@@ -89,4 +89,20 @@ bool SelectRunners(qint32 classId, bool classChangeable, bool several)
     return true;
 }
 
+QString ChooseRunnerIdText()
+{
+    qint32 firstClass = 0;
+    {
+        TKeepBuffer keepClass(rkClass);
+        if (FirstRecord(rkClass) > 0) {
+            ReadRecordInPlace(rkClass);
+            firstClass = GetRecordId(rkClass);
+        }
+    }
+    TSelectedRun run;
+    if (!SelectRunners(firstClass, true, false) || !GetSelectedRun(run))
+        return QString();
+    return SelectedRunIdText(run);
+}
+
 } // namespace vesk

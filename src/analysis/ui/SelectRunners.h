@@ -26,5 +26,8 @@ private:
 
 // Shows the choice modally; true on OK with at least one runner chosen.
 bool SelectRunners(qint32 classId, bool classChangeable, bool several);
+// One runner, from the first class on (changeable): its competitor ID, or
+// "team-leg" for a relay leg; empty when cancelled.
+QString ChooseRunnerIdText();
 
 } // namespace vesk

@@ -171,14 +171,12 @@ void TFindCompetitorFrm::Verify()
 
 void TFindCompetitorFrm::FindFromClasses()
 {
-    TKeepBuffer keepClass(rkClass);
-    const qint32 firstClass = FirstRecord(rkClass) > 0 ? GetRecordId(rkClass) : 0;
-    TSelectedRun run;
-    if (!SelectRunners(firstClass, true, false) || !GetSelectedRun(run))
+    const QString chosen = ChooseRunnerIdText();
+    if (chosen.isEmpty())
         return;
     // A relay leg gives its team and leg, which the check cannot take as an
     // ID: the boxes keep what they hold.
-    SetIdText(SelectedRunIdText(run));
+    SetIdText(chosen);
     Verify();
 }
 
