@@ -105,6 +105,8 @@ bool DataProvider::ScanRecords(const QString &fileName, ArchiveRecordConvertor *
             m_collectedHeader = RawLine();
     }
     bool found = false;
+    // An import or update writes row after row: into the tables in batches.
+    TRecordWriteBatch batch(scanMode == smImport || scanMode == smUpdate || scanMode == smUpdateOverwrite);
     while (!Eof()) {
         ReadLine();
         ParseLine(GetLine());

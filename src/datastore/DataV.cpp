@@ -9,6 +9,7 @@
 
 #include "foundation/ScopeGuard.h"
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -343,6 +344,27 @@ qint32 PointKey(int lineNo, int vertexNo) { return qint32(lineNo * 1000 + vertex
 void SetRecordTableBackend(TRecordTableBackend *backend) { g_backend = backend; }
 
 TRecordTableBackend *RecordTableBackend() { return g_backend; }
+
+TRecordWriteBatch::TRecordWriteBatch(bool active) : m_backend(active ? g_backend : nullptr), m_exceptions(std::uncaught_exceptions())
+{
+    if (m_backend)
+        m_backend->BeginWriteBatch();
+}
+
+TRecordWriteBatch::~TRecordWriteBatch() noexcept(false)
+{
+    if (!m_backend)
+        return;
+    if (std::uncaught_exceptions() == m_exceptions) {
+        m_backend->EndWriteBatch();
+        return;
+    }
+    // Already unwinding: the first error is the one reported.
+    try {
+        m_backend->EndWriteBatch();
+    } catch (...) {
+    }
+}
 
 bool IsTableKind(TRecordKind kind) { return kind >= 11 && kind <= MaxRecordKind && KindInTable[kind]; }
 

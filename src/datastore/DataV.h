@@ -204,6 +204,10 @@ public:
     // made otherwise); ReindexEvent has already reopened the table
     // exclusively and restores its mode afterwards.
     virtual void ReindexTable(TRecordKind kind, bool onlyMissing) = 0;
+
+    // A write batch over the tables (see TRecordWriteBatch); nothing by default.
+    virtual void BeginWriteBatch() {}
+    virtual void EndWriteBatch() {}
 };
 
 // The layer does not own the backend; null removes it.
@@ -218,6 +222,27 @@ bool IsTableKind(TRecordKind kind);
 // The file is read in blocks, not record by record, so a lookup by a field
 // without an index costs one pass over the bytes.
 qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match);
+
+// For the lifetime of the object, what a pass writes to the tables joins
+// few transactions instead of committing every row: the lock is taken as
+// for a single row and given back after a short hold, so other programs on
+// a shared database keep writing between. Typed files need nothing. The end
+// commits what is still open, also when the pass ends by an exception
+// (rows written so far stay, as they do without a batch).
+// Keep it a plain local: its end may raise (a commit that fails), which a
+// holder with a noexcept destructor (std::optional) would turn into a crash.
+class TRecordWriteBatch {
+public:
+    // An inactive batch does nothing, for passes that only sometimes write.
+    explicit TRecordWriteBatch(bool active = true);
+    ~TRecordWriteBatch() noexcept(false);
+    TRecordWriteBatch(const TRecordWriteBatch &) = delete;
+    TRecordWriteBatch &operator=(const TRecordWriteBatch &) = delete;
+
+private:
+    TRecordTableBackend *m_backend;
+    int m_exceptions;
+};
 
 // The single-client check ReindexEvent asks first (the working-files unit's
 // CheckSingleClient); empty allows.

@@ -2,6 +2,7 @@
 
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/FinishTable.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
@@ -232,6 +233,9 @@ public:
     }
 
     void ReindexTable(TRecordKind kind, bool onlyMissing) override { Require(kind).reindex(onlyMissing); }
+
+    void BeginWriteBatch() override { EventDatabase().BeginBatch(); }
+    void EndWriteBatch() override { EventDatabase().EndBatch(); }
 };
 
 } // namespace

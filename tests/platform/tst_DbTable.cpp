@@ -184,6 +184,62 @@ private slots:
         QCOMPARE(t.RecordCount(), 1);
     }
 
+    void batchJoinsEditsAppendsAndDeletes()
+    {
+        TDbDatabase db("t_batch");
+        TDbTable t;
+        makeDb(db, t, file("batch.db"));
+        add(t, 1, "Anna");
+        add(t, 1, "Bob");
+        // The first change of a batch meets the other program's lock as a
+        // single change does: through the table's collision handling.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file("batch.db")).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        int calls = 0;
+        t.OnEditError = [&](TDbTable &, const EDbError &) {
+            if (++calls == 1)
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            return TDataAction::daRetry;
+        };
+        db.BeginBatch();
+        t.First();
+        t.Edit();
+        QCOMPARE(calls, 1);
+        t.SetValue("Score", 2.5);
+        t.Post();
+        add(t, 2, "Cyril");
+        t.First();
+        t.Next(); // Bob: an edit given up keeps what the batch wrote before
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Bob"));
+        t.Edit();
+        t.Cancel();
+        t.Delete();
+        db.BeginBatch(); // nested: only the outermost end commits
+        add(t, 2, "Dana");
+        db.EndBatch();
+        QVERIFY(db.Backend().inWrite());
+        db.EndBatch();
+        QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(walk(t), QStringList({"Anna", "Cyril", "Dana"}));
+        t.First();
+        QCOMPARE(t.AsFloat("Score"), 2.5);
+
+        // A batch gives the lock back once held long enough: the next change commits.
+        db.BeginBatch();
+        add(t, 3, "Eva");
+        QVERIFY(db.Backend().inWrite());
+        QTest::qSleep(TDbDatabase::BatchHoldMs + 20);
+        add(t, 3, "Filip");
+        QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        add(t, 3, "Gita");
+        db.EndBatch();
+        QCOMPARE(calls, 1);
+        sqlite3_close(other);
+    }
+
     void clientsAreCounted()
     {
         TDbDatabase a("t_clients_a"), b("t_clients_b");

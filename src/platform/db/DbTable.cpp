@@ -176,6 +176,8 @@ void TDbDatabase::Close()
     for (TDbTable *t : tables)
         t->detach();
     m_openTables.clear();
+    m_batchWriting = false;
+    m_batchOwner = nullptr;
     const bool wasOpen = m_backend->isOpen();
     m_backend->close();
     if (wasOpen)
@@ -185,6 +187,33 @@ void TDbDatabase::Close()
 }
 
 bool TDbDatabase::Connected() const { return m_backend->isOpen(); }
+
+void TDbDatabase::BeginBatch()
+{
+    if (m_batchDepth++ == 0)
+        m_batchWriting = false;
+}
+
+void TDbDatabase::EndBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    const bool writing = m_batchWriting;
+    TDbTable *owner = m_batchOwner;
+    m_batchWriting = false;
+    m_batchOwner = nullptr;
+    if (!writing || !Connected() || !m_backend->inWrite())
+        return;
+    try {
+        if (owner && m_openTables.contains(owner))
+            owner->withRetry([this] { m_backend->commit(); });
+        else
+            m_backend->commit();
+    } catch (...) {
+        m_backend->rollback();
+        throw;
+    }
+}
 
 int TDbDatabase::ClientCount() { return Connected() ? m_backend->clientCount() : 0; }
 
@@ -491,6 +520,38 @@ void TDbTable::beginWrite(IDbBackend &b)
     withRetry([&] { b.beginWrite(wait); });
 }
 
+bool TDbTable::openWrite(IDbBackend &b)
+{
+    if (b.inWrite())
+        return false;
+    beginWrite(b);
+    if (!m_db->InBatch())
+        return true;
+    m_db->m_batchWriting = true;
+    m_db->m_batchOwner = this;
+    m_db->m_batchHeld.start();
+    return false;
+}
+
+void TDbTable::closeWrite(IDbBackend &b, bool own)
+{
+    if (own) {
+        withRetry([&] { b.commit(); }); // the caller rolls its change back
+        return;
+    }
+    if (!m_db->InBatch() || !m_db->m_batchWriting || !b.inWrite()
+        || m_db->m_batchHeld.elapsed() < TDbDatabase::BatchHoldMs)
+        return;
+    m_db->m_batchWriting = false;
+    m_db->m_batchOwner = nullptr;
+    try {
+        withRetry([&] { b.commit(); });
+    } catch (...) {
+        b.rollback();
+        throw;
+    }
+}
+
 // A failed write names its table and record; a lock stays as the engine
 // reported it, for the collision handling.
 void TDbTable::failWrite(const EDbError &e, qint64 id) const
@@ -507,18 +568,20 @@ void TDbTable::Edit()
     if (!m_hasRow)
         throw EDbError(TDbErrorKind::NotFound, QStringLiteral("Table %1: no current record to edit").arg(m_def.name));
     IDbBackend &b = backend();
-    beginWrite(b);
+    const bool own = openWrite(b);
     TDbRow fresh;
     try {
         if (!b.readRow(m_shape, m_row.id, fresh))
             throw EDbError(TDbErrorKind::NotFound,
                            QStringLiteral("Table %1: the record was deleted by another user").arg(m_def.name));
     } catch (...) {
-        b.rollback();
+        if (own)
+            b.rollback();
         throw;
     }
     m_row = fresh;
     m_edit = fresh.values;
+    m_ownEdit = own;
     m_state = TDbState::Edit;
 }
 
@@ -538,15 +601,20 @@ void TDbTable::Post()
     IDbBackend &b = backend();
     if (m_state == TDbState::Edit) {
         TDbRow row{m_row.id, m_edit};
+        // A change inside a batch fails alone: the engine undoes the one
+        // statement, and the batch keeps what it wrote before.
+        const bool own = m_ownEdit;
         try {
             b.update(m_shape, row);
-            withRetry([&] { b.commit(); });
+            closeWrite(b, own);
         } catch (const EDbError &e) {
-            b.rollback();
+            if (own)
+                b.rollback();
             m_state = TDbState::Browse;
             failWrite(e, row.id);
         } catch (...) {
-            b.rollback();
+            if (own)
+                b.rollback();
             m_state = TDbState::Browse;
             throw;
         }
@@ -554,13 +622,10 @@ void TDbTable::Post()
     } else if (m_state == TDbState::Insert) {
         TDbRow row{0, m_edit};
         // Within a batch that holds the lock already the row joins it.
-        const bool own = !b.inWrite();
-        if (own)
-            beginWrite(b);
+        const bool own = openWrite(b);
         try {
             row.id = b.insert(m_shape, row);
-            if (own)
-                withRetry([&] { b.commit(); });
+            closeWrite(b, own);
         } catch (const EDbError &e) {
             if (own)
                 b.rollback();
@@ -582,7 +647,7 @@ void TDbTable::Post()
 
 void TDbTable::Cancel()
 {
-    if (m_state == TDbState::Edit && m_db)
+    if (m_state == TDbState::Edit && m_db && m_ownEdit)
         m_db->Backend().rollback();
     if (m_state == TDbState::Edit || m_state == TDbState::Insert)
         m_state = TDbState::Browse;
@@ -596,15 +661,17 @@ void TDbTable::Delete()
     IDbBackend &b = backend();
     const QVariantList key = currentKey();
     const qint64 id = m_row.id;
-    beginWrite(b);
+    const bool own = openWrite(b);
     try {
         b.remove(m_shape, id);
-        withRetry([&] { b.commit(); });
+        closeWrite(b, own);
     } catch (const EDbError &e) {
-        b.rollback();
+        if (own)
+            b.rollback();
         failWrite(e, id);
     } catch (...) {
-        b.rollback();
+        if (own)
+            b.rollback();
         throw;
     }
     // The cursor moves to the following row, or the previous one at the end.

@@ -6,6 +6,7 @@
 // or fail.
 #include "platform/db/DbBackend.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -61,6 +62,19 @@ public:
     // Whole-database checks run by Open so far.
     int CheckCount() const { return m_checks; }
 
+    // A write batch: while one is open, the changes made through the tables
+    // of this database join one transaction instead of committing one by
+    // one. The first change takes the write lock as a lone change does,
+    // through its table's collision handling; a change made when the lock
+    // has been held for BatchHoldMs commits, so that the programs sharing
+    // the database wait for a batch no longer than for a few single changes.
+    // Batches nest; the outermost end commits what is still open. A change
+    // that fails in a batch leaves what the batch wrote before it.
+    static constexpr int BatchHoldMs = 100;
+    void BeginBatch();
+    void EndBatch();
+    bool InBatch() const { return m_batchDepth > 0; }
+
 private:
     // What identifies the file's state: a write by anyone changes it.
     struct TFileStamp {
@@ -87,6 +101,10 @@ private:
     bool m_trustReopen = false;
     int m_checks = 0;
     QList<TDbTable *> m_openTables;
+    int m_batchDepth = 0;
+    bool m_batchWriting = false; // the batch opened the transaction now open
+    TDbTable *m_batchOwner = nullptr; // whose change opened it: its collision handling commits
+    QElapsedTimer m_batchHeld;
 };
 
 enum class TDbState { Inactive, Browse, Edit, Insert };
@@ -189,6 +207,11 @@ private:
     void takeRow(const TDbRow &row);
     void withRetry(const std::function<void()> &action);
     void beginWrite(IDbBackend &b);
+    // Takes the write lock for one change: true when the change ends the
+    // transaction itself, false when it joins an open one (a write batch).
+    bool openWrite(IDbBackend &b);
+    // Commits a change's own transaction, or a batch's that is due.
+    void closeWrite(IDbBackend &b, bool own);
     [[noreturn]] void failWrite(const EDbError &e, qint64 id) const;
     void requireBrowse(const char *what) const;
     void detach();
@@ -208,6 +231,7 @@ private:
     TDbRow m_row;
     QVariantList m_edit;
     bool m_hasRow = false;
+    bool m_ownEdit = false; // the edit took its own write lock
     bool m_eof = true;
     bool m_bof = true;
 };
