@@ -1,5 +1,6 @@
 #include "archives/PersonRecordConvertor.h"
 
+#include "archives/Archive.h"
 #include "archives/ArchiveValues.h"
 #include "courses/TeamLabels.h"
 #include "datastore/ClassRecord.h"
@@ -24,28 +25,23 @@ std::function<QString(const QString &)> GetCountryNameHook;
 
 QString GetCountryShort(const QString &countryName)
 {
-    return GetCountryShortHook ? GetCountryShortHook(countryName) : QString();
+    if (GetCountryShortHook)
+        return GetCountryShortHook(countryName);
+    QString code;
+    FindInCountryArchive(QStringLiteral("countryName"), countryName, QStringLiteral("countryShort"), code);
+    return code;
 }
 
 QString GetCountryName(const QString &countryShort)
 {
-    return GetCountryNameHook ? GetCountryNameHook(countryShort) : QString();
+    if (GetCountryNameHook)
+        return GetCountryNameHook(countryShort);
+    QString name;
+    FindInCountryArchive(QStringLiteral("countryShort"), countryShort, QStringLiteral("countryName"), name);
+    return name;
 }
 
 namespace {
-
-qint32 ensureClassUncached(const QString &name)
-{
-    const qint32 found = FindClassByName(name);
-    if (found > 0) {
-        LoadRecord(rkClass, found);
-        return found;
-    }
-    ClearClassRecord();
-    SetText(ClassBuf, ClassField::Name, 30, name.left(30));
-    AppendRecord(rkClass);
-    return GetRecordId(rkClass);
-}
 
 // Entry fee type of competitors taken from an archive.
 constexpr int ArchiveEntryFeeType = 2;
@@ -58,20 +54,6 @@ void stageRange(bool currentStageOnly, int &first, int &last)
     }
     first = 1;
     last = qBound(1, StageCount(), MaxArchiveStages);
-}
-
-// The class of that name, made with the defaults when the event lacks it.
-qint32 ensureClass(const QString &name, TArchiveLookupCache *cache)
-{
-    if (cache) {
-        const auto it = cache->classes.find(name);
-        if (it != cache->classes.end())
-            return it->second;
-    }
-    const qint32 id = ensureClassUncached(name);
-    if (cache)
-        cache->classes.emplace(name, id);
-    return id;
 }
 
 // The club of the record by short name, then by name; 0 when neither is
@@ -98,20 +80,7 @@ qint32 ensureClubUncached(const TPersonArchiveRecord &r)
     const qint32 found = findClub(r);
     if (found >= 0)
         return found;
-    ClearClubRecord();
-    const qint32 newId = MaxRecordNo(rkClub) + 1;
-    const QString shortName = r.clubShort.isEmpty() ? QString::number(newId) : r.clubShort;
-    SetText(ClubBuf, ClubField::ShortName, 10, shortName.left(10));
-    SetText(ClubBuf, ClubField::Name, 40, (r.clubName.isEmpty() ? shortName : r.clubName).left(40));
-    QString country = r.countryShort.left(3).trimmed();
-    if (country.isEmpty() && !r.countryName.isEmpty())
-        country = GetCountryShort(r.countryName).left(3).trimmed();
-    if (country.isEmpty())
-        country = VeskConfig.DefaultCountry;
-    SetText(ClubBuf, ClubField::Country, 3, country);
-    AppendRecord(rkClub);
-    const qint32 id = GetRecordId(rkClub);
-    return id > 0 ? id : MaxRecordNo(rkClub);
+    return AppendArchiveClub(r.clubShort, r.clubName, r.countryShort, r.countryName);
 }
 
 qint32 ensureClub(const TPersonArchiveRecord &r, TArchiveLookupCache *cache)
@@ -157,6 +126,46 @@ bool hasField(const ArchiveDefinition &d, const QString &name)
 
 } // namespace
 
+qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache)
+{
+    if (cache) {
+        const auto it = cache->classes.find(name);
+        if (it != cache->classes.end())
+            return it->second;
+    }
+    qint32 id = FindClassByName(name);
+    if (id > 0) {
+        LoadRecord(rkClass, id);
+    } else {
+        ClearClassRecord();
+        SetText(ClassBuf, ClassField::Name, 30, name.left(30));
+        AppendRecord(rkClass);
+        id = GetRecordId(rkClass);
+    }
+    if (cache)
+        cache->classes.emplace(name, id);
+    return id;
+}
+
+qint32 AppendArchiveClub(const QString &shortName, const QString &name, const QString &countryShort,
+                         const QString &countryName)
+{
+    ClearClubRecord();
+    const qint32 newId = MaxRecordNo(rkClub) + 1;
+    const QString shortText = shortName.isEmpty() ? QString::number(newId) : shortName;
+    SetText(ClubBuf, ClubField::ShortName, 10, shortText.left(10));
+    SetText(ClubBuf, ClubField::Name, 40, (name.isEmpty() ? shortText : name).left(40));
+    QString country = countryShort.left(3).trimmed();
+    if (country.isEmpty() && !countryName.isEmpty())
+        country = GetCountryShort(countryName).left(3).trimmed();
+    if (country.isEmpty())
+        country = VeskConfig.DefaultCountry;
+    SetText(ClubBuf, ClubField::Country, 3, country);
+    AppendRecord(rkClub);
+    const qint32 id = GetRecordId(rkClub);
+    return id > 0 ? id : MaxRecordNo(rkClub);
+}
+
 void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &classIds, qint32 &clubId,
                           const QString &noEntry, bool hasStageClasses, bool currentStageOnly,
                           TArchiveLookupCache *cache)
@@ -169,7 +178,7 @@ void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &cl
         const QString &name = hasStageClasses ? record.stageClass[size_t(s)] : record.className;
         if (hasStageClasses && !currentStageOnly && name == noEntry)
             continue;
-        classIds[size_t(s)] = ensureClass(name, cache);
+        classIds[size_t(s)] = EnsureArchiveClass(name, cache);
     }
     clubId = ensureClub(record, cache);
 }
@@ -336,7 +345,7 @@ bool PersonRecordConvertor::UpdateRecord(bool overwrite)
     const QString className = HasStageClasses ? Current.stageClass[size_t(stage)] : Current.className;
     qint32 classId = 0;
     if (!className.isEmpty() && !(HasStageClasses && !CurrentStageOnly && className == Definition().NoEntry))
-        classId = ensureClass(className, &m_cache);
+        classId = EnsureArchiveClass(className, &m_cache);
     if (clubId < 0)
         clubId = ensureClub(Current, &m_cache);
 

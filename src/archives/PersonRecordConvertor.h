@@ -13,7 +13,7 @@
 namespace vesk {
 
 // The country archive's lookups: the code of a country name and the name of
-// a code. Empty until the archives install them.
+// a code, empty when not found. The hooks replace the archive (tests).
 extern std::function<QString(const QString &countryName)> GetCountryShortHook;
 extern std::function<QString(const QString &countryShort)> GetCountryNameHook;
 QString GetCountryShort(const QString &countryName);
@@ -28,6 +28,16 @@ struct TArchiveLookupCache {
     std::unordered_map<QString, qint32> classes;
     std::unordered_map<QString, qint32> clubs;
 };
+
+// The class of that name, loaded into ClassBuf, or a new class with the
+// defaults and the name (cut to 30 characters); its record number.
+qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache = nullptr);
+// Appends a club for an archive line: the short name (the new ID when
+// empty), the name (the short name when empty) and the country from the
+// code, else from the country name through the country archive, else the
+// default country. Its ID.
+qint32 AppendArchiveClub(const QString &shortName, const QString &name, const QString &countryShort,
+                         const QString &countryName);
 
 // Finds or makes the classes of the stage range and the club of the record.
 // A club with neither short name nor name gives club ID 0.

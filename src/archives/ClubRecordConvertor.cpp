@@ -1,0 +1,98 @@
+#include "archives/ClubRecordConvertor.h"
+
+#include "datastore/ClubTable.h"
+#include "datastore/DataV.h"
+#include "datastore/RecordFields.h"
+
+namespace vesk {
+
+namespace {
+
+// The club values an archive line carries besides the short name, with
+// their places in the club record.
+struct TClubColumn {
+    QString TClubArchiveRecord::*member;
+    int offset;
+    int width;
+};
+
+const TClubColumn ClubColumns[] = {
+    {&TClubArchiveRecord::clubName, ClubField::Name, 40},
+    {&TClubArchiveRecord::clubContact, ClubField::AddrName, 22},
+    {&TClubArchiveRecord::clubStreet, ClubField::AddrStreet, 25},
+    {&TClubArchiveRecord::clubZip, ClubField::AddrZip, 11},
+    {&TClubArchiveRecord::clubCity, ClubField::AddrTown, 20},
+    {&TClubArchiveRecord::clubEmail, ClubField::Email, 35},
+    {&TClubArchiveRecord::clubCountry, ClubField::Country, 3},
+};
+
+} // namespace
+
+ClubRecordConvertor::ClubRecordConvertor(const ArchiveDefinition &definition, int mode)
+    : TArchiveRecordListConvertor(definition)
+{
+    Q_UNUSED(mode);
+}
+
+void ClubRecordConvertor::SetItems(const TItemList &items)
+{
+    Current = {};
+    ClubRecordFromItems(items, Current);
+}
+
+TItemList ClubRecordConvertor::GetItems() { return ClubRecordToItems(Current, Definition()); }
+
+void ClubRecordConvertor::StoreClub(bool overwrite)
+{
+    for (const TClubColumn &c : ClubColumns)
+        if (overwrite || GetText(ClubBuf, c.offset, c.width).trimmed().isEmpty())
+            SetText(ClubBuf, c.offset, c.width, (Current.*c.member).left(c.width));
+}
+
+void ClubRecordConvertor::ImportRecord()
+{
+    if (vesk::RecordCount(rkClub) == 1) {
+        const qint32 r = FirstRecord(rkClub);
+        if (r > 0 && LoadRecordInPlace(rkClub, r) && !IsRecordDeleted(rkClub)
+            && GetText(ClubBuf, ClubField::Name, 40).trimmed().isEmpty()) {
+            if (!Current.clubShort.isEmpty())
+                SetText(ClubBuf, ClubField::ShortName, 10, Current.clubShort.left(10));
+            StoreClub(true);
+            WriteRecordInPlace(rkClub);
+            return;
+        }
+    }
+    ClearClubRecord();
+    const QString shortName = Current.clubShort.isEmpty() ? QString::number(MaxRecordNo(rkClub) + 1) : Current.clubShort;
+    SetText(ClubBuf, ClubField::ShortName, 10, shortName.left(10));
+    StoreClub(true);
+    AppendRecord(rkClub);
+}
+
+bool ClubRecordConvertor::UpdateRecord(bool overwrite)
+{
+    if (Current.clubShort.isEmpty())
+        return false;
+    const qint32 id = FindClubByShortName(Current.clubShort);
+    if (id <= 0 || !LoadRecordInPlace(rkClub, id) || IsRecordDeleted(rkClub))
+        return false;
+    StoreClub(overwrite);
+    WriteRecordInPlace(rkClub);
+    return true;
+}
+
+void ClubRecordConvertor::LoadFromEvent()
+{
+    Current = {};
+    Current.clubShort = GetText(ClubBuf, ClubField::ShortName, 10);
+    for (const TClubColumn &c : ClubColumns)
+        Current.*c.member = GetText(ClubBuf, c.offset, c.width);
+}
+
+bool ClubRecordConvertor::MatchesRecord(int index)
+{
+    const TClubArchiveRecord *other = ListRecord(index);
+    return other && other->clubShort == Current.clubShort;
+}
+
+} // namespace vesk
