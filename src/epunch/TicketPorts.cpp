@@ -126,9 +126,10 @@ QString TicketPortDeviceName(int channel)
     return QStringLiteral("COM1");
 }
 
-QString TicketPortDevicePath(int channel)
+QString TicketPortDevicePath(int channel) { return SerialPortNameDevicePath(TicketPortDeviceName(channel)); }
+
+QString SerialPortNameDevicePath(QString name)
 {
-    QString name = TicketPortDeviceName(channel);
     if (name.startsWith(QLatin1String("\\\\.\\")))
         name = name.mid(4);
     static const QRegularExpression com(QStringLiteral("^COM(\\d{1,3})$"), QRegularExpression::CaseInsensitiveOption);

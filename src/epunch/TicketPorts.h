@@ -30,6 +30,8 @@ QByteArray TicketBoldOff();
 QString TicketPortDeviceName(int channel);
 // Empty for a name that is neither "COMn" (also "\\.\COMn") nor a /dev path.
 QString TicketPortDevicePath(int channel);
+// The device a port name stands for, by the same rules.
+QString SerialPortNameDevicePath(QString name);
 
 void SetTicketPortActive(int channel, bool open);
 bool TicketPortIsOpen(int channel);

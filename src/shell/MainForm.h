@@ -176,6 +176,9 @@ public slots:
     // Options menu: the option windows (OptApp, OptEvent).
     void OptApplication1Click();
     void OptEvent1Click();
+    void OptEventAdmin1Click();
+    void mniUpdatePersonArchiveClick();
+    void mniUpdateClubArchiveClick();
     void OptCourses1Click();
     void Setcourse1Click();
     void EnterClimbing1Click();

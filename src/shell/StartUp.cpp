@@ -1,6 +1,8 @@
 #include "shell/StartUp.h"
 
+#include "archives/Archive.h"
 #include "archives/PersonRecordConvertor.h"
+#include "shell/OptEvAdmin.h"
 #include "courses/CourseFiles.h"
 #include "entries/EntryCommands.h"
 #include "courses/ui/Kon_Imp.h"
@@ -275,6 +277,8 @@ static void InstallCourseFileHooks()
     InstallCombinedLegsEditor();
     // Country names of the IOF XML exports come from the country archive.
     IofCountryNameHook = [](const QString &code) { return GetCountryName(code); };
+    // The archives open the format settings through the options window.
+    ShowEventAdminOptionsHook = [](int page) { ShowEventAdminOptions(page); };
 }
 
 int RunProgram(int argc, char *argv[])

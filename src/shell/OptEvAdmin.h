@@ -1,0 +1,112 @@
+#pragma once
+// The event administration options: punching system, readout stations and
+// their ports, split-time ticket printers, readout checks, entry fees and
+// card rent, the competitor grid's optional columns, the archive formats and
+// the column layouts of fixed-width entry lines (kept as ".IEF" files in the
+// Formats folder).
+#include "foundation/ui/KWMForms.h"
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+
+namespace vesk {
+
+class TArchiveDefinitionControl;
+
+// Pages for ShowEventAdminOptions.
+constexpr int eaoImport = 1;
+constexpr int eaoGeneral = 2;
+constexpr int eaoSportIdent = 3;
+constexpr int eaoColumns = 5;
+
+// The 28 keys of a column layout in file order.
+const QStringList &LayoutColumnKeys();
+// A layout name usable as a file name in the Formats folder: not empty, no
+// folder separators, no "..".
+bool IsValidLayoutName(const QString &name);
+
+class TFOptEvAdmin : public TKWMForm {
+    Q_OBJECT
+public:
+    explicit TFOptEvAdmin(QWidget *parent = nullptr);
+
+    QTabWidget *PageControl1;
+    QWidget *tsGeneral, *tsFees, *tsFields, *tsImport, *tsSportIdent;
+
+    // General
+    TRadioGroup *rgElPunch, *rgStartNoType, *rgPrinter, *rgPrinterPort, *rgPrinterPort2;
+    QSpinBox *seNoStartGroups, *seStartNoLength, *seSplitPrinterCount, *seSplitTimes;
+    QCheckBox *chbIsFirstNameFirst, *chbFQRecalcResult, *chbLoopsAnyVariant;
+    QLineEdit *edCom, *edCom2;
+
+    // Fees, rows 1..10 ([0] unused)
+    QSpinBox *seFeesNo;
+    std::array<QLineEdit *, 11> edFee{}, seFee{};
+    TRadioGroup *rgTimeFee, *rgEntryStage, *rgCardClass, *rgCardStage;
+    QLineEdit *seEarlyEntry, *seNormalEntry, *seLateEntry, *seInPlaceEntry, *seCardFee;
+
+    // Columns
+    QCheckBox *chbNatCode, *chbLic, *chbChip, *chbChL, *chbChUse, *chbMiS, *chbFee, *chbStC, *chbStP, *chbNas,
+        *chbNas2, *chbSku, *chbVar, *chbRan, *chbRaK, *chbRaR, *chbDiv, *chbIOF, *chbUser;
+
+    // SPORTident/EMIT
+    TRadioGroup *rgPort1, *rgPort2, *rgPort3, *rgBaudrate1, *rgBaudRate2, *rgBaudRate3, *rgReadECard;
+    QDoubleSpinBox *seTimeOut;
+    QLabel *lbFinishControl, *lbVersions;
+    QSpinBox *seFinishControl, *seCheckTime, *seStartTime;
+    QLineEdit *edBackupDisk;
+    QCheckBox *chbReadFinish, *chbReadStart, *chbCheckCheck, *chbCheckStart;
+
+    // Import
+    TArchiveDefinitionControl *ArchiveDefinitionControl1;
+    QComboBox *cbImport, *cbExport;
+    TRadioGroup *rgImportExport;
+    QPushButton *btSave, *btReg, *btEntryDOZU, *btRank, *btResults, *btOE2000, *btUniversal;
+    // The column positions in the order of LayoutColumnKeys.
+    std::array<QSpinBox *, 28> seColumns{};
+    QSpinBox *ColumnSpin(const QString &key) const;
+
+    TBitBtn *BitBtn1, *btCancel, *btHelp;
+
+    void FillLayoutLists();
+    void RefreshControls();
+    // False (after an error box naming it) for a name that is no file name.
+    bool SaveLayout(const QString &name);
+    void LoadLayout(const QString &name);
+    void EnableFeeRows();
+    void SelectPage(int page);
+    // The checks of OK; false keeps the window open.
+    bool FormCloseQuery();
+    // What OK stores into the event settings and the configuration.
+    void StoreSettings();
+
+    void rgElPunchClick();
+    void rgPrinterClick();
+    void btSaveClick();
+    void ApplyPreset(int preset);
+
+protected:
+    void done(int result) override;
+
+private:
+    void buildGeneral();
+    void buildFees();
+    void buildColumns();
+    void buildSportIdent();
+    void buildImport();
+    void fillFromSettings();
+
+    std::vector<std::pair<QCheckBox *, int>> m_columnBits;
+    bool m_refreshing = false;
+};
+
+void ShowEventAdminOptions(int page);
+
+} // namespace vesk

@@ -1,0 +1,260 @@
+#include "OptFixture.h"
+#include "TestMain.h"
+#include "archives/ui/ArchiveDefinitionControl.h"
+#include "datastore/RecordFields.h"
+#include "foundation/AppConfig.h"
+#include "platform/IniFile.h"
+#include "shell/OptEvAdmin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace vesk;
+namespace F = EventField;
+
+namespace {
+
+// Runs ShowEventAdminOptions(page) and hands the open window to act, which
+// closes it.
+void showAndAct(int page, const std::function<void(TFOptEvAdmin &)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *w = qobject_cast<TFOptEvAdmin *>(QApplication::activeModalWidget());
+        QVERIFY(w);
+        act(*w);
+        if (w->isVisible())
+            w->reject();
+    });
+    ShowEventAdminOptions(page);
+}
+
+QString pairOf(TFOptEvAdmin &d, const QString &field)
+{
+    return QStringLiteral("%1-%2").arg(d.ColumnSpin(field + "0")->value()).arg(d.ColumnSpin(field + "1")->value());
+}
+
+} // namespace
+
+class TestOptEvAdmin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portCollisions_data()
+    {
+        QTest::addColumn<int>("port1");
+        QTest::addColumn<int>("port2");
+        QTest::addColumn<int>("port3");
+        QTest::addColumn<int>("printer");
+        QTest::addColumn<int>("printerPort");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("collides");
+        QTest::newRow("stations 1 and 2 share") << 0 << 0 << 1 << 0 << 4 << "" << true;
+        QTest::newRow("station 3 beside station 1") << 0 << 1 << 0 << 0 << 4 << "" << false;
+        QTest::newRow("windows printer") << 0 << 1 << 2 << 0 << 0 << "" << false;
+        QTest::newRow("printer on station 2") << 0 << 1 << 2 << 1 << 1 << "" << true;
+        QTest::newRow("other names COM1") << 0 << 1 << 2 << 1 << 5 << "\\\\.\\COM1" << true;
+        QTest::newRow("other COM18 beside COM6") << 5 << 1 << 2 << 1 << 5 << "\\\\.\\COM18" << false;
+        QTest::newRow("LPT1 beside COM7") << 6 << 1 << 2 << 1 << 6 << "" << false;
+    }
+    void portCollisions()
+    {
+        QFETCH(int, port1);
+        QFETCH(int, port2);
+        QFETCH(int, port3);
+        QFETCH(int, printer);
+        QFETCH(int, printerPort);
+        QFETCH(QString, other);
+        QFETCH(bool, collides);
+        test::OptSession s;
+        s.newEvent();
+        TFOptEvAdmin d(s.form.get());
+        d.rgPort1->SetItemIndex(port1);
+        d.rgPort2->SetItemIndex(port2);
+        d.rgPort3->SetItemIndex(port3);
+        d.rgPrinter->SetItemIndex(printer);
+        d.rgPrinterPort->SetItemIndex(printerPort);
+        d.rgPrinterPort2->SetItemIndex(6);
+        d.edCom->setText(other);
+        QCOMPARE(d.FormCloseQuery(), !collides);
+        QCOMPARE(s.messages, collides ? QStringList{"Port colision"} : QStringList{});
+    }
+
+    void emitOnASportidentEvent()
+    {
+        test::OptSession s;
+        s.newEvent();
+        SetU8(EventBuf, F::ElPunchType, 1);
+        VeskConfig.SITimeOutPage = 35;
+        TFOptEvAdmin d(s.form.get());
+        d.SelectPage(eaoSportIdent);
+        d.RefreshControls();
+        QCOMPARE(d.rgBaudrate1->Items().size(), 2);
+        d.chbCheckCheck->setChecked(true);
+        d.rgElPunch->SetItemIndex(2);
+        d.rgElPunchClick();
+        QCOMPARE(d.seTimeOut->value(), 7.0);
+        QVERIFY(!d.chbCheckCheck->isChecked() && !d.chbCheckStart->isChecked());
+        QVERIFY(d.seFinishControl->isVisibleTo(&d));
+        QCOMPARE(d.rgBaudrate1->Items().size(), 4);
+
+        // What the user chooses survives a page change.
+        d.rgBaudRate2->SetItemIndex(3);
+        d.seTimeOut->setValue(2.5);
+        d.SelectPage(eaoGeneral);
+        d.SelectPage(eaoSportIdent);
+        QCOMPARE(d.rgBaudRate2->ItemIndex(), 3);
+        QCOMPARE(d.seTimeOut->value(), 2.5);
+
+        d.chbReadFinish->setChecked(true);
+        d.seFinishControl->setValue(30);
+        QVERIFY(!d.FormCloseQuery());
+        QCOMPARE(s.messages, QStringList({"Read finish time is ON. Enter finish control code. (EMIT)"}));
+    }
+
+    void okStoresStationsButNotTheThird()
+    {
+        test::OptSession s;
+        s.newEvent();
+        TFOptEvAdmin d(s.form.get());
+        d.RefreshControls();
+        d.rgPort1->SetItemIndex(2);
+        d.rgPort2->SetItemIndex(5);
+        d.rgPort3->SetItemIndex(7);
+        d.rgBaudrate1->SetItemIndex(0);
+        d.rgBaudRate3->SetItemIndex(1);
+        d.seTimeOut->setValue(4.2);
+        d.chbChip->setChecked(false);
+        d.StoreSettings();
+        QCOMPARE(GetU8(EventBuf, F::ReadoutPort3), 8);
+        QCOMPARE(VeskConfig.SIPortStation3, 8);
+        QCOMPARE(GetU32(EventBuf, F::VisibleColumns), 2147483583u);
+        const IniFile ini(UserIniPath());
+        QCOMPARE(ini.ReadInteger("SPORTIDENT", "SIPortStation1", 0), 3);
+        QCOMPARE(ini.ReadInteger("SPORTIDENT", "SIPortStation2", 0), 6);
+        QCOMPARE(ini.ReadInteger("SPORTIDENT", "SIBaudRateStation1", 9), 0);
+        QCOMPARE(ini.ReadInteger("SPORTIDENT", "SITimeOutPage", 0), 42);
+        QVERIFY(!ini.ValueExists("SPORTIDENT", "SIPortStation3"));
+        QVERIFY(!ini.ValueExists("SPORTIDENT", "SIBaudRateStation3"));
+    }
+
+    void pagesAndCardCaption()
+    {
+        test::OptSession s;
+        s.newEvent();
+        const QList<QPair<int, QString>> pages{{1, "tsImport"}, {2, "tsGeneral"}, {3, "tsSportIdent"},
+                                               {5, "tsFields"}, {7, "tsSportIdent"}};
+        for (const auto &[page, name] : pages) {
+            QString shown;
+            showAndAct(page, [&shown](TFOptEvAdmin &d) {
+                const QWidget *w = d.PageControl1->currentWidget();
+                shown = w == d.tsImport ? "tsImport" : w == d.tsGeneral ? "tsGeneral" : w == d.tsSportIdent ? "tsSportIdent"
+                    : w == d.tsFields ? "tsFields" : "?";
+            });
+            QCOMPARE(shown, name);
+        }
+        SetU8(EventBuf, F::ElPunchType, 2);
+        showAndAct(2, [](TFOptEvAdmin &) {});
+        auto *item = s.form->findChild<QAction *>(QStringLiteral("Viewcard1"));
+        QVERIFY(item);
+        QVERIFY2(item->text().contains(QStringLiteral("EMIT")), qPrintable(item->text()));
+    }
+
+    void importPageStoresNothing()
+    {
+        test::OptSession s;
+        s.newEvent();
+        const auto before = test::OptSession::eventBytes();
+        showAndAct(eaoImport, [](TFOptEvAdmin &d) {
+            QVERIFY(d.ArchiveDefinitionControl1->isVisible());
+            QVERIFY(!d.BitBtn1->isVisible());
+            QCOMPARE(d.btCancel->text(), QStringLiteral("Close"));
+            d.seFeesNo->setValue(7);
+            d.accept();
+        });
+        QVERIFY(test::OptSession::eventBytes() == before);
+    }
+
+    void feesAndStages()
+    {
+        test::OptSession s;
+        s.newEvent();
+        SetText(EventBuf, F::FeeNames(5), 20, QStringLiteral("Parking"));
+        TFOptEvAdmin d(s.form.get());
+        d.RefreshControls();
+        d.seFeesNo->setValue(3);
+        for (int i = 1; i <= 10; ++i) {
+            QCOMPARE(d.edFee[size_t(i)]->isEnabled(), i <= 3);
+            QCOMPARE(d.seFee[size_t(i)]->isEnabled(), i <= 3);
+        }
+        QCOMPARE(d.edFee[5]->text(), QStringLiteral("Parking"));
+        QVERIFY(!d.rgEntryStage->isEnabled() && !d.rgCardStage->isEnabled());
+        d.StoreSettings();
+        QCOMPARE(GetText(EventBuf, F::FeeNames(5), 20), QStringLiteral("Parking"));
+    }
+
+    void presetsAndLayouts()
+    {
+        test::OptSession s;
+        s.newEvent();
+        TFOptEvAdmin d(s.form.get());
+        d.ColumnSpin("WREid0")->setValue(70);
+        d.ColumnSpin("Country1")->setValue(80);
+        d.ColumnSpin("RankPoints0")->setValue(90);
+        d.btUniversal->click();
+        QCOMPARE(pairOf(d, "Class"), QStringLiteral("1-10"));
+        QCOMPARE(pairOf(d, "StartNum"), QStringLiteral("58-63"));
+        QCOMPARE(pairOf(d, "ECard"), QStringLiteral("51-56"));
+        QCOMPARE(pairOf(d, "WREid"), QStringLiteral("70-0"));
+        QCOMPARE(pairOf(d, "Country"), QStringLiteral("0-80"));
+        d.ColumnSpin("RankPoints0")->setValue(90);
+        d.btReg->click();
+        QCOMPARE(pairOf(d, "RankPoints"), QStringLiteral("90-0"));
+        QCOMPARE(pairOf(d, "Name"), QStringLiteral("22-50"));
+
+        const int listed = d.cbImport->count();
+        d.cbImport->setEditText(QStringLiteral("X"));
+        d.btSaveClick();
+        d.btSaveClick();
+        QCOMPARE(d.cbImport->count(), listed + 2);
+        const QString file = GetFormatsFolder() + QStringLiteral("/X.IEF");
+        const IniFile ini(file);
+        QCOMPARE(ini.ReadSection("Columns"), LayoutColumnKeys());
+        QCOMPARE(ini.ReadInteger("Columns", "Name0", 0), 22);
+
+        // The start-number and start-sequence bytes lie crosswise in the record.
+        d.ColumnSpin("StartNum0")->setValue(11);
+        d.ColumnSpin("StartSeq1")->setValue(22);
+        d.StoreSettings();
+        QCOMPARE(GetU8(EventBuf, F::ImportColumns(17)), 11);
+        QCOMPARE(GetU8(EventBuf, F::ImportColumns(18)), 22);
+        QCOMPARE(GetText(EventBuf, F::ImportLayoutName, 15), QStringLiteral("X"));
+
+        s.messages.clear();
+        for (const QString &bad : {QStringLiteral("../X"), QString()}) {
+            d.cbImport->setEditText(bad);
+            d.btSaveClick();
+        }
+        QCOMPARE(s.messages.size(), 2);
+        QVERIFY(!QFile::exists(GetFormatsFolder() + QStringLiteral("/../X.IEF")));
+        QCOMPARE(d.cbImport->count(), listed + 2);
+
+        // Loading: a layout of another name from an event file is not followed.
+        d.ColumnSpin("Name0")->setValue(1);
+        d.LoadLayout(QStringLiteral("../X"));
+        QCOMPARE(d.ColumnSpin("Name0")->value(), 1);
+        d.LoadLayout(QStringLiteral("X"));
+        QCOMPARE(d.ColumnSpin("Name0")->value(), 22);
+    }
+};
+
+VESK_TEST(TestOptEvAdmin)
+#include "tst_OptEvAdmin.moc"
