@@ -1,6 +1,7 @@
 #include "shell/StartUp.h"
 
 #include "archives/Archive.h"
+#include "shell/ArchiveServices.h"
 #include "archives/PersonRecordConvertor.h"
 #include "shell/OptEvAdmin.h"
 #include "courses/CourseFiles.h"
@@ -347,6 +348,7 @@ int RunProgram(int argc, char *argv[])
     InstallStationCardReader();
     InstallCardWindows();
     InstallReadoutWindows();
+    InstallArchiveServices();
     if (!CheckDataFolderPathLength())
         return 0;
 
