@@ -88,13 +88,14 @@ private slots:
         Session s;
         for (const char *name : {"Importstage1", "Compressdata1", "Readdatafrombackup1", "Kontroly1", "Courses1",
                                  "Classes1", "IOFXML3", "Exportclasses1", "Allclasses1", "Reports2", "Stage",
-                                 "TemplateDPI1", "Reindex1", "Codesbyclasses1"})
+                                 "TemplateDPI1", "Reindex1", "Codesbyclasses1", "OptEventAdmin1",
+                                 "mniUpdatePersonArchive", "mniUpdateClubArchive"})
             QVERIFY2(s.enabled(name), name);
         // Map window, descriptions and cards, analysis and plotter commands wait.
         for (const char *name : {"Opentemplate1", "Entire1", "Zoomin1", "Descriptions", "Maps", "Piktogramy1",
                                  "Editpunchpattern1", "Comments1", "Exportcomments1",
-                                 "Takecoordinatesbyplotter1", "OptAnalysis1", "OptEventAdmin1", "Prn2BMP1",
-                                 "Plotterdriver1", "ImportResults1", "mniUpdatePersonArchive"})
+                                 "Takecoordinatesbyplotter1", "OptAnalysis1", "Prn2BMP1",
+                                 "Plotterdriver1", "ImportResults1"})
             QVERIFY2(!s.enabled(name), name);
         // The team lists only in a relay stage.
         for (const char *name : {"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"})
