@@ -44,41 +44,49 @@ private:
     mutable QStringList m_items;
 };
 
-// Options of the report dialogs that the generators read.
+// Options of the report dialogs that the generators read: made with these
+// defaults at start, changed only when a report dialog closes with OK.
 struct TReportOptions {
-    bool NewPages = false;       // results: every class on a new page
-    bool StartNewPages = false;  // start lists: likewise
-    bool TotalFinishedStageOnly = false;
-    double DelayMinutes = 0;     // minutes.seconds
+    // Results dialog.
+    bool NewPages = false;       // every class on a new page
+    int ClassChoice = 0;         // 0 all, 1 selected, 2 changed, 3 new closed, 4 all closed, 5 groups
+    double DelayMinutes = 5;     // minutes.seconds
     int PeopleRange = 0;         // 0 all, 1 prize places, 2 press places, 3 OtherCount
-    int OtherCount = 0;
-    bool ShowId = false;         // results
-    bool StartShowId = false;    // start lists
+    int OtherCount = 10;
     bool WritePunches = false;
     bool WritePoints = false;
     int ChangeCodeBy = 0;
-    bool IofSplitTimes = false;  // IOF XML results: split times
-    bool IofNatCodes = false;    // IOF XML: kept for the dialog, changes nothing
-    // club start list
-    bool ClubPayments = false;   // fees of each entry, payments block per club
-    bool ClubFees = false;       // further fee items per club
-    bool LentCardsOnly = false;  // only entries with a rented card, no footer
-    bool ClubClassAllStages = false;
-    bool ClubStartNumbers = false;
-    bool ClubStartNumbersAllStages = false;
-    bool ClubCards = false;
-    bool ClubCardsAllStages = false;
-    // start list by e-cards
-    bool ECardsLentOnly = false;
-    // split-times report: places at the controls and on the legs
-    bool SplitTimesPlaces = false;
-    // relay and team lists
+    bool SplitTimesPlaces = true;
+    bool TotalFinishedStageOnly = false;
+    bool IofSplitTimes = true;   // IOF XML results: split times
+    bool IofNatCodes = true;     // IOF XML: kept for the dialog, changes nothing
     bool RelayPlaces = false;
-    bool RelayTotal = false;
+    bool RelayTotal = true;
     bool RelaySplitTimes = false;
     bool RelayClubRegCode = false;
-    bool RelayNames = false;
-    bool RelayCards = false;
+    bool ShowId = false;
+    int ResultStageChoice = 0;   // 0 stage, 1 total
+    int ResultTypeChoice = 0;
+    bool PreselectRelayResults = true;
+    // Start-list dialog.
+    bool StartNewPages = false;
+    int StartClassChoice = 0;    // 0 all, 1 selected
+    bool ClubPayments = true;
+    bool ClubFees = true;
+    bool LentCardsOnly = false;
+    bool ClubClassAllStages = false;
+    bool ClubStartNumbers = true;
+    bool ClubStartNumbersAllStages = false;
+    bool ClubCards = true;
+    bool ClubCardsAllStages = false;
+    bool ECardsLentOnly = false;
+    bool RelayNames = true;
+    bool RelayCards = true;
+    bool AllStarts = true;
+    int StartNumber = 1;         // 1..10
+    bool StartShowId = false;
+    int StartStageChoice = 0;
+    int StartTypeChoice = 0;
     int RelayEventMode = 0;      // 3: the relay classes are a team event
 };
 extern TReportOptions ReportOptions;

@@ -142,6 +142,7 @@ public slots:
     void Rotategroups1Click();
     void Calculatestages1Click();
     void CalculateRelayPlaces1Click();
+    void Calculatepoints1Click();
     void StartForclass1Click();
     void ResultForclass2Click();
     // Finish desk and readout commands (MainFinish.cpp).

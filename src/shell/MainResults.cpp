@@ -1,13 +1,13 @@
-// The Calculations menu and the class lists of the current stage. Until the
-// report dialogs exist, the lists take every class of the stage with the
-// options as they are.
+// The Calculations menu and the start-list and results dialogs.
 #include "datastore/DataV.h"
 #include "entries/ResultPasses.h"
 #include "entries/StartDraw.h"
+#include "entries/ui/CalculatePoints.h"
 #include "foundation/ui/SmallDialogs.h"
 #include "reports/ClassLists.h"
 #include "reports/ControlLists.h"
 #include "reports/ReportCore.h"
+#include "reports/ui/SelectResults.h"
 #include "shell/MainForm.h"
 
 namespace vesk {
@@ -22,17 +22,14 @@ void TMainForm::Calculatestages1Click() { CalculateStages(1, CurrentStage, 0); }
 
 void TMainForm::CalculateRelayPlaces1Click() { CalculateStages(0, 0, 1); }
 
-void TMainForm::StartForclass1Click()
-{
-    QStringList classes = GetClassList(1, 0, 0);
-    ClassListReport(rkViewer, 0, 0, 0, classes, false);
-}
+void TMainForm::Calculatepoints1Click() { CalculatePointsByPlace(); }
+
+void TMainForm::StartForclass1Click() { StartListReport(); }
 
 void TMainForm::ResultForclass2Click()
 {
     RankingInResults = RunOptions.RankingInResults;
-    QStringList classes = GetClassList(1, 0, 0);
-    ClassListReport(rkViewer, 0, 1, 0, classes, false);
+    ResultsReport();
 }
 
 void TMainForm::Clubs2Click() { ClubListReport(rkViewer); }

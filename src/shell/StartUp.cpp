@@ -33,6 +33,7 @@
 #include "reports/IofXmlExport.h"
 #include "reports/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
+#include "reports/ui/SelectReports.h"
 #include "shell/AboutBox.h"
 #include "shell/MainForm.h"
 #include "shell/SingleInstance.h"
@@ -280,6 +281,7 @@ static void InstallCourseFileHooks()
     IofCountryNameHook = [](const QString &code) { return GetCountryName(code); };
     // The archives open the format settings through the options window.
     ShowEventAdminOptionsHook = [](int page) { ShowEventAdminOptions(page); };
+    InstallReportPicker();
 }
 
 int RunProgram(int argc, char *argv[])

@@ -33,10 +33,14 @@ private slots:
         m_fx = std::make_unique<test::TResultFixture>();
         m_h21 = m_fx->Class(QStringLiteral("H21"), 100.00); // F = 120.00 - 100.00 = 20.00
         RankingInResults = false;
+        // The final marks below are worked out without the dialogs' delay.
+        ReportOptions = TReportOptions{};
+        ReportOptions.DelayMinutes = 0;
     }
     void cleanup()
     {
         RankingInResults = true;
+        ReportOptions = TReportOptions{};
         m_fx.reset();
     }
 
