@@ -31,6 +31,8 @@ extern std::function<bool(QStringList &List, int Kind)> SelectItemsHook;
 struct TListGenerators {
     std::function<void(const QStringList &Classes)> SplitTimes;
     std::function<void(const QStringList &Classes)> RelayResults;
+    // Relay results straight to the printer (automatic printing).
+    std::function<void(const QStringList &Classes)> RelayResultsPrint;
     std::function<void(int Total, const QStringList &Classes)> Awards;
     std::function<void(int Total, const QStringList &Clubs)> ClubStartList;
     std::function<void(int Start)> StarterStartList;

@@ -143,6 +143,7 @@ public slots:
     void Calculatestages1Click();
     void CalculateRelayPlaces1Click();
     void Calculatepoints1Click();
+    void AutomaticResults1Click();
     void StartForclass1Click();
     void ResultForclass2Click();
     // Finish desk and readout commands (MainFinish.cpp).

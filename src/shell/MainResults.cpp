@@ -2,6 +2,7 @@
 #include "datastore/DataV.h"
 #include "entries/ResultPasses.h"
 #include "entries/StartDraw.h"
+#include "entries/ui/AutoResultsWindow.h"
 #include "entries/ui/CalculatePoints.h"
 #include "foundation/ui/SmallDialogs.h"
 #include "reports/ClassLists.h"
@@ -23,6 +24,8 @@ void TMainForm::Calculatestages1Click() { CalculateStages(1, CurrentStage, 0); }
 void TMainForm::CalculateRelayPlaces1Click() { CalculateStages(0, 0, 1); }
 
 void TMainForm::Calculatepoints1Click() { CalculatePointsByPlace(); }
+
+void TMainForm::AutomaticResults1Click() { ShowAutomaticResultsWindow(); }
 
 void TMainForm::StartForclass1Click() { StartListReport(); }
 

@@ -33,6 +33,7 @@
 #include "reports/IofXmlExport.h"
 #include "reports/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
+#include "reports/ui/RepoAward.h"
 #include "reports/ui/SelectReports.h"
 #include "shell/AboutBox.h"
 #include "shell/MainForm.h"
@@ -282,6 +283,7 @@ static void InstallCourseFileHooks()
     // The archives open the format settings through the options window.
     ShowEventAdminOptionsHook = [](int page) { ShowEventAdminOptions(page); };
     InstallReportPicker();
+    InstallAwardsReport();
 }
 
 int RunProgram(int argc, char *argv[])
