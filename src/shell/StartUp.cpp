@@ -1,5 +1,9 @@
 #include "shell/StartUp.h"
 
+#include "reports/ClubLists.h"
+#include "reports/ReportCore.h"
+#include "reports/ReportDialogs.h"
+
 #include "archives/Archive.h"
 #include "shell/ArchiveServices.h"
 #include "archives/PersonRecordConvertor.h"
@@ -283,6 +287,13 @@ static void InstallCourseFileHooks()
     // The archives open the format settings through the options window.
     ShowEventAdminOptionsHook = [](int page) { ShowEventAdminOptions(page); };
     InstallReportPicker();
+    // The start lists the dialogs offer beside the class lists.
+    ListGenerators.ClubStartList = [](int total, const QStringList &clubs) {
+        QStringList chosen = clubs;
+        ClubStartListReport(rkViewer, total, chosen, false);
+    };
+    ListGenerators.StarterStartList = [](int start) { StarterStartListReport(rkViewer, start); };
+    ListGenerators.ECardStartList = [] { ECardStartListReport(rkViewer); };
     InstallAwardsReport();
 }
 

@@ -30,6 +30,10 @@ class TestClubLists : public QObject {
     void setup(int stages)
     {
         m_fx = std::make_unique<test::TResultFixture>(stages);
+        // The lists start from every club-list switch off; a test turns on what it needs.
+        ReportOptions.ClubPayments = ReportOptions.ClubFees = ReportOptions.LentCardsOnly = false;
+        ReportOptions.ClubClassAllStages = ReportOptions.ClubStartNumbers = false;
+        ReportOptions.ClubStartNumbersAllStages = ReportOptions.ClubCards = ReportOptions.ClubCardsAllStages = false;
         m_h21 = m_fx->Class(QStringLiteral("H21"));
         EventBuf[EventField::EventClassLength] = 5;
         // Entry fee 200 per competitor, card rent 10 per rented card.
