@@ -14,7 +14,7 @@ inline QWidget *KeyTarget(TMyEditGrid *grid)
     return editor && editor->isVisible() ? static_cast<QWidget *>(editor) : grid;
 }
 
-// Types into a cell and commits with Enter.
+// Types into a cell (replacing its text) and commits with Enter.
 inline void Type(TMyEditGrid *grid, int col, int row, const QString &text)
 {
     grid->GotoCell(col, row);
@@ -24,6 +24,11 @@ inline void Type(TMyEditGrid *grid, int col, int row, const QString &text)
     // has the focus then.
     for (const QChar c : text)
         QTest::keyClick(KeyTarget(grid), c.toLatin1());
+    // Nothing typed empties the cell.
+    if (text.isEmpty()) {
+        QTest::keyClick(KeyTarget(grid), Qt::Key_Delete);
+        QTest::keyClick(KeyTarget(grid), Qt::Key_Backspace);
+    }
     QTest::keyClick(KeyTarget(grid), Qt::Key_Return);
 }
 
