@@ -13,6 +13,7 @@
 #include "epunch/Tickets.h"
 
 #include <QMap>
+#include <functional>
 #include <memory>
 
 namespace vesk::test {
@@ -109,6 +110,24 @@ struct TTicketEvent {
         SetRunTime(RunBuf, RunField::CheckTime, 3.00);
         WriteRecordInPlace(rkRun);
     }
+};
+
+// Records what reaches the printer instead of printing it.
+class TRecordingDrawer : public TTicketDrawer {
+public:
+    QStringList Calls;
+    QList<TTicketSheet> Sheets;
+    std::function<void()> DuringDraw;
+    void BeginJob() override { Calls << "begin"; }
+    void DrawSheet(const TTicketSheet &sheet) override
+    {
+        Calls << "draw";
+        Sheets << sheet;
+        if (DuringDraw)
+            DuringDraw();
+    }
+    void NewPage() override { Calls << "page"; }
+    void EndJob() override { Calls << "end"; }
 };
 
 } // namespace vesk::test

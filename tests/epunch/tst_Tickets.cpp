@@ -269,23 +269,6 @@ private slots:
     }
 };
 
-// Recording printer for the batches.
-class TRecordingDrawer : public TTicketDrawer {
-public:
-    QStringList Calls;
-    QList<TTicketSheet> Sheets;
-    std::function<void()> DuringDraw;
-    void BeginJob() override { Calls << "begin"; }
-    void DrawSheet(const TTicketSheet &sheet) override
-    {
-        Calls << "draw";
-        Sheets << sheet;
-        if (DuringDraw)
-            DuringDraw();
-    }
-    void NewPage() override { Calls << "page"; }
-    void EndJob() override { Calls << "end"; }
-};
 
 // Queues, batches and the old layout.
 class TestTicketBatches : public QObject {

@@ -25,16 +25,6 @@ using namespace vesk::test;
 
 namespace {
 
-// Counts what reaches the printer without printing.
-class TCountingDrawer : public TTicketDrawer {
-public:
-    QList<int> SheetTickets;
-    void BeginJob() override {}
-    void DrawSheet(const TTicketSheet &sheet) override { SheetTickets << sheet.Tickets; }
-    void NewPage() override {}
-    void EndJob() override {}
-};
-
 // The program printer writes a PDF into the test's folder while it lives.
 struct TPdfPrinter {
     QString Path;
@@ -151,14 +141,14 @@ private slots:
 class TestPrintSplitsWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<TTicketEvent> m_ev;
-    TCountingDrawer m_drawer;
+    TRecordingDrawer m_drawer;
     TTicketDrawer *m_oldDrawer = nullptr;
 
 private slots:
     void init()
     {
         m_ev = std::make_unique<TTicketEvent>();
-        m_drawer.SheetTickets.clear();
+        m_drawer = TRecordingDrawer();
     }
     void cleanup()
     {
@@ -176,10 +166,11 @@ private slots:
         w->AddSplitTicket(m_ev->Run);
         w->AddSplitTicket(m_ev->Run2);
         QCOMPARE(w->ListBox1->count(), 2);
-        QVERIFY(m_drawer.SheetTickets.isEmpty());
+        QVERIFY(m_drawer.Sheets.isEmpty());
         w->AddSplitTicket(m_ev->Run);
         QCOMPARE(w->ListBox1->count(), 2);
-        QCOMPARE(m_drawer.SheetTickets, QList<int>{1});
+        QCOMPARE(m_drawer.Sheets.size(), 1);
+        QCOMPARE(m_drawer.Sheets[0].Tickets, 1);
         QCOMPARE(w->ListBox1->item(0)->text().left(5).trimmed(), QString::number(m_ev->Run2));
 
         // A run that is not in the event adds nothing; "Print" off only collects.
@@ -190,7 +181,7 @@ private slots:
         QCOMPARE(w->ListBox1->count(), 3);
         w->btPrintBuffer->click();
         QCOMPARE(w->ListBox1->count(), 2);
-        QCOMPARE(m_drawer.SheetTickets.size(), 2);
+        QCOMPARE(m_drawer.Sheets.size(), 2);
     }
 
     void addAndRemoveByHand()
