@@ -8,19 +8,23 @@
 
 namespace vesk::bench {
 
-// competitors in 200 classes of 25 controls each, written as dir/Ev.
-inline TEventGenResult GenerateResultsEvent(const QTemporaryDir &dir, int competitors, bool dbTables = true)
+// competitors in up to 200 classes (the generator makes at most 40) of 25 controls each, written as dir/<name>;
+// finished is the share of runs that already have a result.
+inline TEventGenResult GenerateResultsEvent(const QTemporaryDir &dir, int competitors, bool dbTables = true,
+                                            double finished = TEventGenOptions().Finished,
+                                            const QString &name = QStringLiteral("Ev"))
 {
     qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
     qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
     qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
-    const QString base = dir.path() + QStringLiteral("/Ev");
+    const QString base = dir.path() + QLatin1Char('/') + name;
     TEventGenOptions options;
     options.Competitors = competitors;
     options.Classes = 200;
     options.MinControls = 25;
     options.MaxControls = 25;
     options.DbTables = dbTables;
+    options.Finished = finished;
     const TEventGenResult made = GenerateEvent(base, options);
     EventBasePath = base;
     AssignEventFiles();

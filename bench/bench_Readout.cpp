@@ -1,4 +1,4 @@
-// Card readouts at the finish on a generated event (20,000 competitors, 200
+// Card readouts at the finish on a generated event (20,000 competitors, 40
 // classes of 25 controls, half of them still out): each card of a runner who
 // is out goes through ProcessCardReadout (run found by card, start rules,
 // PUNCH rows, punch check, SPLIT rows, run times and status, class counters,
@@ -8,8 +8,8 @@
 // and p99 and per round min and median are printed.
 // Usage: bench_Readout [repeats] [cards] [competitors] [--db | --typed], 3, 10000 and 20000 by
 // default, both table settings unless one is named.
+#include "BenchEvent.h"
 #include "BenchStats.h"
-#include "EventGenerator.h"
 #include "courses/CourseOfRun.h"
 #include "courses/CurrentCourse.h"
 #include "datastore/CompetitionTables.h"
@@ -108,19 +108,12 @@ double Percentile(std::vector<qint64> v, double q)
     return v.empty() ? 0 : double(v[size_t(std::min<double>(double(v.size() - 1), q * double(v.size())))]) / 1e6;
 }
 
-void RunSetting(const QString &folder, bool dbTables, int repeats, int count, int competitors)
+void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count, int competitors)
 {
-    const QString base = folder + (dbTables ? QStringLiteral("/Db") : QStringLiteral("/Typed"));
-    TEventGenOptions options;
-    options.Competitors = competitors;
-    options.Classes = 200;
-    options.MinControls = 25;
-    options.MaxControls = 25;
-    options.Finished = 0.45;
-    options.DbTables = dbTables;
-    const TEventGenResult made = GenerateEvent(base, options);
-    EventBasePath = base;
-    AssignEventFiles();
+    // Somewhat under half the field finished: the rest are still out with their cards.
+    const TEventGenResult made = bench::GenerateResultsEvent(dir, competitors, dbTables, 0.45,
+                                                             dbTables ? QStringLiteral("Db") : QStringLiteral("Typed"));
+    const QString base = EventBasePath;
 
     std::vector<qint64> processed, bare, processRounds, bareRounds;
     qint64 stored = 0;
@@ -187,13 +180,10 @@ int main(int argc, char **argv)
     const int cards = numbers.size() > 1 ? std::max(1, numbers[1]) : 10000;
     const int competitors = numbers.size() > 2 ? std::max(1, numbers[2]) : 20000;
     QTemporaryDir dir;
-    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
     SetSoundPlayer([](const QString &, bool) {});
     if (db)
-        RunSetting(dir.path(), true, repeats, cards, competitors);
+        RunSetting(dir, true, repeats, cards, competitors);
     if (typed)
-        RunSetting(dir.path(), false, repeats, cards, competitors);
+        RunSetting(dir, false, repeats, cards, competitors);
     return 0;
 }
