@@ -4,6 +4,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "foundation/Folders.h"
 #include "foundation/StrUtils.h"
+#include "foundation/VeskConfig.h"
 #include "reports/RelayLists.h"
 #include "reports/ReportDriver.h"
 
