@@ -670,11 +670,20 @@ qint32 FindRecord(TRecordKind kind, const TRecordKey &key)
     return r;
 }
 
+// Teams in typed files have an index file that takes no keys: walking that
+// index would find no team at all, so they are walked by record number.
+bool KeylessTypedKind(TRecordKind kind) { return !IsTableKind(kind) && !KindHasKey(kind); }
+bool WalkedByNumber(TRecordKind kind) { return !IndexActive(kind) || KeylessTypedKind(kind); }
+
 qint32 FirstRecord(TRecordKind kind)
 {
     if (!IndexActive(kind)) {
         RewindRecords(kind);
         return 1;
+    }
+    if (KeylessTypedKind(kind)) {
+        RewindRecords(kind);
+        return EndOfRecords(kind) ? -1 : 1;
     }
     if (IsTableKind(kind)) {
         TRecordTableBackend &b = Backend(kind);
@@ -691,7 +700,7 @@ qint32 NextRecord(TRecordKind kind)
 {
     if (IsTableKind(kind))
         return Backend(kind).NextRow(kind);
-    if (!IndexActive(kind)) {
+    if (WalkedByNumber(kind)) {
         GotoRecord(kind, CurrentRecordNo(kind) + 1);
         return EndOfRecords(kind) ? -1 : CurrentRecordNo(kind);
     }
@@ -713,7 +722,7 @@ bool NthRecordExists(TRecordKind kind, qint32 n) { return NthRecord(kind, n) != 
 
 qint32 RecordCount(TRecordKind kind)
 {
-    if (!IndexActive(kind))
+    if (WalkedByNumber(kind))
         return LastRecordNo(kind);
     if (IsTableKind(kind))
         return Backend(kind).RowCount(kind);

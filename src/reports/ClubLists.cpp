@@ -373,6 +373,8 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
     QHash<int, std::pair<QString, int>> classes; // name and legs by class ID
     for (qint32 n = FirstRecord(rkTeam); n > 0; n = NextRecord(rkTeam)) {
         ReadRecordInPlace(rkTeam);
+        if (IsRecordDeleted(rkTeam))
+            continue;
         const int club = GetU16(TeamBuf, TeamField::ClubId);
         if (club == 0 || club == NoClubId || !chosen.contains(club))
             continue;

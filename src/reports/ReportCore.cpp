@@ -261,6 +261,8 @@ void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringLis
     for (qint32 n = FirstRecord(rkTeam); n > 0; n = NextRecord(rkTeam)) {
         ReadRecordInPlace(rkTeam);
         ProgressStep(++Counter);
+        if (IsRecordDeleted(rkTeam))
+            continue;
         const int teamId = GetRecordId(rkTeam);
         const int classId = GetU16(TeamBuf, TeamField::ClassId);
         if (Mode == 0) {

@@ -2,7 +2,9 @@
 
 #include "reports/ClubLists.h"
 #include "reports/ReportCore.h"
+#include "reports/RelayLists.h"
 #include "reports/ReportDialogs.h"
+#include "reports/SplitTimesReport.h"
 
 #include "archives/Archive.h"
 #include "shell/ArchiveServices.h"
@@ -294,6 +296,10 @@ static void InstallCourseFileHooks()
     };
     ListGenerators.StarterStartList = [](int start) { StarterStartListReport(rkViewer, start); };
     ListGenerators.ECardStartList = [] { ECardStartListReport(rkViewer); };
+    ListGenerators.SplitTimes = [](const QStringList &classes) { SplitTimesReport(rkViewer, classes); };
+    ListGenerators.RelayResults = [](const QStringList &classes) { RelayResultsReport(rkViewer, classes); };
+    ListGenerators.RelayResultsPrint = [](const QStringList &classes) { RelayResultsReport(rkPrint, classes); };
+    ListGenerators.RelayStartList = [](const QStringList &classes) { RelayStartListReport(rkViewer, classes); };
     InstallAwardsReport();
 }
 

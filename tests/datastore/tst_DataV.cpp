@@ -432,7 +432,11 @@ private slots:
         for (int i = 0; i < 2; ++i)
             AppendNewRecord(rkTeam);
         IndexAll();
-        QCOMPARE(RecordCount(rkTeam), 0); // teams are reached by number only
+        // Teams have no keys: they are counted and walked by number.
+        QCOMPARE(RecordCount(rkTeam), 2);
+        QCOMPARE(FirstRecord(rkTeam), 1);
+        QCOMPARE(NextRecord(rkTeam), 2);
+        QCOMPARE(NextRecord(rkTeam), -1);
         QCOMPARE(FindRecord(rkTeam, 0), -1);
         QVERIFY(LoadRecord(rkTeam, 2));
         QVERIFY(IndexFilesActive);

@@ -8,6 +8,7 @@
 #include "reports/RelayLists.h"
 #include "reports/ReportDriver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -204,10 +205,12 @@ private slots:
     {
         relayClass(2);
         team(QStringLiteral("Alpha"), 60.00);
+        QDir().mkpath(GetReportsFolder());
         QFile vre(GetReportsFolder() + QStringLiteral("/T.VRE"));
         QVERIFY(vre.open(QIODevice::WriteOnly));
-        vre.write("<veskreport width=\"60\"><body><template></template></body><TeamName col=\"5\"/>"
-                  "<TeamMemberName leg=\"1\" col=\"30\"/><TeamMemberName leg=\"2\" col=\"45\"/></veskreport>");
+        vre.write("<veskreport width=\"60\"><body><template></template></body><TeamName col=\"5\"></TeamName>"
+                  "<TeamMemberName leg=\"1\" col=\"30\"></TeamMemberName>"
+                  "<TeamMemberName leg=\"2\" col=\"45\"></TeamMemberName></veskreport>");
         vre.close();
         m_fx->event->EditClass(m_relay, [](quint8 *c) { SetText(c, ClassField::RelayResultsTemplate, 20, QStringLiteral("T")); });
         EventBuf[EventField::UseReportTemplate] = 1;
@@ -223,6 +226,7 @@ private slots:
         relayClass(3);
         team(QStringLiteral("Alpha"), 32000);
         ReportOptions.RelayCards = true;
+        ReportOptions.RelayNames = false;
         const QStringList b = body(list(RelayStartListReport));
         QVERIFY(b.at(0).startsWith(QStringLiteral("<B>  1    1    (1) OLG    Alpha")));
         QVERIFY(b.at(0).contains(QStringLiteral(" 10.00    1001  40.00    1002  70.00    1003 ")));

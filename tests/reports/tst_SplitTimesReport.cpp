@@ -43,15 +43,16 @@ class TestSplitTimesReport : public QObject {
                 found << l;
         return found;
     }
-    // A course of H21 with 20 controls, codes 31..50.
+    // A course of H21 with 20 controls, codes 31..50, and the finish 21.
     void twentyControls()
     {
         for (int code = 43; code <= 50; ++code)
             m_fx->event->AddPoint(code);
+        m_fx->event->AddPoint(21);
         QList<int> codes{1};
         for (int code = 31; code <= 50; ++code)
             codes << code;
-        codes << 100;
+        codes << 21;
         const qint32 course = test::TCourseBuilder(QStringLiteral("L")).Codes(codes).Length(5.2).Climb(150).Append();
         m_fx->event->SetClassCourse(m_h21, 1, course);
     }
@@ -88,6 +89,7 @@ private slots:
 
     void placesShareAndStatusesKeepTheirSplits()
     {
+        ReportOptions.SplitTimesPlaces = false;
         runner(QStringLiteral("Anna"), 40.00, 2);
         runner(QStringLiteral("Bert"), 41.00, 2);
         runner(QStringLiteral("Cora"), 41.00, 2);
@@ -117,6 +119,7 @@ private slots:
     void forkedCourseShowsPositionsOnly()
     {
         m_fx->event->Edit(rkCourse, m_fx->course, [](quint8 *c) { SetI32(c, CourseField::VariantCount, 2); });
+        ReportOptions.SplitTimesPlaces = false;
         runner(QStringLiteral("Anna"), 40.00, 1);
         const QStringList rows = marked(list(), QStringLiteral("<I>"));
         QCOMPARE(rows.at(0).mid(3 + Q, 14), QStringLiteral("  1      2    "));
