@@ -28,6 +28,8 @@ struct TEntryServices {
     std::function<void(const QList<qint64> &teamIds)> ExportTeams;
     // The report of duplicate registration codes and e-cards.
     std::function<void()> DuplicatesReport;
+    // The club ranking by the points of the classes given.
+    std::function<void(const QStringList &classes)> ClubPointsReport;
     // The start lists of all clubs.
     std::function<void()> AllClubsStartListReport;
     // The main window's Save.

@@ -5,6 +5,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
+#include "entries/EntryCommands.h"
 #include "entries/ResultPasses.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
@@ -70,6 +71,57 @@ void WritePointsSettings(const TPointsSettings &s)
     WriteAppIniInteger(Section, QStringLiteral("HowManyGetPoints"), s.HowManyGetPoints);
 }
 
+namespace {
+
+// The points of one class's runs, in list order (i from 1).
+void CalculateClassPoints(const TPointsSettings &s, const QStringList &entries)
+{
+    int winner = s.WinnersPoints;
+    if (s.WinerPointsHow == 1) {
+        // The list holds exactly the runs of the class with a run time.
+        QSet<qint32> clubs;
+        for (const QString &key : entries)
+            clubs.insert(ClubOfCompetitor(CompetitorOfKey(key)));
+        winner = int(clubs.size()) * s.WinerPointsClubMultiplier;
+    }
+
+    int remaining = winner;
+    QHash<QString, int> tally;
+    int i = 0;
+    for (const QString &key : entries) {
+        ++i;
+        const qint32 competitor = CompetitorOfKey(key);
+        const QString club = s.WhoGetsPoints == 1 ? ClubTallyKey(ClubOfCompetitor(competitor)) : QString();
+        if (FindRecord(rkRun, RunKey(CurrentStage, 0, 0, competitor)) <= 0)
+            continue;
+        ReadRecordInPlace(rkRun);
+        const bool scores = GetI32(RunBuf, RunField::Place) != NoTimeMinutes && RunBuf[RunField::NotCompeting] == 0;
+        int p = 0;
+        if (scores) {
+            if (s.WhoGetsPoints == 0) {
+                p = winner - i + 1;
+            } else {
+                int &count = tally[club];
+                if (count < s.HowManyGetPoints) {
+                    p = remaining--;
+                    ++count;
+                }
+            }
+            if (i == 1)
+                p += s.Bonus1stPlace;
+            else if (i == 2)
+                p += s.Bonus2stPlace;
+            else if (i == 3)
+                p += s.Bonus3rdPlace;
+            p = std::max(p, 0);
+        }
+        SetFloat(RunBuf, RunField::Points, float(p));
+        WriteRecordInPlace(rkRun);
+    }
+}
+
+} // namespace
+
 void CalculatePointsInClasses(const TPointsSettings &s, const QStringList &Classes)
 {
     CalculateStages(CurrentStage, CurrentStage, 0);
@@ -77,59 +129,18 @@ void CalculatePointsInClasses(const TPointsSettings &s, const QStringList &Class
     TSortedKeyList keys;
     int counter = 0;
     BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &Classes);
-
-    ProgressStart(GetLangText(QStringLiteral("Počítám"), QStringLiteral("Calculating")), int(Classes.size()));
-    TProgressGuard progress;
-    int step = 0;
-    for (const QString &className : Classes) {
-        ProgressStep(++step);
-        const QStringList entries = GetClassEntries(keys, className, 30);
-        if (entries.isEmpty())
-            continue;
-
-        int winner = s.WinnersPoints;
-        if (s.WinerPointsHow == 1) {
-            // The list holds exactly the runs of the class with a run time.
-            QSet<qint32> clubs;
-            for (const QString &key : entries)
-                clubs.insert(ClubOfCompetitor(CompetitorOfKey(key)));
-            winner = int(clubs.size()) * s.WinerPointsClubMultiplier;
-        }
-
-        int remaining = winner;
-        QHash<QString, int> tally;
-        int i = 0;
-        for (const QString &key : entries) {
-            ++i;
-            const qint32 competitor = CompetitorOfKey(key);
-            const QString club = s.WhoGetsPoints == 1 ? ClubTallyKey(ClubOfCompetitor(competitor)) : QString();
-            if (FindRecord(rkRun, RunKey(CurrentStage, 0, 0, competitor)) <= 0)
-                continue;
-            ReadRecordInPlace(rkRun);
-            const bool scores = GetI32(RunBuf, RunField::Place) != NoTimeMinutes && RunBuf[RunField::NotCompeting] == 0;
-            int p = 0;
-            if (scores) {
-                if (s.WhoGetsPoints == 0) {
-                    p = winner - i + 1;
-                } else {
-                    int &count = tally[club];
-                    if (count < s.HowManyGetPoints) {
-                        p = remaining--;
-                        ++count;
-                    }
-                }
-                if (i == 1)
-                    p += s.Bonus1stPlace;
-                else if (i == 2)
-                    p += s.Bonus2stPlace;
-                else if (i == 3)
-                    p += s.Bonus3rdPlace;
-                p = std::max(p, 0);
-            }
-            SetFloat(RunBuf, RunField::Points, float(p));
-            WriteRecordInPlace(rkRun);
+    {
+        ProgressStart(GetLangText(QStringLiteral("Počítám"), QStringLiteral("Calculating")), int(Classes.size()));
+        TProgressGuard progress;
+        int step = 0;
+        for (const QString &className : Classes) {
+            ProgressStep(++step);
+            CalculateClassPoints(s, GetClassEntries(keys, className, 30));
         }
     }
+    // In club mode the club ranking follows at once.
+    if (s.WhoGetsPoints == 1 && EntryServices.ClubPointsReport)
+        EntryServices.ClubPointsReport(Classes);
 }
 
 } // namespace vesk

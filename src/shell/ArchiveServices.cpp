@@ -38,6 +38,7 @@ void InstallArchiveServices()
     EntryServices.ExportCompetitors = [](const QList<qint64> &runKeys) { ExportCompetitors(ToVector(runKeys)); };
     EntryServices.ExportTeams = [](const QList<qint64> &teamIds) { ExportTeams(ToVector(teamIds)); };
     EntryServices.DuplicatesReport = [] { DuplicatesReport(false); };
+    EntryServices.ClubPointsReport = ClubPointsReport;
     EntryServices.AllClubsStartListReport = AllClubsStartListReport;
     EntryServices.ShowEventAdminOptions = ShowEventAdminOptions;
     EntryServices.ArchiveFileFilter = GetArchiveFileFilter;

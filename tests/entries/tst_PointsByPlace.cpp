@@ -4,6 +4,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "entries/EntryCommands.h"
 #include "entries/PointsByPlace.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Prompts.h"
@@ -27,6 +28,7 @@ class TestPointsByPlace : public QObject {
     std::unique_ptr<test::TestFolders> m_folders;
     std::unique_ptr<test::TFixtureEvent> m_fx;
     QStringList m_captions;
+    QList<QStringList> m_clubLists; // classes of each club points list
     ProgressDisplay m_oldProgress;
 
     qint32 addClass(const QString &name)
@@ -75,6 +77,8 @@ private slots:
         m_fx->AddPoint(1);
         m_fx->AddPoint(100);
         m_captions.clear();
+        m_clubLists.clear();
+        EntryServices.ClubPointsReport = [this](const QStringList &classes) { m_clubLists << classes; };
         m_oldProgress = SetProgressDisplay([this](TProgressEvent e, const QString &text, int) {
             if (e == TProgressEvent::Start)
                 m_captions << text;
@@ -83,6 +87,7 @@ private slots:
     void cleanup()
     {
         SetProgressDisplay(m_oldProgress);
+        EntryServices.ClubPointsReport = nullptr;
         m_fx.reset();
         m_folders.reset();
     }
@@ -124,6 +129,7 @@ private slots:
         LoadRecord(rkRun, c);
         QCOMPARE(GetI32(RunBuf, RunField::Place), 2);
         QVERIFY(m_captions.contains(QStringLiteral("Calculating")));
+        QVERIFY(m_clubLists.isEmpty()); // all runners score: no club list
     }
 
     void longClassesGiveNoNegativePoints()
@@ -154,6 +160,8 @@ private slots:
         CalculatePointsInClasses(s, {QStringLiteral("H21")});
         // a1: 93 + 7; a2 at position 2: 0 + 3; b1: the next of R, 92, + 1.
         QCOMPARE(points({a1, a2, b1, nc}), QList<float>({100, 3, 93, 0}));
+        // The club ranking of the chosen classes follows.
+        QCOMPARE(m_clubLists, QList<QStringList>({{QStringLiteral("H21")}}));
     }
 
     void winnerPointsFromTheClubCount()

@@ -3,6 +3,9 @@
 #include "TestMain.h"
 #include "entries/PointsByPlace.h"
 #include "entries/ui/CalculatePoints.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
 #include "foundation/AppConfig.h"
 #include "reports/ui/SelectReports.h"
 
@@ -52,6 +55,31 @@ private slots:
 
     void okWritesTheSettingsAndACancelledPickerComputesNothing()
     {
+        // A finished run with stale points that a calculation would change.
+        m_fx->AddPoint(1);
+        const qint32 cls = m_fx->AddClass(QStringLiteral("H21"), test::TCourseBuilder(QStringLiteral("H21")).Codes({1}).Append());
+        m_fx->Edit(rkClass, cls, [](quint8 *c) { SetU16(c, ClassField::StageSet, 0xFFFF); });
+        const qint32 run = m_fx->AddRun(m_fx->AddCompetitor(QStringLiteral("R")), cls);
+        m_fx->Edit(rkRun, run, [](quint8 *r) {
+            TPackedTime t;
+            RealToPackedTime(t, 40.0);
+            WritePackedTime(r, RunField::RunTime, t);
+            SetFloat(r, RunField::Points, -5.0f);
+        });
+        auto points = [run] {
+            LoadRecord(rkRun, run);
+            return GetFloat(RunBuf, RunField::Points);
+        };
+
+        // Cancel in the form: no settings, no points.
+        QTimer::singleShot(0, this, [] {
+            if (auto *form = qobject_cast<TCalculatePointsF *>(QApplication::activeModalWidget()))
+                form->BitBtn2->click();
+        });
+        CalculatePointsByPlace();
+        QCOMPARE(ReadAppIniInteger(QStringLiteral("CalculatePoints"), QStringLiteral("Bonus1stPlace"), -1), -1);
+        QCOMPARE(points(), -5.0f);
+
         bool pickerSeen = false;
         // OK in the form, then Cancel in the class picker.
         QTimer::singleShot(0, this, [&] {
@@ -68,6 +96,7 @@ private slots:
         });
         CalculatePointsByPlace();
         QVERIFY(pickerSeen);
+        QCOMPARE(points(), -5.0f);
         QCOMPARE(ReadAppIniInteger(QStringLiteral("CalculatePoints"), QStringLiteral("Bonus1stPlace"), 0), 9);
         QCOMPARE(ReadAppIniInteger(QStringLiteral("CalculatePoints"), QStringLiteral("WinerPointsClubMultiplier"), 0), 2);
     }
