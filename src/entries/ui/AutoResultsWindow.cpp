@@ -5,6 +5,8 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/TimeUtils.h"
 #include "foundation/ui/SubWin.h"
 #include "reports/ClassLists.h"
 #include "reports/ReportCore.h"
@@ -38,7 +40,6 @@ TFCilVysl::TFCilVysl(QWidget *parent) : TKWMForm(parent)
     setObjectName(QStringLiteral("FCilVysl"));
     setWindowTitle(L("Automatický tisk výsledků", "Automatic results"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Now = [] { return QTime::currentTime(); };
 
     StringGrid1 = new QTableWidget(0, 7, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -91,14 +92,15 @@ TFCilVysl::TFCilVysl(QWidget *parent) : TKWMForm(parent)
     connect(Timer1, &QTimer::timeout, this, &TFCilVysl::Timer1Timer);
 
     LoadWindowPosition(QStringLiteral("AutomResults"), this);
-    m_stateFile = AutoResultsStateFile(CurrentStage, QDate::currentDate());
+    const QDateTime now = ClockNow();
+    m_stateFile = AutoResultsStateFile(CurrentStage, now.date());
     QStringList lines;
     const auto classes = AutoResultsClassCounts();
     if (LoadAutoResultsState(m_stateFile, lines))
         Table.Restore(lines, classes);
     else
-        Table.Build(classes, Now());
-    lbTime->setText(Now().toString(QStringLiteral("HH:mm:ss")));
+        Table.Build(classes, now.time());
+    lbTime->setText(now.time().toString(QStringLiteral("HH:mm:ss")));
     showTable();
     Timer1->start();
     FormCreate();
@@ -132,7 +134,7 @@ void TFCilVysl::Timer1Timer()
 {
     Table.Competitors = seCompetitors->value();
     Table.Minutes = seMinutes->value();
-    const QTime now = Now();
+    const QTime now = ClockNow().time();
     lbTime->setText(now.toString(QStringLiteral("HH:mm:ss")));
     const TAutoDue due = Table.Check(AutoResultsClassCounts(), now);
     showTable();
@@ -146,18 +148,18 @@ void TFCilVysl::printDue(const TAutoDue &due)
 {
     if (!cbPrinters->currentText().isEmpty())
         ProgramPrinter().setPrinterName(cbPrinters->currentText());
-    // The printout takes its own options; the dialogs' choices stay.
+    // The printout takes its own options; the dialogs' choices stay, also
+    // when a list fails.
     const TReportOptions kept = ReportOptions;
+    TScopeGuard restore([&kept] { ReportOptions = kept; });
     ReportOptions.NewPages = true;
     ReportOptions.PeopleRange = 0;
     if (!due.Individual.isEmpty()) {
         QStringList classes = due.Individual;
-        ClassListReport(rkPrint, cbResults->currentIndex() == 1 ? 1 : 0, 1, 0,
-                        classes, false);
+        ClassListReport(rkPrint, cbResults->currentIndex() == 1 ? 1 : 0, 1, 0, classes, false);
     }
     if (!due.Relay.isEmpty() && ListGenerators.RelayResultsPrint)
         ListGenerators.RelayResultsPrint(due.Relay);
-    ReportOptions = kept;
 }
 
 void TFCilVysl::closeEvent(QCloseEvent *event)

@@ -31,8 +31,6 @@ public:
     QTimer *Timer1;
 
     TAutoResultsTable Table;
-    // The time of a check; tests set it.
-    std::function<QTime()> Now;
 
     // One check: marks and prints the due classes.
     void Timer1Timer();
