@@ -1,6 +1,10 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
+#include "foundation/VeskConfig.h"
 #include "reports/Awards.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTest>
 
@@ -59,6 +63,25 @@ private slots:
         QCOMPARE(BuildAwardList(0, &only).size(), 2);
     }
 
+    // With "Total" the order, the shared places and the times are the totals.
+    void totalAwardsGoByTheTotalTime()
+    {
+        const qint32 h = prizeClass(QStringLiteral("H21"), 3);
+        const auto total = [this](const QString &name, qint32 cls, double stage, double sum) {
+            const qint32 r = m_fx->Runner(name, cls, stage);
+            m_fx->event->Edit(rkRun, r, [sum](quint8 *b) {
+                TPackedTime t;
+                RealToPackedTime(t, sum);
+                WritePackedTime(b, RunField::TotalTime, t);
+            });
+        };
+        total(QStringLiteral("Anna"), h, 10.00, 90.00);
+        total(QStringLiteral("Bert"), h, 11.00, 80.00);
+        total(QStringLiteral("Cora"), h, 12.00, 80.00);
+        total(QStringLiteral("Dino"), h, 9.00, 31973); // no total: no award
+        QCOMPARE(BuildAwardList(1, nullptr), QStringList({"H21;Bert;1", "H21;Cora;1", "H21;Anna;3"}));
+    }
+
     void templateValuesAndErrors()
     {
         TAwardTemplate t;
@@ -79,6 +102,12 @@ private slots:
             "<category x=\"1\" y=\"2\" height=\"3\" /><name x=\"a\" y=\"50\" height=\"10\" />"));
         QVERIFY(!ReadAwardTemplate(bad, t, error));
         QVERIFY(error.contains(QStringLiteral("awards.VRE")) && error.contains(QStringLiteral("name")));
+
+        // The reports folder's template wins over the installed one.
+        QVERIFY(AwardTemplatePath().endsWith(QStringLiteral("Templates/Reports/awards.VRE")));
+        QDir().mkpath(GetReportsFolder());
+        QVERIFY(QFile::copy(path, QDir(GetReportsFolder()).filePath(QStringLiteral("awards.VRE"))));
+        QCOMPARE(AwardTemplatePath(), QDir(GetReportsFolder()).filePath(QStringLiteral("awards.VRE")));
 
         QVERIFY(ReadAwardTemplate(QString(), t, error)); // no template: all at 0
         QCOMPARE(t.Boxes[afName].Height, 0.0);

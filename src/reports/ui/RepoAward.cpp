@@ -1,7 +1,9 @@
 #include "reports/ui/RepoAward.h"
 
+#include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "reports/ReportDialogs.h"
 
@@ -24,8 +26,8 @@ void TViewRepoAward::Init()
     ShowHeader = false;
     ShowFooter = false;
     AwardLines.clear();
-    CanvasFont = QFont(QStringLiteral("Courier New"));
-    DateText = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    CanvasFont = QFont(AppConfig.FontCourier);
+    DateText = QLocale().toString(ClockNow().date(), QLocale::ShortFormat);
     TemplateOk = ReadAwardTemplate(AwardTemplatePath(), Template, TemplateError);
 }
 
