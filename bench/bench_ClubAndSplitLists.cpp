@@ -9,6 +9,7 @@
 #include "BenchStats.h"
 #include "EventGenerator.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/DataV.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < repeats; ++r) {
         if (!UnpackFiles(base, false) || !OpenEventData())
             qFatal("cannot open the generated event");
+        IndexAll(); // as opening an event in the program does
         CurrentStage = 1;
         ReportOptions = TReportOptions();
         ReportOptions.ClubCards = true;

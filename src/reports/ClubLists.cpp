@@ -367,7 +367,7 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
         const QString natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10);
         if (!CompetitorHasRun(id, stages, opt.LentCardsOnly))
             continue;
-        compKeys.Add(PadRight(shortNames.value(club), 10) + PadRightCut(natCode, NatWidth()) +
+        compKeys.Append(PadRight(shortNames.value(club), 10) + PadRightCut(natCode, NatWidth()) +
                      PadLeft(QString::number(id), 5));
     }
     QHash<int, std::pair<QString, int>> classes; // name and legs by class ID
@@ -391,7 +391,7 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
             if (!TeamHasRun(teamId, legs, stages, opt.LentCardsOnly))
                 continue;
         }
-        teamKeys.Add(PadRight(shortNames.value(club), 10) + PadRight(className, ClassWidth()) +
+        teamKeys.Append(PadRight(shortNames.value(club), 10) + PadRight(className, ClassWidth()) +
                      PadLeft(QString::number(teamId), 5));
     }
 
@@ -586,7 +586,7 @@ void ECardStartListReport(TReportKind Kind)
             continue;
         if (ReportOptions.ECardsLentOnly && RunBuf[RunField::CardLent] == 0)
             continue;
-        keys.Add(PadLeft(QString::number(GetI32(RunBuf, RunField::CardNo)), 10) +
+        keys.Append(PadLeft(QString::number(GetI32(RunBuf, RunField::CardNo)), 10) +
                  PadLeft(QString::number(GetRecordId(rkRun)), 5));
     }
     int k = 0;
