@@ -8,11 +8,11 @@
 
 namespace vesk::bench {
 
-// competitors in up to 200 classes (the generator makes at most 40) of 25 controls each, written as dir/<name>;
-// finished is the share of runs that already have a result.
+// competitors in up to 200 classes (40 unless numberedClasses lets the names come round with a number) of 25
+// controls each, written as dir/<name>; finished is the share of runs that already have a result.
 inline TEventGenResult GenerateResultsEvent(const QTemporaryDir &dir, int competitors, bool dbTables = true,
                                             double finished = TEventGenOptions().Finished,
-                                            const QString &name = QStringLiteral("Ev"))
+                                            const QString &name = QStringLiteral("Ev"), bool numberedClasses = false)
 {
     qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
     qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
@@ -25,6 +25,7 @@ inline TEventGenResult GenerateResultsEvent(const QTemporaryDir &dir, int compet
     options.MaxControls = 25;
     options.DbTables = dbTables;
     options.Finished = finished;
+    options.NumberedClasses = numberedClasses;
     const TEventGenResult made = GenerateEvent(base, options);
     EventBasePath = base;
     AssignEventFiles();

@@ -9,6 +9,7 @@
 #include "datastore/RecordFields.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 using namespace vesk;
@@ -65,6 +66,30 @@ private slots:
         QVERIFY(LoadRecord(rkCourse, courseNo));
         const int controls = GetI16(CourseBuf, CourseField::Positions);
         QVERIFY(controls >= 15 && controls <= 30);
+    }
+
+    // More classes than names: the names come round with a number, each once.
+    void numberedClassesBeyondTheNames()
+    {
+        EventFixture event(false);
+        TEventGenOptions options;
+        options.Competitors = 90;
+        options.DbTables = false;
+        options.Classes = 45;
+        QCOMPARE(GenerateEvent(event.base, options).Classes, 40);
+        options.NumberedClasses = true;
+        QCOMPARE(GenerateEvent(event.base, options).Classes, 45);
+        EventBasePath = event.base;
+        AssignEventFiles();
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        QSet<QString> names;
+        for (qint32 n = 1; n <= LastRecordNo(rkClass); ++n) {
+            QVERIFY(LoadRecord(rkClass, n));
+            names.insert(GetText(ClassBuf, ClassField::Name, 30));
+        }
+        QCOMPARE(names.size(), 45);
+        QVERIFY(names.contains(QStringLiteral("H10 2")) && names.contains(QStringLiteral("D12 2")));
     }
 };
 

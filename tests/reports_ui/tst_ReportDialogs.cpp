@@ -8,6 +8,7 @@
 #include "reports/ui/SelectReports.h"
 #include "reports/ui/SelectResults.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace vesk;
@@ -103,6 +105,32 @@ private slots:
         QCOMPARE(picker.TreeView1->topLevelItem(0)->child(1)->text(0), QStringLiteral("PHK -Praha Kunratice"));
         picker.AddAll();
         QCOMPARE(picker.Chosen(), QStringList({"BBM", "PHK", "OLGZ"}));
+    }
+
+    // The captions of the choice; OK hands on the names in the order chosen,
+    // Cancel leaves the list as it was.
+    void selectClassesOrClubsCaptions()
+    {
+        addClass(QStringLiteral("H21"), 1, 1);
+        addClub(QStringLiteral("CZE"), QStringLiteral("PHK"), QStringLiteral("Praha Kunratice"));
+        QStringList titles;
+        auto answer = [&](bool ok) {
+            QTimer::singleShot(0, this, [&titles, ok] {
+                auto *picker = qobject_cast<TFSelectReports *>(QApplication::activeModalWidget());
+                QVERIFY(picker);
+                titles << picker->windowTitle();
+                picker->AddAll();
+                (ok ? picker->BitBtn1 : picker->BitBtn2)->click();
+            });
+        };
+        QStringList list{QStringLiteral("kept")};
+        answer(false);
+        QVERIFY(!SelectClassesOrClubs(list, pkClasses));
+        QCOMPARE(list, QStringList({"kept"}));
+        answer(true);
+        QVERIFY(SelectClassesOrClubs(list, pkClubs));
+        QCOMPARE(list, QStringList({"PHK"}));
+        QCOMPARE(titles, QStringList({"Select classes", "Select clubs"}));
     }
 
     void resultsDialogTypesAndStates()

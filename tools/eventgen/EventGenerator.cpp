@@ -147,7 +147,7 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     TEventGenResult result;
     const int competitors = std::clamp(options.Competitors, 1, 65000);
     const int clubs = options.Clubs > 0 ? options.Clubs : std::clamp(competitors * 3 / 200, 10, 5000);
-    const int classes = std::clamp(options.Classes, 1, int(2 * Groups.size()));
+    const int classes = std::clamp(options.Classes, 1, options.NumberedClasses ? 999 : int(2 * Groups.size()));
     const int minControls = std::clamp(options.MinControls, 1, 70);
     const int maxControls = std::clamp(options.MaxControls, minControls, 70);
     const int controls = std::max(maxControls * 4, 60);
@@ -180,7 +180,10 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     for (int c = 0; c < classes; ++c) {
         TClassPlan plan;
         plan.Women = c % 2 == 1;
-        plan.Name = QLatin1String(plan.Women ? "D" : "H") + QLatin1String(Groups[size_t(c / 2)]);
+        const int names = int(2 * Groups.size());
+        plan.Name = QLatin1String(plan.Women ? "D" : "H") + QLatin1String(Groups[size_t(c % names / 2)]);
+        if (c >= names)
+            plan.Name += QLatin1Char(' ') + QString::number(c / names + 1);
         const int n = pick(minControls, maxControls);
         for (int k = 0; k < n; ++k) {
             int code;

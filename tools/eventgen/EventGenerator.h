@@ -17,6 +17,9 @@ struct TEventGenOptions {
     // 0 picks a count that fits the competitors (300 clubs for 20,000).
     int Clubs = 0;
     int Classes = 40;
+    // Beyond the 40 class names of the age groups the names come round again
+    // with a number ("H21 2"), up to 999 classes; off, Classes stops at 40.
+    bool NumberedClasses = false;
     int MinControls = 15;
     int MaxControls = 30;
     // Share of the runs that reached the finish and have punches and splits.

@@ -1,5 +1,5 @@
 // vesk_eventgen: writes a realistic event file for measurements and tests.
-//   vesk_eventgen [--competitors N] [--typed-files] [--seed S] [--user-folder DIR] <event file or base path>
+//   vesk_eventgen [--competitors N] [--classes N] [--typed-files] [--seed S] [--user-folder DIR] <event file or base path>
 #include "EventGenerator.h"
 
 #include <QCommandLineParser>
@@ -26,6 +26,10 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption count(QStringLiteral("competitors"), QStringLiteral("Number of competitors."),
                                    QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption classes(QStringLiteral("classes"),
+                                     QStringLiteral("Number of classes; beyond 40 the class names come round "
+                                                    "again with a number."),
+                                     QStringLiteral("N"), QStringLiteral("40"));
     const QCommandLineOption typed(QStringLiteral("typed-files"),
                                    QStringLiteral("Keep competitors in typed files (DBTables off)."));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices."),
@@ -35,7 +39,7 @@ int main(int argc, char **argv)
                                                  "that the event opens as this user's own (default: none, the "
                                                  "event opens as a file from elsewhere)."),
                                   QStringLiteral("DIR"));
-    parser.addOptions({count, typed, seed, user});
+    parser.addOptions({count, classes, typed, seed, user});
     parser.addPositionalArgument(QStringLiteral("event"), QStringLiteral("The event file to write (.VESK)."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -52,6 +56,8 @@ int main(int argc, char **argv)
 
     TEventGenOptions options;
     options.Competitors = parser.value(count).toInt();
+    options.Classes = parser.value(classes).toInt();
+    options.NumberedClasses = options.Classes > 40;
     options.DbTables = !parser.isSet(typed);
     options.Seed = parser.value(seed).toUInt();
     try {
