@@ -240,21 +240,26 @@ QString DefaultExtension(const QString &filter)
     return ext.match(filter.mid(at + 2)).captured(0);
 }
 
+bool RunFileDialog(const TFileDialogRequest &request, QString &fileName)
+{
+    const QString current = QDir::currentPath();
+    QString chosen;
+    const bool chose = Runner(request, chosen);
+    QDir::setCurrent(current);
+    if (chose)
+        fileName = chosen;
+    return chose;
+}
+
 bool ExecuteFileDialog(const QString &title, QString &fileName, const QString &filter, const QString &folder,
                        bool save)
 {
-    const QString current = QDir::currentPath();
     const QString ext = DefaultExtension(filter);
-    bool result = false;
-    QString chosen;
-    if (Runner(TFileDialogRequest{title, fileName, filter, folder, save}, chosen)) {
-        fileName = chosen;
-        if (!fileName.contains(QLatin1Char('.')) && !ext.isEmpty())
-            fileName += QLatin1Char('.') + ext;
-        result = save ? CheckOverwrite(fileName) : true;
-    }
-    QDir::setCurrent(current);
-    return result;
+    if (!RunFileDialog(TFileDialogRequest{title, fileName, filter, folder, save}, fileName))
+        return false;
+    if (!fileName.contains(QLatin1Char('.')) && !ext.isEmpty())
+        fileName += QLatin1Char('.') + ext;
+    return save ? CheckOverwrite(fileName) : true;
 }
 
 bool FileDialogInDir(const QString &title, QString &text, const QString &folder, bool save)

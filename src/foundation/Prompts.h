@@ -168,6 +168,11 @@ QString QtFileFilter(const QString &filter);
 // The extension of the first "*." pattern unless the filter holds "*.*".
 QString DefaultExtension(const QString &filter);
 
+// The dialog alone: the name comes back as chosen, with no extension added
+// and no overwrite question.
+bool RunFileDialog(const TFileDialogRequest &request, QString &fileName);
+// Adds the filter's extension to a chosen name without one and asks before
+// overwriting when saving.
 bool ExecuteFileDialog(const QString &title, QString &fileName, const QString &filter, const QString &folder,
                        bool save);
 // text: in the filter, out the chosen file or "".

@@ -26,6 +26,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/MapWindow.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -41,9 +42,6 @@
 #include <algorithm>
 
 namespace vesk {
-
-std::function<bool(int number)> LocateControlHook;
-std::function<void()> RefreshMapHook;
 
 namespace {
 
@@ -73,8 +71,8 @@ bool askInteger(const QString &caption, const QString &prompt, QString value, qi
 // After commands that change controls, courses or stages.
 void TMainForm::RefreshCourseSetting(int keepData)
 {
-    if (RefreshMapHook)
-        RefreshMapHook();
+    if (MapForm)
+        MapForm->RefreshView();
     if (ToolMapUpdateFromEvent)
         ToolMapUpdateFromEvent(keepData);
 }
@@ -142,9 +140,11 @@ void TMainForm::Readdatafrombackup1Click()
 
 void TMainForm::Closetemplate1Click()
 {
-    SetText(EventBuf, EventField::StageTemplatePath(CurrentStage), 79, QString());
-    if (RefreshMapHook)
-        RefreshMapHook();
+    SetText(EventBuf, EventField::StageTemplatePath(std::clamp(CurrentStage, 1, 10)), 79, QString());
+    if (MapForm) {
+        MapForm->CloseBitmap();
+        MapForm->RefreshView();
+    }
     m_items.value(QStringLiteral("Entire1"))->setEnabled(false);
 }
 
@@ -184,8 +184,8 @@ void TMainForm::Findcontrol1Click()
         return;
     const qint64 number = StrToIntRound(code);
     if (number > 0 && number <= std::numeric_limits<int>::max() && LoadControl(CurrentStage, int(number))) {
-        if (LocateControlHook)
-            LocateControlHook(int(number));
+        if (MapForm)
+            MapForm->LocateControl(int(number));
         return;
     }
     MyMessageDlg(QString(),
@@ -198,15 +198,14 @@ void TMainForm::Lockcontrols1Click()
 {
     // The check mark and the tool button trigger each other while they are
     // brought in line with the event.
-    static bool busy = false;
-    if (busy)
+    if (m_toggleBusy)
         return;
-    busy = true;
+    m_toggleBusy = true;
     const int field = EventField::StageLocked(std::clamp(CurrentStage, 1, 10));
     SetU8(EventBuf, field, GetU8(EventBuf, field) ? 0 : 1);
     DataModified = true;
     UpdateLockAndDimButtons();
-    busy = false;
+    m_toggleBusy = false;
 }
 
 void TMainForm::Stretchcontrols1Click() { StretchControlsCommand(); }
@@ -284,9 +283,10 @@ void TMainForm::SplitTimesFormatClick()
 // writes nothing.
 void TMainForm::TemplateDPI1Click()
 {
-    QString path = GetText(EventBuf, EventField::StageTemplatePath(CurrentStage), 79).trimmed();
-    if (path.isEmpty())
+    const QString stored = GetText(EventBuf, EventField::StageTemplatePath(std::clamp(CurrentStage, 1, 10)), 79).trimmed();
+    if (stored.isEmpty())
         return;
+    QString path = stored;
     if (QFileInfo(path).fileName() == path)
         path = GetMapsFolder() + QLatin1Char('/') + path;
     int hor = 0;
@@ -304,7 +304,9 @@ void TMainForm::TemplateDPI1Click()
     if (dpi < 1 || dpi > std::numeric_limits<int>::max())
         return;
     SetBitmapDpi(path, int(dpi));
-    RefreshCourseSetting(1);
+    // Shown again at the new scale; a bare name stays bare for the stage.
+    Closetemplate1Click();
+    OpenMapTemplate(stored, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
 }
 
 void TMainForm::Reindex1Click()

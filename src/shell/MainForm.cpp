@@ -20,7 +20,9 @@
 #include "reports/ui/ViewForm.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "foundation/MapWindow.h"
 #include "shell/AboutBox.h"
+#include "shell/MainCourseCommands.h"
 #include "shell/MainMenus.h"
 #include "shell/SingleInstance.h"
 #include "shell/ToolGlyphs.h"
@@ -96,6 +98,7 @@ TMainForm::TMainForm(QWidget *parent) : TMyMainForm(parent)
     buildToolBars();
     buildPanels();
     connectHandlers();
+    m_items.value(QStringLiteral("ShowCSBar1"))->setChecked(true);
     // Form timers, all disabled; the start-up and the event switch them on.
     const std::pair<const char *, int> timers[] = {
         {"TimerRefreshDB", 1000}, {"TimerSplits", 3000}, {"Timer1", 59000}, {"Timer2", 59000}, {"Timer3", 59000}};
@@ -116,6 +119,8 @@ TMainForm::~TMainForm()
     if (MainForm == this) {
         MainForm = nullptr;
         OnApplicationHint = nullptr;
+        MapForm = nullptr;
+        MapZoomChanged = nullptr;
     }
 }
 
@@ -345,7 +350,8 @@ void TMainForm::FormCreate()
     for (const auto &[name, on] : filters)
         m_items.value(QString::fromLatin1(name))->setChecked(on);
     if (!UseDbTables) {
-        for (const char *name : {"EventAdmin", "Analyses", "PublicInfo1", "OptEventAdmin1", "OptAnalysis1", "OptSpectators1"})
+        // The three option items follow the same rule in RefreshMenus.
+        for (const char *name : {"EventAdmin", "Analyses", "PublicInfo1"})
             m_items.value(QString::fromLatin1(name))->setEnabled(false);
         for (const char *name : {"tbEventAdmin", "tbAnalysis", "tbCommentator"})
             m_bars.value(QString::fromLatin1(name))->setEnabled(false);
@@ -369,6 +375,8 @@ void TMainForm::FormCreate()
 void TMainForm::FormDestroy()
 {
     m_destroyed = true;
+    MapForm = nullptr;
+    MapZoomChanged = nullptr;
     TMyMainForm::FormDestroy();
 }
 
@@ -405,7 +413,7 @@ void TMainForm::SetReadCardsCaption(int punchingSystem)
                       .replace(QStringLiteral("%s"), system));
 }
 
-void TMainForm::RefreshMenus()
+void TMainForm::applyMenuRules()
 {
     auto setEnabled = [this](const char *name, bool rule) {
         // Commands of later work stay disabled whatever the rule says.
@@ -419,30 +427,40 @@ void TMainForm::RefreshMenus()
     setEnabled("Importstage1", !LanMode);
     for (const char *teamList : {"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"})
         setEnabled(teamList, StageRelay(CurrentStage));
+    setEnabled("OptEventAdmin1", UseDbTables);
+    setEnabled("OptSpectators1", UseDbTables);
+    setEnabled("OptAnalysis1", UseDbTables && bool(ShowAnalysisOptions));
 
-    for (const TMenuItemDef &def : MainMenuItems()) {
-        if (def.kind == TMenuKind::Separator || !def.caption)
-            continue;
-        QString caption = def.caption();
-        if (def.dots)
-            caption += QStringLiteral("...");
-        QAction *action = m_items.value(QString::fromLatin1(def.name));
-        action->setText(caption);
-        if (QMenu *menu = m_menus.value(QString::fromLatin1(def.name)))
-            menu->setTitle(caption);
-    }
-    // A button's hint shows as its tool tip and, like the menu items' hints,
-    // in the status line.
-    for (const TToolButtonDef &def : MainToolButtons()) {
-        QAction *button = m_buttons.value(QString::fromLatin1(def.name));
-        button->setToolTip(def.hint());
-        button->setStatusTip(def.hint());
-    }
-    // The bars' own titles show in the tool-bar area's context menu.
-    for (const TToolBarDef &def : MainToolBars())
-        m_bars.value(QString::fromLatin1(def.name))
-            ->setWindowTitle(m_items.value(QString::fromLatin1(def.viewItem))->text().remove(QLatin1Char('&')));
-    SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
+    // The map window's own commands need it; the entire map needs a template.
+    for (const char *name : {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1",
+                             "N0251", "N05x1", "N075x1", "N1x1", "N151", "N2x1", "N4x1", "Other1", "ShowCSBar1",
+                             "Movemap1", "Movecontrols1", "Addlocationbasedcomment1", "Expandallcomments1",
+                             "Collapseallcomments1"})
+        setEnabled(name, MapForm != nullptr);
+    setEnabled("Entire1", MapForm && !MapForm->BitmapPath().isEmpty());
+
+    // Items whose window comes with later work wait for it.
+    const bool printing = bool(ShowPrintSelectionDialog) && !m_coursePrintLocked;
+    const std::pair<const char *, bool> hooked[] = {
+        {"Descriptions", printing},
+        {"Maps", printing},
+        {"Cards", printing},
+        {"Piktogramy1", bool(ShowDescriptionEditor)},
+        {"Editpunchpattern1", bool(ShowPunchEditDlg)},
+        {"Exportpunchesforcontrols1", bool(ExportControlPunchPatterns)},
+        {"Importpunchesforcontrols1", bool(ImportControlPunchPatterns)},
+        {"Takecoordinatesbyplotter1", bool(TakeCoordinatesByPlotter)},
+        {"Plotterdriver1", bool(ShowPlotterDriverDialog)},
+        {"Prn2BMP1", bool(ShowPrintToBmpDialog)},
+        {"Comments1", bool(ShowCommentList)},
+        {"ImportSPORTidentformat1", bool(ShowImportForeignResults)},
+        {"ImportResults1", bool(ImportResultsWithSplits)},
+        {"ImportSWE1", bool(ImportSweSplitTimes)},
+        {"ImportWOC2003", bool(ImportWocTextSplits)},
+        {"ImportWOC2008mn", bool(ImportWocCsvSplits)},
+    };
+    for (const auto &[name, ready] : hooked)
+        setEnabled(name, ready);
 
     // A submenu none of whose commands works yet is disabled as a whole;
     // inner submenus come later in the table, so walk it backwards.
@@ -456,6 +474,37 @@ void TMainForm::RefreshMenus()
             return !a->isSeparator() && a->isEnabled();
         }));
     }
+}
+
+void TMainForm::RefreshMenus()
+{
+    applyMenuRules();
+    for (const TMenuItemDef &def : MainMenuItems()) {
+        if (def.kind == TMenuKind::Separator || !def.caption)
+            continue;
+        QString caption = def.caption();
+        if (def.dots)
+            caption += QStringLiteral("...");
+        QAction *action = m_items.value(QString::fromLatin1(def.name));
+        action->setText(caption);
+        if (QMenu *menu = m_menus.value(QString::fromLatin1(def.name)))
+            menu->setTitle(caption);
+    }
+    // The Other item names the zoom it stands for.
+    if (m_menuZoom > 0)
+        UpdateZoomMenu(m_menuZoom);
+    // A button's hint shows as its tool tip and, like the menu items' hints,
+    // in the status line.
+    for (const TToolButtonDef &def : MainToolButtons()) {
+        QAction *button = m_buttons.value(QString::fromLatin1(def.name));
+        button->setToolTip(def.hint());
+        button->setStatusTip(def.hint());
+    }
+    // The bars' own titles show in the tool-bar area's context menu.
+    for (const TToolBarDef &def : MainToolBars())
+        m_bars.value(QString::fromLatin1(def.name))
+            ->setWindowTitle(m_items.value(QString::fromLatin1(def.viewItem))->text().remove(QLatin1Char('&')));
+    SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
 }
 
 void TMainForm::UpdateLockAndDimButtons()
@@ -480,6 +529,7 @@ bool TMainForm::SelectStage(int stage, bool keepData)
     if (stage < 1)
         return false;
     if (!keepData) {
+        SaveMapView();
         CurrentStage = stage;
         // The keys of these index files hold the stage.
         for (TRecordKind kind : {rkControl, rkCourse}) {
@@ -489,6 +539,11 @@ bool TMainForm::SelectStage(int stage, bool keepData)
     }
     ShowCaption();
     SetU16(EventBuf, EventField::SavedStage, quint16(CurrentStage));
+    if (MapForm) {
+        MapForm->Deselect();
+        OpenMapTemplate(GetText(EventBuf, EventField::StageTemplatePath(std::clamp(CurrentStage, 1, 10)), 79),
+                        false, GetU8(EventBuf, EventField::DimmedMap) != 0);
+    }
     UpdateLockAndDimButtons();
     RefreshMenus();
     // Places, leaders and best legs of the tickets and the finish log are

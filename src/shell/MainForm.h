@@ -21,6 +21,7 @@ class QToolBar;
 namespace vesk {
 
 class IniFile;
+class TMapWindow;
 class TSplitClient;
 
 // Options of this run read at start-up from the user ini.
@@ -109,6 +110,20 @@ public:
     void ShowCoordinatesLabel(bool on);
     void UpdateLockAndDimButtons();
     bool SelectStage(int stage, bool keepData);
+    // The map window (null: none); the View items and the map commands
+    // follow it.
+    void SetMapWindow(TMapWindow *map);
+    // Shows the stage's template in the map window, keeping the path for the
+    // stage; answers whether the bitmap loaded.
+    bool OpenMapTemplate(const QString &path, bool centred, bool dimmed);
+    // The zoom items of the View menu.
+    void ClearZoomChecks();
+    void UpdateZoomMenu(double zoom);
+    void ZoomTo(double zoom);
+    // The print selection dialog locks the three print items while it is open.
+    void SetCoursePrintLocked(bool locked);
+    // Whether the window has a handler for the menu item.
+    bool HandlesItem(const QString &itemName) const { return hasHandler(itemName.toLatin1().constData()); }
     void UpdateRecentFilesList();
     void RebuildRecentFilesMenu();
 
@@ -231,6 +246,53 @@ public slots:
     void StageClick();
     void Lockcontrols1Click();
     void Closetemplate1Click();
+    // View, map template, print, pin punch, comment, analysis, plotter and
+    // printer-file items (MainMapCommands.cpp).
+    void Opentemplate1Click();
+    void Movemap1Click();
+    void Refresh1Click();
+    void Move1Click();
+    void Zoomin1Click();
+    void Zoomout1Click();
+    void Entire1Click();
+    void UndoView1Click();
+    void Dimmedmap1Click();
+    void N0125x1Click();
+    void N0251Click();
+    void N05x1Click();
+    void N075x1Click();
+    void N1x1Click();
+    void N151Click();
+    void N2x1Click();
+    void N4x1Click();
+    void Other1Click();
+    void ShowCSBar1Click();
+    void DescriptionsClick();
+    void MapsClick();
+    void CardsClick();
+    void Piktogramy();
+    void Movecontrols1Click();
+    void Takecoordinatesbyplotter1Click();
+    void Editpunchpattern1Click();
+    void Exportpunchesforcontrols1Click();
+    void Importpunchesforcontrols1Click();
+    void Comments1Click();
+    void Addlocationbasedcomment1Click();
+    void Showactivecomments1Click();
+    void Showaddressedcomments1Click();
+    void Showclosedcomments1Click();
+    void Showcommentforselectedobjects1Click();
+    void Expandallcomments1Click();
+    void Collapseallcomments1Click();
+    void Exportcomments1Click();
+    void ImportSPORTidentformat1Click();
+    void ImportResults1Click();
+    void ImportSWE1Click();
+    void ImportWOC2003Click();
+    void ImportWOC2008mnClick();
+    void OptAnalysis1Click();
+    void Plotterdriver1Click();
+    void Prn2BMP1Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -256,6 +318,10 @@ private:
     void startSplitTimer();
     void RefreshCourseSetting(int keepData);
     void editTemplateFile(const QString &title, const QString &filter);
+    // Enables the items by the event, the map window and the hooks filled in.
+    void applyMenuRules();
+    void applyCommentFilter(const char *item, bool &flag);
+    void SaveMapView();
 
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;
@@ -270,6 +336,10 @@ private:
     QSplitter *m_splitter = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     bool m_destroyed = false;
+    // Set while Lock controls or Dimmed map bring the marks in line.
+    bool m_toggleBusy = false;
+    bool m_coursePrintLocked = false;
+    double m_menuZoom = 0; // the zoom the View items show; 0 before the first
     TSplitClient *m_splitClient = nullptr;
 };
 

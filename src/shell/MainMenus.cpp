@@ -70,7 +70,7 @@ const std::vector<TMenuItemDef> Items = {
     {K::Item, "Move1", "View1", [] { return GetLangText("&Posunout", "&Move"); }, nullptr, "F6"},
     {K::Item, "Zoomin1", "View1", [] { return GetLangText("Zvětšit", "Zoom in"); }, nullptr, "F7"},
     {K::Item, "Zoomout1", "View1", [] { return GetLangText("Zmenšit", "Zoom out"); }, nullptr, "F8"},
-    {K::Item, "Entire1", "View1", [] { return GetLangText("&Celá mapa", "&Entire map"); }, nullptr, "Shift+F2"},
+    {K::Item, "Entire1", "View1", [] { return GetLangText("&Celá mapa", "&Entire map"); }, nullptr, "Shift+F2", false, false, Check},
     {K::Item, "UndoView1", "View1", [] { return GetLangText("&Vrátit výřez", "&Undo view"); }, nullptr},
     {K::Item, "Dimmedmap1", "View1", [] { return GetLangText("Mlhavá mapa", "Dimmed map"); }, nullptr, nullptr, false, false, Check},
     {K::Separator, "N6", "View1", nullptr, nullptr},

@@ -1,3 +1,4 @@
+#include "MainSession.h"
 #include "MessageBoxes.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -23,6 +24,7 @@
 #include <QUrl>
 
 using namespace vesk;
+using test::Session;
 
 namespace {
 QByteArray readBytes(const QString &path)
@@ -31,52 +33,6 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A saved event of typed files in the data folder, its window, recorded
-// message boxes and typed answers for the input boxes.
-struct Session {
-    test::TestFolders folders;
-    test::MessageBoxes boxes;
-    QStringList inputs; // answers in order; none left cancels
-    QStringList prompts;
-    InputQueryAnswerer previousInput;
-    std::unique_ptr<TMainForm> form;
-
-    Session()
-    {
-        InitTableUnits();
-        InitRecordLayouts();
-        UseDbTables = false;
-        for (int k = 0; k <= MaxRecordKind; ++k)
-            KindInTable[k] = false;
-        LanMode = false;
-        AppConfig = TAppConfig();
-        QDir().mkpath(GetDataFolder());
-        previousInput = SetInputQueryAnswerer([this](const QString &, const QString &prompt, QString &value) {
-            prompts << prompt + QStringLiteral("=") + value;
-            if (inputs.isEmpty())
-                return false;
-            value = inputs.takeFirst();
-            return true;
-        });
-        form = std::make_unique<TMainForm>();
-        QVERIFY(form->NewEvent(GetDataFolder() + QStringLiteral("/Test"), false));
-        MainFormReady = true;
-        form->RefreshMenus();
-    }
-    ~Session()
-    {
-        form->SaveOnClose = false;
-        form.reset();
-        SetInputQueryAnswerer(previousInput);
-        MainFormReady = false;
-        UseDbTables = true;
-        for (int k = rkClub; k <= MaxRecordKind; ++k)
-            KindInTable[k] = true;
-        EventBasePath = QStringLiteral("NewEvent");
-    }
-    void run(const char *item) { form->Item(QString::fromLatin1(item))->trigger(); }
-    bool enabled(const char *item) const { return form->Item(QString::fromLatin1(item))->isEnabled(); }
-};
 } // namespace
 
 class TestMainCourseCommands : public QObject {
@@ -88,12 +44,12 @@ private slots:
         Session s;
         for (const char *name : {"Importstage1", "Compressdata1", "Readdatafrombackup1", "Kontroly1", "Courses1",
                                  "Classes1", "IOFXML3", "Exportclasses1", "Allclasses1", "Reports2", "Stage",
-                                 "TemplateDPI1", "Reindex1", "Codesbyclasses1", "OptEventAdmin1",
+                                 "TemplateDPI1", "Reindex1", "Codesbyclasses1", "Opentemplate1", "Exportcomments1",
                                  "mniUpdatePersonArchive", "mniUpdateClubArchive"})
             QVERIFY2(s.enabled(name), name);
         // Map window, descriptions and cards, analysis and plotter commands wait.
-        for (const char *name : {"Opentemplate1", "Entire1", "Zoomin1", "Descriptions", "Maps", "Piktogramy1",
-                                 "Editpunchpattern1", "Comments1", "Exportcomments1",
+        for (const char *name : {"Entire1", "Zoomin1", "Descriptions", "Maps", "Piktogramy1",
+                                 "Editpunchpattern1", "Comments1",
                                  "Takecoordinatesbyplotter1", "OptAnalysis1", "Prn2BMP1",
                                  "Plotterdriver1", "ImportResults1"})
             QVERIFY2(!s.enabled(name), name);

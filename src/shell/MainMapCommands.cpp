@@ -1,0 +1,449 @@
+// The View menu, the map template commands of the File menu, the print and
+// pin-punch items of Course setting, the Course consulting menu and the
+// items that hand over to the analysis, plotter and printer-file windows.
+#include "courses/Kontroly.h"
+#include "courses/RelayTeams.h"
+#include "courses/ui/Tratestv.h"
+#include "datastore/Comments.h"
+#include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Folders.h"
+#include "foundation/Lang.h"
+#include "foundation/MapWindow.h"
+#include "foundation/Prompts.h"
+#include "foundation/TimeUtils.h"
+#include "foundation/VeskConfig.h"
+#include "shell/MainCourseCommands.h"
+#include "shell/MainForm.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFrame>
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+std::function<void(int mode)> ShowPrintSelectionDialog;
+std::function<void(int mode)> ShowDescriptionEditor;
+std::function<void()> ShowPunchEditDlg;
+std::function<void()> ExportControlPunchPatterns;
+std::function<void()> ImportControlPunchPatterns;
+std::function<void()> TakeCoordinatesByPlotter;
+std::function<void()> ShowPlotterDriverDialog;
+std::function<void(const TPrintToBmpTexts &texts)> ShowPrintToBmpDialog;
+std::function<void()> ShowCommentList;
+std::function<void()> ShowImportForeignResults;
+std::function<void()> ImportResultsWithSplits;
+std::function<void()> ImportSweSplitTimes;
+std::function<void()> ImportWocTextSplits;
+std::function<void()> ImportWocCsvSplits;
+std::function<void(int page)> ShowAnalysisOptions;
+
+namespace {
+
+// The map frame is 600 mm high; the event keeps the template's corner from
+// its bottom edge.
+constexpr double MapFrameHeight = 600.0;
+
+int stageIndex() { return std::clamp(CurrentStage, 1, 10); }
+
+// The fixed zoom items, in the order a zoom is compared with them.
+const std::pair<const char *, double> FixedZooms[] = {
+    {"N0125x1", 0.125}, {"N0251", 0.25}, {"N05x1", 0.5}, {"N075x1", 0.75},
+    {"N1x1", 1.0},      {"N151", 1.5},   {"N2x1", 2.0},  {"N4x1", 4.0},
+};
+
+template <class Hook, class... Args>
+void callHook(const Hook &hook, Args... args)
+{
+    if (hook)
+        hook(args...);
+}
+
+// Where a stored template is looked for, first match wins.
+QString findTemplate(const QString &path)
+{
+    const QString eventName = ExtractName(EventBasePath);
+    const QString candidates[] = {
+        path,
+        GetMapsFolder() + QLatin1Char('/') + ExtractName(path),
+        GetMapsFolder() + QLatin1Char('/') + eventName + QStringLiteral(".bmp"),
+        GetDataFolder() + QLatin1Char('/') + eventName + QStringLiteral(".bmp"),
+        EventBasePath + QStringLiteral(".bmp"),
+    };
+    for (const QString &candidate : candidates)
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    return QString();
+}
+
+void storeTemplatePath(const QString &path)
+{
+    const int field = EventField::StageTemplatePath(stageIndex());
+    SetText(EventBuf, field, 79, path.size() <= 79 ? path : ExtractName(path));
+}
+
+} // namespace
+
+// --- registering the map window
+
+void TMainForm::SetMapWindow(TMapWindow *map)
+{
+    MapForm = map;
+    if (map) {
+        MapZoomChanged = [this](double zoom) { UpdateZoomMenu(zoom); };
+        RefreshMapViewHook = [] {
+            if (MapForm)
+                MapForm->RefreshView();
+        };
+        RepaintMapHook = RefreshMapViewHook;
+    } else {
+        MapZoomChanged = nullptr;
+        RefreshMapViewHook = nullptr;
+        RepaintMapHook = [] {};
+    }
+    RefreshMenus();
+}
+
+// Keeps the map view of the stage being left in the event settings.
+void TMainForm::SaveMapView()
+{
+    if (!MapForm)
+        return;
+    const int stage = stageIndex();
+    SetReal(EventBuf, EventField::StageZoom(stage), MapForm->Zoom());
+    SetI32(EventBuf, EventField::StageScrollX(stage), MapForm->ScrollX());
+    SetI32(EventBuf, EventField::StageScrollY(stage), MapForm->ScrollY());
+}
+
+// Shows the stage's template under the courses. Without a map window the
+// path is only kept for the stage when the file is found.
+bool TMainForm::OpenMapTemplate(const QString &path, bool centred, bool dimmed)
+{
+    const int stage = stageIndex();
+    const double cornerX = GetReal(EventBuf, EventField::StageMapCornerX(stage));
+    const double cornerY = GetReal(EventBuf, EventField::StageMapCornerY(stage));
+    double zoom = GetReal(EventBuf, EventField::StageZoom(stage));
+    if (zoom <= 0 || !std::isfinite(zoom))
+        zoom = 1.0;
+    const qint32 scrollX = GetI32(EventBuf, EventField::StageScrollX(stage));
+    const qint32 scrollY = GetI32(EventBuf, EventField::StageScrollY(stage));
+    if (!MapForm) {
+        if (!path.isEmpty() && !findTemplate(path).isEmpty())
+            storeTemplatePath(path);
+        return false;
+    }
+    if (!path.isEmpty() && path == MapForm->BitmapPath()) {
+        MapForm->PlaceBitmap(cornerX, MapFrameHeight - cornerY);
+        MapForm->SetView(scrollX, scrollY, zoom, centred);
+        UpdateZoomMenu(zoom);
+        return true;
+    }
+    const QString file = path.isEmpty() ? QString() : findTemplate(path);
+    const bool loaded = !file.isEmpty() && MapForm->LoadBitmap(file, centred, cornerX, MapFrameHeight - cornerY, zoom);
+    if (loaded) {
+        storeTemplatePath(path);
+        SetReal(EventBuf, EventField::StageMapCornerX(stage), MapForm->BitmapLeft());
+        SetReal(EventBuf, EventField::StageMapCornerY(stage), MapFrameHeight - MapForm->BitmapTop());
+    } else {
+        MapForm->CloseBitmap();
+        storeTemplatePath(QString());
+    }
+    m_items.value(QStringLiteral("Entire1"))->setEnabled(loaded);
+    MapForm->SetDimmed(dimmed);
+    MapForm->SetView(scrollX, scrollY, zoom, centred);
+    UpdateZoomMenu(zoom);
+    ShowCaption();
+    return loaded;
+}
+
+void TMainForm::Opentemplate1Click()
+{
+    QString fileName;
+    if (!ExecuteFileDialog(GetLangText(QStringLiteral("Otevři mapu"), QStringLiteral("Open map template")), fileName,
+                           QStringLiteral("Bitmap file |*.BMP"), GetMapsFolder(), false)
+        || fileName.isEmpty())
+        return;
+    OpenMapTemplate(fileName, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
+}
+
+void TMainForm::Movemap1Click()
+{
+    if (MapForm)
+        MapForm->SetEditMode(memMoveTemplate, 0, mcMoveTemplate);
+}
+
+// --- View
+
+void TMainForm::ClearZoomChecks()
+{
+    m_items.value(QStringLiteral("Entire1"))->setChecked(false);
+    m_items.value(QStringLiteral("Other1"))->setChecked(false);
+    for (const auto &[name, zoom] : FixedZooms)
+        m_items.value(QString::fromLatin1(name))->setChecked(false);
+}
+
+void TMainForm::UpdateZoomMenu(double zoom)
+{
+    m_menuZoom = zoom;
+    ClearZoomChecks();
+    QAction *other = m_items.value(QStringLiteral("Other1"));
+    const QString otherText = GetLangText(QStringLiteral("Jiné"), QStringLiteral("Other"));
+    other->setText(otherText);
+    const double fit = MapForm ? MapForm->FitZoom() : 0.0;
+    if (MapForm && std::round(zoom * 1000) == std::round(fit * 1000)) {
+        m_items.value(QStringLiteral("Entire1"))->setChecked(true);
+        return;
+    }
+    for (const auto &[name, fixed] : FixedZooms) {
+        if (zoom == fixed) {
+            m_items.value(QString::fromLatin1(name))->setChecked(true);
+            return;
+        }
+    }
+    other->setChecked(true);
+    other->setText(otherText + QLatin1Char(' ') + QStringLiteral("%1").arg(zoom, 5, 'f', 2));
+}
+
+// Zooming out happens at once; zooming in lets the user place the frame of
+// the new view, and the map window reports the zoom once it is placed.
+void TMainForm::ZoomTo(double zoom)
+{
+    if (!MapForm)
+        return;
+    // The items tick themselves when clicked; the ticks show the map's zoom.
+    UpdateZoomMenu(MapForm->Zoom());
+    if (MapForm->Zoom() > zoom) {
+        MapForm->SetZoom(zoom);
+        UpdateZoomMenu(zoom);
+    } else {
+        MapForm->StartViewFrame(zoom);
+    }
+}
+
+void TMainForm::Refresh1Click()
+{
+    if (MapForm)
+        MapForm->RefreshView();
+}
+
+void TMainForm::Move1Click()
+{
+    if (MapForm)
+        MapForm->StartViewFrame(MapForm->Zoom());
+}
+
+void TMainForm::Zoomin1Click()
+{
+    if (MapForm)
+        ZoomTo(MapForm->Zoom() * 2);
+}
+
+void TMainForm::Zoomout1Click()
+{
+    if (MapForm)
+        ZoomTo(MapForm->Zoom() / 2);
+}
+
+void TMainForm::Entire1Click()
+{
+    if (!MapForm)
+        return;
+    MapForm->ZoomToFit();
+    UpdateZoomMenu(MapForm->FitZoom());
+}
+
+void TMainForm::UndoView1Click()
+{
+    if (!MapForm)
+        return;
+    MapForm->UndoView();
+    UpdateZoomMenu(MapForm->Zoom());
+}
+
+void TMainForm::Dimmedmap1Click()
+{
+    if (!MapForm || m_toggleBusy)
+        return;
+    m_toggleBusy = true;
+    MapForm->ToggleDimmed();
+    MapForm->RefreshView();
+    SetU8(EventBuf, EventField::DimmedMap, GetU8(EventBuf, EventField::DimmedMap) ? 0 : 1);
+    DataModified = true;
+    UpdateLockAndDimButtons();
+    m_toggleBusy = false;
+}
+
+void TMainForm::N0125x1Click() { ZoomTo(0.125); }
+void TMainForm::N0251Click() { ZoomTo(0.25); }
+void TMainForm::N05x1Click() { ZoomTo(0.5); }
+void TMainForm::N075x1Click() { ZoomTo(0.75); }
+void TMainForm::N1x1Click() { ZoomTo(1); }
+void TMainForm::N151Click() { ZoomTo(1.5); }
+void TMainForm::N2x1Click() { ZoomTo(2); }
+void TMainForm::N4x1Click() { ZoomTo(4); }
+
+void TMainForm::Other1Click()
+{
+    if (!MapForm)
+        return;
+    UpdateZoomMenu(MapForm->Zoom());
+    QString value = QStringLiteral("%1").arg(MapForm->Zoom(), 4, 'f', 2);
+    if (!MyInputQuery(QString(), GetLangText(QStringLiteral("Jiné měřítko"), QStringLiteral("Other scale")), value))
+        return;
+    const double zoom = StrToReal(value.trimmed());
+    if (zoom > 0 && std::isfinite(zoom))
+        ZoomTo(zoom);
+}
+
+void TMainForm::ShowCSBar1Click()
+{
+    // The item has already flipped its tick.
+    const bool show = m_items.value(QStringLiteral("ShowCSBar1"))->isChecked();
+    m_panel2->setVisible(show && ToolMapReady);
+}
+
+// --- Course setting: print and pin punches
+
+void TMainForm::SetCoursePrintLocked(bool locked)
+{
+    m_coursePrintLocked = locked;
+    applyMenuRules();
+}
+
+void TMainForm::DescriptionsClick()
+{
+    if (CheckVariantsVersion(true))
+        callHook(ShowPrintSelectionDialog, 1);
+}
+
+void TMainForm::MapsClick()
+{
+    if (!CheckVariantsVersion(true))
+        return;
+    const bool unset = GetReal(EventBuf, EventField::PrintWindowX1) == 0 && GetReal(EventBuf, EventField::PrintWindowY1) == 0
+        && GetReal(EventBuf, EventField::PrintWindowX2) == 0 && GetReal(EventBuf, EventField::PrintWindowY2) == 0;
+    if (unset) {
+        MyMessageDlg(QString(), GetLangText(QStringLiteral("Nejprve nastav tiskové okno"), QStringLiteral("First set print window")),
+                     mtWarning, mbOK);
+        return;
+    }
+    callHook(ShowPrintSelectionDialog, 2);
+}
+
+void TMainForm::CardsClick()
+{
+    if (CheckVariantsVersion(true))
+        callHook(ShowPrintSelectionDialog, 3);
+}
+
+void TMainForm::Piktogramy() { callHook(ShowDescriptionEditor, 0); }
+void TMainForm::Movecontrols1Click()
+{
+    if (MapForm)
+        MapForm->SetEditMode(memMoveControls, 0, mcMoveControls);
+}
+void TMainForm::Takecoordinatesbyplotter1Click() { callHook(TakeCoordinatesByPlotter); }
+void TMainForm::Editpunchpattern1Click() { callHook(ShowPunchEditDlg); }
+void TMainForm::Exportpunchesforcontrols1Click() { callHook(ExportControlPunchPatterns); }
+void TMainForm::Importpunchesforcontrols1Click() { callHook(ImportControlPunchPatterns); }
+
+// --- Course consulting
+
+void TMainForm::Comments1Click() { callHook(ShowCommentList); }
+
+void TMainForm::Addlocationbasedcomment1Click()
+{
+    if (!MapForm)
+        return;
+    MapForm->Deselect();
+    MapForm->SetEditMode(memAddComment, MapCommentObjectType, mcAddComment);
+}
+
+// The configuration keeps the filters for the next write of the user ini;
+// the tick shows the flag.
+void TMainForm::applyCommentFilter(const char *item, bool &flag)
+{
+    flag = !flag;
+    m_items.value(QString::fromLatin1(item))->setChecked(flag);
+    if (MapForm)
+        MapForm->UpdateCommentVisibility();
+}
+
+void TMainForm::Showactivecomments1Click() { applyCommentFilter("Showactivecomments1", VeskConfig.ShowActiveComments); }
+void TMainForm::Showaddressedcomments1Click()
+{
+    applyCommentFilter("Showaddressedcomments1", VeskConfig.ShowAddressedComments);
+}
+void TMainForm::Showclosedcomments1Click() { applyCommentFilter("Showclosedcomments1", VeskConfig.ShowClosedComments); }
+void TMainForm::Showcommentforselectedobjects1Click()
+{
+    applyCommentFilter("Showcommentforselectedobjects1", VeskConfig.ShowCommentsForSelectedObjectsOnly);
+}
+
+void TMainForm::Expandallcomments1Click()
+{
+    if (MapForm)
+        MapForm->ExpandAllComments();
+}
+
+void TMainForm::Collapseallcomments1Click()
+{
+    if (MapForm)
+        MapForm->CollapseAllComments();
+}
+
+// A name chosen without a dot gets ".xml"; any other name is kept as chosen.
+void TMainForm::Exportcomments1Click()
+{
+    QString fileName;
+    const TFileDialogRequest request{GetLangText(QStringLiteral("Exportovat komentáře"), QStringLiteral("Export comments")),
+                                     QString(),
+                                     GetLangText(QStringLiteral("XML soubory"), QStringLiteral("XML files"))
+                                         + QStringLiteral(" |*.XML|"),
+                                     GetDataFolder(), true};
+    if (!RunFileDialog(request, fileName) || fileName.isEmpty())
+        return;
+    if (!QFileInfo(fileName).fileName().contains(QLatin1Char('.')))
+        fileName += QStringLiteral(".xml");
+    if (!CheckOverwrite(fileName))
+        return;
+    try {
+        SaveComments(CommentsManager(), fileName);
+    } catch (const std::exception &e) {
+        MyMessageDlg(QString(), QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+}
+
+// --- Analysis imports and options, plotter and printer files
+
+void TMainForm::ImportSPORTidentformat1Click() { callHook(ShowImportForeignResults); }
+void TMainForm::ImportResults1Click() { callHook(ImportResultsWithSplits); }
+void TMainForm::ImportSWE1Click() { callHook(ImportSweSplitTimes); }
+void TMainForm::ImportWOC2003Click() { callHook(ImportWocTextSplits); }
+void TMainForm::ImportWOC2008mnClick() { callHook(ImportWocCsvSplits); }
+void TMainForm::OptAnalysis1Click() { callHook(ShowAnalysisOptions, 1); }
+void TMainForm::Plotterdriver1Click() { callHook(ShowPlotterDriverDialog); }
+
+void TMainForm::Prn2BMP1Click()
+{
+    auto text = [](const char *czech, const char *english) {
+        return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
+    };
+    TPrintToBmpTexts texts;
+    texts.caption = text("Převod souboru Epson do BMP", "Convert Epson file to BMP");
+    texts.findButton = text("Najít soubor", "Find file");
+    texts.printerTypeLabel = text("Typ souboru tiskárny", "Printer file type");
+    texts.printerTypes = {QStringLiteral("Epson 24 ") + text("jehel", "needles") + QStringLiteral(" (LQ1050)"),
+                          QStringLiteral("Laser color - OCAD 4 ") + text("jen - nekomprimovaný tisk", "only -noncompressed print")};
+    texts.coloursLabel = text("Barvy BMP", "BMP colours");
+    texts.colours = {text("Černobíle", "Black-White"), QStringLiteral("16 ") + text("Barev", "Colours")};
+    callHook(ShowPrintToBmpDialog, texts);
+}
+
+} // namespace vesk

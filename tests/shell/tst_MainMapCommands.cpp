@@ -1,0 +1,469 @@
+#include "MainSession.h"
+#include "TestMain.h"
+#include "datastore/Comments.h"
+#include "datastore/EventRecord.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "foundation/MapWindow.h"
+#include "foundation/VeskConfig.h"
+#include "shell/MainCourseCommands.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QTimer>
+
+using namespace vesk;
+using test::Session;
+
+namespace {
+
+// Stands for the map window: keeps a zoom and a template, and writes down
+// what the main window asked of it.
+struct StubMap : TMapWindow {
+    double zoom = 1.0;
+    double fit = 0.5;
+    QString bitmap;
+    bool loads = true;
+    QStringList calls;
+
+    double Zoom() const override { return zoom; }
+    double FitZoom() const override { return fit; }
+    void SetZoom(double z) override
+    {
+        calls << QStringLiteral("SetZoom %1").arg(z);
+        zoom = z;
+    }
+    void StartViewFrame(double z) override { calls << QStringLiteral("StartViewFrame %1").arg(z); }
+    void ZoomToFit() override
+    {
+        calls << QStringLiteral("ZoomToFit");
+        zoom = fit;
+    }
+    void UndoView() override
+    {
+        calls << QStringLiteral("UndoView");
+        zoom = 2;
+    }
+    void SetView(qint32 x, qint32 y, double z, bool) override
+    {
+        calls << QStringLiteral("SetView %1 %2 %3").arg(x).arg(y).arg(z);
+        zoom = z;
+    }
+    qint32 ScrollX() const override { return 11; }
+    qint32 ScrollY() const override { return 22; }
+    void RefreshView() override { calls << QStringLiteral("RefreshView"); }
+    bool LoadBitmap(const QString &path, bool, double left, double top, double) override
+    {
+        calls << QStringLiteral("LoadBitmap %1 %2 %3").arg(QFileInfo(path).fileName()).arg(left).arg(top);
+        bitmap = loads ? path : QString();
+        return loads;
+    }
+    void CloseBitmap() override
+    {
+        calls << QStringLiteral("CloseBitmap");
+        bitmap.clear();
+    }
+    void PlaceBitmap(double left, double top) override { calls << QStringLiteral("PlaceBitmap %1 %2").arg(left).arg(top); }
+    QString BitmapPath() const override { return bitmap; }
+    double BitmapLeft() const override { return 10; }
+    double BitmapTop() const override { return 500; }
+    void SetDimmed(bool on) override { calls << QStringLiteral("SetDimmed %1").arg(on); }
+    void ToggleDimmed() override { calls << QStringLiteral("ToggleDimmed"); }
+    void SetEditMode(int mode, int type, int cursor) override
+    {
+        calls << QStringLiteral("SetEditMode %1 %2 %3").arg(mode).arg(type).arg(cursor);
+    }
+    void Deselect() override { calls << QStringLiteral("Deselect"); }
+    void LocateControl(int number) override { calls << QStringLiteral("LocateControl %1").arg(number); }
+    void UpdateCommentVisibility() override { calls << QStringLiteral("UpdateCommentVisibility"); }
+    void ExpandAllComments() override { calls << QStringLiteral("ExpandAllComments"); }
+    void CollapseAllComments() override { calls << QStringLiteral("CollapseAllComments"); }
+};
+
+// A session whose main window has the stub as its map window.
+struct MapSession : Session {
+    StubMap map;
+    MapSession() { form->SetMapWindow(&map); }
+    ~MapSession() { form->SetMapWindow(nullptr); }
+    QString checkedZoomItem() const
+    {
+        QStringList checked;
+        for (const char *name : {"Entire1", "Other1", "N0125x1", "N0251", "N05x1", "N075x1", "N1x1", "N151", "N2x1", "N4x1"})
+            if (form->Item(QString::fromLatin1(name))->isChecked())
+                checked << QString::fromLatin1(name);
+        return checked.join(QLatin1Char(','));
+    }
+    QString other() const { return form->Item(QStringLiteral("Other1"))->text(); }
+};
+
+// The hooks of the windows that come with later work, each paired with its
+// menu item; filled, a hook writes its item's name into the list.
+struct HookedItem {
+    const char *item;
+    std::function<void(QStringList *log)> fill;
+};
+const std::vector<HookedItem> &hookedItems()
+{
+    static const std::vector<HookedItem> items = {
+        {"Descriptions", [](QStringList *log) { ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); }; }},
+        {"Piktogramy1", [](QStringList *log) { ShowDescriptionEditor = [log](int mode) { *log << QStringLiteral("descriptions %1").arg(mode); }; }},
+        {"Editpunchpattern1", [](QStringList *log) { ShowPunchEditDlg = [log] { *log << "Editpunchpattern1"; }; }},
+        {"Exportpunchesforcontrols1", [](QStringList *log) { ExportControlPunchPatterns = [log] { *log << "Exportpunchesforcontrols1"; }; }},
+        {"Importpunchesforcontrols1", [](QStringList *log) { ImportControlPunchPatterns = [log] { *log << "Importpunchesforcontrols1"; }; }},
+        {"Takecoordinatesbyplotter1", [](QStringList *log) { TakeCoordinatesByPlotter = [log] { *log << "Takecoordinatesbyplotter1"; }; }},
+        {"Plotterdriver1", [](QStringList *log) { ShowPlotterDriverDialog = [log] { *log << "Plotterdriver1"; }; }},
+        {"Prn2BMP1", [](QStringList *log) { ShowPrintToBmpDialog = [log](const TPrintToBmpTexts &t) { *log << t.caption + " | " + t.printerTypes.join(" | ") + " | " + t.colours.join(" | "); }; }},
+        {"Comments1", [](QStringList *log) { ShowCommentList = [log] { *log << "Comments1"; }; }},
+        {"ImportSPORTidentformat1", [](QStringList *log) { ShowImportForeignResults = [log] { *log << "ImportSPORTidentformat1"; }; }},
+        {"ImportResults1", [](QStringList *log) { ImportResultsWithSplits = [log] { *log << "ImportResults1"; }; }},
+        {"ImportSWE1", [](QStringList *log) { ImportSweSplitTimes = [log] { *log << "ImportSWE1"; }; }},
+        {"ImportWOC2003", [](QStringList *log) { ImportWocTextSplits = [log] { *log << "ImportWOC2003"; }; }},
+        {"ImportWOC2008mn", [](QStringList *log) { ImportWocCsvSplits = [log] { *log << "ImportWOC2008mn"; }; }},
+        {"OptAnalysis1", [](QStringList *log) { ShowAnalysisOptions = [log](int page) { *log << QStringLiteral("analysis options %1").arg(page); }; }},
+    };
+    return items;
+}
+
+void clearHooks()
+{
+    ShowPrintSelectionDialog = nullptr;
+    ShowDescriptionEditor = nullptr;
+    ShowPunchEditDlg = ExportControlPunchPatterns = ImportControlPunchPatterns = nullptr;
+    TakeCoordinatesByPlotter = ShowPlotterDriverDialog = nullptr;
+    ShowPrintToBmpDialog = nullptr;
+    ShowCommentList = nullptr;
+    ShowImportForeignResults = ImportResultsWithSplits = ImportSweSplitTimes = nullptr;
+    ImportWocTextSplits = ImportWocCsvSplits = nullptr;
+    ShowAnalysisOptions = nullptr;
+}
+
+struct FilledHooks {
+    QStringList log;
+    FilledHooks()
+    {
+        for (const HookedItem &h : hookedItems())
+            h.fill(&log);
+    }
+    ~FilledHooks() { clearHooks(); }
+};
+
+QString writeBitmap(const QString &path)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.save(path, "BMP");
+    return path;
+}
+
+} // namespace
+
+class TestMainMapCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void viewItemsWaitForTheMapWindow()
+    {
+        Session s;
+        const char *mapItems[] = {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1",
+                                  "N4x1", "Other1", "ShowCSBar1", "Movemap1", "Movecontrols1",
+                                  "Addlocationbasedcomment1", "Expandallcomments1", "Collapseallcomments1"};
+        for (const char *name : mapItems)
+            QVERIFY2(!s.enabled(name), name);
+        QVERIFY(!s.enabled("Entire1"));
+        StubMap map;
+        s.form->SetMapWindow(&map);
+        for (const char *name : mapItems)
+            QVERIFY2(s.enabled(name), name);
+        // The entire map only with a template loaded.
+        QVERIFY(!s.enabled("Entire1"));
+        map.bitmap = QStringLiteral("map.bmp");
+        s.form->RefreshMenus();
+        QVERIFY(s.enabled("Entire1"));
+        s.run("Closetemplate1");
+        QVERIFY(map.calls.contains("CloseBitmap"));
+        QVERIFY(!s.enabled("Entire1"));
+        s.form->SetMapWindow(nullptr);
+        QVERIFY(!s.enabled("Zoomin1"));
+    }
+
+    void zoomMenuTicksTheMatchingItem_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("fit");
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("exactly 0.75") << 0.75 << 0.3 << "N075x1" << "Other";
+        QTest::newRow("just above 0.75") << 0.7501 << 0.3 << "Other1" << "Other  0.75";
+        QTest::newRow("3") << 3.0 << 0.3 << "Other1" << "Other  3.00";
+        QTest::newRow("fit beats the fixed item") << 1.0 << 1.0004 << "Entire1" << "Other";
+        QTest::newRow("fit at three decimals") << 0.3333 << 0.33329 << "Entire1" << "Other";
+        QTest::newRow("two digits before the point") << 12.5 << 0.3 << "Other1" << "Other 12.50";
+    }
+    void zoomMenuTicksTheMatchingItem()
+    {
+        QFETCH(double, zoom);
+        QFETCH(double, fit);
+        MapSession s;
+        s.map.fit = fit;
+        s.form->UpdateZoomMenu(zoom);
+        QTEST(s.checkedZoomItem(), "ticked");
+        QTEST(s.other(), "other");
+        // The caption survives the menus' own refresh.
+        s.form->RefreshMenus();
+        QTEST(s.other(), "other");
+    }
+
+    void zoomCommands()
+    {
+        MapSession s;
+        s.map.zoom = 4;
+        // Zooming in lets the user place the frame; nothing is ticked anew
+        // until the map window reports the zoom.
+        s.run("Zoomin1");
+        QCOMPARE(s.map.calls, QStringList{"StartViewFrame 8"});
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("N4x1"));
+        s.map.zoom = 8;
+        MapZoomChanged(8);
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("Other1"));
+        QCOMPARE(s.other(), QStringLiteral("Other  8.00"));
+        // Zooming out happens at once.
+        s.map.calls.clear();
+        s.run("N075x1");
+        QCOMPARE(s.map.calls, QStringList{"SetZoom 0.75"});
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("N075x1"));
+        s.run("Zoomout1");
+        QCOMPARE(s.map.calls.last(), QStringLiteral("SetZoom 0.375"));
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("Other1"));
+
+        // Other offers the zoom with two decimals; 0, a negative number and
+        // a word change nothing.
+        s.map.calls.clear();
+        for (const char *typed : {"0", "-1", "abc"}) {
+            s.inputs = {typed};
+            s.run("Other1");
+        }
+        QCOMPARE(s.prompts.first(), QStringLiteral("Other scale=0.38"));
+        QVERIFY(s.map.calls.isEmpty());
+        QCOMPARE(s.other(), QStringLiteral("Other  0.38"));
+        s.inputs = {"0.25"};
+        s.run("Other1");
+        QCOMPARE(s.map.calls, QStringList{"SetZoom 0.25"});
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("N0251"));
+
+        s.map.bitmap = QStringLiteral("map.bmp");
+        s.form->RefreshMenus();
+        s.run("Entire1");
+        QCOMPARE(s.map.calls.last(), QStringLiteral("ZoomToFit"));
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("Entire1"));
+        s.run("UndoView1");
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("N2x1"));
+        s.run("Move1");
+        QCOMPARE(s.map.calls.last(), QStringLiteral("StartViewFrame 2"));
+    }
+
+    void editModesAndDimmedMap()
+    {
+        MapSession s;
+        s.run("Movemap1");
+        s.run("Movecontrols1");
+        s.run("Addlocationbasedcomment1");
+        QCOMPARE(s.map.calls, QStringList({"SetEditMode 6 0 21", "SetEditMode 7 0 22", "Deselect", "SetEditMode 12 7 24"}));
+        s.map.calls.clear();
+        const bool dimmed = GetU8(EventBuf, EventField::DimmedMap) != 0;
+        s.form->ToolButton("tbDimmed")->trigger();
+        QCOMPARE(GetU8(EventBuf, EventField::DimmedMap) != 0, !dimmed);
+        QCOMPARE(s.form->Item("Dimmedmap1")->isChecked(), !dimmed);
+        QCOMPARE(s.map.calls, QStringList({"ToggleDimmed", "RefreshView"}));
+    }
+
+    void openTemplate()
+    {
+        MapSession s;
+        QDir().mkpath(GetMapsFolder());
+        const QString map = writeBitmap(GetMapsFolder() + QStringLiteral("/map.bmp"));
+        TFileDialogRequest asked;
+        QString answer = map;
+        const FileDialogRunner previous = SetFileDialogRunner([&](const TFileDialogRequest &r, QString &fileName) {
+            asked = r;
+            fileName = answer;
+            return !answer.isEmpty();
+        });
+        const int path = EventField::StageTemplatePath(1);
+        SetReal(EventBuf, EventField::StageMapCornerY(1), 100);
+        s.run("Opentemplate1");
+        QCOMPARE(asked.title, QStringLiteral("Open map template"));
+        QCOMPARE(asked.filter, QStringLiteral("Bitmap file |*.BMP"));
+        QCOMPARE(asked.folder, GetMapsFolder());
+        // Placed at the stage's corner; the corner kept as the map window placed it.
+        QCOMPARE(s.map.calls.first(), QStringLiteral("LoadBitmap map.bmp 0 500"));
+        const QString stored = GetText(EventBuf, path, 79);
+        QCOMPARE(stored, map.size() <= 79 ? map : QStringLiteral("map.bmp"));
+        QCOMPARE(GetReal(EventBuf, EventField::StageMapCornerX(1)), 10.0);
+        QCOMPARE(GetReal(EventBuf, EventField::StageMapCornerY(1)), 100.0);
+        QVERIFY(s.enabled("Entire1"));
+
+        // A file the map window cannot load leaves the stage without a template.
+        s.map.loads = false;
+        answer = s.folders.writeFile(QStringLiteral("broken.bmp"), "not a bitmap");
+        s.run("Opentemplate1");
+        QVERIFY(GetText(EventBuf, path, 79).isEmpty());
+        QVERIFY(!s.enabled("Entire1"));
+        // Cancelled: nothing changes.
+        s.map.calls.clear();
+        answer.clear();
+        s.run("Opentemplate1");
+        QVERIFY(s.map.calls.isEmpty());
+        SetFileDialogRunner(previous);
+    }
+
+    void templateOfAStageIsFoundAndShownWithTheStage()
+    {
+        MapSession s;
+        SetStageCount(2);
+        QDir().mkpath(GetMapsFolder());
+        writeBitmap(GetMapsFolder() + QStringLiteral("/two.bmp"));
+        SetText(EventBuf, EventField::StageTemplatePath(2), 79, QStringLiteral("elsewhere/two.bmp"));
+        SetReal(EventBuf, EventField::StageZoom(2), 2);
+        s.map.zoom = 0.5;
+        QVERIFY(s.form->SelectStage(2, false));
+        // Stage 1 keeps the view it was left with.
+        QCOMPARE(GetReal(EventBuf, EventField::StageZoom(1)), 0.5);
+        QCOMPARE(GetI32(EventBuf, EventField::StageScrollX(1)), 11);
+        QVERIFY(s.map.calls.contains(QStringLiteral("LoadBitmap two.bmp 0 600")));
+        QCOMPARE(GetText(EventBuf, EventField::StageTemplatePath(2), 79), QStringLiteral("elsewhere/two.bmp"));
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("N2x1"));
+    }
+
+    void templatePatternsMatchEitherCase()
+    {
+        Session s;
+        QDir().mkpath(GetMapsFolder());
+        writeBitmap(GetMapsFolder() + QStringLiteral("/map.bmp"));
+        QFile notes(GetMapsFolder() + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        const FileDialogRunner previous = SetFileDialogRunner(nullptr); // the real dialog
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+            QVERIFY(view);
+            // The folder is read in the background.
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                const QModelIndex root = view->rootIndex();
+                listed.clear();
+                for (int row = 0; row < view->model()->rowCount(root); ++row)
+                    listed << view->model()->index(row, 0, root).data().toString();
+                if (listed.contains(QStringLiteral("map.bmp")))
+                    break;
+            }
+            dialog->reject();
+        });
+        s.run("Opentemplate1");
+        SetFileDialogRunner(previous);
+        QCOMPARE(listed, QStringList{"map.bmp"});
+    }
+
+    void printItems()
+    {
+        Session s;
+        QStringList log;
+        ShowPrintSelectionDialog = [&](int mode) { log << QString::number(mode); };
+        s.form->RefreshMenus();
+        s.run("Maps");
+        QCOMPARE(s.boxes.texts, QStringList{"First set print window"});
+        QVERIFY(log.isEmpty());
+        SetReal(EventBuf, EventField::PrintWindowX2, 200);
+        s.run("Maps");
+        s.run("Descriptions");
+        s.run("Cards");
+        QCOMPARE(log, QStringList({"2", "1", "3"}));
+        // The print selection dialog locks the three items and their buttons.
+        s.form->SetCoursePrintLocked(true);
+        for (const char *name : {"Descriptions", "Maps", "Cards"})
+            QVERIFY2(!s.enabled(name), name);
+        for (const char *name : {"tbDescriptions", "tbMaps", "tbCards"})
+            QVERIFY2(!s.form->ToolButton(QString::fromLatin1(name))->isEnabled(), name);
+        s.form->SetCoursePrintLocked(false);
+        QVERIFY(s.form->ToolButton("tbMaps")->isEnabled());
+        clearHooks();
+    }
+
+    void itemsOfLaterWindowsFollowTheirHooks()
+    {
+        Session s;
+        UseDbTables = true; // the analysis options need the database tables
+        s.form->RefreshMenus();
+        for (const HookedItem &h : hookedItems())
+            QVERIFY2(!s.enabled(h.item), h.item);
+        FilledHooks hooks;
+        s.form->RefreshMenus();
+        SetReal(EventBuf, EventField::PrintWindowX1, 1);
+        for (const HookedItem &h : hookedItems()) {
+            QVERIFY2(s.enabled(h.item), h.item);
+            s.run(h.item);
+        }
+        UseDbTables = false;
+        QCOMPARE(hooks.log,
+                 QStringList({"print 1", "descriptions 0", "Editpunchpattern1", "Exportpunchesforcontrols1",
+                              "Importpunchesforcontrols1", "Takecoordinatesbyplotter1", "Plotterdriver1",
+                              "Convert Epson file to BMP | Epson 24 needles (LQ1050) | Laser color - OCAD 4 only "
+                              "-noncompressed print | Black-White | 16 Colours",
+                              "Comments1", "ImportSPORTidentformat1", "ImportResults1", "ImportSWE1", "ImportWOC2003",
+                              "ImportWOC2008mn", "analysis options 1"}));
+    }
+
+    void commentFiltersAndExport()
+    {
+        MapSession s;
+        const bool active = VeskConfig.ShowActiveComments;
+        s.run("Showactivecomments1");
+        QCOMPARE(VeskConfig.ShowActiveComments, !active);
+        QCOMPARE(s.form->Item("Showactivecomments1")->isChecked(), !active);
+        const bool selected = VeskConfig.ShowCommentsForSelectedObjectsOnly;
+        s.run("Showcommentforselectedobjects1");
+        QCOMPARE(VeskConfig.ShowCommentsForSelectedObjectsOnly, !selected);
+        s.run("Expandallcomments1");
+        s.run("Collapseallcomments1");
+        QCOMPARE(s.map.calls, QStringList({"UpdateCommentVisibility", "UpdateCommentVisibility", "ExpandAllComments",
+                                           "CollapseAllComments"}));
+        VeskConfig.ShowActiveComments = active;
+        VeskConfig.ShowCommentsForSelectedObjectsOnly = selected;
+
+        CommentsManager().FromXml(QStringLiteral("<Comments><Comment/></Comments>"));
+        QString answer;
+        TFileDialogRequest asked;
+        const FileDialogRunner previous = SetFileDialogRunner([&](const TFileDialogRequest &r, QString &fileName) {
+            asked = r;
+            fileName = answer;
+            return true;
+        });
+        const QString dir = s.folders.root();
+        for (const char *chosen : {"x", "x.txt", "a.b"}) {
+            answer = dir + QLatin1Char('/') + QString::fromLatin1(chosen);
+            s.run("Exportcomments1");
+        }
+        SetFileDialogRunner(previous);
+        CommentsManager().Clear();
+        QCOMPARE(asked.filter, QStringLiteral("XML files |*.XML|"));
+        QCOMPARE(asked.folder, GetDataFolder());
+        QVERIFY(asked.save);
+        for (const char *written : {"x.xml", "x.txt", "a.b"}) {
+            QFile file(dir + QLatin1Char('/') + QString::fromLatin1(written));
+            QVERIFY2(file.open(QIODevice::ReadOnly), written);
+            QCOMPARE(file.readAll().trimmed(), QByteArray("<Comments><Comment/></Comments>"));
+        }
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/x")));
+        QVERIFY(s.boxes.texts.isEmpty());
+    }
+};
+VESK_TEST(TestMainMapCommands)
+#include "tst_MainMapCommands.moc"
