@@ -102,6 +102,8 @@ struct TClubListState {
     qint64 EntrySum = 0;
     qint64 CardSum = 0;
     int LentCount = 0;
+    // The draw group after each start time ([Reports] ClubListDrawGroup).
+    bool DrawGroup = false;
 
     void Line(const QString &text)
     {
@@ -204,7 +206,6 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
         line += QLatin1Char(' ') + PadLeft(QString::number(id), 5);
     line += QLatin1Char(' ') + PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth()) +
             PadRightCut(shortName, ClubWidth()) + PadLeftCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth());
-    const bool drawGroup = ReadAppIniBool(QStringLiteral("Reports"), QStringLiteral("ClubListDrawGroup"), false);
     bool lentMarked = false;
     for (int s = from; s <= to; ++s) {
         const bool found = ReadDataBackCasEtaZav(s, id);
@@ -232,7 +233,7 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
         if (ClubListStartNoMode > 0 && (s == from || ClubListStartNoMode == 2))
             line += starts || ClubListStartNoMode == 1 ? QLatin1Char(' ') + CompetitorStartNoText()
                                                         : Spaces(StartNoWidth() + 1);
-        if (drawGroup)
+        if (st.DrawGroup)
             line += PadLeft(QString::number(RunBuf[RunField::StartGroup]), 4);
     }
     if (opt.ClubPayments)
@@ -325,6 +326,7 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
     TClubListState st;
     st.Kind = Kind;
     st.Mail = false;
+    st.DrawGroup = ReadAppIniBool(QStringLiteral("Reports"), QStringLiteral("ClubListDrawGroup"), false);
     const int stages = std::clamp(StageCount(), 1, 10);
     int from = CurrentStage, to = CurrentStage;
     if (Total == 1) {
