@@ -124,10 +124,10 @@ int FirstCode()
     return qMax(31, int(GetU16(EventBuf, EventField::FirstControlCode)));
 }
 
-// The typed factor; false for Cancel and for a text that is no number.
-bool AskFactor(const QString &axis, double &factor, bool &cancelled)
+// The typed factor; false for Cancel and for a text that is no number. The
+// box offers value and leaves the typed text in it.
+bool AskFactor(const QString &axis, QString &value, double &factor, bool &cancelled)
 {
-    QString value = QStringLiteral("1");
     cancelled = !MyInputQuery(QStringLiteral("1 = 100%"),
                               FormatText(GetLangText(QStringLiteral("Roztáhnutí %s souřadnic"),
                                                      QStringLiteral("Zoom %s for stretching")),
@@ -335,10 +335,12 @@ void StretchControlsCommand()
 {
     double fx = 0, fy = 0;
     bool cancelled = false;
-    const bool okX = AskFactor(QStringLiteral("X"), fx, cancelled);
+    // The Y box offers what was typed for X.
+    QString value = QStringLiteral("1");
+    const bool okX = AskFactor(QStringLiteral("X"), value, fx, cancelled);
     if (cancelled)
         return;
-    const bool okY = AskFactor(QStringLiteral("Y"), fy, cancelled);
+    const bool okY = AskFactor(QStringLiteral("Y"), value, fy, cancelled);
     if (cancelled)
         return;
     // A text that is no number ("1,5") is refused like a factor of 0.

@@ -14,9 +14,11 @@
 #include "foundation/Identity.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "courses/ui/EKategor.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -91,6 +93,38 @@ private slots:
         s.form->Item(item)->trigger();
         QCOMPARE(s.boxes.texts, QStringList{message});
         QCOMPARE(CurrentStage, 2);
+    }
+
+    void stretchControlsOffersTheXFactorForY()
+    {
+        Session s;
+        s.run("Stretchcontrols1"); // cancelled at X: nothing more is asked
+        QCOMPARE(s.prompts, QStringList{"Zoom X for stretching=1"});
+        s.prompts.clear();
+        s.inputs = {"2"};
+        s.run("Stretchcontrols1"); // cancelled at Y
+        QCOMPARE(s.prompts, QStringList({"Zoom X for stretching=1", "Zoom Y for stretching=2"}));
+        QVERIFY(s.boxes.texts.isEmpty());
+    }
+
+    void classesOpenWithoutClassesAndReindexLeavesTypedFilesAlone()
+    {
+        Session s;
+        QCOMPARE(RecordCount(rkClass), 0);
+        s.run("Classes1");
+        TfEditKateg *editor = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *e = qobject_cast<TfEditKateg *>(w); e && e->isVisible())
+                editor = e;
+        QVERIFY(editor);
+        delete editor;
+
+        int progress = 0;
+        const ProgressDisplay previous = SetProgressDisplay([&](TProgressEvent, const QString &, int) { ++progress; });
+        s.run("Reindex1");
+        SetProgressDisplay(previous);
+        QCOMPARE(progress, 0);
+        QVERIFY(s.boxes.texts.isEmpty());
     }
 
     void stageOutsideTheRangeIsIgnored()

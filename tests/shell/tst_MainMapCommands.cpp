@@ -7,6 +7,7 @@
 #include "foundation/MapWindow.h"
 #include "foundation/VeskConfig.h"
 #include "shell/MainCourseCommands.h"
+#include "shell/OptEvAdmin.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace vesk;
@@ -159,6 +162,35 @@ QString writeBitmap(const QString &path)
     return path;
 }
 
+
+// The items of the File menu's import, data, archive and template commands
+// and of the View, Course setting, Course consulting and Options menus whose
+// check mark is off; an enabled one must have its handler.
+QStringList disabledCommands(TMainForm &form)
+{
+    QStringList disabled;
+    std::function<void(QAction *)> visit = [&](QAction *a) {
+        if (a->isSeparator())
+            return;
+        if (QMenu *sub = a->menu()) {
+            for (QAction *inner : sub->actions())
+                visit(inner);
+            return;
+        }
+        const QString name = a->objectName();
+        if (!a->isEnabled())
+            disabled << name;
+        else if (!form.HandlesItem(name) && !name.endsWith(QLatin1String("ToolBar1")))
+            QTest::qFail(qPrintable(name + QStringLiteral(" is enabled without a handler")), __FILE__, __LINE__);
+    };
+    for (const char *name : {"Import1", "Compressdata1", "Readdatafrombackup1", "Updatearchive1", "Opentemplate1",
+                             "Closetemplate1", "Movemap1"})
+        visit(form.Item(QString::fromLatin1(name)));
+    for (const char *menu : {"View1", "CourseSetting", "Courseconsulting1", "Options1"})
+        for (QAction *a : form.Menu(QString::fromLatin1(menu))->actions())
+            visit(a);
+    return disabled;
+}
 } // namespace
 
 class TestMainMapCommands : public QObject {
@@ -395,6 +427,49 @@ private slots:
         s.form->SetCoursePrintLocked(false);
         QVERIFY(s.form->ToolButton("tbMaps")->isEnabled());
         clearHooks();
+    }
+
+    void noEnabledItemLacksItsCommand()
+    {
+        Session s;
+        // Without the map window, the later windows and the database tables.
+        QCOMPARE(disabledCommands(*s.form),
+                 QStringList({"ImportSPORTidentformat1", "ImportResults1", "ImportSWE1", "ImportWOC2003",
+                              "ImportWOC2008mn", "Movemap1", "Refresh1", "Move1", "Zoomin1", "Zoomout1", "Entire1",
+                              "UndoView1", "Dimmedmap1", "N0125x1", "N0251", "N05x1", "N075x1", "N1x1", "N151", "N2x1",
+                              "N4x1", "Other1", "ShowCSBar1", "Descriptions", "Maps", "Cards", "Lengthsforallteams1",
+                              "Climbingforallteams1", "Codesforallteams1", "Piktogramy1", "Movecontrols1",
+                              "Takecoordinatesbyplotter1", "Editpunchpattern1", "Exportpunchesforcontrols1",
+                              "Importpunchesforcontrols1", "Comments1", "Addlocationbasedcomment1",
+                              "Expandallcomments1", "Collapseallcomments1", "OptEventAdmin1", "OptAnalysis1",
+                              "OptSpectators1", "Prn2BMP1", "Plotterdriver1"}));
+        // With all of them only the team lists wait for a relay stage.
+        StubMap map;
+        map.bitmap = QStringLiteral("map.bmp");
+        FilledHooks hooks;
+        UseDbTables = true;
+        s.form->SetMapWindow(&map);
+        QCOMPARE(disabledCommands(*s.form), QStringList({"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"}));
+        SetStageRelay(CurrentStage, true);
+        s.form->RefreshMenus();
+        QVERIFY(disabledCommands(*s.form).isEmpty());
+        s.form->SetMapWindow(nullptr);
+    }
+
+    void eventAdministrationOptionsOpenOnTheGeneralPage()
+    {
+        Session s;
+        UseDbTables = true;
+        s.form->RefreshMenus();
+        bool general = false;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<TFOptEvAdmin *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            general = w->PageControl1->currentWidget() == w->tsGeneral;
+            w->reject();
+        });
+        s.run("OptEventAdmin1");
+        QVERIFY(general);
     }
 
     void itemsOfLaterWindowsFollowTheirHooks()
