@@ -63,16 +63,30 @@ bool CheckClubArchive(bool ask)
     return usable;
 }
 
-bool FindClubInArchive(const QString &name, const QString &value, TClubArchiveRecord &record)
+namespace {
+// Runs use on the convertor positioned on the club archive's line whose field
+// name holds value; false when the archive is not usable or has no such line.
+template <class Use> bool OnClubInArchive(const QString &name, const QString &value, Use use)
 {
     if (!CheckClubArchive(true))
         return false;
     TArchiveWaitCursor wait;
     clubArchive archive(VeskConfig.ClubArchiveFile, VeskConfig.ClubArchiveFormat);
-    const bool found = archive.FindByField(name, value);
-    if (found)
-        record = static_cast<ClubRecordConvertor *>(archive.Convertor())->Current;
-    return found;
+    if (!archive.FindByField(name, value))
+        return false;
+    use(*static_cast<ClubRecordConvertor *>(archive.Convertor()));
+    return true;
+}
+} // namespace
+
+bool FindClubInArchive(const QString &name, const QString &value, TClubArchiveRecord &record)
+{
+    return OnClubInArchive(name, value, [&](ClubRecordConvertor &c) { record = c.Current; });
+}
+
+bool FillClubFromArchive(const QString &shortName)
+{
+    return OnClubInArchive(QStringLiteral("clubShort"), shortName, [](ClubRecordConvertor &c) { c.StoreClub(true); });
 }
 
 void UpdateClubsFromArchive(const QString &fileName)

@@ -17,6 +17,10 @@ public:
 // (which counts from the next call on).
 bool CheckClubArchive(bool ask);
 bool FindClubInArchive(const QString &name, const QString &value, TClubArchiveRecord &record);
+// The club form's look-up of a new short name: the archive line whose
+// "clubShort" is shortName fills ClubBuf's name, contact, address, e-mail and
+// country; false when the archive has no such club (ClubBuf unchanged).
+bool FillClubFromArchive(const QString &shortName);
 // Fills the empty fields of the event's clubs of the same short names.
 void UpdateClubsFromArchive(const QString &fileName);
 // Merges the event's clubs into the file by short name; the old file stays

@@ -45,6 +45,7 @@ void InstallArchiveServices()
 
     ClubArchiveServices.CheckClubArchive = CheckClubArchive;
     ClubArchiveServices.UpdateClubsFromArchive = [] { UpdateClubsFromArchive(VeskConfig.ClubArchiveFile); };
+    ClubArchiveServices.FindClubInArchive = FillClubFromArchive;
     ClubArchiveServices.ShowArchiveViewer = ShowArchiveViewer;
     ClubArchiveServices.ArchiveFormatFileName = [](const QString &format) {
         return GetArchiveFormatFileName(format, akClubs);

@@ -293,6 +293,16 @@ private slots:
         TClubArchiveRecord club;
         QVERIFY(FindClubInArchive(QStringLiteral("clubShort"), QStringLiteral("ABC"), club));
         QCOMPARE(club.clubName, QStringLiteral("Abc"));
+
+        // The club form's look-up fills the club buffer, the short name kept.
+        ClearClubRecord();
+        SetText(ClubBuf, ClubField::ShortName, 10, QStringLiteral("ABC"));
+        QVERIFY(FillClubFromArchive(QStringLiteral("ABC")));
+        QCOMPARE(GetText(ClubBuf, ClubField::Name, 40), QStringLiteral("Abc"));
+        QCOMPARE(GetText(ClubBuf, ClubField::ShortName, 10), QStringLiteral("ABC"));
+        ClearClubRecord();
+        QVERIFY(!FillClubFromArchive(QStringLiteral("XYZ")));
+        QCOMPARE(GetText(ClubBuf, ClubField::Name, 40), QString());
     }
 };
 
