@@ -368,6 +368,7 @@ bool TMainForm::SaveData(const QString &name)
 {
     bool saved = false;
     try {
+        SaveMapView();
         TFLAG::SaveEventRecord();
         PackEventFiles(name);
         if (name != EventBasePath) {

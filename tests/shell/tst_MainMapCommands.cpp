@@ -1,5 +1,6 @@
 #include "MainSession.h"
 #include "TestMain.h"
+#include "courses/Kontroly.h"
 #include "datastore/Comments.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
@@ -349,6 +350,11 @@ private slots:
         answer.clear();
         s.run("Opentemplate1");
         QVERIFY(s.map.calls.isEmpty());
+        // Without a map window the stage keeps a template that exists.
+        s.form->SetMapWindow(nullptr);
+        answer = map;
+        s.run("Opentemplate1");
+        QCOMPARE(GetText(EventBuf, path, 79), stored);
         SetFileDialogRunner(previous);
     }
 
@@ -368,6 +374,27 @@ private slots:
         QVERIFY(s.map.calls.contains(QStringLiteral("LoadBitmap two.bmp 0 600")));
         QCOMPARE(GetText(EventBuf, EventField::StageTemplatePath(2), 79), QStringLiteral("elsewhere/two.bmp"));
         QCOMPARE(s.checkedZoomItem(), QStringLiteral("N2x1"));
+    }
+
+    void findControlAndTemplateDpiUseTheMapWindow()
+    {
+        MapSession s;
+        QVERIFY(CreatePointObject(31, ObjectTypeOfNumber(31), QString(), 100, 100));
+        s.inputs = {"31"};
+        s.run("Findcontrol1");
+        QCOMPARE(s.map.calls, QStringList{"LocateControl 31"});
+        QVERIFY(s.boxes.texts.isEmpty());
+
+        // A new resolution shows the template again; a bare name stays bare.
+        QDir().mkpath(GetMapsFolder());
+        writeBitmap(GetMapsFolder() + QStringLiteral("/map.bmp"));
+        SetText(EventBuf, EventField::StageTemplatePath(1), 79, QStringLiteral("map.bmp"));
+        s.map.calls.clear();
+        s.inputs = {"300"};
+        s.run("TemplateDPI1");
+        QCOMPARE(s.map.calls.mid(0, 3), QStringList({"CloseBitmap", "RefreshView", "LoadBitmap map.bmp 0 600"}));
+        QCOMPARE(GetText(EventBuf, EventField::StageTemplatePath(1), 79), QStringLiteral("map.bmp"));
+        QVERIFY(s.enabled("Entire1"));
     }
 
     void templatePatternsMatchEitherCase()
