@@ -1,9 +1,11 @@
 // Points by place on a generated event (20,000 competitors in 200 classes by
 // default, all classes chosen), beside its plain reference in the same round:
 // CalculateStages of the stage followed by writing Points of every run of the
-// stage through the record layer in file order. The club mode (first two of
-// each club) is timed as well. Each round opens the event anew; the three
-// are interleaved and their order turns from round to round.
+// stage through the record layer in file order, in one write batch as the
+// points are written. The club mode (first two of each club) and
+// CalculateStages alone (the share of the passes) are timed as well. Each
+// round opens the event anew; the four are interleaved and their order turns
+// from round to round.
 // Usage: bench_PointsByPlace [--rounds R] [--competitors N] [--typed], 5 and 20000 by default.
 #include "BenchEvent.h"
 #include "BenchStats.h"
@@ -18,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +45,7 @@ qint64 StagesThenPlainPointWrites()
 {
     CalculateStages(CurrentStage, CurrentStage, 0);
     qint64 written = 0;
+    TRecordWriteBatch batch;
     for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
         ReadRecordInPlace(rkRun);
         if (GetU16(RunBuf, RunField::Stage) != CurrentStage || GetU16(RunBuf, RunField::TeamId) != 0)
@@ -89,12 +94,13 @@ int main(int argc, char **argv)
     const std::string points = "CalculatePointsInClasses (all score)";
     const std::string clubPoints = "CalculatePointsInClasses (club mode)";
     const std::string plain = "CalculateStages + plain Points writes";
+    const std::string stages = "CalculateStages alone";
     bench::TTimings t;
     double check = 0;
     for (int r = 0; r < rounds; ++r) {
-        const std::string order[3] = {r % 3 == 0 ? points : r % 3 == 1 ? plain : clubPoints,
-                                      r % 3 == 0 ? plain : r % 3 == 1 ? clubPoints : points,
-                                      r % 3 == 0 ? clubPoints : r % 3 == 1 ? points : plain};
+        // The order turns from round to round.
+        std::vector<std::string> order{points, plain, clubPoints, stages};
+        std::rotate(order.begin(), order.begin() + r % int(order.size()), order.end());
         for (const std::string &name : order) {
             if (!UnpackFiles(base, false) || !OpenEventData())
                 qFatal("cannot open the generated event");
@@ -104,6 +110,8 @@ int main(int argc, char **argv)
                 qFatal("the class list holds %d of %d classes", int(classes.size()), made.Classes);
             if (name == plain)
                 t.Time(name, [] { StagesThenPlainPointWrites(); });
+            else if (name == stages)
+                t.Time(name, [] { CalculateStages(CurrentStage, CurrentStage, 0); });
             else
                 t.Time(name, [&] { CalculatePointsInClasses(name == points ? all : clubs, classes); });
             check += PointsSum();
@@ -113,6 +121,7 @@ int main(int argc, char **argv)
     t.Print(points);
     t.Print(clubPoints);
     t.Print(plain);
+    t.Print(stages);
     t.Ratio(points, plain, 2.0);
     t.Ratio(clubPoints, plain, 2.0);
     std::printf("  [checksum %.0f]\n", check);

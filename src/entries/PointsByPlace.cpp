@@ -132,6 +132,8 @@ void CalculatePointsInClasses(const TPointsSettings &s, const QStringList &Class
     {
         ProgressStart(GetLangText(QStringLiteral("Počítám"), QStringLiteral("Calculating")), int(Classes.size()));
         TProgressGuard progress;
+        // The points of all classes go into the tables as one write batch.
+        TRecordWriteBatch batch;
         int step = 0;
         for (const QString &className : Classes) {
             ProgressStep(++step);

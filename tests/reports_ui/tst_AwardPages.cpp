@@ -218,6 +218,27 @@ private slots:
         QCOMPARE(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2); // the two heading lines only
     }
 
+    // A picture that cannot be read is reported; the sheets keep their texts.
+    void unreadablePictureIsReported()
+    {
+        prizeWinners();
+        QDir().mkpath(GetImagesFolder());
+        QFile bad(picturePath());
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a bitmap");
+        bad.close();
+        writeLayout(QStringLiteral("x=\"20\" y=\"50\" height=\"10\""));
+        test::MessageRecorder messages;
+        TFRepoAward *w = openAwards();
+        QVERIFY(w);
+        QCOMPARE(messages.texts(), QStringList({"Windows can not show bitmap"}));
+        TRecordingDevice device;
+        const TRecordingEngine &e = paint(w->Award(), device);
+        QVERIFY(e.Images.isEmpty());
+        QVERIFY(find(e, QStringLiteral("Bo")));
+        QVERIFY(!find(e, QStringLiteral("File %1 not found.").arg(picturePath())));
+    }
+
     // A value that is no whole number: one error naming the file and the
     // element, and no award window.
     void brokenTemplateOpensNoWindow()

@@ -33,11 +33,13 @@ void TViewRepoAward::Init()
 
 void TViewRepoAward::PaintRectMM(int FirstBodyPage, int LastBodyPage, double, double, double, double, int, int)
 {
-    const QString picture = QDir(GetImagesFolder()).filePath(Template.ImageFile);
-    const bool hasPicture = !Template.ImageFile.isEmpty() && QFileInfo(picture).isFile();
-    QImage image;
-    if (hasPicture && OutputMode == 1)
-        image.load(picture);
+    const QString picture = AwardPicturePath(Template);
+    const bool hasPicture = QFileInfo(picture).isFile();
+    if (hasPicture && OutputMode == 1 && m_pictureFile != picture) {
+        m_picture.load(picture);
+        m_pictureFile = picture;
+    }
+    const QImage &image = m_picture;
     for (int p = std::max(FirstBodyPage, 1); p <= std::min(LastBodyPage, GetNumPages()); ++p) {
         const double top = (p - 1) * BodyHeight;
         if (OutputMode == 1 && !image.isNull() && OutputCanvas) {
@@ -67,6 +69,11 @@ void TViewRepoAward::PaintRectMM(int FirstBodyPage, int LastBodyPage, double, do
     }
 }
 
+QString AwardPicturePath(const TAwardTemplate &Template)
+{
+    return QDir(GetImagesFolder()).filePath(Template.ImageFile);
+}
+
 TFRepoAward::TFRepoAward(QWidget *owner) : Tfm_view(owner)
 {
     auto *view = new TViewRepoAward(this);
@@ -93,6 +100,12 @@ TFRepoAward *AwardsReport(int Total, const QStringList &Classes)
         MyMessageDlg(QString(), error, mtError, mbOK, 0);
         return nullptr;
     }
+    // A picture that is there but cannot be read: the sheets show the texts.
+    const QString picture = AwardPicturePath(probe);
+    if (!probe.ImageFile.isEmpty() && QFileInfo(picture).isFile() && QImage(picture).isNull())
+        MyMessageDlg(QString(), GetLangText(QStringLiteral("Windows nemůže zobrazit obrázek"),
+                                            QStringLiteral("Windows can not show bitmap")),
+                     mtError, mbOK, 0);
     auto *window = new TFRepoAward(ViewerMdiArea ? nullptr : ViewerMainWindow.data());
     const QString caption = GetLangText(QStringLiteral("Diplomy"), QStringLiteral("Awards"));
     SetAwardLines(window->Award(), lines, caption);

@@ -5,6 +5,8 @@
 #include "reports/ui/View_Con.h"
 #include "reports/ui/ViewForm.h"
 
+#include <QImage>
+
 namespace vesk {
 
 class TViewRepoAward : public TViewControl {
@@ -22,6 +24,11 @@ public:
     QString TemplateError;
     // Today's date as the award shows it.
     QString DateText;
+
+private:
+    // The picture as last read, read again when the template names another.
+    QImage m_picture;
+    QString m_pictureFile;
 };
 
 class TFRepoAward : public Tfm_view {
@@ -31,6 +38,8 @@ public:
     TViewRepoAward *Award() const;
 };
 
+// The picture of the template in the images folder.
+QString AwardPicturePath(const TAwardTemplate &Template);
 void SetAwardLines(TViewRepoAward *View, const QStringList &Lines, const QString &Title);
 // The award window of the prize winners; nullptr when the template is
 // broken (the error was shown) or the window was not made.
