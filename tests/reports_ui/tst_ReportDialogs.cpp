@@ -5,6 +5,7 @@
 #include "datastore/RecordOffsets.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportDialogs.h"
+#include "reports/ReportPipeline.h"
 #include "reports/ui/SelectReports.h"
 #include "reports/ui/SelectResults.h"
 
@@ -170,6 +171,59 @@ private slots:
         QCOMPARE(ReportOptions.DelayMinutes, 5.0);
         QCOMPARE(ReportOptions.OtherCount, 10);
         QVERIFY(ReportOptions.IofSplitTimes && ReportOptions.RelayTotal);
+    }
+
+    // The whole command: OK with "Selected" opens the picker after the dialog;
+    // a cancelled picker prints nothing, the options are kept all the same;
+    // Cancel in the dialog keeps every option.
+    void resultsCommandFromDialogToList()
+    {
+        SetU16(EventBuf, EventField::StageCount, 1);
+        CurrentStage = 1;
+        addClass(QStringLiteral("H21"), 1, 1);
+        std::vector<TReportShow> shown;
+        const ReportViewerHook old = SetReportViewer([&](const TReportShow &r) { shown.push_back(r); });
+        QStringList picked;
+        bool pickerAnswer = false;
+        SelectItemsHook = [&](QStringList &list, int kind) {
+            picked << QString::number(kind);
+            if (pickerAnswer)
+                list = QStringList{QStringLiteral("H21")};
+            return pickerAnswer;
+        };
+        auto answer = [this](const std::function<void(TFSelectResults *)> &act) {
+            QTimer::singleShot(0, this, [act] {
+                auto *form = qobject_cast<TFSelectResults *>(QApplication::activeModalWidget());
+                QVERIFY(form);
+                act(form);
+            });
+        };
+        answer([](TFSelectResults *f) {
+            f->chbNewPages->setChecked(true);
+            f->BitBtn2->click();
+        });
+        ResultsReport();
+        QVERIFY(!ReportOptions.NewPages && shown.empty() && picked.isEmpty());
+
+        answer([](TFSelectResults *f) {
+            f->rgClasses->button(1)->click();
+            f->chbNewPages->setChecked(true);
+            f->BitBtn1->click();
+        });
+        ResultsReport();
+        QCOMPARE(picked, QStringList({"1"}));
+        QVERIFY(shown.empty());
+        QVERIFY(ReportOptions.NewPages);
+        QCOMPARE(ReportOptions.ClassChoice, 1);
+
+        pickerAnswer = true;
+        answer([](TFSelectResults *f) { f->BitBtn1->click(); });
+        ResultsReport();
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown.front().Kind, rkViewer);
+        QVERIFY(shown.front().Caption.contains(QStringLiteral("class results")));
+        SetReportViewer(old);
+        SelectItemsHook = nullptr;
     }
 
     void startDialogStates()
