@@ -107,12 +107,12 @@ private slots:
             TScopeGuard close([pick] { pick->reject(); });
             // Classes come in the order of their names: D21 first.
             QCOMPARE(pick->cbClass->currentText(), QStringLiteral("D21"));
-            QCOMPARE(pick->lbRunners->count(), 2);
+            QCOMPARE(pick->ListBox1->count(), 2);
             pick->cbClass->setCurrentIndex(pick->cbClass->findText(QStringLiteral("H21")));
-            QCOMPARE(pick->lbRunners->count(), 0);
+            QCOMPARE(pick->ListBox1->count(), 0);
             pick->cbClass->setCurrentIndex(pick->cbClass->findText(QStringLiteral("D21")));
-            QVERIFY(pick->lbRunners->item(0)->text().contains(QStringLiteral("Another Runner")));
-            pick->lbRunners->setCurrentRow(1);
+            QVERIFY(pick->ListBox1->item(0)->text().contains(QStringLiteral("Another Runner")));
+            pick->ListBox1->setCurrentRow(1);
             close.Dismiss();
             pick->btOK->click();
         });
@@ -123,9 +123,10 @@ private slots:
         TSelectedRun run;
         QVERIFY(GetSelectedRun(run));
         QCOMPARE(run.CompetitorId, m_known);
-        AnalysisRunList = QStringList{QStringLiteral("x;1;2")};
+        AnalRunList.Clear();
+        AnalRunList.Add(QStringLiteral("x;1;2"));
         QVERIFY(!GetSelectedRun(run));
-        AnalysisRunList.clear();
+        AnalRunList.Clear();
     }
 
     void newCompetitorGetsRunsInEveryStage()

@@ -2,29 +2,45 @@
 
 #include "analysis/RunSelection.h"
 #include "datastore/ClassRecord.h"
-#include "datastore/DataV.h"
-#include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
-#include "datastore/TableSupport.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Lang.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace vesk {
 
-TFSelectRunners::TFSelectRunners(qint32 classId, bool classChangeable, bool several, QWidget *parent)
+namespace {
+// Kept between uses of the dialog.
+QString SelectedClassName;
+bool SeveralRunners = false;
+} // namespace
+
+void FillClassCombo(QComboBox *combo, const QString &className)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems(AnalysisClassNames());
+    if (combo->count() == 0)
+        return;
+    const int i = className.isEmpty() ? -1 : combo->findText(className.trimmed());
+    combo->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+TFSelectRunners::TFSelectRunners(const QString &className, bool classChangeable, bool several, QWidget *parent)
     : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("FSelectRunners"));
-    setWindowTitle(QStringLiteral("Výběr závodníků"));
+    setWindowTitle(GetLangText(QStringLiteral("Vyber závodníky"), QStringLiteral("Select runners")));
     cbClass = new QComboBox(this);
     cbClass->setObjectName(QStringLiteral("cbClass"));
-    lbRunners = new QListWidget(this);
-    lbRunners->setObjectName(QStringLiteral("lbRunners"));
-    lbRunners->setFont(QFont(QStringLiteral("Courier New")));
-    lbRunners->setSelectionMode(several ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setFont(QFont(AppConfig.FontCourier));
+    ListBox1->setSelectionMode(several ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     btOK = new TBitBtn(bkOK, this);
     btCancel = new TBitBtn(bkCancel, this);
     auto *buttons = new QHBoxLayout;
@@ -33,74 +49,60 @@ TFSelectRunners::TFSelectRunners(qint32 classId, bool classChangeable, bool seve
     buttons->addWidget(btCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cbClass);
-    layout->addWidget(lbRunners, 1);
+    layout->addWidget(ListBox1, 1);
     layout->addLayout(buttons);
-    TranslateCaptions = true;
     FormCreate();
-    resize(460, 420);
+    resize(560, 420);
 
-    TKeepBuffer keepClass(rkClass);
-    ForEachRecord(rkClass, [&](qint32 recordNo) {
-        m_classIds << recordNo;
-        cbClass->addItem(GetText(ClassBuf, ClassField::Name, 30).trimmed());
-        return true;
-    });
-    cbClass->setCurrentIndex(int(m_classIds.indexOf(classId)));
+    SelectedClassName = className;
+    SeveralRunners = several;
+    FillClassCombo(cbClass, className);
+    SelectedClassName = cbClass->currentText();
     cbClass->setEnabled(classChangeable);
-    FillRunners();
-    connect(cbClass, &QComboBox::currentIndexChanged, this, [this] { FillRunners(); });
-    connect(lbRunners, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-    connect(btOK, &QPushButton::clicked, this, [this] { accept(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { reject(); });
+    FillList();
+    connect(cbClass, &QComboBox::currentIndexChanged, this, [this] {
+        // A name that matches no class leaves the list as it was.
+        if (FindClassByName(cbClass->currentText()) <= 0)
+            return;
+        SelectedClassName = cbClass->currentText();
+        FillList();
+    });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { btOK->click(); });
 }
 
-void TFSelectRunners::FillRunners()
+void TFSelectRunners::FillList()
 {
-    lbRunners->clear();
-    const int i = cbClass->currentIndex();
-    if (i < 0 || i >= m_classIds.size())
-        return;
-    for (const QString &line : ClassRunLines(m_classIds[i])) {
-        auto *item = new QListWidgetItem(line.section(QLatin1Char(';'), 3), lbRunners);
-        item->setData(Qt::UserRole, line);
-    }
-    if (lbRunners->count() > 0)
-        lbRunners->setCurrentRow(0);
+    ListBox1->clear();
+    FillAnalysisRunList(SelectedClassName, SeveralRunners);
+    ListBox1->addItems(AnalRunList.Items());
+    if (!SeveralRunners && ListBox1->count() > 0)
+        ListBox1->setCurrentRow(0);
 }
 
 QStringList TFSelectRunners::ChosenLines() const
 {
     QStringList lines;
-    for (int i = 0; i < lbRunners->count(); ++i)
-        if (lbRunners->item(i)->isSelected())
-            lines << lbRunners->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < ListBox1->count(); ++i)
+        if (ListBox1->item(i)->isSelected())
+            lines << ListBox1->item(i)->text();
     return lines;
 }
 
-bool SelectRunners(qint32 classId, bool classChangeable, bool several)
+bool SelectRunners(const QString &className, bool classChangeable, bool several)
 {
-    TFSelectRunners form(classId, classChangeable, several);
+    TFSelectRunners form(className, classChangeable, several);
     if (form.exec() != QDialog::Accepted)
         return false;
-    const QStringList chosen = form.ChosenLines();
-    if (chosen.isEmpty())
-        return false;
-    AnalysisRunList = chosen;
+    AnalRunList.Clear();
+    for (const QString &line : form.ChosenLines())
+        AnalRunList.Add(line);
     return true;
 }
 
 QString ChooseRunnerIdText()
 {
-    qint32 firstClass = 0;
-    {
-        TKeepBuffer keepClass(rkClass);
-        if (FirstRecord(rkClass) > 0) {
-            ReadRecordInPlace(rkClass);
-            firstClass = GetRecordId(rkClass);
-        }
-    }
     TSelectedRun run;
-    if (!SelectRunners(firstClass, true, false) || !GetSelectedRun(run))
+    if (!SelectRunners(QString(), true, false) || !GetSelectedRun(run))
         return QString();
     return SelectedRunIdText(run);
 }

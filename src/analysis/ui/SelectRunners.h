@@ -1,6 +1,9 @@
 #pragma once
-// The runner choice: a class (changeable when allowed) and its runners of
-// the current stage; OK leaves the chosen ones in AnalysisRunList.
+// The runner choice: a class (changeable when allowed) and its runs of the
+// current stage, all of them in start order for a single runner, or those
+// with a result in result order when several may be chosen. OK leaves the
+// chosen lines in AnalRunList. Also the class combo box every analysis
+// window shares.
 #include "foundation/ui/KWMForms.h"
 
 class QComboBox;
@@ -8,26 +11,30 @@ class QListWidget;
 
 namespace vesk {
 
+// Fills the combo with the classes of the current stage and selects the
+// class of that name, else the first one.
+void FillClassCombo(QComboBox *combo, const QString &className);
+
 class TFSelectRunners : public TKWMForm {
     Q_OBJECT
 public:
-    TFSelectRunners(qint32 classId, bool classChangeable, bool several, QWidget *parent = nullptr);
+    TFSelectRunners(const QString &className, bool classChangeable, bool several, QWidget *parent = nullptr);
     QComboBox *cbClass;
-    QListWidget *lbRunners;
+    QListWidget *ListBox1;
     TBitBtn *btOK;
     TBitBtn *btCancel;
     // The chosen lines, in list order.
     QStringList ChosenLines() const;
 
 private:
-    void FillRunners();
-    QList<qint32> m_classIds;
+    void FillList();
 };
 
-// Shows the choice modally; true on OK with at least one runner chosen.
-bool SelectRunners(qint32 classId, bool classChangeable, bool several);
+// Shows the choice modally; true on OK. OK replaces AnalRunList with the
+// chosen lines (none chosen leaves it empty).
+bool SelectRunners(const QString &className, bool classChangeable, bool several);
 // One runner, from the first class on (changeable): its competitor ID, or
-// "team-leg" for a relay leg; empty when cancelled.
+// "team-leg" for a relay leg; empty when cancelled or nothing was chosen.
 QString ChooseRunnerIdText();
 
 } // namespace vesk

@@ -1,0 +1,48 @@
+#pragma once
+// A class "H21" on a course of three controls with legs of 1, 0.5, 1 and
+// 2 km (map scale 1:10 000), and runners with results and split records
+// whose places are set as the result pass would set them.
+#include "ResultFixture.h"
+#include "datastore/CompetitionTables.h"
+
+namespace vesk::test {
+
+class TAnalysisFixture : public TResultFixture {
+public:
+    TAnalysisFixture()
+    {
+        SetStageMapScale(1, 10.0);
+        event->AddPoint(1, 0, 0);
+        event->AddPoint(51, 100, 0);
+        event->AddPoint(52, 100, 50);
+        event->AddPoint(53, 0, 50);
+        event->AddPoint(21, 0, 250);
+        analysisCourse = TCourseBuilder(QStringLiteral("B")).Codes({1, 51, 52, 53, 21}).Append();
+        event->Edit(rkCourse, analysisCourse, [](quint8 *c) { SetU16(c, CourseField::ControlCount, 3); });
+        h21 = Class(QStringLiteral("H21"));
+        event->SetClassCourse(h21, 1, analysisCourse);
+    }
+
+    // A split record: time from the start, leg time, places (32000 none).
+    void Split(qint32 run, int position, double abs, double leg, qint32 placeOnControl, qint32 placeOnLeg)
+    {
+        StoreSplitTime(1, run, position, abs, leg);
+        FindRecord(rkSplit, SplitKey(1, run, position));
+        ReadRecordInPlace(rkSplit);
+        SetI32(SplitBuf, SplitField::PlaceOnControl, placeOnControl);
+        SetI32(SplitBuf, SplitField::PlaceOnLeg, placeOnLeg);
+        WriteRecordInPlace(rkSplit);
+    }
+    // Splits of all four positions: (abs, leg, place on control, place on leg).
+    void Splits(qint32 run, std::initializer_list<std::array<double, 4>> rows)
+    {
+        int p = 0;
+        for (const auto &row : rows)
+            Split(run, ++p, row[0], row[1], qint32(row[2]), qint32(row[3]));
+    }
+
+    qint32 analysisCourse = 0;
+    qint32 h21 = 0;
+};
+
+} // namespace vesk::test
