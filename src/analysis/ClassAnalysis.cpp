@@ -41,7 +41,12 @@ void TClassAnalysis::Clear()
 
 int TClassAnalysis::PositionCount() const { return std::clamp(ControlCount + 1, 1, AnalMaxPositions); }
 
-double PackedDecimalMinutes(const TPackedTime &t) { return TimeToDecimalMinutes(PackedTimeToReal(t)); }
+double PackedDecimalMinutes(const TPackedTime &t)
+{
+    // From the fields themselves: through a minutes.seconds real 2:30 would
+    // come out a hair below 2.5 minutes.
+    return t.Minutes + qint8(t.Seconds) / 60.0 + qint8(t.Hundredths) / 6000.0;
+}
 
 namespace {
 

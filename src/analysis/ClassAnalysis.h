@@ -58,7 +58,8 @@ extern TClassAnalysis ClassAnalysis;
 // CurrentStage. An unknown class leaves it cleared.
 void ComputeClassAnalysis(const QString &className);
 
-// Decimal minutes of a packed time: the base of the loss percentages.
+// Decimal minutes of a packed time: the base of the loss percentages and
+// the averages.
 double PackedDecimalMinutes(const TPackedTime &t);
 
 } // namespace vesk

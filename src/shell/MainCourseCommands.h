@@ -44,5 +44,9 @@ extern std::function<void()> ImportSweSplitTimes;
 extern std::function<void()> ImportWocTextSplits;
 extern std::function<void()> ImportWocCsvSplits;
 extern std::function<void(int page)> ShowAnalysisOptions;
+// The analysis table, the analysis chart and the leg comparison windows.
+extern std::function<void()> ShowAnalysisTableHook;
+extern std::function<void()> ShowAnalysisChartHook;
+extern std::function<void()> ShowCompareLegsHook;
 
 } // namespace vesk

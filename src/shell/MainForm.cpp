@@ -430,6 +430,9 @@ void TMainForm::applyMenuRules()
     setEnabled("OptEventAdmin1", UseDbTables);
     setEnabled("OptSpectators1", UseDbTables);
     setEnabled("OptAnalysis1", UseDbTables && bool(ShowAnalysisOptions));
+    setEnabled("Table1", UseDbTables && bool(ShowAnalysisTableHook));
+    setEnabled("Chart1", UseDbTables && bool(ShowAnalysisChartHook));
+    setEnabled("CompareLegs1", UseDbTables && bool(ShowCompareLegsHook));
 
     // The map window's own commands need it; the entire map needs a template.
     for (const char *name : {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1",

@@ -291,6 +291,9 @@ public slots:
     void ImportWOC2003Click();
     void ImportWOC2008mnClick();
     void OptAnalysis1Click();
+    void Table1Click();
+    void Chart1Click();
+    void CompareLegs1Click();
     void Plotterdriver1Click();
     void Prn2BMP1Click();
 

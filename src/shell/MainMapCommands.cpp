@@ -43,6 +43,9 @@ std::function<void()> ImportSweSplitTimes;
 std::function<void()> ImportWocTextSplits;
 std::function<void()> ImportWocCsvSplits;
 std::function<void(int page)> ShowAnalysisOptions;
+std::function<void()> ShowAnalysisTableHook;
+std::function<void()> ShowAnalysisChartHook;
+std::function<void()> ShowCompareLegsHook;
 
 namespace {
 
@@ -428,6 +431,9 @@ void TMainForm::ImportSWE1Click() { callHook(ImportSweSplitTimes); }
 void TMainForm::ImportWOC2003Click() { callHook(ImportWocTextSplits); }
 void TMainForm::ImportWOC2008mnClick() { callHook(ImportWocCsvSplits); }
 void TMainForm::OptAnalysis1Click() { callHook(ShowAnalysisOptions, 1); }
+void TMainForm::Table1Click() { callHook(ShowAnalysisTableHook); }
+void TMainForm::Chart1Click() { callHook(ShowAnalysisChartHook); }
+void TMainForm::CompareLegs1Click() { callHook(ShowCompareLegsHook); }
 void TMainForm::Plotterdriver1Click() { callHook(ShowPlotterDriverDialog); }
 
 void TMainForm::Prn2BMP1Click()

@@ -1,5 +1,9 @@
 #include "shell/StartUp.h"
 
+#include "analysis/ui/AnalOptions.h"
+#include "analysis/ui/AnalTable.h"
+#include "shell/MainCourseCommands.h"
+
 #include "reports/ClubLists.h"
 #include "reports/ReportCore.h"
 #include "reports/RelayLists.h"
@@ -303,6 +307,13 @@ static void InstallCourseFileHooks()
     InstallAwardsReport();
 }
 
+// The split-time analysis windows behind the main window's Analysis items.
+static void InstallAnalysisWindows()
+{
+    ShowAnalysisOptions = ExecAnalysisOptions;
+    ShowAnalysisTableHook = ShowAnalysisTable;
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -370,6 +381,7 @@ int RunProgram(int argc, char *argv[])
     InstallCardWindows();
     InstallReadoutWindows();
     InstallArchiveServices();
+    InstallAnalysisWindows();
     if (!CheckDataFolderPathLength())
         return 0;
 
