@@ -1,11 +1,11 @@
 // Points by place on a generated event (20,000 competitors in 200 classes by
 // default, all classes chosen), beside its plain reference in the same round:
 // CalculateStages of the stage followed by writing Points of every run of the
-// stage through the record layer in file order, in one write batch as the
-// points are written. The club mode (first two of each club) and
-// CalculateStages alone (the share of the passes) are timed as well. Each
-// round opens the event anew; the four are interleaved and their order turns
-// from round to round.
+// stage through the record layer in file order, all in one write batch as
+// the points calculation does. The club mode (first two of each club) and
+// CalculateStages alone (the share of the passes, batched too) are timed as
+// well. Each round opens the event anew; the four are interleaved and their
+// order turns from round to round.
 // Usage: bench_PointsByPlace [--rounds R] [--competitors N] [--typed], 5 and 20000 by default.
 #include "BenchEvent.h"
 #include "BenchStats.h"
@@ -43,9 +43,9 @@ int Option(int argc, char **argv, const char *name, int fallback)
 // the stage as the record layer gives them; the number of runs written.
 qint64 StagesThenPlainPointWrites()
 {
+    TRecordWriteBatch batch;
     CalculateStages(CurrentStage, CurrentStage, 0);
     qint64 written = 0;
-    TRecordWriteBatch batch;
     for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
         ReadRecordInPlace(rkRun);
         if (GetU16(RunBuf, RunField::Stage) != CurrentStage || GetU16(RunBuf, RunField::TeamId) != 0)
@@ -111,7 +111,10 @@ int main(int argc, char **argv)
             if (name == plain)
                 t.Time(name, [] { StagesThenPlainPointWrites(); });
             else if (name == stages)
-                t.Time(name, [] { CalculateStages(CurrentStage, CurrentStage, 0); });
+                t.Time(name, [] {
+                    TRecordWriteBatch batch;
+                    CalculateStages(CurrentStage, CurrentStage, 0);
+                });
             else
                 t.Time(name, [&] { CalculatePointsInClasses(name == points ? all : clubs, classes); });
             check += PointsSum();

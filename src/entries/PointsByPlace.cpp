@@ -124,16 +124,16 @@ void CalculateClassPoints(const TPointsSettings &s, const QStringList &entries)
 
 void CalculatePointsInClasses(const TPointsSettings &s, const QStringList &Classes)
 {
-    CalculateStages(CurrentStage, CurrentStage, 0);
-
-    TSortedKeyList keys;
-    int counter = 0;
-    BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &Classes);
     {
+        // The places and the points go into the tables as one write batch.
+        TRecordWriteBatch batch;
+        CalculateStages(CurrentStage, CurrentStage, 0);
+
+        TSortedKeyList keys;
+        int counter = 0;
+        BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &Classes);
         ProgressStart(GetLangText(QStringLiteral("Počítám"), QStringLiteral("Calculating")), int(Classes.size()));
         TProgressGuard progress;
-        // The points of all classes go into the tables as one write batch.
-        TRecordWriteBatch batch;
         int step = 0;
         for (const QString &className : Classes) {
             ProgressStep(++step);
