@@ -1,0 +1,143 @@
+#include "DeviceFixture.h"
+#include "TestMain.h"
+#include "foundation/Lang.h"
+#include "maps/DxfOutput.h"
+#include "maps/MapOutputDevice.h"
+#include "maps/MapText.h"
+
+#include <QTest>
+
+using namespace vesk;
+using test::TDeviceFixture;
+
+namespace {
+QStringList lines(const QByteArray &dxf)
+{
+    QStringList out = QString::fromLatin1(dxf).split(QStringLiteral("\r\n"));
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+} // namespace
+
+class TestDxfOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numberFormats()
+    {
+        QCOMPARE(DxfNumber(601), QStringLiteral("601.0"));
+        QCOMPARE(DxfNumber(601.1), QStringLiteral("601.1"));
+        QCOMPARE(DxfNumber(6.5), QStringLiteral("  6.5"));
+        QCOMPARE(DxfCoordinate(12.5), QStringLiteral(" 12.50"));
+        QCOMPARE(DxfCoordinate(-3.5), QStringLiteral(" -3.50"));
+        QCOMPARE(DxfCoordinate(1234.5), QStringLiteral("1234.50"));
+    }
+
+    void emptyJobIsTheSectionFrame()
+    {
+        TDeviceFixture f(odDxf);
+        DxfFileStart();
+        DxfFileEnd();
+        QCOMPARE(lines(f.take()), (QStringList{"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
+    }
+
+    void lineOfThreePointsIsTwoPolylines()
+    {
+        TDeviceFixture f(odDxf, 0, 100, 100, 0);
+        DeviceDriver.Step = 0.3;
+        DeviceState.ScaleFactor = 2;
+        SetCurrentPoint(10, 10);
+        TDeviceFixture::Polyline({{10, 10}, {20, 10}, {20.1, 30}});
+        // Each starts at the point before quantised to plotter steps: 10 mm
+        // is 33 steps of 0.3 mm = 9.9 mm, 20 mm is 67 steps = 20.1 mm; times 2.
+        QCOMPARE(lines(f.take()),
+                 (QStringList{"0", "POLYLINE", "66", "1", "8", "601.1", "0", "VERTEX", "8", "601.1", "10", " 19.80", "20",
+                              " 19.80", "0", "VERTEX", "8", "601.1", "10", " 40.00", "20", " 20.00", "0", "SEQEND",
+                              "0", "POLYLINE", "66", "1", "8", "601.1", "0", "VERTEX", "8", "601.1", "10", " 40.20", "20",
+                              " 19.80", "0", "VERTEX", "8", "601.1", "10", " 40.20", "20", " 60.00", "0", "SEQEND"}));
+    }
+
+    void lineIsCutAtTheWindowAndArcsStayOut()
+    {
+        TDeviceFixture f(odDxf, 0, 100, 100, 0);
+        DeviceDriver.Step = 0.5;
+        SetCurrentPoint(50, 50);
+        TDeviceFixture::Polyline({{50, 50}, {150, 50}});
+        const QStringList out = lines(f.take());
+        QCOMPARE(out.mid(18, 4), (QStringList{"10", "100.00", "20", " 50.00"}));
+        QCOMPARE(out.size(), 24);
+        SetCurrentPoint(50, 50);
+        DrawCircle(0, 10);
+        QCOMPARE(f.take(), QByteArray());
+        QCOMPARE(DeviceState.DxfMode, qint16(0));
+    }
+
+    void textsAndSymbolsOnlyInsideTheWindow()
+    {
+        TDeviceFixture f(odDxf, 0, 100, 100, 0);
+        SetCurrentPoint(12.5, 40);
+        DeviceText(QStringLiteral("Start\nA"));
+        DxfInsert(DxfControlSymbol, 30, 40, 45);
+        QCOMPARE(lines(f.take()), (QStringList{"0", "TEXT", "8", "602.1", "10", " 12.50", "20", " 40.00", "1", "Start A",
+                                               "50", "  0.00", "0", "INSERT", "8", "602.0", "2", "602.0", "10",
+                                               " 30.00", "20", " 40.00", "50", " 45.00"}));
+        SetCurrentPoint(120, 40);
+        DeviceText(QStringLiteral("Out"));
+        DxfInsert(DxfFinishSymbol, 100, 40, 0);
+        DxfText(QStringLiteral("Edge"), DxfTextLayer, 50, 0, 0);
+        QCOMPARE(f.take(), QByteArray());
+    }
+
+    void strokeFontOnThePlotter()
+    {
+        TDeviceFixture f(odPlotter);
+        DeviceDriver.Step = 1;
+        SetDeviceCharSize(8); // a cell of 1 mm
+        SetCurrentPoint(0, 0);
+        PlotterText(QStringLiteral("1"));
+        // Move to (1, 4), draw to (3, 7) and (3, 0), up to (4, 0), advance 2 cells.
+        QCOMPARE(f.take(), QByteArray("PU;PR1,4;PD;PR2,3;PD;PR0,-7;PU;PR1,0;PR2,0;"));
+        QCOMPARE(DeviceState.LastPoint.x, 6.0);
+
+        // Lower case as capitals; a colon only advances; an underscore is skipped.
+        SetCurrentPoint(0, 0);
+        PlotterText(QStringLiteral("a"));
+        const QByteArray lower = f.take();
+        SetCurrentPoint(0, 0);
+        PlotterText(QStringLiteral("A"));
+        QCOMPARE(lower, f.take());
+        SetCurrentPoint(0, 0);
+        PlotterText(QStringLiteral(":_~"));
+        QVERIFY(!f.take().contains("PD"));
+        QCOMPARE(DeviceState.LastPoint.x, 6.0);
+
+        // Upright: a quarter turn counter-clockwise, running upwards.
+        SetI16(EventBuf, EventField::PlotterFontOrientation, 1);
+        SetCurrentPoint(0, 0);
+        PlotterText(QStringLiteral("11"));
+        QCOMPARE(DeviceState.LastPoint.x, 0.0);
+        QCOMPARE(DeviceState.LastPoint.y, 12.0);
+        QVERIFY(f.take().startsWith("PU;PR-4,1;PD;PR-3,2;"));
+    }
+
+    void glyphTable()
+    {
+        QCOMPARE(StrokeGlyph(u'X'), QByteArray("\x38\x44\x00\xFC", 4));
+        QCOMPARE(StrokeGlyph(u'\\'), QByteArray("\x39\xC3"));
+        QCOMPARE(StrokeGlyph(u' '), QByteArray("\x80"));
+        QCOMPARE(StrokeGlyph(u'['), QByteArray("\x80"));
+        QVERIFY(StrokeGlyph(u']').isEmpty());
+        QVERIFY(StrokeGlyph(u'a').isEmpty());
+        // Every glyph ends with its last-point byte and nowhere earlier.
+        for (char16_t c = 32; c <= 92; ++c) {
+            const QByteArray g = StrokeGlyph(c);
+            QVERIFY(!g.isEmpty() && g.size() <= 17);
+            for (int i = 0; i < g.size(); ++i)
+                QCOMPARE(bool(quint8(g[i]) & 0x80), i == g.size() - 1);
+        }
+    }
+};
+
+VESK_TEST(TestDxfOutput)
+#include "tst_DxfOutput.moc"
