@@ -1,9 +1,11 @@
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
+#include "ViewFixture.h"
 #include "entries/ui/AutoResultsWindow.h"
 #include "reports/ReportDialogs.h"
 #include "reports/ReportPipeline.h"
+#include "reports/ui/RepoView.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -105,6 +107,14 @@ private slots:
         // Written at once, not only at closing.
         QCOMPARE(stateLines(), QStringList({"H21;15;10:01:00;1;", "D21;12;10:01:00;1;", "R;3;10:00:00;0;"}));
         QCOMPARE(w->lbPages->text(), QStringLiteral("Pages: 2"));
+
+        // On the printer: one page for each class.
+        if (test::havePdfTools()) {
+            const QString pdf = m_fx->folders->root() + QStringLiteral("/auto.pdf");
+            test::printToPdf(pdf);
+            ShowReport(print);
+            QCOMPARE(test::pdfPages(pdf), 2);
+        }
 
         setFinished(m_relay, 13);
         setClock(10, 2);
