@@ -71,6 +71,22 @@ private slots:
         QVERIFY(m_shown.empty());
     }
 
+    // Start lists: the classes or clubs of the type, then its list.
+    void startListsOfEachType()
+    {
+        QStringList list;
+        QVERIFY(StartListSource(1, 0, 0, list));
+        QCOMPARE(list, QStringList({"OLG"}));
+        QVERIFY(StartListSource(0, 0, 0, list));
+        QCOMPARE(list, QStringList({"H21"}));
+        RunStartListReport(0, 0, list);
+        QVERIFY(m_shown.size() == 1 && m_shown.back().Caption.contains(QStringLiteral("Class start list")));
+        QVERIFY(shownText().contains(QStringLiteral("Anna")));
+        RunStartListReport(4, 0, list);
+        QCOMPARE(m_shown.size(), size_t(2));
+        QVERIFY(m_shown.back().Lines.join(QLatin1Char('\n')).contains(QStringLiteral("<StartList")));
+    }
+
     // "Groups" hands the print-group numbers on with the group flag; the
     // range "Prizes" gives the awards of the stage or total chosen.
     void groupsAndPrizes()
