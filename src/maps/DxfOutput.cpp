@@ -1,5 +1,8 @@
 #include "maps/DxfOutput.h"
 
+#include "datastore/DataV.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
 #include "maps/MapOutputDevice.h"
 #include "platform/CodePage.h"
 
@@ -7,7 +10,22 @@
 
 namespace vesk {
 
+double DxfStartSymbol = 601.0;
+double DxfControlSymbol = 602.0;
+double DxfFinishSymbol = 604.0;
+
 namespace {
+
+// The table's entries in tenths: 6010, 6020 ... 6100.
+quint16 defaultSymbolTenths(int k) { return quint16(6010 + 10 * k); }
+
+double symbolNumber(int k)
+{
+    quint16 tenths = GetU16(EventBuf, EventField::DxfSymbols(k));
+    if (tenths == 0)
+        tenths = defaultSymbolTenths(k);
+    return tenths / 10.0;
+}
 
 void writeLines(std::initializer_list<QString> lines)
 {
@@ -18,6 +36,19 @@ void writeLines(std::initializer_list<QString> lines)
 QString scaled(double v) { return DxfCoordinate(v * DeviceState.ScaleFactor); }
 
 } // namespace
+
+void ReadDxfSymbolNumbers()
+{
+    DxfStartSymbol = symbolNumber(0);
+    DxfControlSymbol = symbolNumber(1);
+    DxfFinishSymbol = symbolNumber(3);
+}
+
+void ResetDxfStartFinishSymbols()
+{
+    SetU16(EventBuf, EventField::DxfSymbols(0), defaultSymbolTenths(0));
+    SetU16(EventBuf, EventField::DxfSymbols(3), defaultSymbolTenths(3));
+}
 
 QString DxfNumber(double value) { return QString::asprintf("%5.1f", value); }
 QString DxfCoordinate(double value) { return QString::asprintf("%6.2f", value); }

@@ -9,14 +9,23 @@ namespace vesk {
 constexpr double DxfLineLayer = 601.1;
 constexpr double DxfTextLayer = 602.1;
 
-// Symbol numbers of the map objects written as block references.
-constexpr double DxfStartSymbol = 601.0;
-constexpr double DxfControlSymbol = 602.0;
-constexpr double DxfFinishSymbol = 604.0;
+// Symbol numbers of the map objects written as block references. Start,
+// control and finish come from the event settings' symbol table
+// (ReadDxfSymbolNumbers); the others are fixed.
+extern double DxfStartSymbol;
+extern double DxfControlSymbol;
+extern double DxfFinishSymbol;
 constexpr double DxfCrossingSymbol = 606.0;
 constexpr double DxfFirstAidSymbol = 610.0;
 constexpr double DxfRefreshmentSymbol = 611.0;
 constexpr double DxfRegistrationSymbol = 900.0;
+
+// Takes the start, control and finish numbers from the first, second and
+// fourth entry of the settings' table (tenths); an empty entry keeps the default.
+void ReadDxfSymbolNumbers();
+// Sets the start and finish entries of the settings' table back to their
+// defaults, as a DXF job does before it starts.
+void ResetDxfStartFinishSymbols();
 
 // "601.0": a layer or symbol number, 5 wide with one decimal.
 QString DxfNumber(double value);

@@ -34,6 +34,21 @@ private slots:
         QCOMPARE(DxfCoordinate(1234.5), QStringLiteral("1234.50"));
     }
 
+    void symbolNumbersFromTheSettings()
+    {
+        SetU16(EventBuf, EventField::DxfSymbols(0), 7015);
+        SetU16(EventBuf, EventField::DxfSymbols(1), 0);
+        SetU16(EventBuf, EventField::DxfSymbols(3), 7040);
+        ReadDxfSymbolNumbers();
+        QCOMPARE(DxfNumber(DxfStartSymbol), QStringLiteral("701.5"));
+        QCOMPARE(DxfControlSymbol, 602.0);
+        QCOMPARE(DxfFinishSymbol, 704.0);
+        ResetDxfStartFinishSymbols();
+        ReadDxfSymbolNumbers();
+        QCOMPARE(DxfStartSymbol, 601.0);
+        QCOMPARE(DxfFinishSymbol, 604.0);
+    }
+
     void emptyJobIsTheSectionFrame()
     {
         TDeviceFixture f(odDxf);

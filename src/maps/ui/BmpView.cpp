@@ -1,5 +1,6 @@
 #include "maps/ui/BmpView.h"
 
+#include "maps/MapOutputDevice.h"
 #include "maps/MapUnits.h"
 
 #include <QApplication>
@@ -133,7 +134,16 @@ void TBMPViewForm::paintEvent(QPaintEvent *)
         viewport()->update();
     QPainter painter(viewport());
     FormPaint(painter);
+    // The layers draw through the screen device onto this window.
+    QPainter *const canvas = ScreenCanvas;
+    const TBmpViewCore *const view = ScreenView;
+    ScreenCanvas = &painter;
+    ScreenView = this;
     PaintLayers(painter);
+    ScreenCanvas = canvas;
+    ScreenView = view;
+    if (DeviceState.CurrentCanvas == &painter)
+        DeviceState.CurrentCanvas = canvas;
     if (m_rubberStart.x() > 0 && m_rubberEnd.x() > 0)
         drawInverted(painter, QRect(m_rubberStart, m_rubberEnd));
     if (m_viewFrameActive)

@@ -49,7 +49,8 @@ protected:
     virtual void ZoomChanged() { emit ZoomChangedByUser(Zoom()); }
     // Asked at every paint; true invalidates the whole client area first.
     virtual bool NeedsFullRepaint() const { return false; }
-    // The layers drawn over the template (the map window's courses...).
+    // The layers drawn over the template (the map window's courses...);
+    // meanwhile the screen output device draws on this window.
     virtual void PaintLayers(QPainter &) {}
 
     void ScrollStateChanged() override;
