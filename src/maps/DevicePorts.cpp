@@ -49,11 +49,6 @@ QByteArray g_receive;
 
 std::unique_ptr<QFile> g_output;
 
-QString Tr(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 void TMyComm::MyReceive()
 {
     g_receive += readAll();
@@ -110,7 +105,7 @@ QString ChooseOutputName(const QString &given, bool dxf)
     if (!name.isEmpty())
         return name;
     TFileDialogRequest request;
-    request.title = Tr("Výstupní soubor", "Output file");
+    request.title = GetLangText(QStringLiteral("Výstupní soubor"), QStringLiteral("Output file"));
     request.filter = dxf ? QStringLiteral("DXF |*.DXF") : QStringLiteral("Plotter export|*.TXP");
     request.folder = GetExportFolder();
     request.save = true;
@@ -136,7 +131,7 @@ bool OpenDeviceOutput(const QString &name)
             return false;
         auto out = std::make_unique<QFile>(file);
         if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            MyMessageDlg(QString(), Tr("Soubor %1 nelze vytvořit: %2", "Cannot create the file %1: %2").arg(file, out->errorString()),
+            MyMessageDlg(QString(), GetLangText(QStringLiteral("Soubor %1 nelze vytvořit: %2"), QStringLiteral("Cannot create the file %1: %2")).arg(file, out->errorString()),
                          mtError, mbOK);
             return false;
         }

@@ -23,11 +23,6 @@ constexpr qint64 MaxPclRowBytes = 65535;
 // The BMP's size fields are 32-bit; readers expect less than 2 GiB.
 constexpr qint64 MaxBmpBytes = 0x7FFFFFFF;
 
-QString Tr(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 // The printer file, read forward through a small window.
 class TByteStream {
 public:
@@ -145,24 +140,24 @@ public:
         if (fi.completeBaseName().isEmpty() || fi.fileName().startsWith(QLatin1Char('.')))
             res.OutputFile = inputName + QStringLiteral(".BMP");
         if (QFileInfo(res.OutputFile).absoluteFilePath().compare(fi.absoluteFilePath(), Qt::CaseInsensitive) == 0)
-            return Fail(res, Tr("Soubor tiskárny se jmenuje jako obrázek BMP, který by ho přepsal.",
-                                "The printer file has the name of the BMP picture, which would overwrite it."));
+            return Fail(res, GetLangText(QStringLiteral("Soubor tiskárny se jmenuje jako obrázek BMP, který by ho přepsal."),
+                                QStringLiteral("The printer file has the name of the BMP picture, which would overwrite it.")));
         QFile in(inputName);
         if (!in.open(QIODevice::ReadOnly))
-            return Fail(res, Tr("Soubor %1 nelze otevřít: %2", "Cannot open the file %1: %2").arg(inputName, in.errorString()));
+            return Fail(res, GetLangText(QStringLiteral("Soubor %1 nelze otevřít: %2"), QStringLiteral("Cannot open the file %1: %2")).arg(inputName, in.errorString()));
         TByteStream stream(in);
 
         // Pass 1: the size of the picture.
         if (!Pass(stream, 1, nullptr, res))
             return res;
         if (m_bands == 0 || m_width <= m_minStart)
-            return Fail(res, Tr("V souboru tiskárny není žádná rastrová grafika tohoto typu tiskárny.",
-                                "The printer file holds no raster graphics of this printer type."));
+            return Fail(res, GetLangText(QStringLiteral("V souboru tiskárny není žádná rastrová grafika tohoto typu tiskárny."),
+                                QStringLiteral("The printer file holds no raster graphics of this printer type.")));
         m_width -= m_minStart;
         const qint64 height = m_fileType == pftEpson24 ? m_bands * EpsonPins : m_bands;
         m_rowBytes = BmpRowBytes(m_width, m_bitsPerPixel);
         if (m_width > 0x7FFFFFFF || height > 0x7FFFFFFF || m_rowBytes * height > MaxBmpBytes - m_headerSize)
-            return Fail(res, Tr("Obrázek by byl příliš velký (%1 x %2 bodů).", "The picture would be too large (%1 x %2 pixels).")
+            return Fail(res, GetLangText(QStringLiteral("Obrázek by byl příliš velký (%1 x %2 bodů)."), QStringLiteral("The picture would be too large (%1 x %2 pixels)."))
                                  .arg(m_width)
                                  .arg(height));
         res.Width = int(m_width);
@@ -171,7 +166,7 @@ public:
         // The BMP: header, then a white picture of the final size.
         QSaveFile out(res.OutputFile);
         if (!out.open(QIODevice::WriteOnly))
-            return Fail(res, Tr("Soubor %1 nelze vytvořit: %2", "Cannot create the file %1: %2").arg(res.OutputFile, out.errorString()));
+            return Fail(res, GetLangText(QStringLiteral("Soubor %1 nelze vytvořit: %2"), QStringLiteral("Cannot create the file %1: %2")).arg(res.OutputFile, out.errorString()));
         QByteArray white(m_rowBytes, char(m_background));
         bool ok = out.write(BmpHeader(height)) == m_headerSize;
         for (qint64 r = 0; ok && r < height; ++r)
@@ -184,7 +179,7 @@ public:
         }
         ok = ok && FlushBand(out) && out.commit();
         if (!ok)
-            return Fail(res, Tr("Soubor %1 nelze zapsat: %2", "Cannot write the file %1: %2").arg(res.OutputFile, out.errorString()));
+            return Fail(res, GetLangText(QStringLiteral("Soubor %1 nelze zapsat: %2"), QStringLiteral("Cannot write the file %1: %2")).arg(res.OutputFile, out.errorString()));
         res.Ok = true;
         return res;
     }
@@ -232,7 +227,7 @@ private:
     bool Pass(TByteStream &s, int pass, QSaveFile *out, TPrnToBmpResult &res)
     {
         if (!s.Rewind())
-            return Fail(res, Tr("Soubor tiskárny nelze číst.", "Cannot read the printer file.")), false;
+            return Fail(res, GetLangText(QStringLiteral("Soubor tiskárny nelze číst."), QStringLiteral("Cannot read the printer file."))), false;
         m_band = 0;
         m_blockInBand = 1;
         m_plane = 0;
@@ -252,7 +247,7 @@ private:
             if (!error.isEmpty())
                 return Fail(res, error), false;
             if (s.Failed())
-                return Fail(res, Tr("Soubor tiskárny nelze číst.", "Cannot read the printer file.")), false;
+                return Fail(res, GetLangText(QStringLiteral("Soubor tiskárny nelze číst."), QStringLiteral("Cannot read the printer file."))), false;
             if (!found) {
                 if (m_truncatedAt >= 0 && pass == 1)
                     res.Warnings << Truncated(m_truncatedAt);
@@ -284,8 +279,8 @@ private:
             } else {
                 if (m_plane > 3 && m_colours == 16) {
                     if (!warnedPlanes)
-                        res.Warnings << Tr("Řádky mají víc než tři barevné roviny; další roviny jsou vynechány.",
-                                           "Rows have more than three colour planes; the further planes are left out.");
+                        res.Warnings << GetLangText(QStringLiteral("Řádky mají víc než tři barevné roviny; další roviny jsou vynechány."),
+                                           QStringLiteral("Rows have more than three colour planes; the further planes are left out."));
                     warnedPlanes = true;
                     continue;
                 }
@@ -298,15 +293,15 @@ private:
 
     QString Truncated(qint64 offset) const
     {
-        return Tr("Soubor tiskárny končí uvnitř grafického bloku (bajt %1); obrázek obsahuje, co bylo před ním.",
-                  "The printer file ends inside a graphics block (byte %1); the picture holds what came before it.")
+        return GetLangText(QStringLiteral("Soubor tiskárny končí uvnitř grafického bloku (bajt %1); obrázek obsahuje, co bylo před ním."),
+                  QStringLiteral("The printer file ends inside a graphics block (byte %1); the picture holds what came before it."))
             .arg(offset);
     }
 
     QString Unsupported(const QString &what, qint64 offset) const
     {
-        return Tr("Soubor tiskárny obsahuje %1 (bajt %2), který neumím převést.",
-                  "The printer file holds %1 (byte %2), which cannot be converted.")
+        return GetLangText(QStringLiteral("Soubor tiskárny obsahuje %1 (bajt %2), který neumím převést."),
+                  QStringLiteral("The printer file holds %1 (byte %2), which cannot be converted."))
             .arg(what)
             .arg(offset);
     }
@@ -362,7 +357,7 @@ private:
                     return false;
                 const int mode = s.Peek(2);
                 if (mode != 39) {
-                    error = Unsupported(Tr("grafiku Epson v režimu %1", "Epson graphics of mode %1").arg(mode), at);
+                    error = Unsupported(GetLangText(QStringLiteral("grafiku Epson v režimu %1"), QStringLiteral("Epson graphics of mode %1")).arg(mode), at);
                     return false;
                 }
                 block.Columns = s.Peek(3) + 256 * s.Peek(4);
@@ -376,7 +371,7 @@ private:
             case 'Y':
             case 'Z':
                 // 8-pin graphics: their data cannot be told from commands.
-                error = Unsupported(Tr("8jehličkovou grafiku Epson", "Epson 8-pin graphics"), at);
+                error = Unsupported(GetLangText(QStringLiteral("8jehličkovou grafiku Epson"), QStringLiteral("Epson 8-pin graphics")), at);
                 return false;
             default:
                 s.Skip(1);
@@ -421,7 +416,7 @@ private:
                 int digits = 0;
                 while (s.Peek(k) >= '0' && s.Peek(k) <= '9') {
                     if (++digits > 9) {
-                        error = Unsupported(Tr("příliš dlouhé číslo", "a number too long"), at);
+                        error = Unsupported(GetLangText(QStringLiteral("příliš dlouhé číslo"), QStringLiteral("a number too long")), at);
                         return false;
                     }
                     value = value * 10 + (s.Peek(k++) - '0');
@@ -446,12 +441,12 @@ private:
                     value = 0;
                 if (p == '*' && g == 'b') {
                     if (upper == 'M' && value != 0) {
-                        error = Unsupported(Tr("komprimovaný rastr PCL", "compressed PCL raster"), at);
+                        error = Unsupported(GetLangText(QStringLiteral("komprimovaný rastr PCL"), QStringLiteral("compressed PCL raster")), at);
                         return false;
                     }
                     if (upper == 'V' || upper == 'W') {
                         if (value > MaxPclRowBytes) {
-                            error = Unsupported(Tr("rastrový řádek PCL o %1 bajtech", "a PCL raster row of %1 bytes").arg(value), at);
+                            error = Unsupported(GetLangText(QStringLiteral("rastrový řádek PCL o %1 bajtech"), QStringLiteral("a PCL raster row of %1 bytes")).arg(value), at);
                             return false;
                         }
                         s.Skip(k);

@@ -39,6 +39,9 @@
 #include "foundation/ui/SmallDialogs.h"
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
+#include "maps/DevicePorts.h"
+#include "maps/ui/PlotrDef.h"
+#include "maps/ui/PrnToBmp.h"
 #include "platform/IniFile.h"
 #include "reports/IofXmlExport.h"
 #include "reports/ReportPipeline.h"
@@ -314,6 +317,16 @@ static void InstallAnalysisWindows()
     ShowAnalysisTableHook = ShowAnalysisTable;
 }
 
+// The plotter driver editor and the printer-file conversion of the Options menu.
+static void InstallPlotterWindows()
+{
+    ShowPlotterDriverDialog = [] { RunPlotterDriverDialog(); };
+    ShowPrintToBmpDialog = [](const TPrintToBmpTexts &t) {
+        RunPrintToBmpDialog(t.caption, t.findButton, t.printerTypeLabel, t.printerTypes.value(0), t.printerTypes.value(1),
+                            t.coloursLabel, t.colours.value(0), t.colours.value(1));
+    };
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -382,6 +395,7 @@ int RunProgram(int argc, char *argv[])
     InstallReadoutWindows();
     InstallArchiveServices();
     InstallAnalysisWindows();
+    InstallPlotterWindows();
     if (!CheckDataFolderPathLength())
         return 0;
 
@@ -462,6 +476,7 @@ int RunProgram(int argc, char *argv[])
         plainMessage(exceptionText(e));
     }
     mainForm.reset();
+    CloseAllDevicePorts();
     CloseLog();
     return code;
 }
