@@ -18,6 +18,7 @@ constexpr int InfoHeaderSize = 40;
 // Resolutions beyond this are no scan but a broken header; they would make
 // the frame larger than any scroll bar holds.
 constexpr qint32 MaxPixelsPerMetre = 1000000;
+constexpr int TemplateAllocationLimitMb = 1024;
 // The frame in window pixels stays well inside an int.
 constexpr double MaxScrollRange = 1 << 30;
 
@@ -29,36 +30,36 @@ const QString CannotCreateText = QStringLiteral("Unable to create Windows 3.0 bi
 
 } // namespace
 
-bool ReadBmpHeader(const QByteArray &file, TBmpHeaderInfo &info, QString &error)
+bool ReadBmpHeader(const QByteArray &header, qint64 fileSize, TBmpHeaderInfo &info, QString &error)
 {
-    if (file.size() < FileHeaderSize + 4 || le32(file, FileHeaderSize) != InfoHeaderSize) {
+    if (header.size() < FileHeaderSize + 4 || le32(header, FileHeaderSize) != InfoHeaderSize) {
         error = NotBitmapText;
         return false;
     }
-    if (file.size() < FileHeaderSize + InfoHeaderSize || file.left(2) != "BM") {
+    if (header.size() < FileHeaderSize + InfoHeaderSize || header.left(2) != "BM") {
         error = NotBitmapText;
         return false;
     }
-    info.Width = le32(file, 18);
-    info.Height = le32(file, 22);
-    const quint16 planes = le16(file, 26);
-    const quint16 bitCount = le16(file, 28);
-    const qint32 compression = le32(file, 30);
-    info.PixelsPerMetreX = le32(file, 38);
-    const qint32 colourCount = le32(file, 46);
-    const qint64 dataOffset = quint32(le32(file, 10));
+    info.Width = le32(header, 18);
+    info.Height = le32(header, 22);
+    const quint16 planes = le16(header, 26);
+    const quint16 bitCount = le16(header, 28);
+    const qint32 compression = le32(header, 30);
+    info.PixelsPerMetreX = le32(header, 38);
+    const qint32 colourCount = le32(header, 46);
+    const qint64 dataOffset = quint32(le32(header, 10));
     const qint64 height = std::abs(qint64(info.Height));
     const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
     if (info.Width <= 0 || info.Width > 0xFFFF || height == 0 || height > 0xFFFF || planes != 1 || !knownDepth
         || compression < 0 || compression > 3 || colourCount < 0 || info.PixelsPerMetreX < 0
         || info.PixelsPerMetreX > MaxPixelsPerMetre || dataOffset < FileHeaderSize + InfoHeaderSize
-        || dataOffset >= file.size()) {
+        || dataOffset >= fileSize) {
         error = NotBitmapText;
         return false;
     }
     if (compression == 0) {
         const qint64 rowBytes = (qint64(info.Width) * bitCount + 31) / 32 * 4;
-        if (dataOffset + rowBytes * height > file.size()) {
+        if (dataOffset + rowBytes * height > fileSize) {
             error = CannotCreateText;
             return false;
         }
@@ -108,14 +109,11 @@ double TBmpViewCore::ViewOriginY() const { return m_vertPos / m_zoom * m_mmPerPi
 double TBmpViewCore::ScreenToMapX(int px) const { return ViewOriginX() + px / m_zoom * m_mmPerPixel; }
 double TBmpViewCore::ScreenToMapY(int py) const { return MapFrameMm - (ViewOriginY() + py / m_zoom * m_mmPerPixel); }
 
-int TBmpViewCore::MapToWindowX(double x) const
-{
-    return int(std::clamp<long long>(nearest((x - ViewOriginX()) / m_mmPerPixel * m_zoom), INT_MIN, INT_MAX));
-}
+int TBmpViewCore::MapToWindowX(double x) const { return nearestInt((x - ViewOriginX()) / m_mmPerPixel * m_zoom); }
 
 int TBmpViewCore::MapToWindowY(double y) const
 {
-    return int(std::clamp<long long>(nearest(((MapFrameMm - y) - ViewOriginY()) / m_mmPerPixel * m_zoom), INT_MIN, INT_MAX));
+    return nearestInt(((MapFrameMm - y) - ViewOriginY()) / m_mmPerPixel * m_zoom);
 }
 
 // --- template
@@ -131,15 +129,19 @@ bool TBmpViewCore::LoadBitmap(const QString &fileName, bool centred, double zoom
     QFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot open bitmap file"));
-    const QByteArray bytes = file.readAll();
+    const QByteArray header = file.read(FileHeaderSize + InfoHeaderSize);
+    const qint64 fileSize = file.size();
     file.close();
     TBmpHeaderInfo info;
     QString error;
-    if (!ReadBmpHeader(bytes, info, error))
+    if (!ReadBmpHeader(header, fileSize, info, error))
         return fail(error);
 
+    QImageReader reader(fileName, "BMP");
+    // A scanned 600 mm frame at 400 dpi still loads.
+    reader.setAllocationLimit(TemplateAllocationLimitMb);
     QImage image;
-    if (!image.loadFromData(bytes, "BMP") || image.isNull() || image.width() > 0xFFFF || image.height() > 0xFFFF)
+    if (!reader.read(&image) || image.isNull() || image.width() > 0xFFFF || image.height() > 0xFFFF)
         return fail(CannotCreateText);
     m_picture = image;
     m_bmpWidth = quint16(image.width());

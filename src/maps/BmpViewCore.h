@@ -31,9 +31,9 @@ struct TBmpHeaderInfo {
     qint32 PixelsPerMetreX = 0;
 };
 
-// Checks the file headers of a Windows bitmap with the 40-byte information
-// header, bounded by the file's size; false with the reason in `error`.
-bool ReadBmpHeader(const QByteArray &file, TBmpHeaderInfo &info, QString &error);
+// Checks the first 54 bytes of a Windows bitmap file with the 40-byte
+// information header against the file's size; false with the reason in `error`.
+bool ReadBmpHeader(const QByteArray &header, qint64 fileSize, TBmpHeaderInfo &info, QString &error);
 
 class TBmpViewCore {
 public:

@@ -84,8 +84,9 @@ bool canvasDevice(int device)
 
 void canvasMoveDraw(bool draw, const QPoint &to)
 {
-    if (draw && S.CurrentCanvas)
-        S.CurrentCanvas->drawLine(S.CanvasPosition, to);
+    QPainter *const canvas = DeviceCanvas();
+    if (draw && canvas)
+        canvas->drawLine(S.CanvasPosition, to);
     S.CanvasPosition = to;
 }
 
@@ -146,6 +147,8 @@ void setCanvasFont(QPainter *canvas, int size, double deviceDpi, bool arial)
 }
 
 } // namespace
+
+QPainter *DeviceCanvas() { return canvasFor(MapOutputDevice); }
 
 double DeviceStep()
 {
@@ -244,12 +247,13 @@ void SetDevicePen(const QColor &colour, double width, double textSize)
 
 void SetScreenPenWidth(double width)
 {
-    if (!S.CurrentCanvas)
+    QPainter *const canvas = DeviceCanvas();
+    if (!canvas)
         return;
     const TScreenValues v = screenValues();
-    QPen pen = S.CurrentCanvas->pen();
+    QPen pen = canvas->pen();
     pen.setWidth(nearestInt(std::max(1.0, width / v.mmPerPixel * v.zoom)));
-    S.CurrentCanvas->setPen(pen);
+    canvas->setPen(pen);
 }
 
 void SetPreviewTransform(double offsetX, double offsetY, double mmPerPixelX, double mmPerPixelY)
@@ -467,7 +471,7 @@ void DrawArc(bool fullCircle, double cx, double cy, double r, double a1, double 
     }
     DevicePenDown();
     if (canvasDevice(MapOutputDevice)) {
-        QPainter *c = S.CurrentCanvas;
+        QPainter *c = DeviceCanvas();
         if (c && !(MapOutputDevice == odPrinter && IsOutputSuppressed())) {
             const QPoint topLeft = DevicePoint(cx - r, cy + r), bottomRight = DevicePoint(cx + r, cy - r);
             const QRectF box{QPointF(topLeft), QPointF(bottomRight)};

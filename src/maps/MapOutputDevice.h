@@ -104,6 +104,11 @@ extern const TBmpViewCore *ScreenView;
 extern QPainter *PrinterCanvas;
 extern QPainter *BitmapCanvas;
 extern QPainter *PreviewCanvas;
+// The canvas of the current device: the screen's for the screen, plotter and
+// DXF, the printer's, the bitmap's, or the preview's (the canvas SetDevicePen
+// last chose when no preview canvas is set). Whoever ends a painter clears
+// its pointer here.
+QPainter *DeviceCanvas();
 
 // Where DeviceWrite sends: the plotter's port or output file, the DXF file.
 // Whoever opens the output sets it and clears it when closing; while it is

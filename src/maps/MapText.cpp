@@ -82,7 +82,7 @@ bool verticalText() { return GetI16(EventBuf, EventField::PlotterFontOrientation
 
 void canvasText(const QString &text, const QPoint &at)
 {
-    QPainter *c = DeviceState.CurrentCanvas;
+    QPainter *c = DeviceCanvas();
     if (!c)
         return;
     // Texts stand on their reference point: the bottom of the line, not the base line.

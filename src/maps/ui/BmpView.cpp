@@ -250,6 +250,8 @@ void TBMPViewForm::mouseReleaseEvent(QMouseEvent *event) { FormMouseUp(event->po
 
 void TBMPViewForm::keyPressEvent(QKeyEvent *event)
 {
+    // While the view frame is placed only Enter and Escape count.
+    const bool frame = m_viewFrameActive;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -259,7 +261,8 @@ void TBMPViewForm::keyPressEvent(QKeyEvent *event)
         FormKeyDown(27);
         break;
     default:
-        QAbstractScrollArea::keyPressEvent(event);
+        if (!frame)
+            QAbstractScrollArea::keyPressEvent(event);
         return;
     }
 }
