@@ -1,5 +1,6 @@
 #include "shell/StartUp.h"
 
+#include "analysis/ui/AnalChar.h"
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
 #include "shell/MainCourseCommands.h"
@@ -315,6 +316,8 @@ static void InstallAnalysisWindows()
 {
     ShowAnalysisOptions = ExecAnalysisOptions;
     ShowAnalysisTableHook = ShowAnalysisTable;
+    ShowAnalysisChartHook = ShowAnalysisChart;
+    ShowCompareLegsHook = ShowCompareLegs;
 }
 
 // The plotter driver editor and the printer-file conversion of the Options menu.

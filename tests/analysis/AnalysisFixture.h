@@ -7,6 +7,14 @@
 
 namespace vesk::test {
 
+// A minutes.seconds time packed.
+inline TPackedTime T(double x)
+{
+    TPackedTime p;
+    RealToPackedTime(p, x);
+    return p;
+}
+
 class TAnalysisFixture : public TResultFixture {
 public:
     TAnalysisFixture()

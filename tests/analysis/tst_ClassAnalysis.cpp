@@ -7,15 +7,7 @@
 #include <QTest>
 
 using namespace vesk;
-
-namespace {
-TPackedTime T(double x)
-{
-    TPackedTime p;
-    RealToPackedTime(p, x);
-    return p;
-}
-} // namespace
+using test::T;
 
 class TestClassAnalysis : public QObject {
     Q_OBJECT

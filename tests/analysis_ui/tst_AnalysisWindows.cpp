@@ -2,6 +2,7 @@
 #include "MessageRecorder.h"
 #include "TestMain.h"
 #include "analysis/RunSelection.h"
+#include "analysis/ui/AnalChar.h"
 #include "analysis/ui/AnalFaces.h"
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
@@ -175,6 +176,59 @@ private slots:
         QVERIFY(SelectRunners(QStringLiteral("H21"), true, true));
         TSelectedRun run;
         QVERIFY(!GetSelectedRun(run));
+    }
+
+    // More than ten runners: the first ten until a selection, and again
+    // after the series type changes.
+    void chartShowsTheFirstTen()
+    {
+        for (int i = 0; i < 10; ++i)
+            m_fx->Runner(QStringLiteral("Runner %1").arg(i), m_fx->h21, 40.00 + i);
+        TFAnalChart w;
+        QCOMPARE(w.Chart1->Title(), QStringLiteral("Passing places"));
+        QCOMPARE(int(w.Chart1->Series().size()), 10);
+        QCOMPARE(w.Chart1->Series()[0].Title, QStringLiteral(" 30.00 Anna"));
+        QCOMPARE(w.Chart1->Series()[1].Values, (QVector<double>{2, 2, 2, 2}));
+        onDialog<TFSelectRunners>([](TFSelectRunners *d) {
+            d->ListBox1->selectAll();
+            d->btOK->click();
+        });
+        w.btSelRun->click();
+        QCOMPARE(int(w.Chart1->Series().size()), 12);
+        w.cbType->setCurrentIndex(1);
+        QCOMPARE(int(w.Chart1->Series().size()), 10);
+        QVERIFY(!w.SpinEdit1->isEnabled());
+        w.rgSplits->SetItemIndex(1);
+        emit w.rgSplits->ItemClicked(1);
+        QCOMPARE(w.Chart1->Title(), QStringLiteral("Splittimes places"));
+        QCOMPARE(w.Chart1->Series()[0].Values, (QVector<double>{1, 2, 1, 1}));
+        w.chbAver->click();
+        QVERIFY(!w.rgSplits->isEnabled());
+        QCOMPARE(w.Chart1->Title(), QStringLiteral("Average per km"));
+        QCOMPARE(w.Chart1->Series()[0].Values, (QVector<double>{8.00, 8.00, 8.00, 5.00}));
+        QVERIFY(!w.Chart1->grab().isNull());
+    }
+
+    void legComparisonWindow()
+    {
+        auto *w = new TFAnalLegs;
+        TScopeGuard close([w] { w->close(); });
+        QVERIFY(!w->cbClasses->isEnabled());
+        w->chbAllClasses->click();
+        QVERIFY(w->cbClasses->isEnabled());
+        w->seCont1->setValue(51);
+        w->seCont2->setValue(52);
+        w->btDo->click();
+        QCOMPARE(w->StringGrid1->rowCount(), 2);
+        QCOMPARE(w->StringGrid1->item(0, 5)->text().trimmed(), QStringLiteral("Bert"));
+        QCOMPARE(w->StringGrid1->item(1, 3)->text(), QStringLiteral("+60%"));
+        QCOMPARE(w->StringGrid1->item(1, 2)->background().color(), QColor(255, 96, 96));
+        QCOMPARE(w->StringGrid1->item(0, 2)->background().color(), QColor(0, 128, 0));
+        test::MessageRecorder shown;
+        w->seCont2->setValue(99);
+        w->btDo->click();
+        QCOMPARE(shown.texts(), QStringList{QStringLiteral("Control 99 not found")});
+        QCOMPARE(w->StringGrid1->rowCount(), 2);
     }
 
     void facesWithMissingAndBrokenPictures()

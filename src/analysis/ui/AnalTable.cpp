@@ -1,7 +1,7 @@
 #include "analysis/ui/AnalTable.h"
 
 #include "analysis/RunSelection.h"
-#include "analysis/ui/AnalysisPrint.h"
+#include "analysis/ui/AnalysisWidgets.h"
 #include "analysis/ui/SelectRunners.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
@@ -25,11 +25,6 @@ namespace vesk {
 std::function<void(const QString &, bool, bool, bool, bool)> WriteAnalysisWebPagesHook;
 
 namespace {
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 QCheckBox *Box(QWidget *parent, const char *name, const QString &caption, bool on)
 {
     auto *box = new QCheckBox(caption, parent);
@@ -38,43 +33,35 @@ QCheckBox *Box(QWidget *parent, const char *name, const QString &caption, bool o
     return box;
 }
 
-QPushButton *Button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 // A folder for the analysis files; empty when cancelled.
 QString AskFolder()
 {
-    return ChooseFolder(L("Vyber složku", "Select folder"), GetExportFolder());
+    return ChooseFolder(AnalText("Vyber složku", "Select folder"), GetExportFolder());
 }
 } // namespace
 
 TAnalTable::TAnalTable(QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("AnalTable"));
-    setWindowTitle(L("Analýza závodu - tabulka", "Event analysis - table"));
+    setWindowTitle(AnalText("Analýza závodu - tabulka", "Event analysis - table"));
     RememberPosition = true;
     cbClass = new QComboBox(this);
     cbClass->setObjectName(QStringLiteral("cbClass"));
     const QString minutes = QStringLiteral(" [min]");
     const QString percent = QStringLiteral(" [%]");
-    chbAccTim = Box(this, "chbAccTim", L("Průběžné časy", "Accumulated times"), true);
-    chbAccMin = Box(this, "chbAccMin", L("Celková ztráta", "Accumulated loss") + minutes, false);
-    chbAccPro = Box(this, "chbAccPro", L("Celková ztráta", "Accumulated loss") + percent, false);
-    chbSplTim = Box(this, "chbSplTim", L("Mezičasy", "Splittimes"), true);
-    chbSplMin = Box(this, "chbSplMin", L("Ztráta mezi kontrolami", "Splittimes loss") + minutes, false);
-    chbSplPro = Box(this, "chbSplPro", L("Ztráta mezi kontrolami", "Splittimes loss") + percent, false);
-    chbPlaces = Box(this, "chbPlaces", L("Umístění", "Places"), true);
-    chbAver = Box(this, "chbAver", L("Průměr na km", "Average per km"), false);
+    chbAccTim = Box(this, "chbAccTim", AnalText("Průběžné časy", "Accumulated times"), true);
+    chbAccMin = Box(this, "chbAccMin", AnalText("Celková ztráta", "Accumulated loss") + minutes, false);
+    chbAccPro = Box(this, "chbAccPro", AnalText("Celková ztráta", "Accumulated loss") + percent, false);
+    chbSplTim = Box(this, "chbSplTim", AnalText("Mezičasy", "Splittimes"), true);
+    chbSplMin = Box(this, "chbSplMin", AnalText("Ztráta mezi kontrolami", "Splittimes loss") + minutes, false);
+    chbSplPro = Box(this, "chbSplPro", AnalText("Ztráta mezi kontrolami", "Splittimes loss") + percent, false);
+    chbPlaces = Box(this, "chbPlaces", AnalText("Umístění", "Places"), true);
+    chbAver = Box(this, "chbAver", AnalText("Průměr na km", "Average per km"), false);
     chbHodiny = Box(this, "chbHodiny", QStringLiteral("H:MM:SS"), false);
-    btSelRun = Button(this, "btSelRun", L("Vybrat závodníky", "Select runners"));
-    btPrint = Button(this, "btPrint", L("Tisk", "Print"));
-    Button1 = Button(this, "Button1", QStringLiteral("HTM"));
-    btCSV = Button(this, "btCSV", QStringLiteral("CSV"));
+    btSelRun = AnalButton(this, "btSelRun", AnalText("Vybrat závodníky", "Select runners"));
+    btPrint = AnalButton(this, "btPrint", AnalText("Tisk", "Print"));
+    Button1 = AnalButton(this, "Button1", QStringLiteral("HTM"));
+    btCSV = AnalButton(this, "btCSV", QStringLiteral("CSV"));
     Button1->setEnabled(bool(WriteAnalysisWebPagesHook));
     StringGrid2 = new QTableWidget(this);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));

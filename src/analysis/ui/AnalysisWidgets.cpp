@@ -1,4 +1,4 @@
-#include "analysis/ui/AnalysisPrint.h"
+#include "analysis/ui/AnalysisWidgets.h"
 
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
@@ -7,9 +7,23 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QPushButton>
 #include <QWidget>
 
 namespace vesk {
+
+QString AnalText(const char *czech, const char *english)
+{
+    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
+}
+
+QPushButton *AnalButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
 
 bool PrintWindowImage(QWidget *window)
 {

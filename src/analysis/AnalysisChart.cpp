@@ -1,0 +1,91 @@
+#include "analysis/AnalysisChart.h"
+
+#include "foundation/Lang.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+QString AnalysisChartTitle(const TAnalChartOptions &o)
+{
+    auto L = [](const char *czech, const char *english) {
+        return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
+    };
+    if (o.Aver)
+        return L("Průměr na km", "Average per km");
+    const QString unit = o.PlaceLoss == 1 ? QStringLiteral(" [min]") : QStringLiteral(" [%]");
+    if (!o.Legs)
+        return o.PlaceLoss == 0 ? L("Průběžné umístění", "Passing places") : L("Celková ztráta", "Accumulated loss") + unit;
+    if (o.PlaceLoss == 0)
+        return L("Umístění mezi kontrolami", "Splittimes places");
+    if (o.PlaceLoss == 1)
+        return L("Ztráta mezi kontrolami", "Splitimes loss") + unit;
+    return L("Ztráta mezi kontrolami", "Splittimes loss") + unit;
+}
+
+Qt::PenStyle ChartPenStyle(int q)
+{
+    switch (q % 5) {
+    case 1:
+        return Qt::SolidLine;
+    case 2:
+        return Qt::DashDotDotLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashLine;
+    default:
+        return Qt::DotLine;
+    }
+}
+
+namespace {
+
+// The colours the series take in turn.
+const QColor SeriesColours[] = {Qt::red, Qt::green, Qt::yellow, Qt::blue, Qt::white, Qt::gray, Qt::magenta,
+                                Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkMagenta,
+                                Qt::darkCyan, Qt::cyan, Qt::black};
+
+double ChartValue(const TClassAnalysis &a, int r, int w, const TAnalChartOptions &o)
+{
+    if (o.Aver) {
+        const double km = a.CumDistance[w] - a.CumDistance[w - 1];
+        if (km == 0 || IsNoTime(a.SplitTime[r][w]))
+            return 0;
+        return DecimalMinutesToTime(PackedDecimalMinutes(a.SplitTime[r][w]) / km);
+    }
+    if (o.PlaceLoss == 0)
+        return o.Legs ? a.SplitPlace[r][w] : a.CumPlace[r][w];
+    const TPackedTime t = o.Legs ? a.SplitTime[r][w] : a.CumTime[r][w];
+    const TPackedTime best = o.Legs ? a.BestSplitTime[w] : a.BestCumTime[w];
+    // Without a time or a best time to compare with there is no loss.
+    if (IsNoTime(t) || IsNoTime(best))
+        return 0;
+    if (o.PlaceLoss == 1)
+        return SubtractTimes(PackedTimeToReal(t), PackedTimeToReal(best));
+    if (PackedTimeToReal(best) == 0)
+        return 0;
+    return (PackedDecimalMinutes(t) / PackedDecimalMinutes(best) - 1) * 100;
+}
+
+} // namespace
+
+std::vector<TChartSeries> BuildAnalysisChartSeries(const TClassAnalysis &a, const TAnalChartOptions &o)
+{
+    std::vector<TChartSeries> series;
+    const int runners = o.FirstTen ? std::min(a.RunnerCount, 10) : a.RunnerCount;
+    const int positions = a.PositionCount();
+    for (int q = 1; q <= runners; ++q) {
+        TChartSeries s;
+        s.Title = PackedTimeToText(a.CumTime[q][positions]) + QLatin1Char(' ') + a.RunnerName[q];
+        s.Colour = SeriesColours[(q - 1) % std::size(SeriesColours)];
+        s.Style = o.Kind == TChartKind::Line ? ChartPenStyle(q) : Qt::SolidLine;
+        s.Width = o.Kind == TChartKind::Line ? std::clamp(o.LineWidth, 1, 5) : 1;
+        for (int w = 1; w <= positions; ++w)
+            s.Values << ChartValue(a, q, w, o);
+        series.push_back(s);
+    }
+    return series;
+}
+
+} // namespace vesk

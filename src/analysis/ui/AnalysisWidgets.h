@@ -1,0 +1,18 @@
+#pragma once
+// Small pieces the analysis windows share: their texts, their buttons and
+// printing a window's image on the program's printer, fitted to the page.
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+namespace vesk {
+
+// GetLangText of two UTF-8 texts.
+QString AnalText(const char *czech, const char *english);
+// A named button that is no default button of its dialog.
+QPushButton *AnalButton(QWidget *parent, const char *name, const QString &caption);
+// False, after a message, when the printer could not be started.
+bool PrintWindowImage(QWidget *window);
+
+} // namespace vesk
