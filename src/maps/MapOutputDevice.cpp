@@ -5,8 +5,10 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/Prompts.h"
 #include "maps/BmpViewCore.h"
+#include "maps/DevicePorts.h"
 #include "maps/DxfOutput.h"
 #include "maps/MapUnits.h"
+#include "maps/PlotterDrivers.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -20,7 +22,6 @@ namespace vesk {
 
 qint16 MapOutputDevice = odScreen;
 bool PrintAborted = false;
-TDeviceDriverParams DeviceDriver;
 TMapDeviceState DeviceState;
 QPainter *ScreenCanvas = nullptr;
 const TBmpViewCore *ScreenView = nullptr;
@@ -150,9 +151,18 @@ void setCanvasFont(QPainter *canvas, int size, double deviceDpi, bool arial)
 
 QPainter *DeviceCanvas() { return canvasFor(MapOutputDevice); }
 
+void ConnectDevicePorts()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    CurrentOutputDeviceHook = [] { return int(MapOutputDevice); };
+}
+
 double DeviceStep()
 {
-    const double step = DeviceDriver.Step;
+    const double step = CurrentPlotterDriver.Step;
     return std::isfinite(step) && step > 0 ? step : BuiltInStep;
 }
 
@@ -169,6 +179,7 @@ void ResetOutputDevice()
 
 void ResetPrintWindow()
 {
+    ConnectDevicePorts();
     const double x1 = GetReal(EventBuf, EventField::PrintWindowX1), y1 = GetReal(EventBuf, EventField::PrintWindowY1);
     const double x2 = GetReal(EventBuf, EventField::PrintWindowX2), y2 = GetReal(EventBuf, EventField::PrintWindowY2);
     // A window stored with its corners swapped is the same window.
@@ -364,8 +375,8 @@ void DeviceMoveDraw(double x, double y)
                 DevicePenDown();
             else if (!draw && S.PlotterPenDown)
                 PlotterPenUp();
-            if (DeviceDriver.Delay > 0)
-                WaitSeconds(DeviceDriver.Delay);
+            if (CurrentPlotterDriver.Delay > 0)
+                WaitSeconds(CurrentPlotterDriver.Delay);
             DeviceWrite("PR" + QByteArray::number(dx) + ',' + QByteArray::number(dy) + ';');
         }
         break;
@@ -528,9 +539,9 @@ void DrawCircle(quint16 cutMask, double diameter, double, double)
 
 void SelectPen(int n)
 {
-    if (IsOutputSuppressed() || DeviceDriver.PenCount == 0)
+    if (IsOutputSuppressed() || CurrentPlotterDriver.PenCount == 0)
         return;
-    if (n < 0 || n > DeviceDriver.PenCount)
+    if (n < 0 || n > CurrentPlotterDriver.PenCount)
         return;
     if (n != S.CurrentPen && MapOutputDevice == odPlotter)
         DeviceWrite("SP" + QByteArray::number(n) + ';');
@@ -541,18 +552,19 @@ void SelectPen(int n)
 
 void SendPlotterInit()
 {
+    ConnectDevicePorts();
     S.QuantPosition = {};
     S.StepPosition = {};
     S.LastPoint = {};
     if (MapOutputDevice != odPlotter)
         return;
-    QByteArray codes = DeviceDriver.InitCodes;
-    if (DeviceDriver.RotateFlag == 1) {
+    QByteArray codes = CurrentPlotterDriver.InitCodes;
+    if (CurrentPlotterDriver.RotateFlag == 1) {
         const qsizetype ip = codes.indexOf("IP;"), iw = codes.indexOf("IW;");
         qsizetype at = ip < 0 ? iw : iw < 0 ? ip : std::min(ip, iw);
         if (at < 0)
             at = codes.size();
-        codes.insert(at, DeviceDriver.RotateCode);
+        codes.insert(at, CurrentPlotterDriver.RotateCode);
     }
     DeviceWrite(codes);
 }
@@ -561,21 +573,41 @@ void PlotterMoveBy(double dx, double dy)
 {
     const double step = DeviceStep();
     DeviceWrite("PR" + QByteArray::number(nearestInt(dx / step)) + ',' + QByteArray::number(nearestInt(dy / step)) + ';');
-    if (DeviceDriver.UseForceMove && !DeviceDriver.ForceMoveCode.trimmed().isEmpty()) {
-        DeviceWrite(DeviceDriver.ForceMoveCode);
-        if (DeviceReplyReader)
+    if (CurrentPlotterDriver.UseForceMove && !CurrentPlotterDriver.ForceMoveCode.trimmed().isEmpty()) {
+        DeviceWrite(CurrentPlotterDriver.ForceMoveCode);
+        // The reply only makes the plotter move; it is not used.
+        if (DeviceReplyReader) {
             DeviceReplyReader(0.1);
+        } else {
+            QByteArray reply;
+            ReadDeviceReply(dpkCom1, reply, 0.1);
+        }
     }
 }
 
 bool DeviceWrite(const QByteArray &text)
 {
-    if (!DeviceOutputSink)
+    if (MapOutputDevice == odDxf) {
+        const QByteArray line = text + "\r\n";
+        return DeviceOutputSink ? DeviceOutputSink(line) : WriteDeviceOutputFile(line);
+    }
+    if (MapOutputDevice != odPlotter)
         return false;
-    if (MapOutputDevice == odPlotter)
+    if (DeviceOutputSink)
         return text.isEmpty() || DeviceOutputSink(text);
-    if (MapOutputDevice == odDxf)
-        return DeviceOutputSink(text + "\r\n");
+    switch (CurrentPlotterDriver.Connection) {
+    case pcFile:
+        return WriteDeviceOutputFile(text);
+    case pcLpt1:
+        WriteDevicePort(dpkLpt1, text);
+        return true;
+    case pcCom1:
+        WriteDevicePort(dpkCom1, text);
+        return true;
+    case pcCom2:
+        WriteDevicePort(dpkCom2, text);
+        return true;
+    }
     return false;
 }
 

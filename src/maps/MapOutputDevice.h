@@ -49,21 +49,8 @@ struct TPrintWindow {
     double bottom = 0;
 };
 
-// What the layer takes from the current plotter driver. The device start of
-// a plot job copies the loaded driver here.
-struct TDeviceDriverParams {
-    double Step = 0.0249; // mm per plotter step
-    double Delay = 0;     // seconds before every move
-    QByteArray InitCodes;
-    quint8 RotateFlag = 0;
-    QByteArray RotateCode = "RO90;";
-    bool UseForceMove = false;
-    QByteArray ForceMoveCode;
-    quint16 PenCount = 0;
-};
-extern TDeviceDriverParams DeviceDriver;
-// The driver's step, or the built-in one when the driver holds none that can
-// be divided by.
+// The step of the current plotter driver, or the built-in one when the driver
+// holds none that can be divided by.
 double DeviceStep();
 
 struct TMapDeviceState {
@@ -110,13 +97,18 @@ extern QPainter *PreviewCanvas;
 // its pointer here.
 QPainter *DeviceCanvas();
 
-// Where DeviceWrite sends: the plotter's port or output file, the DXF file.
-// Whoever opens the output sets it and clears it when closing; while it is
-// empty nothing is written.
+// DeviceWrite sends the plotter's commands to the port of the current driver's
+// connection or to the output file, and DXF lines to the output file, both
+// opened by OpenDeviceOutput. A sink set here takes everything instead (a
+// test, or an output of its own).
 using TDeviceSink = std::function<bool(const QByteArray &bytes)>;
 extern TDeviceSink DeviceOutputSink;
-// Waits that many seconds and returns what the plotter sent meanwhile.
+// Waits that many seconds and returns what the plotter sent meanwhile; in
+// place of the port's reply when set.
 extern std::function<QByteArray(double seconds)> DeviceReplyReader;
+// Lets the device ports know the current device (a DXF file or the plotter).
+// The set-up calls of this layer do it on first use.
+void ConnectDevicePorts();
 // Stores the map output kind in the event settings (0 after an output ends).
 extern std::function<void(int kind)> StoreMapOutputKind;
 

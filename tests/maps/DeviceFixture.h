@@ -5,6 +5,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "maps/MapOutputDevice.h"
+#include "maps/PlotterDrivers.h"
 
 #include <QByteArray>
 
@@ -18,7 +19,7 @@ struct TDeviceFixture {
     {
         MapOutputDevice = device;
         PrintAborted = false;
-        DeviceDriver = {};
+        CurrentPlotterDriver = BuiltInPlotterDriver();
         DeviceState = {};
         ScreenCanvas = PrinterCanvas = BitmapCanvas = PreviewCanvas = nullptr;
         ScreenView = nullptr;

@@ -1,10 +1,13 @@
 #include "DeviceFixture.h"
 #include "TestMain.h"
 #include "foundation/Lang.h"
+#include "maps/DevicePorts.h"
 #include "maps/DxfOutput.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/MapText.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesk;
@@ -57,10 +60,45 @@ private slots:
         QCOMPARE(lines(f.take()), (QStringList{"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
     }
 
+    void filesThroughTheDeviceOutput()
+    {
+        // DXF lines and, with the File connection, plotter commands go to the
+        // file the device output opened.
+        QTemporaryDir dir;
+        auto run = [&](qint16 device, const QString &name, auto draw) {
+            TDeviceFixture f(device, 0, 100, 100, 0);
+            DeviceOutputSink = nullptr;
+            ConnectDevicePorts();
+            CurrentPlotterDriver.Connection = pcFile;
+            CurrentPlotterDriver.Step = 0.5;
+            const QString path = dir.filePath(name);
+            if (!OpenDeviceOutput(path))
+                return QByteArray("not opened");
+            draw();
+            CloseDeviceOutput();
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("not written");
+        };
+        const QByteArray dxf = run(odDxf, QStringLiteral("map.dxf"), [] {
+            DxfFileStart();
+            SetCurrentPoint(10, 10);
+            TDeviceFixture::Polyline({{10, 10}, {20, 10}});
+            DxfFileEnd();
+        });
+        QCOMPARE(lines(dxf).size(), 8 + 24);
+        QVERIFY(dxf.startsWith("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n"));
+        QVERIFY(dxf.endsWith("0\r\nSEQEND\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n"));
+        const QByteArray hpgl = run(odPlotter, QStringLiteral("plot.txp"), [] {
+            SetCurrentPoint(10, 10);
+            TDeviceFixture::Polyline({{10, 10}, {20, 10}});
+        });
+        QCOMPARE(hpgl, QByteArray("PR0,0;PD;PR20,0;PU;"));
+    }
+
     void lineOfThreePointsIsTwoPolylines()
     {
         TDeviceFixture f(odDxf, 0, 100, 100, 0);
-        DeviceDriver.Step = 0.3;
+        CurrentPlotterDriver.Step = 0.3;
         DeviceState.ScaleFactor = 2;
         SetCurrentPoint(10, 10);
         TDeviceFixture::Polyline({{10, 10}, {20, 10}, {20.1, 30}});
@@ -76,7 +114,7 @@ private slots:
     void lineIsCutAtTheWindowAndArcsStayOut()
     {
         TDeviceFixture f(odDxf, 0, 100, 100, 0);
-        DeviceDriver.Step = 0.5;
+        CurrentPlotterDriver.Step = 0.5;
         SetCurrentPoint(50, 50);
         TDeviceFixture::Polyline({{50, 50}, {150, 50}});
         const QStringList out = lines(f.take());
@@ -107,7 +145,7 @@ private slots:
     void strokeFontOnThePlotter()
     {
         TDeviceFixture f(odPlotter);
-        DeviceDriver.Step = 1;
+        CurrentPlotterDriver.Step = 1;
         SetDeviceCharSize(8); // a cell of 1 mm
         SetCurrentPoint(0, 0);
         PlotterText(QStringLiteral("1"));

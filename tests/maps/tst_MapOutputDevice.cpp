@@ -313,7 +313,7 @@ private slots:
     void plotterLineAndPenCommands()
     {
         TDeviceFixture f(odPlotter);
-        DeviceDriver.Step = 0.025;
+        CurrentPlotterDriver.Step = 0.025;
         ResetPrintWindow();
         MoveDrawTo(10, 10);
         DevicePenDown();
@@ -335,7 +335,7 @@ private slots:
         MoveDrawTo(3, 0);
         QCOMPARE(f.take(), QByteArray("PR40,0;"));
         // A driver without a usable step does not divide by zero.
-        DeviceDriver.Step = 0;
+        CurrentPlotterDriver.Step = 0;
         MoveDrawTo(3 + 0.0249, 0);
         QCOMPARE(f.take(), QByteArray("PR1,0;"));
     }
@@ -343,7 +343,7 @@ private slots:
     void plotterClipsToThePrintWindow()
     {
         TDeviceFixture f(odPlotter, 0, 100, 100, 0);
-        DeviceDriver.Step = 0.5;
+        CurrentPlotterDriver.Step = 0.5;
         ResetPrintWindow();
         SetCurrentPoint(50, 50);
         DevicePenDown();
@@ -378,7 +378,7 @@ private slots:
         QFETCH(int, moves);
         QFETCH(double, startDeg);
         TDeviceFixture f(odPlotter);
-        DeviceDriver.Step = 0.001;
+        CurrentPlotterDriver.Step = 0.001;
         ResetPrintWindow();
         MoveDrawTo(50, 50);
         f.take();
@@ -403,30 +403,30 @@ private slots:
         TDeviceFixture f(odPlotter);
         SelectPen(1);
         QCOMPARE(f.take(), QByteArray()); // a driver of 0 pens selects none
-        DeviceDriver.PenCount = 4;
+        CurrentPlotterDriver.PenCount = 4;
         SelectPen(5);
         SelectPen(2);
         SelectPen(2);
         SelectPen(0);
         QCOMPARE(f.take(), QByteArray("SP2;SP0;"));
 
-        DeviceDriver.InitCodes = "\x1b.(;IN;IP;IW;";
-        DeviceDriver.RotateFlag = 1;
+        CurrentPlotterDriver.InitCodes = "\x1b.(;IN;IP;IW;";
+        CurrentPlotterDriver.RotateFlag = 1;
         SendPlotterInit();
         QCOMPARE(f.take(), QByteArray("\x1b.(;IN;RO90;IP;IW;"));
-        DeviceDriver.InitCodes = "IN;";
+        CurrentPlotterDriver.InitCodes = "IN;";
         SendPlotterInit();
         QCOMPARE(f.take(), QByteArray("IN;RO90;"));
 
-        DeviceDriver.Step = 0.025;
-        DeviceDriver.UseForceMove = true;
-        DeviceDriver.ForceMoveCode = "OA;";
+        CurrentPlotterDriver.Step = 0.025;
+        CurrentPlotterDriver.UseForceMove = true;
+        CurrentPlotterDriver.ForceMoveCode = "OA;";
         const TStepPoint before = DeviceState.StepPosition;
         PlotterMoveBy(1, -1);
         QCOMPARE(f.take(), QByteArray("PR40,-40;OA;"));
         QCOMPARE(f.replyWaits, QList<double>{0.1});
         QCOMPARE(DeviceState.StepPosition.x, before.x);
-        DeviceDriver.ForceMoveCode = "  ";
+        CurrentPlotterDriver.ForceMoveCode = "  ";
         PlotterMoveBy(0, 0.5);
         QCOMPARE(f.take(), QByteArray("PR0,20;"));
     }
