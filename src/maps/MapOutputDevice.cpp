@@ -11,7 +11,6 @@
 #include "maps/PlotterDrivers.h"
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>

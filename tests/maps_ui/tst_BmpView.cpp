@@ -46,6 +46,19 @@ class TestBmpView : public QObject {
     }
 
 private slots:
+    void emptyViewScrollsAndHasNothingToUndo()
+    {
+        TBMPViewForm v;
+        v.resize(200, 200);
+        v.show();
+        v.SetScrollPositions(40, 50);
+        v.UndoView();
+        QCOMPARE(v.HorzPosition(), 40);
+        QCOMPARE(v.VertPosition(), 50);
+        QCOMPARE(v.verticalScrollBar()->value(), 50);
+        QCOMPARE(v.verticalScrollBar()->maximum(), 3543 - v.ClientHeight());
+    }
+
     void templateIsPaintedAtItsPlace()
     {
         auto v = view();

@@ -36,7 +36,6 @@ TBMPViewForm::TBMPViewForm(QWidget *parent, double initialZoom)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(true);
     SetClientSize(viewport()->width(), viewport()->height());
-    ViewUpdate(vuCentreFrame, Zoom(), 0, 0);
 }
 
 bool TBMPViewForm::LoadBitmap(const QString &fileName, bool centred, double zoom, double leftX, double bottomY)
