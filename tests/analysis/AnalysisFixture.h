@@ -1,7 +1,9 @@
 #pragma once
 // A class "H21" on a course of three controls with legs of 1, 0.5, 1 and
 // 2 km (map scale 1:10 000), and runners with results and split records
-// whose places are set as the result pass would set them.
+// whose places are set as the result pass would set them. With tables the
+// people side lives in the event's database, as in a real event.
+#include "EventTables.h"
 #include "ResultFixture.h"
 #include "datastore/CompetitionTables.h"
 
@@ -17,8 +19,12 @@ inline TPackedTime T(double x)
 
 class TAnalysisFixture : public TResultFixture {
 public:
-    TAnalysisFixture()
+    explicit TAnalysisFixture(bool tables = false)
     {
+        if (tables) {
+            m_tables = std::make_unique<TEventTables>(folders->workFolder());
+            club = event->AddClub(QStringLiteral("OLG"), QStringLiteral("OLG Zürich"));
+        }
         SetStageMapScale(1, 10.0);
         event->AddPoint(1, 0, 0);
         event->AddPoint(51, 100, 0);
@@ -51,6 +57,9 @@ public:
 
     qint32 analysisCourse = 0;
     qint32 h21 = 0;
+
+private:
+    std::unique_ptr<TEventTables> m_tables;
 };
 
 } // namespace vesk::test

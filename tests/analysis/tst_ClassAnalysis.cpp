@@ -2,6 +2,7 @@
 #include "MessageRecorder.h"
 #include "TestMain.h"
 #include "analysis/ClassAnalysis.h"
+#include "analysis/LegComparison.h"
 #include "analysis/RunSelection.h"
 
 #include <QTest>
@@ -107,6 +108,30 @@ private slots:
         QVERIFY(IsNoTime(a.BestSplitTime[4]));
     }
 
+    // The same walk over the runs and splits of the event's database.
+    void fromTheDatabaseTables()
+    {
+        m_fx.reset();
+        m_fx = std::make_unique<test::TAnalysisFixture>(true);
+        const qint32 anna = m_fx->Runner(QStringLiteral("Anna"), m_fx->h21, 30.00);
+        const qint32 bert = m_fx->Runner(QStringLiteral("Bert"), m_fx->h21, 29.00);
+        m_fx->Splits(anna, {{{8.00, 8.00, 1, 1}}, {{12.00, 4.00, 2, 2}}});
+        m_fx->Splits(bert, {{{9.00, 9.00, 2, 2}}, {{11.30, 2.30, 1, 1}}});
+        FillAnalysisRunList(QStringLiteral("H21"), true);
+        QCOMPARE(AnalRunList.Count(), 2);
+        ComputeClassAnalysis(QStringLiteral("H21"));
+        QCOMPARE(ClassAnalysis.RunnerName[1], QStringLiteral("Bert"));
+        QCOMPARE(ClassAnalysis.ResultPlace[2], 2);
+        QCOMPARE(ClassAnalysis.CumTime[2][2], T(12.00));
+        QVERIFY(IsNoTime(ClassAnalysis.CumTime[2][3]));
+        QCOMPARE(ClassAnalysis.BestSplitTime[2], T(2.30));
+        QCOMPARE(ClassAnalysis.ClubId[1], m_fx->club);
+        TLegComparison legs;
+        QVERIFY(CompareLegs(51, 52, true, QString(), legs));
+        QCOMPARE(legs.Lines.size(), 2);
+        QCOMPARE(legs.Rows[1][2], QStringLiteral("+  1.30"));
+    }
+
     void startOrderListsEveryRun()
     {
         const qint32 late = m_fx->Runner(QStringLiteral("Late"), m_fx->h21, 32000);
@@ -118,6 +143,21 @@ private slots:
         QVERIFY(AnalRunList.At(1).startsWith(QStringLiteral("     25.00 Late")));
         FillAnalysisRunList(QStringLiteral("nothing"), false);
         QCOMPARE(AnalRunList.Count(), 0);
+
+        // A relay class by team number and leg.
+        const qint32 relay = m_fx->Class(QStringLiteral("R3"));
+        const qint32 team = m_fx->event->AddTeam(relay);
+        m_fx->event->Edit(rkTeam, team, [](quint8 *t) { SetI32(t, TeamField::TeamNo, 12); });
+        m_fx->event->AddRun(m_fx->event->AddCompetitor(QStringLiteral("Second")), relay, team, 2);
+        m_fx->event->AddRun(m_fx->event->AddCompetitor(QStringLiteral("First")), relay, team, 1);
+        FillAnalysisRunList(QStringLiteral("R3"), false);
+        QCOMPARE(AnalRunList.Count(), 2);
+        QVERIFY(AnalRunList.At(0).startsWith(QStringLiteral("      12-1 First")));
+        TSelectedRun run;
+        QVERIFY(GetSelectedRun(run));
+        QCOMPARE(run.TeamId, team);
+        QCOMPARE(run.Leg, 1);
+        QCOMPARE(SelectedRunIdText(run), QStringLiteral("%1-1").arg(team));
     }
 
     // More lines than runner slots and a course record with more controls
