@@ -46,7 +46,7 @@ void TAnalChartView::paintEvent(QPaintEvent *)
     const QFontMetrics fm = p.fontMetrics();
     int legendWidth = 0;
     for (const TChartSeries &s : m_series)
-        legendWidth = std::max(legendWidth, fm.horizontalAdvance(s.Title) + 30);
+        legendWidth = std::max(legendWidth, fm.horizontalAdvance(s.Title) + 36);
     legendWidth = std::min(legendWidth, width() / 3);
     const QRect plot(50, fm.height() * 2, width() - 70 - legendWidth, height() - fm.height() * 4);
     p.drawText(QRect(0, 0, width(), fm.height() * 2), Qt::AlignCenter, m_title);

@@ -16,7 +16,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPalette>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +34,28 @@ QCheckBox *Box(QWidget *parent, const char *name, const QString &caption, bool o
     box->setChecked(on);
     return box;
 }
+
+// Draws the grid lines itself: in the three fixed columns a runner's rows
+// have no line between them, so his place, name and club look like one cell.
+class TAnalGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int RowsPerRunner = 1;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QRect r = option.rect;
+        const QColor grid = option.palette.color(QPalette::Mid);
+        const bool joined = index.column() < 3 && index.row() > 0 && RowsPerRunner > 1
+            && index.row() % RowsPerRunner != 0;
+        painter->save();
+        painter->setPen(grid);
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->setPen(joined ? option.palette.color(QPalette::Button) : grid);
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
 
 // A folder for the analysis files; empty when cancelled.
 QString AskFolder()
@@ -70,6 +94,8 @@ TAnalTable::TAnalTable(QWidget *parent) : TKWMForm(parent)
     StringGrid2->verticalHeader()->hide();
     StringGrid2->verticalHeader()->setDefaultSectionSize(19);
     StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid2->setShowGrid(false);
+    StringGrid2->setItemDelegate(new TAnalGridDelegate(StringGrid2));
 
     auto *boxes = new QGridLayout;
     boxes->addWidget(cbClass, 0, 0);
@@ -154,6 +180,7 @@ void TAnalTable::BuildAnalysisTable()
     const TAnalTableOptions o = Options();
     const TAnalTableGrid g = BuildAnalysisTableGrid(ClassAnalysis, m_shownClass, o);
     StringGrid2->clear();
+    static_cast<TAnalGridDelegate *>(StringGrid2->itemDelegate())->RowsPerRunner = g.RowsPerRunner;
     StringGrid2->setRowCount(g.Rows);
     StringGrid2->setColumnCount(g.Columns);
     StringGrid2->setColumnWidth(0, 30);
