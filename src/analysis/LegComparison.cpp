@@ -57,7 +57,9 @@ bool CompareLegs(int from, int to, bool allClasses, const QString &className, TL
         TProgressGuard progress;
         int step = 0;
         ForEachRecord(rkRun, [&](qint32 runId) {
-            ProgressStep(++step);
+            // Every step repaints the bar: a large event steps it now and then.
+            if (++step % 64 == 0)
+                ProgressStep(step);
             if (GetU16(RunBuf, RunField::Stage) != CurrentStage)
                 return true;
             if (!allClasses && (classId <= 0 || GetU16(RunBuf, RunField::ClassId) != classId))

@@ -81,7 +81,9 @@ void FillAnalysisRunList(const QString &className, bool byResult)
     TProgressGuard progress;
     int step = 0;
     ForEachRecord(rkRun, [&](qint32) {
-        ProgressStep(++step);
+        // Every step repaints the bar: a large event steps it now and then.
+        if (++step % 64 == 0)
+            ProgressStep(step);
         if (GetU16(RunBuf, RunField::Stage) != CurrentStage || GetU16(RunBuf, RunField::ClassId) != classId)
             return true;
         if (byResult && ReadPackedTime(RunBuf, RunField::RunTime).Minutes >= NoTimeMinutes)
