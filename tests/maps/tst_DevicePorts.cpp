@@ -6,6 +6,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "maps/DevicePorts.h"
+#include "maps/MapOutputDevice.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -63,6 +64,8 @@ private slots:
     {
         m_folders = std::make_unique<TestFolders>();
         CurrentPlotterDriver = BuiltInPlotterDriver();
+        ConnectDevicePorts();
+        MapOutputDevice = odPlotter;
         m_got.clear();
         m_answers.clear();
         m_queries = 0;
@@ -76,7 +79,7 @@ private slots:
             m_socat.terminate();
             m_socat.waitForFinished(3000);
         }
-        CurrentOutputDeviceHook = [] { return OutputDevicePlotter; };
+        MapOutputDevice = odScreen;
         m_folders.reset();
     }
 
@@ -103,7 +106,7 @@ private slots:
         QVERIFY(OpenDeviceOutput(QString()));
         QVERIFY(DevicePortIsOpen(dpkCom2));
         WriteDevicePort(dpkCom2, QByteArray());
-        WriteDevicePort(dpkCom2, "PU;PR10,-5;");
+        QVERIFY(DeviceWrite("PU;PR10,-5;")); // through the device layer
         QCOMPARE(Received("PR10,-5;"), QByteArray("\x1b.B").repeated(queries) + "PU;PR10,-5;");
         QCOMPARE(m_queries, queries);
         CloseDeviceOutput();
@@ -161,19 +164,24 @@ private slots:
         CurrentPlotterDriver.ExternalName = "..\\PLOT.TXP";
         QVERIFY(OpenDeviceOutput(Link("given.TXP")));
         QVERIFY(OpenDeviceOutput(QString())); // already open
-        QVERIFY(WriteDeviceOutputFile("IN;"));
+        QVERIFY(DeviceWrite("IN;"));
         CloseDeviceOutput();
         QVERIFY(!DeviceOutputFileOpen());
+        QVERIFY(!DeviceWrite("PU;"));
         QFile plot(GetExportFolder() + "/PLOT.TXP");
         QVERIFY(plot.open(QIODevice::ReadOnly));
         QCOMPARE(plot.readAll(), QByteArray("IN;"));
         QVERIFY(!QFile::exists(Link("given.TXP")));
 
         // DXF keeps the job's name whatever the driver names.
-        CurrentOutputDeviceHook = [] { return OutputDeviceDxf; };
+        MapOutputDevice = odDxf;
         QVERIFY(OpenDeviceOutput(Link("map.DXF")));
         QCOMPARE(DeviceOutputFileName(), Link("map.DXF"));
+        QVERIFY(DeviceWrite("  0"));
         CloseDeviceOutput();
+        QFile dxf(Link("map.DXF"));
+        QVERIFY(dxf.open(QIODevice::ReadOnly));
+        QCOMPARE(dxf.readAll(), QByteArray("  0\r\n"));
 
         QString shownFilter;
         bool cancel = true;

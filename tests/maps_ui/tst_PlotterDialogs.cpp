@@ -66,6 +66,7 @@ private slots:
         form.edDone->setText("80,85;59");
         QCOMPARE(form.lbDone->text(), QString("PU;"));
         form.seStep->setText("abc");
+        form.seDelay->setText("1e400");
         form.chbUseMovePen->setChecked(true);
         QVERIFY(form.edMovePen->isEnabled());
         form.meName->setText("PLOT2");
@@ -74,6 +75,7 @@ private slots:
         QCOMPARE(form.cbName->currentText(), QString("PLOT2"));
         QCOMPARE(CurrentPlotterDriver.DoneCodes, QByteArray("PU;"));
         QCOMPARE(CurrentPlotterDriver.Step, 0.0);
+        QCOMPARE(CurrentPlotterDriver.Delay, 0.0);
         QCOMPARE(CurrentPlotterDriver.Connection, qint16(pcFile));
         QCOMPARE(CurrentPlotterDriver.Serial.BaudRate, quint8(7));
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace vesk {
 
@@ -31,14 +32,15 @@ QString ShownCodes(const QByteArray &codes)
     return s;
 }
 
-// A typed number; a text that is none counts as 0.
+// A typed number; a text that is none counts as 0. The record's reals
+// hold no more than this.
 double NumberOf(const QLineEdit *edit)
 {
     QString t = edit->text().trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok ? v : 0;
+    return ok && std::isfinite(v) ? qBound(-1e9, v, 1e9) : 0;
 }
 
 } // namespace
