@@ -23,11 +23,11 @@ namespace C = CourseField;
 
 std::function<void(qint32 classId)> ShowCombinedLegsEditor;
 std::function<void()> RefillToolBarCourses;
-std::function<QString(const QString &current)> SelectPunchPattern = [](const QString &) {
+std::function<QString(const QString &current)> SelectPunchPatternHook = [](const QString &) {
     return QStringLiteral("-1");
 };
-std::function<void(int, int, int, QPainter *, int, int, int, const QString &)> DrawPunchPattern =
-    [](int, int, int, QPainter *, int, int, int, const QString &) {};
+std::function<void(int, int, QPainter *, int, int, int, const QString &)> DrawPunchPatternHook =
+    [](int, int, QPainter *, int, int, int, const QString &) {};
 
 namespace {
 

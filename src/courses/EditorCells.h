@@ -104,12 +104,12 @@ extern std::function<void()> RefillToolBarCourses;
 QString PointObjectLabel(int number);
 
 // The pin-punch pattern chooser: the chosen name, "-1" when cancelled or
-// when there are no patterns. Answers "-1" until the patterns exist.
-extern std::function<QString(const QString &current)> SelectPunchPattern;
-// Draws the pattern of that name into the box; draws nothing until the
-// patterns exist.
-extern std::function<void(int x, int y, int number, QPainter *canvas, int mode, int width, int height,
-                          const QString &name)>
-    DrawPunchPattern;
+// when there are no patterns. Answers "-1" until the pattern windows are
+// installed.
+extern std::function<QString(const QString &current)> SelectPunchPatternHook;
+// Draws a pattern into the box at (x, y), looked up by record number
+// (lookup 0) or by name (1); draws nothing until the patterns are installed.
+extern std::function<void(int x, int y, QPainter *canvas, int lookup, int height, int width, const QString &id)>
+    DrawPunchPatternHook;
 
 } // namespace vesk

@@ -114,6 +114,18 @@ bool MyFileExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+QString FindFileAnyCase(const QString &folder, const QString &name)
+{
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + QLatin1Char('/') + entry;
+    return QString();
+}
+
 bool FolderExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);

@@ -15,6 +15,9 @@ QString RemoveExtension(const QString &path);
 bool IsAbsolutePath(const QString &path);
 
 bool MyFileExists(const QString &path);
+// The file of that name in the folder whatever the case of its letters, or ""
+// when there is none.
+QString FindFileAnyCase(const QString &folder, const QString &name);
 bool FolderExists(const QString &path);
 // The path followed by "/" when it exists, else "".
 QString ExistingFolderPath(const QString &path);

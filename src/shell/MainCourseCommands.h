@@ -16,9 +16,9 @@ extern std::function<void(int mode)> ShowPrintSelectionDialog;
 // The description editor (0: the whole event).
 extern std::function<void(int mode)> ShowDescriptionEditor;
 // The pin-punch pattern editor TPunchEditDlg, shown modally.
-extern std::function<void()> ShowPunchEditDlg;
-extern std::function<void()> ExportControlPunchPatterns;
-extern std::function<void()> ImportControlPunchPatterns;
+extern std::function<void()> ShowPunchEditDlgHook;
+extern std::function<void()> ExportControlPunchPatternsHook;
+extern std::function<void()> ImportControlPunchPatternsHook;
 // Control coordinates taken with the plotter's pen, and the plotter driver.
 extern std::function<void()> TakeCoordinatesByPlotter;
 extern std::function<void()> ShowPlotterDriverDialog;

@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "datastore/DataV.h"
+#include "descriptions/Pikto.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
@@ -59,7 +60,6 @@
 namespace vesk {
 
 TRunOptions RunOptions;
-QString SymbolNameFile;
 TMainForm *MainForm = nullptr;
 
 namespace {
@@ -360,6 +360,7 @@ void TMainForm::FormCreate()
     SetHelpAndSymbolFiles();
     RefreshMenus();
     WriteLog(QStringLiteral("MainForm.FormCreate: before OpenPiktoFiles()"), 2);
+    OpenPiktoFiles();
     WriteLog(QStringLiteral("MainForm.FormCreate: after OpenPiktoFiles()"), 2);
     QTimer *refresh = m_timers.value(QStringLiteral("TimerRefreshDB"));
     if (LanMode) {
@@ -375,6 +376,7 @@ void TMainForm::FormCreate()
 void TMainForm::FormDestroy()
 {
     m_destroyed = true;
+    ClosePiktoFiles();
     MapForm = nullptr;
     MapZoomChanged = nullptr;
     TMyMainForm::FormDestroy();
@@ -401,6 +403,11 @@ void TMainForm::SetHelpAndSymbolFiles()
 void TMainForm::ApplyLanguage()
 {
     SetHelpAndSymbolFiles();
+    // The symbol names come from the file of the new language.
+    if (PiktoFilesOpen()) {
+        ClosePiktoFiles();
+        OpenPiktoFiles();
+    }
     ShowCaption();
     RefreshMenus();
 }
@@ -449,9 +456,9 @@ void TMainForm::applyMenuRules()
         {"Maps", printing},
         {"Cards", printing},
         {"Piktogramy1", bool(ShowDescriptionEditor)},
-        {"Editpunchpattern1", bool(ShowPunchEditDlg)},
-        {"Exportpunchesforcontrols1", bool(ExportControlPunchPatterns)},
-        {"Importpunchesforcontrols1", bool(ImportControlPunchPatterns)},
+        {"Editpunchpattern1", bool(ShowPunchEditDlgHook)},
+        {"Exportpunchesforcontrols1", bool(ExportControlPunchPatternsHook)},
+        {"Importpunchesforcontrols1", bool(ImportControlPunchPatternsHook)},
         {"Takecoordinatesbyplotter1", bool(TakeCoordinatesByPlotter)},
         {"Plotterdriver1", bool(ShowPlotterDriverDialog)},
         {"Prn2BMP1", bool(ShowPrintToBmpDialog)},

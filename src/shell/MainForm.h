@@ -58,8 +58,6 @@ extern TRunOptions RunOptions;
 // Ends the program after a fatal error (exit code); tests put in their own.
 extern std::function<void(int exitCode)> EndProgram;
 
-// Symbol-name file of the current language ("SYM_NAME.ENG" ...).
-extern QString SymbolNameFile;
 
 class TMainForm;
 extern TMainForm *MainForm;

@@ -30,9 +30,9 @@ namespace vesk {
 
 std::function<void(int mode)> ShowPrintSelectionDialog;
 std::function<void(int mode)> ShowDescriptionEditor;
-std::function<void()> ShowPunchEditDlg;
-std::function<void()> ExportControlPunchPatterns;
-std::function<void()> ImportControlPunchPatterns;
+std::function<void()> ShowPunchEditDlgHook;
+std::function<void()> ExportControlPunchPatternsHook;
+std::function<void()> ImportControlPunchPatternsHook;
 std::function<void()> TakeCoordinatesByPlotter;
 std::function<void()> ShowPlotterDriverDialog;
 std::function<void(const TPrintToBmpTexts &texts)> ShowPrintToBmpDialog;
@@ -352,9 +352,9 @@ void TMainForm::Movecontrols1Click()
         MapForm->SetEditMode(memMoveControls, 0, mcMoveControls);
 }
 void TMainForm::Takecoordinatesbyplotter1Click() { callHook(TakeCoordinatesByPlotter); }
-void TMainForm::Editpunchpattern1Click() { callHook(ShowPunchEditDlg); }
-void TMainForm::Exportpunchesforcontrols1Click() { callHook(ExportControlPunchPatterns); }
-void TMainForm::Importpunchesforcontrols1Click() { callHook(ImportControlPunchPatterns); }
+void TMainForm::Editpunchpattern1Click() { callHook(ShowPunchEditDlgHook); }
+void TMainForm::Exportpunchesforcontrols1Click() { callHook(ExportControlPunchPatternsHook); }
+void TMainForm::Importpunchesforcontrols1Click() { callHook(ImportControlPunchPatternsHook); }
 
 // --- Course consulting
 

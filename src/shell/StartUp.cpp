@@ -23,6 +23,10 @@
 #include "entries/ui/ShowProtokol.h"
 #include "entries/ui/ZavGrid.h"
 #include "datastore/DataV.h"
+#include "descriptions/Pikto.h"
+#include "descriptions/PunchPatterns.h"
+#include "descriptions/ui/Punc_frm.h"
+#include "shell/MainCourseCommands.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/TableBranch.h"
@@ -117,18 +121,6 @@ const QStringList &InstallationFiles()
                                       QStringLiteral("sym_name.eng"), QStringLiteral("sym_name.cze"),
                                       QStringLiteral("pikt_def.cfg")};
     return files;
-}
-
-QString FindFileAnyCase(const QString &folder, const QString &name)
-{
-    const QString exact = folder + QLatin1Char('/') + name;
-    if (QFileInfo(exact).isFile())
-        return exact;
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    for (const QString &entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return folder + QLatin1Char('/') + entry;
-    return QString();
 }
 
 QString MissingInstallationFile(const QString &folder)
@@ -330,6 +322,17 @@ static void InstallPlotterWindows()
     };
 }
 
+// Symbol names for the text descriptions; the pin-punch pattern windows for
+// the point objects editor, the paper-card entry and the Punches menu.
+static void InstallDescriptionHooks()
+{
+    InstallSymbolNameLookup();
+    InstallPunchPatternWindows();
+    ShowPunchEditDlgHook = RunPunchEditDlg;
+    ExportControlPunchPatternsHook = [] { ExportControlPunchPatterns(); };
+    ImportControlPunchPatternsHook = [] { ImportControlPunchPatterns(); };
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -392,6 +395,7 @@ int RunProgram(int argc, char *argv[])
     // Reports of kind 1 and 2 open the viewer and print from here on.
     InstallReportViewer();
     InstallCourseFileHooks();
+    InstallDescriptionHooks();
     InstallEntryWindows();
     InstallStationCardReader();
     InstallCardWindows();

@@ -2,6 +2,8 @@
 // The program's start-up: one running copy, folders, log, settings,
 // translation table, installation check, options of this run, first-start
 // copies, splash screen, main window, message loop.
+#include "foundation/FileUtils.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +17,6 @@ class IniFile;
 // player of the web export is an outside component that is not shipped, so
 // the check leaves it out.
 const QStringList &InstallationFiles();
-// The file of that name in the folder whatever the case of its letters, or ""
-// when there is none.
-QString FindFileAnyCase(const QString &folder, const QString &name);
 // The first installation file missing from the folder, or "".
 QString MissingInstallationFile(const QString &folder);
 // Reads the options of this run (the [Database], [Speaker], [Development],

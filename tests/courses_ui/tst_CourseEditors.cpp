@@ -100,7 +100,7 @@ private slots:
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
         ShowCombinedLegsEditor = nullptr;
-        SelectPunchPattern = [](const QString &) { return QStringLiteral("-1"); };
+        SelectPunchPatternHook = [](const QString &) { return QStringLiteral("-1"); };
         LanMode = false;
     }
 
@@ -424,20 +424,20 @@ private slots:
         Click(g, 4, 4);
         QCOMPARE(Cell(g, 4, 4), QString());
         QString offered;
-        SelectPunchPattern = [&offered](const QString &current) {
+        SelectPunchPatternHook = [&offered](const QString &current) {
             offered = current;
             return QStringLiteral("ABCD");
         };
         Click(g, 4, 4);
         QCOMPARE(Cell(g, 4, 4), QStringLiteral("ABC"));
-        SelectPunchPattern = [&offered](const QString &current) {
+        SelectPunchPatternHook = [&offered](const QString &current) {
             offered = current;
             return QStringLiteral("-1");
         };
         Click(g, 4, 4);
         QCOMPARE(offered, QStringLiteral("ABC"));
         QCOMPARE(Cell(g, 4, 4), QStringLiteral("ABC"));
-        SelectPunchPattern = [](const QString &) { return QStringLiteral("-1"); };
+        SelectPunchPatternHook = [](const QString &) { return QStringLiteral("-1"); };
         Click(g, 9, 4);
         QVERIFY(LoadControl(3, 31));
         QCOMPARE(int(ControlBuf[F::Radio]), 1);

@@ -115,9 +115,9 @@ const std::vector<HookedItem> &hookedItems()
     static const std::vector<HookedItem> items = {
         {"Descriptions", [](QStringList *log) { ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); }; }},
         {"Piktogramy1", [](QStringList *log) { ShowDescriptionEditor = [log](int mode) { *log << QStringLiteral("descriptions %1").arg(mode); }; }},
-        {"Editpunchpattern1", [](QStringList *log) { ShowPunchEditDlg = [log] { *log << "Editpunchpattern1"; }; }},
-        {"Exportpunchesforcontrols1", [](QStringList *log) { ExportControlPunchPatterns = [log] { *log << "Exportpunchesforcontrols1"; }; }},
-        {"Importpunchesforcontrols1", [](QStringList *log) { ImportControlPunchPatterns = [log] { *log << "Importpunchesforcontrols1"; }; }},
+        {"Editpunchpattern1", [](QStringList *log) { ShowPunchEditDlgHook = [log] { *log << "Editpunchpattern1"; }; }},
+        {"Exportpunchesforcontrols1", [](QStringList *log) { ExportControlPunchPatternsHook = [log] { *log << "Exportpunchesforcontrols1"; }; }},
+        {"Importpunchesforcontrols1", [](QStringList *log) { ImportControlPunchPatternsHook = [log] { *log << "Importpunchesforcontrols1"; }; }},
         {"Takecoordinatesbyplotter1", [](QStringList *log) { TakeCoordinatesByPlotter = [log] { *log << "Takecoordinatesbyplotter1"; }; }},
         {"Plotterdriver1", [](QStringList *log) { ShowPlotterDriverDialog = [log] { *log << "Plotterdriver1"; }; }},
         {"Prn2BMP1", [](QStringList *log) { ShowPrintToBmpDialog = [log](const TPrintToBmpTexts &t) { *log << t.caption + " | " + t.printerTypes.join(" | ") + " | " + t.colours.join(" | "); }; }},
@@ -136,7 +136,7 @@ void clearHooks()
 {
     ShowPrintSelectionDialog = nullptr;
     ShowDescriptionEditor = nullptr;
-    ShowPunchEditDlg = ExportControlPunchPatterns = ImportControlPunchPatterns = nullptr;
+    ShowPunchEditDlgHook = ExportControlPunchPatternsHook = ImportControlPunchPatternsHook = nullptr;
     TakeCoordinatesByPlotter = ShowPlotterDriverDialog = nullptr;
     ShowPrintToBmpDialog = nullptr;
     ShowCommentList = nullptr;
