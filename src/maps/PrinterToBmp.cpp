@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -122,7 +124,8 @@ struct TBlock {
     qint64 Columns = 0;
     qint64 DataBytes = 0;
     bool NewLine = false;
-    qint64 Offset = 0;   // of the block's command, for messages
+    qint64 BlankRows = 0; // PCL rows skipped by ESC "*" "b" n "Y" before it
+    qint64 Offset = 0;    // of the block's command, for messages
 };
 
 class TPrnToBmpConverter {
@@ -233,10 +236,12 @@ private:
         m_plane = 0;
         m_currentColour = 0;
         m_rowEnd = false;
+        m_blankRows = 0;
         if (pass == 1) {
             m_bands = 0;
             m_width = 0;
-            m_minStart = 10000;
+            // Any start can be the leftmost, even one past column 10000.
+            m_minStart = std::numeric_limits<qint64>::max();
         }
         bool warnedPlanes = false;
         QByteArray data;
@@ -253,6 +258,7 @@ private:
                     res.Warnings << Truncated(m_truncatedAt);
                 break;
             }
+            m_band += block.BlankRows;
             if (block.NewLine || m_band == 0) {
                 ++m_band;
                 m_blockInBand = 1;
@@ -444,6 +450,11 @@ private:
                         error = Unsupported(GetLangText(QStringLiteral("komprimovaný rastr PCL"), QStringLiteral("compressed PCL raster")), at);
                         return false;
                     }
+                    if (upper == 'Y' && value > 0) {
+                        // Rows moved down over stay white.
+                        m_blankRows += value;
+                        m_rowEnd = true;
+                    }
                     if (upper == 'V' || upper == 'W') {
                         if (value > MaxPclRowBytes) {
                             error = Unsupported(GetLangText(QStringLiteral("rastrový řádek PCL o %1 bajtech"), QStringLiteral("a PCL raster row of %1 bytes")).arg(value), at);
@@ -456,6 +467,7 @@ private:
                         m_plane = block.NewLine ? 1 : m_plane + 1;
                         block.Columns = 8 * value;
                         block.DataBytes = value;
+                        block.BlankRows = std::exchange(m_blankRows, 0);
                         block.Offset = at;
                         return true;
                     }
@@ -590,12 +602,13 @@ private:
     const quint8 m_background = 255;
     int m_currentColour = 0;
     qint64 m_width = 0;
-    qint64 m_minStart = 10000;
+    qint64 m_minStart = 0;
     qint64 m_bands = 0;
     qint64 m_band = 0;
     int m_blockInBand = 1;
     int m_plane = 0;
     bool m_rowEnd = false;
+    qint64 m_blankRows = 0;
     qint64 m_rowBytes = 0;
     qint64 m_truncatedAt = -1;
     std::vector<QByteArray> m_bandRows;

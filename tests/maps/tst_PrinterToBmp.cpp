@@ -207,17 +207,21 @@ private slots:
         QTest::addColumn<QByteArray>("print");
         QTest::addColumn<bool>("written");
         QTest::addColumn<int>("height");
+        QTest::addColumn<int>("width");
         const QByteArray line = EpsonBlock(4, [](int, int) { return true; });
-        QTest::newRow("no graphics") << int(pftEpson24) << QByteArray("Hello\r\n\x1b@") << false << 0;
-        QTest::newRow("Epson 8-pin mode") << int(pftEpson24) << Esc({'*', 0, 2, 0}) + "ab" << false << 0;
-        QTest::newRow("Epson data cut") << int(pftEpson24) << line + CrLf + Esc({'*', 39, 200, 0}) + "abc" << true << 24;
-        QTest::newRow("Epson command cut") << int(pftEpson24) << line + CrLf + Esc({'*', 39}) << true << 24;
-        QTest::newRow("Epson huge block cut") << int(pftEpson24) << Esc({'$', 255, 255}) + Esc({'*', 39, 255, 255}) + "x" << false << 0;
-        QTest::newRow("PCL compressed") << int(pftPcl) << QByteArray("\x1b*b2M\x1b*b1W\x01") << false << 0;
-        QTest::newRow("PCL row too long") << int(pftPcl) << QByteArray("\x1b*b100000W") << false << 0;
-        QTest::newRow("PCL number too long") << int(pftPcl) << QByteArray("\x1b*b12345678901W") << false << 0;
-        QTest::newRow("PCL data cut") << int(pftPcl) << QByteArray("\x1b*b1W\xff\x1b*b50W\x01\x02") << true << 1;
-        QTest::newRow("PCL other data skipped") << int(pftPcl) << QByteArray("\x1b*c5W\x1b*b9W\x1b*b1W\x80") << true << 1;
+        QTest::newRow("no graphics") << int(pftEpson24) << QByteArray("Hello\r\n\x1b@") << false << 0 << 0;
+        QTest::newRow("Epson 8-pin mode") << int(pftEpson24) << Esc({'*', 0, 2, 0}) + "ab" << false << 0 << 0;
+        QTest::newRow("Epson data cut") << int(pftEpson24) << line + CrLf + Esc({'*', 39, 200, 0}) + "abc" << true << 24 << 4;
+        QTest::newRow("Epson command cut") << int(pftEpson24) << line + CrLf + Esc({'*', 39}) << true << 24 << 4;
+        QTest::newRow("Epson huge block cut") << int(pftEpson24) << Esc({'$', 255, 255}) + Esc({'*', 39, 255, 255}) + "x" << false << 0 << 0;
+        QTest::newRow("PCL compressed") << int(pftPcl) << QByteArray("\x1b*b2M\x1b*b1W\x01") << false << 0 << 0;
+        QTest::newRow("PCL row too long") << int(pftPcl) << QByteArray("\x1b*b100000W") << false << 0 << 0;
+        QTest::newRow("PCL number too long") << int(pftPcl) << QByteArray("\x1b*b12345678901W") << false << 0 << 0;
+        QTest::newRow("PCL data cut") << int(pftPcl) << QByteArray("\x1b*b1W\xff\x1b*b50W\x01\x02") << true << 1 << 8;
+        QTest::newRow("PCL rows moved over") << int(pftPcl) << QByteArray("\x1b*b1W\x80\x1b*b3Y\x1b*b1W\x80\x1b*b9Y") << true << 5 << 8;
+        QTest::newRow("PCL combined sequence") << int(pftPcl) << QByteArray("\x1b*b0m1W\x80") << true << 1 << 8;
+        QTest::newRow("Epson far right") << int(pftEpson24) << Esc({'$', 0, 20}) + line << true << 24 << 4;
+        QTest::newRow("PCL other data skipped") << int(pftPcl) << QByteArray("\x1b*c5W\x1b*b9W\x1b*b1W\x80") << true << 1 << 8;
     }
     void badFiles()
     {
@@ -225,6 +229,7 @@ private slots:
         QFETCH(QByteArray, print);
         QFETCH(bool, written);
         QFETCH(int, height);
+        QFETCH(int, width);
         const TPrnToBmpResult r = Convert(print, 16, type);
         QCOMPARE(r.Ok, written);
         QCOMPARE(QFile::exists(m_folders->root() + "/print.BMP"), written);
@@ -232,7 +237,7 @@ private slots:
             QVERIFY(!r.Error.isEmpty());
             return;
         }
-        QCOMPARE(Picture().height(), height);
+        QCOMPARE(Picture().size(), QSize(width, height));
         QCOMPARE(r.Warnings.isEmpty(), !QByteArray(QTest::currentDataTag()).contains("cut"));
     }
 
