@@ -1,8 +1,14 @@
 #include "descriptions/PiktoSheet.h"
 
 #include "descriptions/Nearest.h"
-#include "foundation/TimeUtils.h"
+#include "datastore/DataV.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
 #include "foundation/Errors.h"
+#include "foundation/Identity.h"
+#include "foundation/TimeUtils.h"
+
+#include <QDate>
 
 #include <cmath>
 
@@ -167,5 +173,31 @@ std::vector<TSpecialSymbol> SpecialRowSymbols(int t)
         add("604", 8, -1);
     return s;
 }
+
+QString DescriptionHeaderText()
+{
+    namespace E = EventField;
+    const int stage = qBound(1, CurrentStage, 10);
+    const quint8 *e = EventBuf;
+    const int day = GetU16(e, E::StageDates(stage)), month = GetU16(e, E::StageDates(stage) + 2),
+              year = GetU16(e, E::StageDates(stage) + 4);
+    QString text = GetText(e, E::DescrEventName, 35);
+    const QDate date(year, month, day);
+    if (e[E::DescrDayOfWeek] == 1 && date.isValid())
+        text += QLatin1Char(' ') + GetDayNameShort(date);
+    else if (e[E::DescrDayOfWeek] == 2 && date.isValid())
+        text += QLatin1Char(' ') + GetDayName(date);
+    if (e[E::DescrShowDay])
+        text += QStringLiteral(" %1.%2.").arg(day).arg(month);
+    if (e[E::DescrShowYear])
+        text += QString::number(year);
+    if (e[E::DescrShowPlace])
+        text += QLatin1Char(' ') + GetText(e, E::StagePlaces, 99).split(QLatin1Char('|')).value(stage - 1);
+    if (e[E::DescrShowStageNo])
+        text += QLatin1Char(' ') + QString::number(stage) + GetText(e, E::DescrStageTitle, 10);
+    return text;
+}
+
+QString DescriptionProductMark() { return QStringLiteral("VESK ") + QString::number(ProgramVersion / 100); }
 
 } // namespace vesk

@@ -126,4 +126,11 @@ struct TSpecialSymbol {
 };
 std::vector<TSpecialSymbol> SpecialRowSymbols(int routeType);
 
+// The event line of a sheet from the event settings for the current stage:
+// the description event name, then as the settings ask the day name, the day
+// and month, the year, the stage's place and its number with its suffix.
+QString DescriptionHeaderText();
+// "VESK " and the major version.
+QString DescriptionProductMark();
+
 } // namespace vesk

@@ -1,5 +1,11 @@
+#include "FixtureEvent.h"
+#include "TestFolders.h"
 #include "TestMain.h"
+#include "datastore/DataV.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
 #include "descriptions/PiktoSheet.h"
+#include "foundation/AppConfig.h"
 
 #include <QTest>
 
@@ -138,6 +144,31 @@ private slots:
         QVERIFY(Codes(t9, 1).isEmpty());
         QCOMPARE(Codes(t9, 8), QStringList{"601.2"});
         QCOMPARE(Codes(SpecialRowSymbols(2), 2), QStringList{"603.1"});
+    }
+
+    void eventLine()
+    {
+        namespace E = EventField;
+        test::TestFolders folders;
+        test::TFixtureEvent ev(folders.root(), 2);
+        AppConfig.Language = 2;
+        CurrentStage = 2;
+        SetText(EventBuf, E::DescrEventName, 35, QStringLiteral("Cup"));
+        SetU16(EventBuf, E::StageDates(2), 16);
+        SetU16(EventBuf, E::StageDates(2) + 2, 12);
+        SetU16(EventBuf, E::StageDates(2) + 4, 2026);
+        SetText(EventBuf, E::StagePlaces, 99, QStringLiteral("Brno|Praha|"));
+        SetText(EventBuf, E::DescrStageTitle, 10, QStringLiteral(". E"));
+        for (int f : {E::DescrDayOfWeek, E::DescrShowDay, E::DescrShowYear, E::DescrShowPlace, E::DescrShowStageNo})
+            EventBuf[f] = 0;
+        QCOMPARE(DescriptionHeaderText(), QStringLiteral("Cup"));
+        EventBuf[E::DescrDayOfWeek] = 2;
+        EventBuf[E::DescrShowDay] = 1;
+        EventBuf[E::DescrShowYear] = 1;
+        EventBuf[E::DescrShowPlace] = 1;
+        EventBuf[E::DescrShowStageNo] = 1;
+        QCOMPARE(DescriptionHeaderText(), QStringLiteral("Cup Wednesday 16.12.2026 Praha 2. E"));
+        QCOMPARE(DescriptionProductMark(), QStringLiteral("VESK 14"));
     }
 };
 

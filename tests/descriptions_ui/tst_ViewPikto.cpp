@@ -1,0 +1,153 @@
+#include "../descriptions/SymbolFiles.h"
+#include "FixtureEvent.h"
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "courses/Kontroly.h"
+#include "datastore/DataV.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "descriptions/ui/ViewPikto.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace vesk;
+
+namespace {
+
+TSymbolBitmap Full()
+{
+    TSymbolBitmap b;
+    b.fill(0xFF);
+    return b;
+}
+
+} // namespace
+
+class TestViewPikto : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestFolders> folders;
+    std::unique_ptr<test::TFixtureEvent> ev;
+
+    // The rows drawn on a white picture of the view.
+    QImage draw(TViewPikto &v)
+    {
+        QImage image(v.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        v.OutputCanvas = &p;
+        v.OutputMode = 1;
+        v.DrawRows(1, v.Rows.RowCount(), 0, 0);
+        v.OutputCanvas = nullptr;
+        return image;
+    }
+    // Colour at the middle of column k of a row.
+    QColor middle(TViewPikto &v, const QImage &image, int row, int k)
+    {
+        const TPiktoGeometry &g = v.Geometry;
+        return image.pixelColor(v.XToPixelMM(v.Layout.RowX(1) + g.ColumnInner(k) + g.W / 2),
+                                v.YToPixelMM(v.Layout.RowY(row) + g.H / 2));
+    }
+    // Pixels that are not white inside column k of a row, rules left out.
+    int inked(TViewPikto &v, const QImage &image, int row, int k)
+    {
+        const TPiktoGeometry &g = v.Geometry;
+        const double x = v.Layout.RowX(1), y = v.Layout.RowY(row);
+        int n = 0;
+        for (int px = v.XToPixelMM(x + g.ColumnInner(k)) + 2; px < v.XToPixelMM(x + g.ColumnStart(k + 1)) - 1; ++px)
+            for (int py = v.YToPixelMM(y) + 2; py < v.YToPixelMM(y + g.H) - 1; ++py)
+                n += image.pixelColor(px, py) != QColor(Qt::white);
+        return n;
+    }
+
+private slots:
+    void initTestCase() { RegisterControlRecord(); }
+    void init()
+    {
+        folders = std::make_unique<test::TestFolders>();
+        const QString program = folders->root() + QStringLiteral("/program");
+        qputenv("VESK_PROGRAM_FOLDER", program.toUtf8());
+        QByteArray symbols = test::SymbolRecord("601.1", 0, Full()) + test::SymbolRecord("8.10", 2, Full());
+        test::BalanceByteSum(symbols);
+        test::WriteProgramFile(program, QStringLiteral("SYMBOLS.DAT"), symbols);
+        test::WriteProgramFile(program, QStringLiteral("SYM_NAME.ENG"), QByteArray());
+        SymbolNameFile = QStringLiteral("SYM_NAME.ENG");
+        OpenPiktoFiles();
+        ev = std::make_unique<test::TFixtureEvent>(folders->root());
+        ev->AddPoint(1);
+        ev->AddPoint(31);
+        LoadControl(CurrentStage, 31);
+        SetText(ControlBuf, ControlField::DescColumn(1), 7, QStringLiteral("8.10"));
+        WriteRecordInPlace(rkControl);
+    }
+    void cleanup()
+    {
+        FillDescriptionRows = nullptr;
+        ev.reset();
+        ClosePiktoFiles();
+        folders.reset();
+    }
+
+    void controlRowsWithSymbols()
+    {
+        FillDescriptionRows = [](TViewPikto &v) {
+            v.Rows.AddRow(1, 1, TPikRadek::Control, 1, QString(), -1, 0, 2, 1, 0);
+            v.Rows.AddRow(2, 1, TPikRadek::Control, 31, QString(), -1, 0, 0, 1, 0);
+            v.Rows.AddRow(3, 1, TPikRadek::Control, 45, QStringLiteral("Z"), -1, 0, 0, 0, 0);
+        };
+        QWidget owner;
+        TViewPiktoRep v(&owner);
+        v.resize(700, 1000);
+        v.CreateView(false);
+        QCOMPARE(v.GetNumPages(), 1);
+        QCOMPARE(v.Rows.RowCount(), 3);
+        QImage image = draw(v);
+        // The start symbol in column A, no number in B without a second start.
+        QCOMPARE(middle(v, image, 1, 1), QColor(Qt::black));
+        QCOMPARE(inked(v, image, 1, 2), 0);
+        // Control 31: its number in B, its symbol in C, nothing in D.
+        QVERIFY(inked(v, image, 2, 2) > 0);
+        QCOMPARE(middle(v, image, 2, 3), QColor(Qt::black));
+        QCOMPARE(inked(v, image, 2, 4), 0);
+        // A control the stage lacks leaves its row blank.
+        for (int k = 1; k <= 8; ++k)
+            QCOMPARE(inked(v, image, 3, k), 0);
+
+        // Coloured by symbol group; the start keeps the description colour.
+        v.ColourBySymbolGroup = true;
+        image = draw(v);
+        QCOMPARE(middle(v, image, 2, 3), QColor(0, 128, 0));
+        QCOMPARE(middle(v, image, 1, 1), QColor(Qt::black));
+
+        // In text mode the symbols give way to the description text.
+        v.TextForAllControls = true;
+        LoadControl(CurrentStage, 31);
+        SetText(ControlBuf, ControlField::Text, 40, QStringLiteral("Gully "));
+        WriteRecordInPlace(rkControl);
+        image = draw(v);
+        QVERIFY(inked(v, image, 2, 3) > 0);
+        QVERIFY(middle(v, image, 2, 3) != QColor(0, 128, 0));
+    }
+
+    void specialRowAndPages()
+    {
+        FillDescriptionRows = [](TViewPikto &v) {
+            for (int r = 1; r <= 60; ++r)
+                v.Rows.AddRow(r, 1, TPikRadek::Heading, TPikRadek::TextRow, QStringLiteral("x"), -1, 0, 0, 0, 0);
+            v.Rows.AddRow(2, 1, TPikRadek::Special, 1, QStringLiteral("120"), -1, 0, 0, 0, 0);
+        };
+        QWidget owner;
+        TViewPiktoRep v(&owner);
+        v.resize(700, 1000);
+        v.CreateView(false);
+        QCOMPARE(v.GetNumPages(), v.Layout.PageCount(60));
+        QVERIFY(v.GetNumPages() >= 2);
+        const QImage image = draw(v);
+        // The distance is written in columns D and E.
+        QVERIFY(inked(v, image, 2, 4) + inked(v, image, 2, 5) > 0);
+    }
+};
+
+VESK_TEST(TestViewPikto)
+#include "tst_ViewPikto.moc"
