@@ -2,6 +2,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ViewFixture.h"
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
@@ -146,6 +147,37 @@ private slots:
         const QImage image = draw(v);
         // The distance is written in columns D and E.
         QVERIFY(inked(v, image, 2, 4) + inked(v, image, 2, 5) > 0);
+    }
+
+    void headingsPrinted()
+    {
+        if (!test::havePdfTools())
+            QSKIP("pdftotext is not installed");
+        const qint32 course = test::TCourseBuilder("A").Codes({1, 31, 21}).Length(4.321).Climb(85).Append();
+        ev->AddClass(QStringLiteral("H21"), course, 101);
+        SetText(EventBuf, EventField::DescrEventName, 35, QStringLiteral("Spring Cup"));
+        for (int f : {EventField::DescrDayOfWeek, EventField::DescrShowDay, EventField::DescrShowYear,
+                      EventField::DescrShowPlace, EventField::DescrShowStageNo})
+            EventBuf[f] = 0;
+        FillDescriptionRows = [](TViewPikto &v) {
+            v.Rows.AddRow(1, 1, TPikRadek::Heading, TPikRadek::EventHeader, QString(), -1, 0, 2, 2, 0);
+            v.Rows.AddRow(2, 1, TPikRadek::Heading, TPikRadek::CourseHead, QStringLiteral("A"), -1, 0, 0, 1, 0);
+            v.Rows.AddRow(3, 1, TPikRadek::Heading, TPikRadek::CourseHead, QStringLiteral("H21"), 3, 1, 0, 1, 0);
+            v.Rows.AddRow(4, 1, TPikRadek::Heading, TPikRadek::SideRules, QStringLiteral("Hello"), -1, 0, 0, 1, 0);
+        };
+        QWidget owner;
+        TViewPiktoRep v(&owner);
+        v.resize(700, 1000);
+        v.CreateView(false);
+        const QString path = folders->root() + QStringLiteral("/sheet.pdf");
+        test::printToPdf(path);
+        QVERIFY(v.PrintViewer(false));
+        const QString text = test::pdfText(path).simplified();
+        QVERIFY2(text.contains(QStringLiteral("Spring Cup")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("VESK 14")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("A 4.320 85")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("H21 103 4.320 85")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Hello")), qPrintable(text));
     }
 };
 

@@ -1,6 +1,10 @@
 #include "descriptions/ui/ViewPikto.h"
 
+#include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
+#include "courses/TeamLabels.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
@@ -122,6 +126,8 @@ void TViewPikto::DrawRow(const TPikRadek &row, double x, double y)
     case TPikRadek::Heading:
         if (row.Code == TPikRadek::EventHeader)
             DrawEventHeader(x, y);
+        else if (row.Code == TPikRadek::CourseHead)
+            DrawCourseHead(row, x, y);
         else if (row.Code == TPikRadek::TextRow || row.Code == TPikRadek::SideRules)
             DrawTextRow(row.Text, x, y, row.Code == TPikRadek::SideRules, Geometry.T);
         break;
@@ -149,6 +155,61 @@ void TViewPikto::DrawEventHeader(double x, double y)
     const double width = TextWidthMM(ProductMark);
     TextCell(ProductMark, x + Geometry.ColumnInner(9) - Geometry.Thick() - 1.05 * width, y + Nearest(0.05 * Geometry.H),
              0.35 * Geometry.H);
+}
+
+void TViewPikto::DrawCourseHead(const TPikRadek &row, double x, double y)
+{
+    namespace K = ClassField;
+    namespace R = CourseField;
+    ClearRow(x, y);
+    const TPiktoGeometry &g = Geometry;
+    const int stage = CurrentStage;
+    const qint32 classId = row.Team == -1 ? -1 : FindClassByName(row.Text);
+    bool haveClass = false;
+    if (row.Team == -1) {
+        LoadCourseRecordByName(row.Text);
+    } else if (classId > 0 && LoadRecord(rkClass, classId)) {
+        haveClass = true;
+        const int combined = ClassBuf[K::CombinedCount(stage)];
+        const qint32 courseId = combined > 0 && row.Leg >= 1 && row.Leg <= combined
+                                    ? ClassBuf[K::CombinedCourse(stage, row.Leg)]
+                                    : ClassCourseId(ClassBuf, stage);
+        if (courseId <= 0 || !LoadRecord(rkCourse, courseId))
+            ClearRecord(rkCourse);
+    } else {
+        ClearRecord(rkCourse);
+    }
+    const auto textAt = [&](const QString &text, double left) { TextCell(text, left, y + (g.H - g.T) / 2, g.T); };
+    if (CourseBuf[R::Legs] <= 1) {
+        QString name;
+        if (row.Team == -1) {
+            name = GetText(CourseBuf, R::Name, 30) + BackslashNumberSuffix(CurrentTitleNumber);
+        } else if (haveClass) {
+            name = GetText(ClassBuf, K::Name, 30);
+            if (row.Team != 0)
+                name += SpaceNumberSuffix(GetU16(ClassBuf, K::FirstStartNo(stage)) + row.Team - 1);
+            name += BackslashNumberSuffix(CurrentTitleNumber);
+        }
+        textAt(name, x + 3 * g.Thick());
+        textAt(FormatLength(GetReal(CourseBuf, R::Length)), x + g.ColumnInner(4) + 3 * g.Thick());
+        textAt(QStringLiteral("%1").arg(GetU16(CourseBuf, R::Climb), 4), x + g.ColumnInner(7) + 3 * g.Thick());
+        VertRule(x + g.ColumnStart(4), y, true);
+    } else {
+        if (row.Team == -1)
+            LoadCourseByName(1, true, row.Text, 0, 0, CurrentTitleNumber, 0, false);
+        else
+            LoadCourseByName(1, false, row.Text, row.Team, row.Leg, CurrentTitleNumber, 0, false);
+        QString title = CurrentCourse.Title;
+        if (title.isEmpty() && row.Team != -1)
+            title = TeamLabelByClassName(row.Text, row.Team, row.Leg);
+        textAt(title, x + 3 * g.Thick());
+        textAt(FormatLength(CurrentCourse.Length), x + g.ColumnInner(5));
+        textAt(QStringLiteral("%1").arg(CurrentCourse.Climb, 4), x + g.ColumnInner(7) + 3 * g.Thick());
+        VertRule(x + g.ColumnStart(5), y, false);
+    }
+    VertRule(x, y, true);
+    VertRule(x + g.ColumnStart(7), y, true);
+    VertRule(x + g.ColumnStart(9), y, true);
 }
 
 void TViewPikto::SymbolBitmapAt(const QString &code, double x, double y, const QColor &colour)

@@ -41,6 +41,8 @@ protected:
     void DrawControlRow(const TPikRadek &row, double x, double y);
     void DrawTextRow(const QString &text, double x, double y, bool sideRules, double height);
     void DrawEventHeader(double x, double y);
+    // The course or class named by the row, with its length and climb.
+    void DrawCourseHead(const TPikRadek &row, double x, double y);
     void DrawSpecialRow(const TPikRadek &row, double x, double y);
     void SymbolCell(const QString &code, int column, double x, double y, bool descriptionColour = false);
     void SymbolBitmapAt(const QString &code, double x, double y, const QColor &colour);
