@@ -37,6 +37,13 @@ void TViewPikto::Init()
     CanvasFont.setFamily(QStringLiteral("Arial"));
 }
 
+void TViewPikto::SetCanvas(QPainter *canvas)
+{
+    OutputCanvas = canvas;
+    if (canvas)
+        ApplyCanvas();
+}
+
 void TViewPikto::SetZoom(double NewZoom)
 {
     TViewControl::SetZoom(NewZoom);
@@ -348,10 +355,10 @@ void TViewPikto::DrawControlRow(const TPikRadek &row, double x, double y)
                         SetFontHeightMM(h);
                         double left = g.Thin();
                         if (f1.size() == 1)
-                            left = g.ColumnInner(6) + TextWidthMM(QStringLiteral("0"));
+                            left = TextWidthMM(QStringLiteral("0"));
                         else if (f1.size() == 2)
                             left = Nearest((g.W - TextWidthMM(QStringLiteral("00"))) / 2);
-                        TextCell(f1, x + left, y + g.ThickH(), h);
+                        TextCell(f1, x + g.ColumnInner(6) + left, y + g.ThickH(), h);
                     }
                 }
             } else {

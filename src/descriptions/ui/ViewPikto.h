@@ -31,6 +31,9 @@ public:
 
     void Init() override;
     void SetZoom(double NewZoom) override;
+    // Draws on another canvas (the map's); the rule widths follow the
+    // geometry, so nothing else changes.
+    void SetCanvas(QPainter *canvas);
     // Rows first..last on all their strips.
     void DrawRows(int first, int last, double originX, double originY);
     // The event settings' box size, colours and description switches.
