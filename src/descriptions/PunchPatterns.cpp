@@ -14,6 +14,7 @@
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QSaveFile>
@@ -93,8 +94,8 @@ TPunchPatternRec MakePunchPattern(const QString &name, const std::array<bool, Pu
 
 QString PunchPatternFile()
 {
-    const QString found = FindFileAnyCase(WorkFolder(), PatternFileName);
-    return found.isEmpty() ? WorkFolder() + QLatin1Char('/') + PatternFileName : found;
+    const QString found = FindFileAnyCase(UserFolder(), PatternFileName);
+    return found.isEmpty() ? UserFolder() + QLatin1Char('/') + PatternFileName : found;
 }
 
 QString PunchPatternBackupFile() { return ExtractFolder(PunchPatternFile()) + QLatin1Char('/') + PatternBackupName; }
@@ -122,8 +123,10 @@ bool ReadPunchPatterns(const QString &path, std::vector<TPunchPatternRec> &recor
 
 TPunchPatternFile::TPunchPatternFile(const QString &path) : m_path(path)
 {
-    if (!QFile::exists(m_path))
+    if (!QFile::exists(m_path)) {
+        QDir().mkpath(ExtractFolder(m_path));
         WriteWhole(m_path, QByteArray());
+    }
     Reload();
 }
 

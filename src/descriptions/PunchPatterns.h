@@ -28,8 +28,9 @@ bool PunchPin(const TPunchPatternRec &rec, int row, int column);
 // bytes of the code page, the bytes after it are zero.
 TPunchPatternRec MakePunchPattern(const QString &name, const std::array<bool, PunchPinCount> &pins);
 
-// The pattern file of the program: PUNCHES.DAT in the working folder,
-// whatever the case of its letters.
+// The pattern file of the program: PUNCHES.DAT in the per-user configuration
+// folder (the patterns are the user's own, kept across events), whatever the
+// case of its letters.
 QString PunchPatternFile();
 QString PunchPatternBackupFile(); // PUNCHES.~DA beside it
 

@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(file.Count(), 1);
         QCOMPARE(FileBytes(path), Bytes({Pattern(QStringLiteral("C"), {})}));
         QCOMPARE(FileBytes(PunchPatternBackupFile()), before);
-        QVERIFY(!QFile::exists(folders->workFolder() + QStringLiteral("/$$$PUNC.TMP")));
+        QVERIFY(!QFile::exists(folders->userFolder() + QStringLiteral("/$$$PUNC.TMP")));
     }
 
     void aBrokenFileIsReadButNotChanged()
@@ -196,7 +196,7 @@ private slots:
     {
         TPunchPatternFile file(PunchPatternFile());
         QCOMPARE(file.Count(), 0);
-        QVERIFY(QFile::exists(folders->workFolder() + QStringLiteral("/PUNCHES.DAT")));
+        QVERIFY(QFile::exists(folders->userFolder() + QStringLiteral("/PUNCHES.DAT")));
     }
 
     void exportAndImportOfTheControlsPatterns()
