@@ -45,6 +45,7 @@
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "maps/DevicePorts.h"
+#include "maps/MapComments.h"
 #include "maps/ui/PlotrDef.h"
 #include "maps/ui/PrnToBmp.h"
 #include "platform/IniFile.h"
@@ -403,6 +404,7 @@ int RunProgram(int argc, char *argv[])
     InstallArchiveServices();
     InstallAnalysisWindows();
     InstallPlotterWindows();
+    InstallMapCommentsManager();
     if (!CheckDataFolderPathLength())
         return 0;
 
