@@ -2,6 +2,7 @@
 
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/DataV.h"
 #include "datastore/EntryChecks.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
@@ -234,6 +235,9 @@ void CalculateStages(qint32 First, qint32 Last, quint8 Mode)
     }
     if (Last < First)
         return;
+    // Every run's places are written back: one batch joins those writes
+    // into short transactions instead of a commit per run.
+    TRecordWriteBatch batch;
     if (!relay) {
         // Every number works on the current stage alike: pass 1 once, and
         // the total places when the range reaches a second number.
