@@ -8,6 +8,8 @@
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/EditCile.h"
 #include "epunch/ui/FinishQueue.h"
+#include "epunch/ui/FinishTimes.h"
+#include "epunch/ui/FinishTimesComet.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
@@ -48,6 +50,10 @@ void TMainForm::StartQueue1Click()
 }
 
 void TMainForm::TimeTaking1Click() { OpenFinishWindow(); }
+
+void TMainForm::Finishtimes1Click() { ShowFinishTimesWindow(); }
+
+void TMainForm::FinishtimesCOMET1Click() { ShowTimingDeviceWindow(); }
 
 void TMainForm::Recalculateresults1Click()
 {

@@ -163,6 +163,8 @@ public slots:
     void Finishqueue1Click();
     void StartQueue1Click();
     void TimeTaking1Click();
+    void Finishtimes1Click();
+    void FinishtimesCOMET1Click();
     void Recalculateresults1Click();
     void Printpreliminaryresults1Click();
     void ReadSIlog1Click();

@@ -11,6 +11,7 @@
 #include "epunch/ui/DeskControls.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/ui/FinishTickets.h"
+#include "epunch/ui/FinishTimes.h"
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
@@ -39,8 +40,12 @@ std::function<QWidget *()> ShowCompetitorFormHook = []() -> QWidget * {
     return existed ? nullptr : form;
 };
 std::function<QWidget *()> ShowSportIdentWindowHook = []() -> QWidget * { return ShowSportIdentWindow(); };
-std::function<QWidget *(int id)> FindFinishTimesWindowHook;
-std::function<void(QWidget *window, int id)> SetFinishTimesIdHook;
+std::function<QWidget *(int id)> FindFinishTimesWindowHook = [](int id) -> QWidget * {
+    return FindFinishTimesWindow(id);
+};
+std::function<void(QWidget *window, int id)> SetFinishTimesIdHook = [](QWidget *window, int id) {
+    SetFinishTimesId(qobject_cast<TFFinishTimes *>(window), id);
+};
 int NextQueueWindowId = 0;
 
 namespace {
