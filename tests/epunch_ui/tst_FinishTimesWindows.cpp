@@ -7,6 +7,7 @@
 #include "epunch/ui/FinishTimes.h"
 #include "epunch/ui/FinishTimesComet.h"
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
 #include "platform/IniFile.h"
 
@@ -244,9 +245,15 @@ private slots:
         comet->chbCOMET->setChecked(true);
         QVERIFY(comet->Port().IsActive());
 
+        // At debug level 3 the raw text is kept too.
+        const qint32 level = LogLevel;
+        LogLevel = 3;
         pty.timer.write("A 00:40:00.12\n\rB 00:40:01.00\n\rA 00:41:30.99\n\r");
         pty.timer.flush();
         QTRY_COMPARE(comet->lbxTimes->count(), 3);
+        LogLevel = level;
+        const QByteArray raw = FileBytes(TimingRawLogFileName());
+        QVERIFY2(raw.startsWith("A 00:40:00.12\n\r") && raw.endsWith("A 00:41:30.99\n\r\x02\r\n"), raw.constData());
         QCOMPARE(FileBytes(TimesFileName("A")), QByteArray("  40.00,12\r\n  41.30,99\r\n"));
         QCOMPARE(FileBytes(TimesFileName("B")), QByteArray("  40.01,00\r\n"));
         QCOMPARE(comet->lbTime->text(), QStringLiteral("A   41.30,99"));
