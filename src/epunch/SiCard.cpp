@@ -290,8 +290,9 @@ bool TSiBasePage::Feed(const QByteArray &bytes, TCardMemory &memory)
                 m_pending.clear();
             return false;
         }
+        // The answer's STX and command are not rows of the page.
         m_started = true;
-        data = m_pending.mid(at);
+        data = m_pending.mid(at + 2);
         m_pending.clear();
     }
     for (char ch : data) {

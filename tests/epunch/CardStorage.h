@@ -30,12 +30,12 @@ inline QByteArray ReadCardStorage(const QString &path)
     return mem;
 }
 
-// 02 31, the 128 card bytes (those below 20 hex after DLE), the checksum
-// over 31 and the card bytes, ETX.
+// 02 31, the station number 1, the 128 card bytes and the checksum over
+// the station number and the card bytes (bytes below 20 hex after DLE), ETX.
 inline QByteArray StuffedSi5Answer(const QByteArray &card)
 {
-    QByteArray answer("\x02\x31", 2);
-    quint32 sum = 0x31;
+    QByteArray answer("\x02\x31\x10\x01", 4);
+    quint32 sum = 0x01;
     for (char c : card) {
         if (quint8(c) < 0x20)
             answer.append(DLE);
