@@ -188,6 +188,8 @@ public slots:
     void Liveresults1Click();
     void SpectatorControl1Click();
     void OptSpectators1Click();
+    void ReadSIRadio1Click();
+    void SimulatorofSPORTident1Click();
     void HelpContents();
     void HelpAbout();
     // Options menu: the option windows (OptApp, OptEvent).

@@ -1,5 +1,6 @@
 #include "MessageRecorder.h"
 #include "ReadoutFixture.h"
+#include "SocatPair.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
@@ -12,7 +13,6 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace vesk;
@@ -291,13 +291,10 @@ private slots:
     // The simulator's autosend punches through a pty pair into the reader.
     void simulatorAutosendOverSerial()
     {
-        QProcess socat;
-        const QString A = folders.root() + "/A", B = folders.root() + "/B";
-        socat.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + A, "pty,raw,echo=0,link=" + B});
-        if (!socat.waitForStarted(3000))
+        const test::TSocatPair cable(folders.root());
+        if (!cable.Ready())
             QSKIP("socat is not installed");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(A) && QFile::exists(B), 5000);
-        IniFile(UserIniPath()).WriteString("Ports", "COM1", A);
+        IniFile(UserIniPath()).WriteString("Ports", "COM1", cable.A);
         EventBuf[EventField::ReadoutPort1] = 1;
         const qint32 a = fx->Runner(cls, 312345, 2.00);
         {
@@ -305,13 +302,11 @@ private slots:
             QVERIFY(reader.SetPortActive(true));
             TStationSimulator sim;
             sim.Start = {10, 0};
-            QVERIFY(sim.OpenPort(B));
+            QVERIFY(sim.OpenPort(cable.B));
             sim.SendAutosend(312345, 33, 12.05);
             QTRY_COMPARE_WITH_TIMEOUT(Split(a, 3), 10.05, 5000);
             QCOMPARE(reader.Firmware(), 4);
         }
-        socat.terminate();
-        socat.waitForFinished(3000);
     }
 };
 

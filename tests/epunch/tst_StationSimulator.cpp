@@ -1,5 +1,6 @@
 #include "EpunchFixtures.h"
 #include "MessageRecorder.h"
+#include "SocatPair.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
@@ -10,7 +11,6 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace vesk;
@@ -39,8 +39,7 @@ QString DataLine(qint32 card, double check, double start, double finish, const Q
 class TestStationSimulator : public QObject {
     Q_OBJECT
     std::unique_ptr<TestFolders> m_folders;
-    QProcess m_socat;
-    bool m_cable = false;
+    std::unique_ptr<TSocatPair> m_cable;
 
     QString Link(const char *name) const { return m_folders->root() + "/" + name; }
 
@@ -107,26 +106,19 @@ private slots:
         EventBasePath = m_folders->dataRoot() + "/Ev";
         SetEvent(10, 0, 1);
         ReadEpunchStartOptions();
-        m_socat.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + Link("A"), "pty,raw,echo=0,link=" + Link("B")});
-        m_cable = m_socat.waitForStarted(3000);
-        if (!m_cable)
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Link("A")) && QFile::exists(Link("B")), 5000);
+        m_cable = std::make_unique<TSocatPair>(m_folders->root());
         IniFile(UserIniPath()).WriteString("Ports", "COM1", Link("A"));
     }
     void cleanup()
     {
-        if (m_cable) {
-            m_socat.terminate();
-            m_socat.waitForFinished(3000);
-        }
+        m_cable.reset();
         m_folders.reset();
     }
 
     // The simulator as the station, our driver reading the cards it serves.
     void servesCardsToTheReader()
     {
-        if (!m_cable)
+        if (!m_cable->Ready())
             QSKIP("socat is not installed");
         QFile data(m_folders->root() + "/data.epl");
         QVERIFY(data.open(QIODevice::WriteOnly));
@@ -170,7 +162,7 @@ private slots:
     // The simulator as the reading side: it asks for the data of an inserted card.
     void requestsDataOfInsertedCard()
     {
-        if (!m_cable)
+        if (!m_cable->Ready())
             QSKIP("socat is not installed");
         TStationSimulator sim;
         sim.DataFolder = m_folders->root();
