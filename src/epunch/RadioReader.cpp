@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <exception>
 #include <cmath>
 
 namespace vesk {
@@ -56,6 +57,8 @@ int PunchingCode(int number)
         return GetU16(ControlBuf, ControlField::ECode);
     return number;
 }
+
+bool StoreRadioSplitOrThrow(qint32 cardNo, int code, double raceTime);
 
 } // namespace
 
@@ -159,6 +162,20 @@ bool RadioCardReadOut(qint32 cardNo)
 
 bool StoreRadioSplit(qint32 cardNo, int code, double raceTime)
 {
+    // Called from the port's and the timer's events: a failing data file is
+    // logged and the punch left, never raised into the event loop.
+    try {
+        return StoreRadioSplitOrThrow(cardNo, code, raceTime);
+    } catch (const std::exception &e) {
+        WriteRadioLog(QStringLiteral("StoreRadioSplit %1 %2: %3").arg(cardNo).arg(code).arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+}
+
+namespace {
+
+bool StoreRadioSplitOrThrow(qint32 cardNo, int code, double raceTime)
+{
     if (cardNo <= 0 || !LoadRunByCard(CurrentStage, cardNo))
         return false;
     const qint32 runId = GetRecordId(rkRun);
@@ -188,6 +205,8 @@ bool StoreRadioSplit(qint32 cardNo, int code, double raceTime)
         RadioSplitSender(runId, found, code);
     return true;
 }
+
+} // namespace
 
 void WriteRadioLog(const QString &text)
 {

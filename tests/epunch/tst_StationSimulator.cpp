@@ -181,6 +181,24 @@ private slots:
         got.clear();
         station.write(QByteArray("\x02\x71\x03", 3));
         QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("\x02\x71\x10\x0C\x53\x03", 6), 3000);
+
+        // Autosend mode: each repeat sends the next line of "dataauto.txt".
+        QFile autoData(m_folders->root() + "/DATAAUTO.TXT");
+        QVERIFY(autoData.open(QIODevice::WriteOnly));
+        autoData.write(" 12.05 033 312345\r\n 13.10 034 765432\r\n");
+        autoData.close();
+        const TSimAutoPunch p = ParseSimAutoLine(" 12.05 033 312345", sim.Start);
+        QCOMPARE(p.Time, 12.05);
+        QCOMPARE(p.Code, 33);
+        QCOMPARE(p.CardNo, 312345);
+        sim.SetAutosendMode(true);
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        got.clear();
+        sim.RepeatTick();
+        sim.RepeatTick();
+        sim.RepeatTick(); // the end of the file: nothing more
+        QTRY_COMPARE_WITH_TIMEOUT(got, SimAutosendFrame(312345, 33, 12.05, sim.Start)
+                                           + SimAutosendFrame(765432, 34, 13.10, sim.Start), 3000);
     }
 };
 

@@ -203,6 +203,7 @@ void TFormComPort::TogglePort()
         m_modemTimer->stop();
     } else {
         ApplyLineSettings();
+        m_haveCounts = false;
         if (m_sim->OpenPort(SerialDevicePath(cbPort->currentData().toInt())))
             m_modemTimer->start();
     }
@@ -239,6 +240,17 @@ void TFormComPort::ShowModemLines()
                                   state("Ring", QSerialPort::RingIndicatorSignal),
                                   state("RLSD", QSerialPort::DataCarrierDetectSignal)})
                          .join(QStringLiteral("  ")));
+    // Line errors, where the device counts them.
+    TLineErrorCounts now;
+    if (!open || !ReadLineErrorCounts(int(p.handle()), now))
+        return;
+    if (m_haveCounts)
+        if (const unsigned bits = LineErrorBits(m_counts, now))
+            for (int bit = 0; bit < 11; ++bit)
+                if (bits & (1u << bit))
+                    lbStatus->setText(LineErrorText(bit).remove(QStringLiteral("ComPort - ")));
+    m_counts = now;
+    m_haveCounts = true;
 }
 
 void TFormComPort::UpdateRepeat()

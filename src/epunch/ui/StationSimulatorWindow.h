@@ -1,6 +1,7 @@
 #pragma once
 // The window of the station simulator: port and line settings, the frames
 // it can send by hand, what it received and sent, and the status line.
+#include "epunch/ComPorts.h"
 #include "foundation/ui/KWMForms.h"
 
 class QCheckBox;
@@ -60,6 +61,8 @@ private:
 
     TStationSimulator *m_sim;
     QTimer *m_modemTimer;
+    TLineErrorCounts m_counts;
+    bool m_haveCounts = false;
 };
 
 // Shows the simulator modally with the stage's zero hour and minute.
