@@ -208,6 +208,7 @@ void StagesPass(int n, int pass, bool relay, bool resetsLegs)
 
 void CalculatePlaces()
 {
+    TRecordWriteBatch batch; // every run's places are written back
     PlacesPass(1);
     PlacesPass(2);
 }
