@@ -250,6 +250,20 @@ TRadioReader::TRadioReader(QObject *parent) : QObject(parent)
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     connect(&m_port, &QSerialPort::readyRead, this, &TRadioReader::OnReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || e == QSerialPort::UnsupportedOperationError
+            || !m_port.isOpen())
+            return;
+        const QString text = QStringLiteral("Comport Error %1: %2").arg(int(e)).arg(m_port.errorString());
+        m_port.clearError();
+        WriteRadioLog(text);
+        emit ListLine(text);
+        // A station that went away gives no more data: the port is closed.
+        if (e == QSerialPort::ResourceError) {
+            m_port.close();
+            emit PortClosed();
+        }
+    });
     m_fileTimer.setInterval(1000);
     connect(&m_fileTimer, &QTimer::timeout, this, &TRadioReader::PollFile);
     m_fileName = IniFile(UserIniPath()).ReadString(QStringLiteral("Options"), QStringLiteral("RacomSplitFile"), QString());

@@ -111,6 +111,8 @@ signals:
     // Frame seen (yellow) and handled (green).
     void FrameBusy(bool busy);
     void FirmwareChanged(int firmware);
+    // The port was closed after an error of the device.
+    void PortClosed();
 
 private:
     void OnReadyRead();

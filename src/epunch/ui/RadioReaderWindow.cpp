@@ -122,6 +122,11 @@ TFReadRadio::TFReadRadio(QWidget *parent) : TKWMForm(parent), m_reader(new TRadi
     connect(m_reader, &TRadioReader::FrameBusy, this, [this](bool busy) { SetShape(busy ? Qt::yellow : Qt::green); });
     connect(m_reader, &TRadioReader::FirmwareChanged, this, &TFReadRadio::ShowFirmware);
     connect(chbReadSI, &QCheckBox::toggled, this, &TFReadRadio::SetRadioPortActive);
+    connect(m_reader, &TRadioReader::PortClosed, this, [this] {
+        const QSignalBlocker block(chbReadSI);
+        chbReadSI->setChecked(false);
+        SetRadioPortActive(false);
+    });
     connect(rgSource, &TRadioGroup::ItemClicked, this, &TFReadRadio::ChooseSource);
     connect(rgSpeed, &TRadioGroup::ItemClicked, this, &TFReadRadio::ReopenPort);
     connect(chbDTR, &QCheckBox::toggled, this, &TFReadRadio::ReopenPort);
