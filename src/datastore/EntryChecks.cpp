@@ -174,6 +174,17 @@ bool IsRentalCard(qint32 cardNo)
     return false;
 }
 
+QSet<qint32> RentalCardNumbers()
+{
+    QSet<qint32> cards;
+    QStringList lines;
+    if (ReadTextLines(RentalCardsFileName(), lines))
+        for (const QString &line : lines)
+            cards.insert(CardOfListLine(line));
+    cards.remove(0);
+    return cards;
+}
+
 bool CheckCardReuse(int stage, qint32 cardNo, int &cardUse)
 {
     bool result = true;

@@ -4,6 +4,7 @@
 // card another runner uses), totals of a competitor over the stages and of
 // a relay team over its legs, creating competitors and relay teams with
 // their runs, and entry and card fees with their booking into the clubs.
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,6 +21,9 @@ QString CheckBlackList(qint32 cardNo, bool warn);
 QString BlackListFileName();
 QString RentalCardsFileName();
 bool IsRentalCard(qint32 cardNo);
+// Every card number of the rental-cards file, read once (empty when the file
+// is missing), for passes over all runs.
+QSet<qint32> RentalCardNumbers();
 // True when the card may be given to a run of the stage; cardUse is the
 // first use 0-9 no run of the stage carries the card with (0 when all are).
 bool CheckCardReuse(int stage, qint32 cardNo, int &cardUse);

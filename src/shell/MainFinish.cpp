@@ -58,13 +58,13 @@ void TMainForm::FinishtimesCOMET1Click() { ShowTimingDeviceWindow(); }
 void TMainForm::Recalculateresults1Click()
 {
     InstallFinishQueueRows();
-    if (AskFirst("Přepočítat výsledky závodníků dle cílové fronty?", "Recalculateead result of competitors from finish queue?"))
+    if (AskFirst("Přepočítat výsledky závodníků z cílové fronty?", "Recalculateead result of competitors from finish queue?"))
         RecalcFromFinishQueue(RecalcResults, 0, 0, 0, QueueFinish);
 }
 
 void TMainForm::Printpreliminaryresults1Click()
 {
-    if (!AskFirst("Vytisknout výsledky závodníků dle cílové fronty?", "Print result of competitors from finish queue?"))
+    if (!AskFirst("Vytisknout výsledky závodníků z cílové fronty?", "Print result of competitors from finish queue?"))
         return;
     SetTicketPortActive(1, true);
     TScopeGuard close([] { SetTicketPortActive(1, false); });
@@ -74,14 +74,14 @@ void TMainForm::Printpreliminaryresults1Click()
 void TMainForm::ReadSIlog1Click()
 {
     InstallFinishQueueRows();
-    if (AskFirst("Načíst ražení závodníků znovu z logu?", "Read punches of competitors again from log?"))
+    if (AskFirst("Načíst znovu ražení závodníků z logu?", "Read punches of competitors again from log?"))
         ReadAllFromCardLog();
 }
 
 void TMainForm::ReadFTlog1Click()
 {
     InstallFinishQueueRows();
-    if (AskFirst("Načíst cílové časy znovu z logu?", "Read finish times again from log?"))
+    if (AskFirst("Načíst znovu cílové časy z logu?", "Read finish times again from log?"))
         ReadFinishTimesLog();
 }
 

@@ -434,6 +434,9 @@ void TMainForm::applyMenuRules()
     setEnabled("Importstage1", !LanMode);
     for (const char *teamList : {"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"})
         setEnabled(teamList, StageRelay(CurrentStage));
+    setEnabled("Classes2", !StageRelay(CurrentStage));
+    setEnabled("CalculateRelayPlaces1", StageRelay(CurrentStage));
+    setEnabled("Calculatestages1", StageCount() > 1);
     setEnabled("OptEventAdmin1", UseDbTables);
     setEnabled("OptSpectators1", UseDbTables);
     setEnabled("OptAnalysis1", UseDbTables && bool(ShowAnalysisOptions));

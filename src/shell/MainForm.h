@@ -174,6 +174,11 @@ public slots:
     // Entries windows (MainEntries.cpp).
     void Competitors1Click();
     void Clubs1Click();
+    // Classes, rental e-cards and start times (MainEventAdmin.cpp).
+    void ClassesEvent1Click();
+    void mnuRentedCardsListClick();
+    void Markrentedcards2Click();
+    void RelayStart01Click();
     // Card readout windows (MainReadout.cpp).
     void Competitor1Click();
     void Viewcard1Click();

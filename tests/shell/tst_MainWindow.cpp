@@ -1,3 +1,4 @@
+#include "LangTable.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "datastore/DataV.h"
@@ -30,16 +31,7 @@
 using namespace vesk;
 
 namespace {
-void loadTable(const QString &dir, const QByteArray &rows, int language)
-{
-    const QString path = dir + QStringLiteral("/VESK.TRF");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("VESK|Cesky|English\n" + rows);
-    file.close();
-    AppConfig.Language = quint16(language);
-    LoadLanguageFile(path);
-}
+using test::loadTable;
 
 QStringList lastFiles()
 {
