@@ -197,6 +197,8 @@ public slots:
     void SimulatorofSPORTident1Click();
     void HelpContents();
     void HelpAbout();
+    // The developers' test command (MainDevelopment.cpp).
+    void Pokus2Click();
     // Options menu: the option windows (OptApp, OptEvent).
     void OptApplication1Click();
     void OptEvent1Click();
