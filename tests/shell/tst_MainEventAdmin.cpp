@@ -48,11 +48,11 @@ const Row Rows[] = {
     {"Viewcard1", "EventAdmin", "&Read SPORTident cards...", "Číst SPORTident &průkazy...", "", "", Always},
     {"Printtickets1", "EventAdmin", "Print tickets...", "Tisk lístečků...", "", "", Always},
     {"Special1", "EventAdmin", "Special", "Special", "", "", Always},
-    {"Finishtimes1", "Special1", "Times measuring...", "Měření časů...", "", "", Later},
-    {"FinishtimesCOMET1", "Special1", "Times measuring - device", "Měření časů - zařízení", "", "", Later},
+    {"Finishtimes1", "Special1", "Times measuring...", "Měření časů...", "", "", Always},
+    {"FinishtimesCOMET1", "Special1", "Times measuring - device", "Měření časů - zařízení", "", "", Always},
     {"StartQueue1", "Special1", "Start queue...", "Startovní fronta...", "", "", Always},
     {"AutomaticResults1", "EventAdmin", "Automatic results print...", "Automatický tisk výsledků...", "", "", Always},
-    {"SimulatorofSPORTident1", "EventAdmin", "Simulator of SPORTident...", "SPORTident simulátor...", "", "", Later},
+    {"SimulatorofSPORTident1", "EventAdmin", "Simulator of SPORTident...", "SPORTident simulátor...", "", "", Always},
     {"FinishTools1", "EventAdmin", "Finish tools", "Pomůcky cíle", "", "", Always},
     {"Recalculateresults1", "FinishTools1", "Recalculate results from finish queue...", "Přepočítat výsledky dle cílové fronty...", "", "", Always},
     {"Printpreliminaryresults1", "FinishTools1", "Print preliminary results from finish queue...", "Vytisknout předběžné lístečky dle cílové fronty...", "", "", Always},
@@ -86,7 +86,7 @@ const Row Rows[] = {
     {"Liveresults1", "PublicInfo1", "Spectators results...", "Divácké výsledky...", "", "tbSpectResults", Always},
     {"SpectatorControl1", "PublicInfo1", "Spectators control...", "Divácká kontrola...", "", "", Always},
     {"onlineresults", "PublicInfo1", "Online WWW results...", "Online WWW výsledky...", "", "", Later},
-    {"ReadSIRadio1", "PublicInfo1", "Read SI radio stations...", "Číst SI radio kontroly...", "", "tbReadRadio", Later},
+    {"ReadSIRadio1", "PublicInfo1", "Read SI radio stations...", "Číst SI radio kontroly...", "", "tbReadRadio", Always},
 };
 
 bool isSubmenu(const char *item)
