@@ -5,11 +5,14 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
+#include "foundation/Desktop.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/MainEventAdmin.h"
 #include "shell/MainMenus.h"
 
+#include <QDir>
 #include <QMenu>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -246,6 +249,25 @@ private slots:
         s.run("Markrentedcards2");
         QCOMPARE(s.boxes.texts.size(), 1);
         QCOMPARE(lent(listed), quint8(0));
+    }
+
+    // The list opens in the editor, made empty when missing; the current
+    // folder goes back to the program's.
+    void rentalCardsListOpensInTheEditor()
+    {
+        Session s;
+        QList<QUrl> opened;
+        const DesktopOpener previous = SetDesktopOpener([&](const QUrl &url) {
+            opened << url;
+            QDir::setCurrent(s.folders.root());
+            return true;
+        });
+        QFile::remove(RentalCardsFileName());
+        s.run("mnuRentedCardsList");
+        SetDesktopOpener(previous);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(RentalCardsFileName())});
+        QVERIFY(QFile::exists(RentalCardsFileName()));
+        QCOMPARE(QDir::current(), QDir(ProgramFolder()));
     }
 
     void startTimesAreSetToZero()
