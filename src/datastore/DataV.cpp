@@ -317,10 +317,21 @@ void SetClearRecordHook(TRecordKind kind, TClearRecordHook hook)
     ClearHooks()[size_t(kind)] = std::move(hook);
 }
 
+// A new line of the current stage: drawn, dashed 4.0/2.0 mm, no area, hatch
+// lines upright 1 mm apart.
 void ClearLineRecord()
 {
+    namespace L = LineField;
     std::memset(LineBuf, 0, sizeof LineBuf);
-    SetU16(LineBuf, LineField::Stage, quint16(CurrentStage));
+    SetU16(LineBuf, L::Stage, quint16(CurrentStage));
+    SetU16(LineBuf, L::DrawLine, 1);
+    SetU16(LineBuf, L::LineType, 1);
+    SetU16(LineBuf, L::AreaType, 3);
+    SetU16(LineBuf, L::HatchAngle, 90);
+    SetReal(LineBuf, L::HatchSpacing, 1.0);
+    LineBuf[L::DashLength] = 40;
+    LineBuf[L::GapLength] = 20;
+    SetU16(LineBuf, L::Reserved71, 255);
 }
 
 void ClearLinePointRecord()

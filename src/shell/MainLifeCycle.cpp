@@ -19,6 +19,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/ui/SubWin.h"
+#include "maps/MapLines.h"
 #include "platform/CodePage.h"
 
 #include <QApplication>
@@ -247,6 +248,7 @@ bool TMainForm::InitData()
             if (unpacked && UseDbTables)
                 ReindexEvent(TReindexMode::MissingOrDifferent);
             log(QStringLiteral("MainForm.Initdata: after indexAll"));
+            RebuildLinePointKeys();
             log(QStringLiteral("MainForm.Initdata: after Lines reading"));
             SelectStage(CurrentStage, true);
             RebuildRecentFilesMenu();

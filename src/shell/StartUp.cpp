@@ -46,6 +46,7 @@
 #include "foundation/VeskConfig.h"
 #include "maps/DevicePorts.h"
 #include "maps/MapComments.h"
+#include "maps/MapLines.h"
 #include "maps/ui/PlotrDef.h"
 #include "maps/ui/PrnToBmp.h"
 #include "platform/IniFile.h"
@@ -405,6 +406,7 @@ int RunProgram(int argc, char *argv[])
     InstallAnalysisWindows();
     InstallPlotterWindows();
     InstallMapCommentsManager();
+    InstallMapLineHooks();
     if (!CheckDataFolderPathLength())
         return 0;
 
