@@ -377,6 +377,18 @@ TRecordWriteBatch::~TRecordWriteBatch() noexcept(false)
     }
 }
 
+TRecordReadPass::TRecordReadPass() : m_backend(g_backend)
+{
+    if (m_backend)
+        m_backend->BeginReadPass();
+}
+
+TRecordReadPass::~TRecordReadPass()
+{
+    if (m_backend)
+        m_backend->EndReadPass();
+}
+
 bool IsTableKind(TRecordKind kind) { return kind >= 11 && kind <= MaxRecordKind && KindInTable[kind]; }
 
 qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match)

@@ -208,6 +208,9 @@ public:
     // A write batch over the tables (see TRecordWriteBatch); nothing by default.
     virtual void BeginWriteBatch() {}
     virtual void EndWriteBatch() {}
+    // A read pass over the tables (see TRecordReadPass); nothing by default.
+    virtual void BeginReadPass() {}
+    virtual void EndReadPass() {}
 };
 
 // The layer does not own the backend; null removes it.
@@ -242,6 +245,24 @@ public:
 private:
     TRecordTableBackend *m_backend;
     int m_exceptions;
+};
+
+// For the lifetime of the object, the reads of one list or export pass see
+// the tables in one state and take their lock once, not row by row; a
+// walk through a table reads many rows at a time. The state is let go after
+// a short hold and whenever the pass writes, so other programs on a shared
+// database keep writing and the pass sees its own writes. Keep it to one
+// pass: what another program writes meanwhile is seen by the next one.
+// Typed files need nothing.
+class TRecordReadPass {
+public:
+    TRecordReadPass();
+    ~TRecordReadPass();
+    TRecordReadPass(const TRecordReadPass &) = delete;
+    TRecordReadPass &operator=(const TRecordReadPass &) = delete;
+
+private:
+    TRecordTableBackend *m_backend;
 };
 
 // The single-client check ReindexEvent asks first (the working-files unit's

@@ -236,6 +236,8 @@ public:
 
     void BeginWriteBatch() override { EventDatabase().BeginBatch(); }
     void EndWriteBatch() override { EventDatabase().EndBatch(); }
+    void BeginReadPass() override { EventDatabase().BeginReadPass(); }
+    void EndReadPass() override { EventDatabase().EndReadPass(); }
 };
 
 } // namespace

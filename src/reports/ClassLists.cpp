@@ -210,6 +210,7 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("Creating list")),
                   2 * competitors);
     TProgressGuard progress;
+    const TRecordReadPass pass;
     auto line = [&](const QString &text) { ReportLine(st.Lines, Csv ? ToLatin1Letters(text) : text, st.Count, Kind); };
 
     if (Csv) {

@@ -639,6 +639,7 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("Creating list")),
                   2 * competitors);
     TProgressGuard progress;
+    const TRecordReadPass pass;
     const bool finalResults = EventBuf[EventField::FinalResults] != 0;
 
     if (format == iofXml203 || format == iofXml30) {
@@ -675,7 +676,9 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
 
     TSortedKeyList keys;
     int counter = 0;
-    BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes);
+    TListedRuns runs;
+    TPassRecords records;
+    BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes, &runs);
     TStageSplits stageSplits;
     if (splits)
         stageSplits.Read();
@@ -695,14 +698,13 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
             ++k;
             const int c = key.right(5).trimmed().toInt();
             LoadCompetitor(c, false);
-            if (!LoadRunByParts(CurrentStage, 0, 0, c) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
+            if (!(runs.Load(c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
                 continue;
             const qint32 runId = GetRecordId(rkRun);
             const int classId = GetU16(RunBuf, RunField::ClassId);
-            if (classId <= 0 || !LoadRecord(rkClass, classId))
-                ClearRecord(rkClass);
-            LoadCourseOfClass();
-            LoadClubOfCompetitor();
+            records.LoadClass(classId);
+            records.LoadCourseOfClass();
+            records.LoadClubOfCompetitor();
             const int earlyEnd = ClassBuf[ClassField::EarlyEnd(CurrentStage)];
             if (!opened) {
                 opened = true;

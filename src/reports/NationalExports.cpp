@@ -46,24 +46,25 @@ void NationalExport(TReportKind kind, int controlPosition, const QStringList &cl
                       QLatin1Char(' ') + QString::number(controlPosition),
                   2 * competitors);
     TProgressGuard progress;
+    const TRecordReadPass pass;
     TSortedKeyList keys;
     int counter = 0;
-    BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &chosen);
+    TListedRuns runs;
+    TPassRecords records;
+    BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &chosen, &runs);
     const int step = chosen.isEmpty() ? 0 : competitors / int(chosen.size());
     for (const QString &className : chosen) {
         counter += step;
         ProgressStep(counter);
         for (const QString &key : GetClassEntries(keys, className, 30)) {
             const int c = key.right(5).trimmed().toInt();
-            if (!LoadRunByParts(CurrentStage, 0, 0, c) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
+            if (!(runs.Load(c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
                 continue;
             const qint32 runId = GetRecordId(rkRun);
             LoadCompetitor(c, false);
-            const int classId = GetU16(RunBuf, RunField::ClassId);
-            if (classId <= 0 || !LoadRecord(rkClass, classId))
-                ClearRecord(rkClass);
-            LoadCourseOfClass();
-            LoadClubOfCompetitor();
+            records.LoadClass(GetU16(RunBuf, RunField::ClassId));
+            records.LoadCourseOfClass();
+            records.LoadClubOfCompetitor();
             const QString text = line(runId);
             if (!text.isNull())
                 ReportLine(lines, text, count, kind);

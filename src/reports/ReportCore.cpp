@@ -165,8 +165,60 @@ bool RunsInStage(const quint8 *cls, int s) { return s >= 1 && s <= 10 && ((GetU1
 
 } // namespace
 
+void TListedRuns::Keep(qint32 competitorId)
+{
+    TKept &kept = m_runs[competitorId];
+    if (!kept.bytes.isEmpty()) {
+        kept.ambiguous = true;
+        return;
+    }
+    kept.bytes = QByteArray(reinterpret_cast<const char *>(RunBuf), RunBufSize);
+    kept.id = GetRecordId(rkRun);
+}
+
+bool TListedRuns::Load(qint32 competitorId) const
+{
+    const auto it = m_runs.constFind(competitorId);
+    if (it == m_runs.constEnd() || it->ambiguous)
+        return false;
+    std::memcpy(RunBuf, it->bytes.constData(), RunBufSize);
+    SetRecordId(rkRun, it->id);
+    return true;
+}
+
+void TPassRecords::load(TRecordKind kind, qint32 id, const std::function<void()> &read)
+{
+    quint8 *buf = RecordBuffer(kind);
+    const int size = RecordSizeOf(kind);
+    const qint64 key = (qint64(kind) << 32) | quint32(id);
+    if (const auto it = m_kept.constFind(key); it != m_kept.constEnd()) {
+        std::memcpy(buf, it->constData(), size_t(size));
+        return;
+    }
+    read();
+    m_kept.insert(key, QByteArray(reinterpret_cast<const char *>(buf), size));
+}
+
+void TPassRecords::LoadClass(qint32 id)
+{
+    load(rkClass, id, [id] {
+        if (id <= 0 || !LoadRecord(rkClass, id))
+            ClearRecord(rkClass);
+    });
+}
+
+void TPassRecords::LoadCourseOfClass()
+{
+    load(rkCourse, GetI16(ClassBuf, ClassField::CourseId(CurrentStage)), [] { vesk::LoadCourseOfClass(); });
+}
+
+void TPassRecords::LoadClubOfCompetitor()
+{
+    load(rkClub, GetU16(CompetitorBuf, CompetitorField::ClubId), [] { vesk::LoadClubOfCompetitor(); });
+}
+
 void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKeyList &Result, int Stage,
-                  int &Counter, const QStringList *Classes)
+                  int &Counter, const QStringList *Classes, TListedRuns *Runs)
 {
     const QSet<int> numbers = ClassNumbers(Classes);
     Counter = 0;
@@ -176,10 +228,12 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
         ProgressStep(++Counter);
         if (GetU16(RunBuf, RunField::Stage) != Stage)
             continue;
+        const int team = GetU16(RunBuf, RunField::TeamId);
+        if (Runs && team == 0 && RunBuf[RunField::Leg] == 0)
+            Runs->Keep(GetU16(RunBuf, RunField::CompetitorId));
         const int classId = GetU16(RunBuf, RunField::ClassId);
         if (Classes && !numbers.contains(classId))
             continue;
-        const int team = GetU16(RunBuf, RunField::TeamId);
         if (Leg == 0 ? team != 0 : (team == 0 || RunBuf[RunField::Leg] != Leg))
             continue;
         if (Mode == 2 && MinutesOf(RunBuf, RunField::RunTime) >= 32000)

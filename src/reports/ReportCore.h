@@ -3,10 +3,13 @@
 // print group, order value, record identifier), the class and club choices of
 // the report dialogs, closed classes, the column templates (".VRE") that lay a
 // line out by columns, and a few text routines.
+#include "datastore/DataV.h"
 #include "datastore/PackedTime.h"
 #include "reports/ReportPipeline.h"
 
+#include <QByteArray>
 #include <QCollator>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -110,11 +113,47 @@ struct TReportLayout {
 };
 extern TReportLayout ReportLayout;
 
+// The individual runs (no team, no leg) a run list walked past, by
+// competitor, so that a pass over the list copies them back instead of
+// reading each again. A competitor with more than one such run is left to
+// the usual lookup.
+class TListedRuns {
+public:
+    // Keeps RunBuf as read, with its record ID.
+    void Keep(qint32 competitorId);
+    // The competitor's run into RunBuf as the run lookup would load it;
+    // false when none was kept.
+    bool Load(qint32 competitorId) const;
+
+private:
+    struct TKept {
+        QByteArray bytes;
+        qint32 id = 0;
+        bool ambiguous = false;
+    };
+    QHash<qint32, TKept> m_runs;
+};
+
+// Within one list pass: what a load left in a kind's buffer, kept by record
+// ID, so that the classes, courses and clubs of thousands of lines are read
+// once each. Only for records the pass does not change.
+class TPassRecords {
+public:
+    void LoadClass(qint32 id); // cleared when there is none
+    void LoadCourseOfClass();
+    void LoadClubOfCompetitor();
+
+private:
+    void load(TRecordKind kind, qint32 id, const std::function<void()> &read);
+    QHash<qint64, QByteArray> m_kept;
+};
+
 // Key builders (see the layout in the report generators): class in 1-30 (or
 // its number in 1-3), the order part, the record identifier. Counter counts
-// the records visited and steps the progress bar.
+// the records visited and steps the progress bar. Runs, when given, keeps
+// the individual runs of the stage walked past.
 void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKeyList &Result, int Stage,
-                  int &Counter, const QStringList *Classes);
+                  int &Counter, const QStringList *Classes, TListedRuns *Runs = nullptr);
 void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
                          bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result);
 void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringList *Classes, int &Counter);

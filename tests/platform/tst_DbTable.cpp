@@ -240,6 +240,61 @@ private slots:
         sqlite3_close(other);
     }
 
+    // A read pass walks a table many rows at a time; a change of its own
+    // is seen at once and committed at once, one of another program from the
+    // next pass on.
+    void readPassReadsAheadAndSeesChanges()
+    {
+        TDbDatabase db("t_readpass");
+        TDbTable t;
+        makeDb(db, t, file("readpass.db"));
+        constexpr int Rows = TDbDatabase::ReadAheadRows * 2 + 50;
+        db.BeginBatch();
+        for (int i = 0; i < Rows; ++i)
+            add(t, 1, QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')));
+        db.EndBatch();
+        TDbTable other;
+        other.SetDatabaseName(db.DatabaseName());
+        other.Definition() = PeopleDef();
+        other.Open();
+        const auto rawName = [&](int id) {
+            QString name;
+            db.Backend().query(QStringLiteral("SELECT Name FROM PEOPLE WHERE Id = ?"), {id},
+                               [&](const QVariantList &row) { name = row.value(0).toString(); });
+            return name;
+        };
+
+        db.BeginReadPass();
+        t.First();
+        for (int i = 0; i < 5; ++i)
+            t.Next();
+        QCOMPARE(t.RowId(), 6);
+        QVERIFY(other.FindKey({8}));
+        other.Edit();
+        other.SetValue("Name", "Own");
+        other.Post();
+        QVERIFY(!db.Backend().inWrite()); // committed, not held by the pass
+        QStringList names;
+        for (t.Next(); !t.Eof(); t.Next())
+            names << t.AsString("Name");
+        QCOMPARE(names.size(), Rows - 6);
+        QCOMPARE(names.at(1), QStringLiteral("Own"));
+        QCOMPARE(names.last(), QStringLiteral("P%1").arg(Rows - 1));
+        db.EndReadPass();
+        QVERIFY(!db.Backend().inWrite());
+
+        RawExec(file("readpass.db"), "UPDATE PEOPLE SET Name = 'Other' WHERE Id = 300");
+        db.BeginReadPass();
+        QCOMPARE(rawName(8), QStringLiteral("Own"));
+        const QStringList all = walk(t);
+        db.EndReadPass();
+        QCOMPARE(all.size(), Rows);
+        QCOMPARE(all.at(299), QStringLiteral("Other"));
+        QCOMPARE(all.at(7), QStringLiteral("Own"));
+        // A walk outside a pass reads the same.
+        QCOMPARE(walk(t), all);
+    }
+
     void clientsAreCounted()
     {
         TDbDatabase a("t_clients_a"), b("t_clients_b");

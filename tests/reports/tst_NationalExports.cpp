@@ -1,3 +1,4 @@
+#include "EventTables.h"
 #include "IofTestSupport.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
@@ -74,6 +75,35 @@ private slots:
         m_h21 = m_fx->Class(QStringLiteral("H21 Elite Long"));
         runner(QStringLiteral("Olga Long"), 60.00);
         QVERIFY(czech().contains(QStringLiteral("H21 Elite LongOlga Long") + Spaces(16) + QStringLiteral("ABC1234A 60.00")));
+    }
+
+    // The people kept in the event's tables: each line still gets its own
+    // run, club and class, though the pass reads each only once.
+    void czechFromTables()
+    {
+        test::TEventTables tables(m_fx->folders->workFolder());
+        m_abc = m_fx->event->AddClub(QStringLiteral("abc"), QStringLiteral("A;B"));
+        const qint32 xyz = m_fx->event->AddClub(QStringLiteral("xyz"), QStringLiteral("X"));
+        const qint32 h21 = m_h21;
+        runner(QString::fromUtf8("Novák Jan"), 55.23);
+        m_h21 = m_fx->Class(QStringLiteral("D21"));
+        runner(QStringLiteral("Eva Xyz"), 61.00, QStringLiteral("5678"));
+        m_fx->event->Edit(rkCompetitor, m_fx->lastCompetitor,
+                          [&](quint8 *c) { SetU16(c, CompetitorField::ClubId, quint16(xyz)); });
+        runner(QStringLiteral("Dana Abc"), 58.00, QStringLiteral("4321"));
+        m_h21 = h21;
+        runner(QStringLiteral("Petr Abc"), 56.00);
+        QStringList out = czech();
+        out.sort();
+        QStringList expected = {QStringLiteral("D21") + Spaces(7) + QStringLiteral("Dana Abc") + Spaces(17) +
+                                    QStringLiteral("ABC4321A 58.00"),
+                                QStringLiteral("D21") + Spaces(7) + QStringLiteral("Eva Xyz") + Spaces(18) +
+                                    QStringLiteral("XYZ5678A 61.00"),
+                                QStringLiteral("H21") + Spaces(7) + QString::fromUtf8("Novák Jan") + Spaces(16) +
+                                    QStringLiteral("ABC1234A 55.23"),
+                                QStringLiteral("H21") + Spaces(7) + QStringLiteral("Petr Abc") + Spaces(17) +
+                                    QStringLiteral("ABC1234A 56.00")};
+        QCOMPARE(out, expected);
     }
 
     void czechTotalsAndControls()

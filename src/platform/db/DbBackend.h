@@ -77,6 +77,23 @@ public:
     virtual void query(const QString &sql, const QVariantList &params,
                        const std::function<void(const QVariantList &row)> &onRow) = 0;
 
+    // Up to limit rows after (key, id) in index order, in one go.
+    virtual void seekAfter(const TDbShape &shape, const TDbIndexDef &index, const QVariantList &key, qint64 id,
+                           int limit, QList<TDbRow> &rows) = 0;
+
+    // A read pass: from beginRead to endRead the reads see one state of the
+    // database and take its lock once instead of row by row. The state is
+    // given up when a write begins (the next read takes a new one) and when
+    // it has been held for readHoldMs, so that other programs writing the
+    // same database wait for a pass no longer than for a few single writes.
+    // Passes nest; the outermost end lets the state go.
+    virtual void beginRead(int readHoldMs) = 0;
+    virtual void endRead() = 0;
+    virtual bool inRead() const = 0;
+    // Rows this connection has changed since it was opened: what it read
+    // ahead is stale once that moves.
+    virtual qint64 ownChanges() const = 0;
+
     // Writing: beginWrite takes the write lock, waiting at most lockWaitMs
     // for another program that holds it (negative: the engine's usual wait),
     // then raises Locked; insert with id 0 lets the engine number the row.

@@ -215,6 +215,10 @@ void TDbDatabase::EndBatch()
     }
 }
 
+void TDbDatabase::BeginReadPass() { m_backend->beginRead(ReadHoldMs); }
+
+void TDbDatabase::EndReadPass() { m_backend->endRead(); }
+
 int TDbDatabase::ClientCount() { return Connected() ? m_backend->clientCount() : 0; }
 
 IDbBackend &TDbDatabase::Backend() { return *m_backend; }
@@ -316,6 +320,7 @@ void TDbTable::detach()
     m_hasRow = false;
     m_eof = m_bof = true;
     m_db = nullptr;
+    m_ahead.clear();
 }
 
 void TDbTable::CreateTable()
@@ -443,10 +448,35 @@ void TDbTable::Last()
     m_bof = !m_hasRow;
 }
 
+// The row after the current one from the rows read ahead, reading the next
+// ones when those are used up, stale or read from another place.
+bool TDbTable::nextAhead()
+{
+    IDbBackend &b = backend();
+    const qint64 changes = b.ownChanges();
+    if (m_aheadPos >= m_ahead.size() || m_aheadFrom != m_row.id || m_aheadChanges != changes ||
+        m_aheadIndex != m_index.name) {
+        b.seekAfter(m_shape, m_index, currentKey(), m_row.id, TDbDatabase::ReadAheadRows, m_ahead);
+        m_aheadPos = 0;
+        m_aheadIndex = m_index.name;
+        m_aheadChanges = changes;
+    }
+    if (m_aheadPos >= m_ahead.size()) {
+        m_ahead.clear();
+        return false;
+    }
+    takeRow(m_ahead.at(m_aheadPos++));
+    m_aheadFrom = m_row.id;
+    return true;
+}
+
 void TDbTable::Next()
 {
     requireBrowse("Next");
-    if (!m_hasRow || !seek(TSeek::After, currentKey(), m_row.id)) {
+    const bool ahead = m_hasRow && m_db && m_db->InReadPass();
+    if (!ahead)
+        m_ahead.clear();
+    if (!m_hasRow || !(ahead ? nextAhead() : seek(TSeek::After, currentKey(), m_row.id))) {
         m_eof = true;
         return;
     }

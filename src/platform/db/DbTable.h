@@ -75,6 +75,16 @@ public:
     void EndBatch();
     bool InBatch() const { return m_batchDepth > 0; }
 
+    // A read pass (see IDbBackend::beginRead): the reads of one list or
+    // export share the database's state and its lock, given back after
+    // ReadHoldMs at the latest; a table walked row by row in the pass reads
+    // ReadAheadRows rows at a time.
+    static constexpr int ReadHoldMs = 100;
+    static constexpr int ReadAheadRows = 200;
+    void BeginReadPass();
+    void EndReadPass();
+    bool InReadPass() const { return m_backend->isOpen() && m_backend->inRead(); }
+
 private:
     // What identifies the file's state: a write by anyone changes it.
     struct TFileStamp {
@@ -204,6 +214,7 @@ private:
     void selectIndex();
     QVariantList currentKey() const;
     bool seek(TSeek mode, const QVariantList &key, qint64 id);
+    bool nextAhead();
     void takeRow(const TDbRow &row);
     void withRetry(const std::function<void()> &action);
     void beginWrite(IDbBackend &b);
@@ -232,6 +243,13 @@ private:
     QVariantList m_edit;
     bool m_hasRow = false;
     bool m_ownEdit = false; // the edit took its own write lock
+    // Rows read ahead in a read pass: those after the row m_aheadFrom on
+    // the index m_aheadIndex, as they were before any change of ours.
+    QList<TDbRow> m_ahead;
+    qsizetype m_aheadPos = 0;
+    qint64 m_aheadFrom = 0;
+    QString m_aheadIndex;
+    qint64 m_aheadChanges = -1;
     bool m_eof = true;
     bool m_bof = true;
 };

@@ -4,10 +4,12 @@
 #include "platform/db/DbBackend.h"
 #include "platform/db/DbCollation.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -153,6 +155,7 @@ public:
                 sqlite3_finalize(s);
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_readOpen = false;
             // The database file alone is what an event file keeps: the log is
             // merged into it even while another program still has it open.
             // A merge that fails to write says why.
@@ -282,8 +285,10 @@ public:
         shape.fields = def.fields;
         shape.idField = def.fieldNo(def.idField());
         const bool own = !inWrite();
-        if (own)
+        if (own) {
+            leaveRead();
             exec("BEGIN IMMEDIATE");
+        }
         try {
             exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Ident(def.name), cols.join(QStringLiteral(", "))));
             for (const TDbIndexDef &ix : def.indexes)
@@ -322,6 +327,7 @@ public:
         // the field list below.
         if ((mode == TSeek::Exact || mode == TSeek::AtOrAfter) && (key.isEmpty() || key.size() > ix.fields.size()))
             throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(ix.name));
+        enterRead();
         const QString cacheKey = shape.table + QLatin1Char('|') + ix.name + QLatin1Char('|') +
                                  QChar(u'0' + int(mode)) + QChar(u'0' + int(key.size()));
         sqlite3_stmt *s = m_cache.value(cacheKey);
@@ -380,6 +386,7 @@ public:
 
     bool readRow(const TDbShape &shape, qint64 id, TDbRow &row) override
     {
+        enterRead();
         const QString cacheKey = QStringLiteral("read|") + shape.table;
         sqlite3_stmt *s = m_cache.value(cacheKey);
         if (!s)
@@ -395,6 +402,7 @@ public:
 
     qint64 count(const TDbShape &shape) override
     {
+        enterRead();
         const QString cacheKey = QStringLiteral("count|") + shape.table;
         sqlite3_stmt *s = m_cache.value(cacheKey);
         if (!s)
@@ -407,6 +415,7 @@ public:
     void query(const QString &sql, const QVariantList &params,
                const std::function<void(const QVariantList &row)> &onRow) override
     {
+        enterRead();
         Statement st(prepare(sql));
         sqlite3_stmt *s = st.get();
         if (!sqlite3_stmt_readonly(s))
@@ -429,6 +438,8 @@ public:
         }
         const int columns = sqlite3_column_count(s);
         QVariantList row;
+        ++m_queriesOpen;
+        const auto done = qScopeGuard([this] { --m_queriesOpen; });
         while (step(s)) {
             row.clear();
             for (int c = 0; c < columns; ++c) {
@@ -445,8 +456,57 @@ public:
         }
     }
 
+    void seekAfter(const TDbShape &shape, const TDbIndexDef &ix, const QVariantList &key, qint64 id, int limit,
+                   QList<TDbRow> &rows) override
+    {
+        rows.clear();
+        enterRead();
+        const QString cacheKey = shape.table + QLatin1Char('|') + ix.name + QStringLiteral("|ahead");
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s) {
+            QStringList asc;
+            for (const QString &f : ix.fields)
+                asc << KeyExpr(shape, ix, f);
+            asc << QStringLiteral("rowid");
+            const QString marks = QStringLiteral("?, ").repeated(int(asc.size()) - 1) + QLatin1Char('?');
+            s = prepareCached(cacheKey, QStringLiteral("SELECT %1 FROM %2 WHERE (%3) > (%4) ORDER BY %3 LIMIT ?")
+                                            .arg(selectList(shape), Ident(shape.table), asc.join(QStringLiteral(", ")),
+                                                 marks));
+        }
+        if (key.size() != ix.fields.size())
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(ix.name));
+        Statement st(s, true);
+        int p = 1;
+        for (const QVariant &v : key)
+            bind(s, p++, v);
+        sqlite3_bind_int64(s, p++, id);
+        sqlite3_bind_int(s, p, limit);
+        while (step(s)) {
+            rows.append(TDbRow());
+            fetch(shape, s, rows.last());
+        }
+    }
+
+    void beginRead(int readHoldMs) override
+    {
+        if (m_readDepth++ == 0)
+            m_readHoldMs = readHoldMs;
+    }
+
+    void endRead() override
+    {
+        if (m_readDepth == 0 || --m_readDepth > 0)
+            return;
+        leaveRead();
+    }
+
+    bool inRead() const override { return m_readDepth > 0; }
+
+    qint64 ownChanges() const override { return m_db ? sqlite3_total_changes64(m_db) + m_schemaChanges : 0; }
+
     void beginWrite(int lockWaitMs) override
     {
+        leaveRead();
         m_waitMs = lockWaitMs < 0 ? m_usualWaitMs : lockWaitMs;
         try {
             exec("BEGIN IMMEDIATE");
@@ -457,7 +517,7 @@ public:
         m_waitMs = m_usualWaitMs;
     }
     QString closeError() const override { return m_closeError; }
-    bool inWrite() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+    bool inWrite() const override { return m_db && !m_readOpen && !sqlite3_get_autocommit(m_db); }
     void commit() override { exec("COMMIT"); }
     void rollback() override
     {
@@ -689,8 +749,34 @@ private:
     }
     void exec(const char *sql) { exec(QString::fromLatin1(sql)); }
 
+    // Before a read of a pass: the pass's state of the database, taken anew
+    // when none is held or it has been held long enough.
+    void enterRead()
+    {
+        if (m_readDepth == 0 || !m_db)
+            return;
+        if (m_readOpen && m_queriesOpen == 0 && m_readHeld.elapsed() >= m_readHoldMs)
+            leaveRead();
+        if (!sqlite3_get_autocommit(m_db))
+            return; // a state held already, or a write under way
+        exec("BEGIN");
+        m_readOpen = true;
+        m_readHeld.start();
+    }
+
+    // Gives up the state a pass holds; nothing was written in it.
+    void leaveRead()
+    {
+        if (!m_readOpen)
+            return;
+        m_readOpen = false;
+        if (m_db && !sqlite3_get_autocommit(m_db) && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     void dropCache()
     {
+        ++m_schemaChanges;
         for (sqlite3_stmt *s : std::as_const(m_cache))
             sqlite3_finalize(s);
         m_cache.clear();
@@ -704,6 +790,12 @@ private:
     int m_usualWaitMs = BusyWaitMs;
     int m_waitMs = BusyWaitMs; // of the lock being waited for now
     QString m_closeError;
+    int m_readDepth = 0;
+    int m_queriesOpen = 0; // queries whose rows are being handed out
+    bool m_readOpen = false; // the transaction open is a pass's, for reading
+    int m_readHoldMs = 0;
+    QElapsedTimer m_readHeld;
+    qint64 m_schemaChanges = 0;
 };
 
 } // namespace
