@@ -356,10 +356,12 @@ void SetRecordTableBackend(TRecordTableBackend *backend) { g_backend = backend; 
 
 TRecordTableBackend *RecordTableBackend() { return g_backend; }
 
-TRecordWriteBatch::TRecordWriteBatch(bool active) : m_backend(active ? g_backend : nullptr), m_exceptions(std::uncaught_exceptions())
+TRecordWriteBatch::TRecordWriteBatch(bool active, TWriteBatchKind kind)
+    : m_backend(active ? g_backend : nullptr), m_exceptions(std::uncaught_exceptions()),
+      m_whole(kind == TWriteBatchKind::Whole)
 {
     if (m_backend)
-        m_backend->BeginWriteBatch();
+        m_backend->BeginWriteBatch(m_whole);
 }
 
 TRecordWriteBatch::~TRecordWriteBatch() noexcept(false)
@@ -367,12 +369,13 @@ TRecordWriteBatch::~TRecordWriteBatch() noexcept(false)
     if (!m_backend)
         return;
     if (std::uncaught_exceptions() == m_exceptions) {
-        m_backend->EndWriteBatch();
+        m_backend->EndWriteBatch(true);
         return;
     }
-    // Already unwinding: the first error is the one reported.
+    // Already unwinding: the first error is the one reported. A whole batch
+    // takes back what it wrote; a pass keeps it.
     try {
-        m_backend->EndWriteBatch();
+        m_backend->EndWriteBatch(!m_whole);
     } catch (...) {
     }
 }

@@ -206,8 +206,8 @@ public:
     virtual void ReindexTable(TRecordKind kind, bool onlyMissing) = 0;
 
     // A write batch over the tables (see TRecordWriteBatch); nothing by default.
-    virtual void BeginWriteBatch() {}
-    virtual void EndWriteBatch() {}
+    virtual void BeginWriteBatch(bool whole) { Q_UNUSED(whole); }
+    virtual void EndWriteBatch(bool commit) { Q_UNUSED(commit); }
     // A read pass over the tables (see TRecordReadPass); nothing by default.
     virtual void BeginReadPass() {}
     virtual void EndReadPass() {}
@@ -234,10 +234,16 @@ qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 
 // (rows written so far stay, as they do without a batch).
 // Keep it a plain local: its end may raise (a commit that fails), which a
 // holder with a noexcept destructor (std::optional) would turn into a crash.
+enum class TWriteBatchKind {
+    Pass,  // commits after a short hold; a failure keeps the rows written before it
+    Whole, // the rows of one card or one record: they commit together at the
+           // end, or none of them when the batch ends by an exception
+};
 class TRecordWriteBatch {
 public:
     // An inactive batch does nothing, for passes that only sometimes write.
-    explicit TRecordWriteBatch(bool active = true);
+    explicit TRecordWriteBatch(bool active = true, TWriteBatchKind kind = TWriteBatchKind::Pass);
+    explicit TRecordWriteBatch(TWriteBatchKind kind) : TRecordWriteBatch(true, kind) {}
     ~TRecordWriteBatch() noexcept(false);
     TRecordWriteBatch(const TRecordWriteBatch &) = delete;
     TRecordWriteBatch &operator=(const TRecordWriteBatch &) = delete;
@@ -245,6 +251,7 @@ public:
 private:
     TRecordTableBackend *m_backend;
     int m_exceptions;
+    bool m_whole;
 };
 
 // For the lifetime of the object, the reads of one list or export pass see

@@ -234,8 +234,8 @@ public:
 
     void ReindexTable(TRecordKind kind, bool onlyMissing) override { Require(kind).reindex(onlyMissing); }
 
-    void BeginWriteBatch() override { EventDatabase().BeginBatch(); }
-    void EndWriteBatch() override { EventDatabase().EndBatch(); }
+    void BeginWriteBatch(bool whole) override { EventDatabase().BeginBatch(whole); }
+    void EndWriteBatch(bool commit) override { EventDatabase().EndBatch(commit); }
     void BeginReadPass() override { EventDatabase().BeginReadPass(); }
     void EndReadPass() override { EventDatabase().EndReadPass(); }
 };

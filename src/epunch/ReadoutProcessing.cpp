@@ -351,9 +351,11 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
         runId = AssignUnknownCard(cardNo, lane, readout, cardUse);
     }
     if (runId <= 0) {
-        if (cardNo > 0)
+        if (cardNo > 0) {
+            const TRecordWriteBatch card(TWriteBatchKind::Whole);
             ComputeRunResult(0, cardNo, cardUse, readout, true, false, readout.Finish.Time, readout.Start.Time,
                              missing, shortfall);
+        }
         return runId > 0 ? runId : -1;
     }
     LoadRecordInPlace(rkRun, runId);
@@ -403,11 +405,24 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
         }
     }
 
-    const int result =
-        ComputeRunResult(runId, cardNo, cardUse, readout, true, false, finish, start, missing, shortfall);
+    // The card's punch, split and run rows commit together, or none of them.
+    // A relay leg's run is written after them: it may ask about the start of
+    // the next leg, and no lock is held while the user answers.
+    const bool relayLeg = GetU16(RunBuf, R::TeamId) != 0;
     const int status = suspect || noFinishPunch ? rsDisqualified : 0;
-    WriteReadoutToRun(CurrentStage, runId, QString(), true, -1, shortfall, missing, result != rsMispunch, status,
-                      finish, start, check);
+    int result = 0;
+    const auto writeRun = [&] {
+        WriteReadoutToRun(CurrentStage, runId, QString(), true, -1, shortfall, missing, result != rsMispunch, status,
+                          finish, start, check);
+    };
+    {
+        const TRecordWriteBatch card(TWriteBatchKind::Whole);
+        result = ComputeRunResult(runId, cardNo, cardUse, readout, true, false, finish, start, missing, shortfall);
+        if (!relayLeg)
+            writeRun();
+    }
+    if (relayLeg)
+        writeRun();
 
     if (queue) {
         if (EventFlag(E::ReadFinishFromCard)) {

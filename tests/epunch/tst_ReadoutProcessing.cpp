@@ -1,3 +1,4 @@
+#include "EventTables.h"
 #include "ReadoutFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
@@ -5,6 +6,7 @@
 #include "datastore/EntryChecks.h"
 #include "datastore/FinishTable.h"
 #include "datastore/PackedTime.h"
+#include "datastore/TableBranch.h"
 #include "epunch/CardLog.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/SiCard.h"
@@ -113,6 +115,25 @@ private slots:
         QCOMPARE(process(100, test::Readout(100, {31, 32, 33}, 20.0, 2.0)), run);
         QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 97, 98, 99}));
         QCOMPARE(RunState(run), int(rsMissingPunch));
+    }
+
+    // In the event's tables a card's rows commit together: a failure after
+    // the punches leaves none of them.
+    void cardRowsAllOrNothingInTables()
+    {
+        test::TEventTables tables(folders.workFolder());
+        const qint32 run = fx->Runner(cls, 100, 2.00);
+        QCOMPARE(process(100, test::Readout(100, test::DefaultControls(), 32.15, 2.00, 1.00)), run);
+        QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 4, 5, 97, 98, 99}));
+        QCOMPARE(RunTime(run), 30.15);
+
+        const qint32 failing = fx->Runner(cls, 200, 2.00);
+        KindTable(rkSplit)->Close();
+        QVERIFY_THROWS_EXCEPTION(db::EDbError, process(200, test::Readout(200, test::DefaultControls(), 33.00, 2.00)));
+        KindTable(rkSplit)->Open();
+        QVERIFY(PunchNumbers(200, 0).isEmpty());
+        QCOMPARE(RunState(failing), int(NoTimeMinutes));
+        QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 4, 5, 97, 98, 99}));
     }
 
     void legAfterMissingPunchHasNoSplit()

@@ -240,6 +240,31 @@ private slots:
         sqlite3_close(other);
     }
 
+    // A whole batch commits once at its end however long it holds the lock,
+    // or takes back all it wrote; what an enclosing batch wrote stays.
+    void wholeBatchIsAllOrNothing()
+    {
+        TDbDatabase db("t_whole");
+        TDbTable t;
+        makeDb(db, t, file("whole.db"));
+        db.BeginBatch();
+        add(t, 1, "Pass");
+        db.BeginBatch(true);
+        add(t, 2, "Card1");
+        QTest::qSleep(TDbDatabase::BatchHoldMs + 20);
+        add(t, 2, "Card2");
+        QVERIFY(db.Backend().inWrite());
+        db.EndBatch(false);
+        db.EndBatch();
+        QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(walk(t), QStringList({"Pass"}));
+
+        db.BeginBatch(true);
+        add(t, 2, "Card3");
+        db.EndBatch();
+        QCOMPARE(walk(t), QStringList({"Pass", "Card3"}));
+    }
+
     // A read pass walks a table many rows at a time; a change of its own
     // is seen at once and committed at once, one of another program from the
     // next pass on.

@@ -188,16 +188,37 @@ void TDbDatabase::Close()
 
 bool TDbDatabase::Connected() const { return m_backend->isOpen(); }
 
-void TDbDatabase::BeginBatch()
+void TDbDatabase::BeginBatch(bool whole)
 {
+    // A failure of the whole batch takes back its own rows only.
+    if (whole && m_wholeDepth == 0)
+        commitBatch();
     if (m_batchDepth++ == 0)
         m_batchWriting = false;
+    m_batchWhole.append(whole);
+    if (whole)
+        ++m_wholeDepth;
 }
 
-void TDbDatabase::EndBatch()
+void TDbDatabase::EndBatch(bool commit)
 {
-    if (m_batchDepth == 0 || --m_batchDepth > 0)
+    if (m_batchDepth == 0)
         return;
+    const bool whole = !m_batchWhole.isEmpty() && m_batchWhole.takeLast();
+    if (whole && --m_wholeDepth == 0 && !commit) {
+        if (m_batchWriting && Connected())
+            m_backend->rollback();
+        m_batchWriting = false;
+        m_batchOwner = nullptr;
+    }
+    if (--m_batchDepth == 0)
+        commitBatch();
+}
+
+// Commits what the open batch has written, through the collision handling of
+// the table whose change opened it.
+void TDbDatabase::commitBatch()
+{
     const bool writing = m_batchWriting;
     TDbTable *owner = m_batchOwner;
     m_batchWriting = false;
@@ -569,7 +590,7 @@ void TDbTable::closeWrite(IDbBackend &b, bool own)
         withRetry([&] { b.commit(); }); // the caller rolls its change back
         return;
     }
-    if (!m_db->InBatch() || !m_db->m_batchWriting || !b.inWrite()
+    if (!m_db->InBatch() || !m_db->m_batchWriting || !b.inWrite() || m_db->m_wholeDepth > 0
         || m_db->m_batchHeld.elapsed() < TDbDatabase::BatchHoldMs)
         return;
     m_db->m_batchWriting = false;

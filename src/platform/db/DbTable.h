@@ -70,9 +70,12 @@ public:
     // the database wait for a batch no longer than for a few single changes.
     // Batches nest; the outermost end commits what is still open. A change
     // that fails in a batch leaves what the batch wrote before it.
+    // A whole batch (the rows of one card, one record) holds the lock to its
+    // end and commits once; ended with commit false it takes back all it
+    // wrote. What an enclosing batch wrote before it is committed first.
     static constexpr int BatchHoldMs = 100;
-    void BeginBatch();
-    void EndBatch();
+    void BeginBatch(bool whole = false);
+    void EndBatch(bool commit = true);
     bool InBatch() const { return m_batchDepth > 0; }
 
     // A read pass (see IDbBackend::beginRead): the reads of one list or
@@ -100,6 +103,7 @@ private:
 
     friend class TDbTable;
     void connect(bool create);
+    void commitBatch();
     TDbShape shapeOf(const TDbTableDef &def);
 
     QString m_name;
@@ -112,6 +116,8 @@ private:
     int m_checks = 0;
     QList<TDbTable *> m_openTables;
     int m_batchDepth = 0;
+    QList<bool> m_batchWhole; // of each open batch, innermost last
+    int m_wholeDepth = 0;
     bool m_batchWriting = false; // the batch opened the transaction now open
     TDbTable *m_batchOwner = nullptr; // whose change opened it: its collision handling commits
     QElapsedTimer m_batchHeld;
