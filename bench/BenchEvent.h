@@ -8,15 +8,21 @@
 
 namespace vesk::bench {
 
+// Every program folder in the temporary folder.
+inline void UseBenchFolders(const QTemporaryDir &dir)
+{
+    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
+    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
+    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
+}
+
 // competitors in up to 200 classes (40 unless numberedClasses lets the names come round with a number) of 25
 // controls each, written as dir/<name>; finished is the share of runs that already have a result.
 inline TEventGenResult GenerateResultsEvent(const QTemporaryDir &dir, int competitors, bool dbTables = true,
                                             double finished = TEventGenOptions().Finished,
                                             const QString &name = QStringLiteral("Ev"), bool numberedClasses = false)
 {
-    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
+    UseBenchFolders(dir);
     const QString base = dir.path() + QLatin1Char('/') + name;
     TEventGenOptions options;
     options.Competitors = competitors;

@@ -83,6 +83,29 @@ inline Stats Summary(std::vector<qint64> ns)
     return {ns.front() / 1e6, ns[ns.size() / 2] / 1e6};
 }
 
+// "[repeats] [competitors] [--typed]", 3 and 20000 by default.
+struct TSizeArgs {
+    int Repeats = 3;
+    int Competitors = 20000;
+    bool Typed = false;
+};
+inline TSizeArgs SizeArgs(int argc, char **argv)
+{
+    TSizeArgs a;
+    std::vector<int> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--typed")
+            a.Typed = true;
+        else
+            numbers.push_back(std::atoi(argv[i]));
+    }
+    if (numbers.size() > 0)
+        a.Repeats = std::max(1, numbers[0]);
+    if (numbers.size() > 1)
+        a.Competitors = std::max(1, numbers[1]);
+    return a;
+}
+
 inline int Rounds(int argc, char **argv, int fallback = 7)
 {
     for (int i = 1; i + 1 < argc; ++i)

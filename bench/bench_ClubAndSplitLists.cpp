@@ -6,6 +6,7 @@
 // stage, and the runs of the stage with their 26 splits. Each round opens the
 // event anew; min and median printed.
 // Usage: bench_ClubAndSplitLists [repeats] [competitors] [--typed], 3 and 20000 by default.
+#include "BenchEvent.h"
 #include "BenchStats.h"
 #include "EventGenerator.h"
 #include "datastore/CompetitionTables.h"
@@ -26,7 +27,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 
 using namespace vesk;
 
@@ -98,20 +98,11 @@ void PlainSplits(const QString &path, qint64 lines)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    bool typed = false;
-    std::vector<int> numbers;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--typed") == 0)
-            typed = true;
-        else
-            numbers.push_back(atoi(argv[i]));
-    }
-    const int repeats = numbers.size() > 0 ? qMax(1, numbers[0]) : 3;
-    const int competitors = numbers.size() > 1 ? qMax(1, numbers[1]) : 20000;
+    const bench::TSizeArgs args = bench::SizeArgs(argc, argv);
+    const bool typed = args.Typed;
+    const int repeats = args.Repeats, competitors = args.Competitors;
     QTemporaryDir dir;
-    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
+    bench::UseBenchFolders(dir);
     const QString base = dir.path() + QStringLiteral("/Ev");
     TEventGenOptions options;
     options.Competitors = competitors;

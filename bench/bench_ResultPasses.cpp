@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -97,16 +96,9 @@ qint64 PlainSortAndWrite()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    bool typed = false;
-    std::vector<int> numbers;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--typed") == 0)
-            typed = true;
-        else
-            numbers.push_back(atoi(argv[i]));
-    }
-    const int repeats = numbers.size() > 0 ? qMax(1, numbers[0]) : 3;
-    const int competitors = numbers.size() > 1 ? qMax(1, numbers[1]) : 20000;
+    const bench::TSizeArgs args = bench::SizeArgs(argc, argv);
+    const bool typed = args.Typed;
+    const int repeats = args.Repeats, competitors = args.Competitors;
     QTemporaryDir dir;
     const QString base = dir.path() + QStringLiteral("/Ev");
     const TEventGenResult made = bench::GenerateResultsEvent(dir, competitors, !typed);

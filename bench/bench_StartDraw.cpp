@@ -5,6 +5,7 @@
 // run written once. The draw uses method 1 with "Split clubs" 1, start numbers
 // and a "MissingBibs.txt" of 50 ranges. Each round opens the event anew.
 // Usage: bench_StartDraw [repeats] [competitors] [--typed], 3 and 20000 by default.
+#include "BenchEvent.h"
 #include "BenchStats.h"
 #include "EventGenerator.h"
 #include "datastore/CompetitionTables.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 using namespace vesk;
@@ -78,20 +78,11 @@ void PrepareClasses()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    bool typed = false;
-    std::vector<int> numbers;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--typed") == 0)
-            typed = true;
-        else
-            numbers.push_back(atoi(argv[i]));
-    }
-    const int repeats = numbers.size() > 0 ? qMax(1, numbers[0]) : 3;
-    const int competitors = numbers.size() > 1 ? qMax(1, numbers[1]) : 20000;
+    const bench::TSizeArgs args = bench::SizeArgs(argc, argv);
+    const bool typed = args.Typed;
+    const int repeats = args.Repeats, competitors = args.Competitors;
     QTemporaryDir dir;
-    qputenv("VESK_USER_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_WORK_FOLDER", dir.path().toUtf8());
-    qputenv("VESK_DATA_ROOT", dir.path().toUtf8());
+    bench::UseBenchFolders(dir);
     AppConfig.DataFolder = dir.path() + QStringLiteral("/data");
     QDir().mkpath(AppConfig.DataFolder);
     {
