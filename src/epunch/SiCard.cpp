@@ -295,8 +295,8 @@ bool TSiBasePage::Feed(const QByteArray &bytes, TCardMemory &memory)
         data = m_pending.mid(at + 2);
         m_pending.clear();
     }
-    for (char ch : data) {
-        const quint8 c = quint8(ch);
+    for (int i = 0; i < data.size(); ++i) {
+        const quint8 c = quint8(data[i]);
         if (++m_handled > 512) {
             m_ended = true;
             break;
@@ -321,6 +321,16 @@ bool TSiBasePage::Feed(const QByteArray &bytes, TCardMemory &memory)
         }
         memory.Rows[m_block][++m_rows] = c;
         if (!stuffed && c == quint8(ETX)) {
+            if (ChecksumHolds(memory) && !BlockMatches(memory)) {
+                // A sound answer for another block, late from an earlier
+                // request: ours may still follow.
+                WriteLog(QStringLiteral("SI answer of block %1 while block %2 was asked: skipped")
+                             .arg(memory.Rows[m_block][2]).arg(m_block), 1);
+                m_started = false;
+                m_rows = 0;
+                m_handled = 0;
+                return Feed(data.mid(i + 1), memory);
+            }
             m_received = true;
             m_ended = true;
             break;
@@ -329,14 +339,14 @@ bool TSiBasePage::Feed(const QByteArray &bytes, TCardMemory &memory)
     return m_ended;
 }
 
-} // namespace vesk
-
-namespace vesk {
-
-bool TSiBasePage::Good(const TCardMemory &memory) const
+bool TSiBasePage::BlockMatches(const TCardMemory &memory) const
 {
-    if (!m_received || m_overflow)
-        return false;
+    // An SI6 answer names its block in the row before the card's bytes.
+    return m_kind != ckSI6 || memory.Rows[m_block][2] == m_block;
+}
+
+bool TSiBasePage::ChecksumHolds(const TCardMemory &memory) const
+{
     const int ho = m_kind == ckSI5 ? 1 : 2;
     const int last = m_rows - 1; // the checksum row before the ETX
     if (last != ho + 128 + 1)
@@ -348,11 +358,21 @@ bool TSiBasePage::Good(const TCardMemory &memory) const
     return quint8(sum) == rows[last];
 }
 
+bool TSiBasePage::Good(const TCardMemory &memory) const
+{
+    return m_received && !m_overflow && ChecksumHolds(memory) && BlockMatches(memory);
+}
+
 TSiExtendedPage::TSiExtendedPage(int cardKind, int block) : m_kind(cardKind), m_block(block) {}
 
 void TSiExtendedPage::Feed(const QByteArray &bytes, TCardMemory &memory)
 {
     for (char ch : bytes) {
+        if (m_seeking) {
+            // After an answer of another block the next answer begins at its STX.
+            m_seeking = ch != STX;
+            continue;
+        }
         if (m_first) {
             m_first = false;
             if (ch == STX)
@@ -361,16 +381,33 @@ void TSiExtendedPage::Feed(const QByteArray &bytes, TCardMemory &memory)
         if (m_rows >= 135)
             return;
         memory.Rows[m_block][++m_rows] = quint8(ch);
+        if (m_rows == 135 && CrcHolds(memory) && !BlockMatches(memory)) {
+            // A sound answer for another block, late from an earlier request:
+            // ours may still follow.
+            WriteLog(QStringLiteral("SI answer of block %1 while block %2 was asked: skipped")
+                         .arg(memory.Rows[m_block][5]).arg(m_block), 1);
+            m_rows = 0;
+            m_seeking = true;
+        }
     }
+}
+
+bool TSiExtendedPage::BlockMatches(const TCardMemory &memory) const
+{
+    // SI6 and SI8-family answers name their block before the card's bytes.
+    return m_kind == ckSI5 || memory.Rows[m_block][5] == m_block;
+}
+
+bool TSiExtendedPage::CrcHolds(const TCardMemory &memory) const
+{
+    const int covered = m_kind == ckSI5 ? 132 : 133;
+    const auto &rows = memory.Rows[m_block];
+    return SiCrc(&rows[1], covered) == SiWord(rows[covered + 1], rows[covered + 2]);
 }
 
 bool TSiExtendedPage::Good(const TCardMemory &memory) const
 {
-    if (!Complete())
-        return false;
-    const int covered = m_kind == ckSI5 ? 132 : 133;
-    const auto &rows = memory.Rows[m_block];
-    return SiCrc(&rows[1], covered) == SiWord(rows[covered + 1], rows[covered + 2]);
+    return Complete() && CrcHolds(memory) && BlockMatches(memory);
 }
 
 TSiDecodeContext SiDecodeContextOfStage()

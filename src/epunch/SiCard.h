@@ -100,10 +100,15 @@ public:
     // Handles the bytes; true once the page has ended.
     bool Feed(const QByteArray &bytes, TCardMemory &memory);
     bool Ended() const { return m_ended; }
-    // Received with ETX, of the right length, and its checksum holds.
+    // Received with ETX, of the right length, its checksum holds and, for
+    // SI6, it answers the block asked for. A sound answer of another block
+    // is skipped and the page waits for its own.
     bool Good(const TCardMemory &memory) const;
 
 private:
+    bool ChecksumHolds(const TCardMemory &memory) const;
+    bool BlockMatches(const TCardMemory &memory) const;
+
     int m_kind;
     int m_block;
     QByteArray m_pending; // bytes before the answer's start was seen
@@ -117,6 +122,8 @@ private:
 };
 
 // Storing one page of an extended answer: 135 rows without the leading STX.
+// A sound answer (CRC holds) of another block than the one asked for is
+// skipped and the page waits for its own.
 class TSiExtendedPage {
 public:
     TSiExtendedPage(int cardKind, int block);
@@ -125,10 +132,14 @@ public:
     bool Good(const TCardMemory &memory) const;
 
 private:
+    bool CrcHolds(const TCardMemory &memory) const;
+    bool BlockMatches(const TCardMemory &memory) const;
+
     int m_kind;
     int m_block;
     int m_rows = 0;
     bool m_first = true;
+    bool m_seeking = false;
 };
 
 // What decoding needs of the event: the stage's zero time and date, the

@@ -48,4 +48,17 @@ inline QByteArray StuffedSi5Answer(const QByteArray &card)
     return answer;
 }
 
+// An extended-protocol answer from station 00 0B: STX, command, length,
+// station, the block number (not for B1, the SI5 read), the 128 card bytes,
+// the CRC over command to data, ETX.
+inline QByteArray ExtendedAnswer(char command, int block, const QByteArray &card)
+{
+    QByteArray body;
+    body.append(command).append(char(quint8(command) == 0xB1 ? 0x82 : 0x83)).append("\x00\x0B", 2);
+    if (quint8(command) != 0xB1)
+        body.append(char(block));
+    body.append(card.left(128));
+    return QByteArray(1, STX) + body + SiWordToText(SiCrc(body, 1, int(body.size()))) + ETX;
+}
+
 } // namespace vesk::test

@@ -1,6 +1,7 @@
 #include "EpunchFixtures.h"
 #include "TestMain.h"
 #include "epunch/SiCard.h"
+#include "epunch/StationSimulator.h"
 
 #include <QTest>
 
@@ -323,6 +324,51 @@ private slots:
         QVERIFY(page.Good(m));
         QCOMPARE(m.CardByte(0, 0, 5), quint8('z'));
         QCOMPARE(m.Rows[0][136], quint8(0)); // nothing beyond the 135th byte is kept
+    }
+
+    void answerOfAnotherBlockIsSkipped_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("extended SI6") << 5 << ckSI6;
+        QTest::newRow("extended SI8 family") << 5 << ckSI8;
+        QTest::newRow("base SI6") << 4 << ckSI6;
+    }
+    void answerOfAnotherBlockIsSkipped()
+    {
+        QFETCH(int, protocol);
+        QFETCH(int, kind);
+        const int ho = SiHeaderOffset(protocol, kind);
+        auto answer = [&](int block, char fill) {
+            const QByteArray card(128, fill);
+            return protocol == 4 ? SimSi6Answer(block, card) : ExtendedAnswer(char(kind == ckSI6 ? 0xE1 : 0xEF), block, card);
+        };
+        // Block 6's answer, late from a request that timed out, comes before block 0's own.
+        const QByteArray late = answer(6, 'L'), own = answer(0, 'O');
+        TCardMemory m;
+        if (protocol == 5) {
+            TSiExtendedPage page(kind, 0);
+            page.Feed(late + own.left(30), m);
+            QVERIFY(!page.Complete());
+            page.Feed(own.mid(30), m);
+            QVERIFY(page.Complete());
+            QVERIFY(page.Good(m));
+            TSiExtendedPage alone(kind, 0);
+            TCardMemory m2;
+            alone.Feed(late, m2);
+            QVERIFY(!alone.Good(m2));
+        } else {
+            TSiBasePage page(kind, 0);
+            QVERIFY(!page.Feed(late + own.left(30), m));
+            QVERIFY(page.Feed(own.mid(30), m));
+            QVERIFY(page.Good(m));
+            TSiBasePage alone(kind, 0);
+            TCardMemory m2;
+            alone.Feed(late, m2);
+            QVERIFY(!alone.Good(m2));
+        }
+        QCOMPARE(m.CardByte(0, 0, ho), quint8('O'));
+        QCOMPARE(m.CardByte(0, 127, ho), quint8('O'));
     }
 };
 
