@@ -498,62 +498,73 @@ bool TElPunObj::ReadSIStreamFromUnitFW5(bool dump)
 
 void TElPunObj::PollEmit()
 {
-    for (;;) {
-        const TEmitCut cut = FindEmitFrame(ReceiveBuffer, EmitReaderType);
-        if (cut.kind == TEmitCut::None) {
-            EmitTrimBuffer(ReceiveBuffer, EmitReaderType);
-            return;
-        }
+    const TEmitOptions opt = EmitOptionsNow();
+    // Frames that lay in the buffer when the poll began, each judged by that
+    // moment; what arrives meanwhile waits for the next poll.
+    int pending = int(ReceiveBuffer.size());
+    const qint64 polled = m_clock.elapsed();
+    while (pending > 0) {
+        const TEmitCut cut = FindEmitFrame(ReceiveBuffer.left(pending), EmitReaderType, opt);
+        if (cut.kind == TEmitCut::None)
+            break;
         const QByteArray frame = ReceiveBuffer.mid(cut.start, cut.end - cut.start);
+        if (cut.start > 0)
+            WriteLog(QStringLiteral("%1 Emit: %2 bytes before the frame skipped").arg(m_deviceName).arg(cut.start), 2);
         if (cut.kind == TEmitCut::Status) {
             WriteLog(QStringLiteral("%1 Emit status message %2").arg(m_deviceName, QString::fromLatin1(frame.toHex(' ').toUpper())), 3);
-            ChangeBuffer(1, cut.end + 1);
-            continue;
-        }
-        if (WriteCardLog)
+        } else if (WriteCardLog) {
             AppendLinesBestEffort(DumpFile(QStringLiteral("B")), HexDumpLines(ReceiveBuffer.left(cut.end)));
+        }
+        // The bytes after the frame stay: they may hold the next card.
         ChangeBuffer(1, cut.end + 1);
-        Fire(OnCardDetected);
-        QElapsedTimer read;
-        read.start();
-        QCoreApplication::processEvents();
-        Readout.ReadClock = GetClockTime();
-        InitReadoutRecord(Readout);
-        const TEmitOptions opt = EmitOptionsNow();
-        bool accepted;
-        if (cut.kind == TEmitCut::Text) {
-            if (WriteCardLog)
-                AppendLinesBestEffort(DumpFile(QStringLiteral("A")), {TextDumpLine(frame)});
-            accepted = ParseEmitTextFrame(frame, opt, Readout, [this] { Fire(OnCardRead); });
-        } else {
-            accepted = DecodeEmitFrame(frame, EmitReaderType, opt, Readout);
-        }
-        if (!accepted) {
-            WriteLog(QStringLiteral("%1 Emit frame dropped").arg(m_deviceName), 1);
-            return;
-        }
-        if (Readout.CardNo <= 0)
-            return;
-        const qint64 now = m_clock.elapsed();
-        if (Readout.CardNo == LastCardNo && LastCardTick >= 0 && now - LastCardTick < VeskConfig.SITimeOutPage * 100) {
-            Readout.CardNo = 0;
-            ReceiveBuffer.clear();
-        } else {
-            if (WriteCardLog)
-                WriteCardLogLine(LaneNo, PortNumber(), sysEmit, Readout);
-            const TCardLogContext ctx = CardLogContextNow();
-            const double start = AddTimes(EmitReferenceTime(Readout.ReadClock, Readout.CheckClock, Readout.CardNo, ctx),
-                                          ctx.Zero.hour * 60 + ctx.Zero.minute);
-            ShiftEmitTimes(Readout, start);
-            LastCardNo = Readout.CardNo;
-            LastCardTick = now;
-            ReceiveBuffer.clear();
-        }
-        Pause(500);
+        pending -= cut.end;
+        if (cut.kind != TEmitCut::Status)
+            TakeEmitFrame(frame, cut.kind, opt, polled);
+    }
+    EmitTrimBuffer(ReceiveBuffer, EmitReaderType);
+}
+
+void TElPunObj::TakeEmitFrame(const QByteArray &frame, TEmitCut::Kind kind, const TEmitOptions &opt, qint64 tick)
+{
+    Fire(OnCardDetected);
+    QElapsedTimer read;
+    read.start();
+    QCoreApplication::processEvents();
+    Readout.ReadClock = GetClockTime();
+    InitReadoutRecord(Readout);
+    bool accepted;
+    if (kind == TEmitCut::Text) {
+        if (WriteCardLog)
+            AppendLinesBestEffort(DumpFile(QStringLiteral("A")), {TextDumpLine(frame)});
+        accepted = ParseEmitTextFrame(frame, opt, Readout, [this] { Fire(OnCardRead); });
+    } else {
+        accepted = DecodeEmitFrame(frame, EmitReaderType, opt, Readout);
+    }
+    if (!accepted) {
+        WriteLog(QStringLiteral("%1 Emit frame dropped").arg(m_deviceName), 1);
+        return;
+    }
+    if (Readout.CardNo <= 0)
+        return;
+    if (Readout.CardNo == LastCardNo && LastCardTick >= 0 && tick - LastCardTick < VeskConfig.SITimeOutPage * 100) {
+        // The reader repeats a card while it lies there. No pause: a run of
+        // repeats must not outlast the window and come back as a new read.
+        Readout.CardNo = 0;
         ReadDuration = read.elapsed() / 1000.0;
         Fire(OnCardRead);
         return;
     }
+    if (WriteCardLog)
+        WriteCardLogLine(LaneNo, PortNumber(), sysEmit, Readout);
+    const TCardLogContext ctx = CardLogContextNow();
+    const double start = AddTimes(EmitReferenceTime(Readout.ReadClock, Readout.CheckClock, Readout.CardNo, ctx),
+                                  ctx.Zero.hour * 60 + ctx.Zero.minute);
+    ShiftEmitTimes(Readout, start);
+    LastCardNo = Readout.CardNo;
+    LastCardTick = tick;
+    Pause(500);
+    ReadDuration = read.elapsed() / 1000.0;
+    Fire(OnCardRead);
 }
 
 } // namespace vesk

@@ -7,6 +7,7 @@
 // A driver must not be destroyed from within its own events.
 #include "epunch/CardReadout.h"
 #include "epunch/ComPorts.h"
+#include "epunch/EmitFrame.h"
 #include "epunch/SiCard.h"
 
 #include <QByteArray>
@@ -72,6 +73,7 @@ private:
     bool OpenPort();
     void PollSportIdent();
     void PollEmit();
+    void TakeEmitFrame(const QByteArray &frame, TEmitCut::Kind kind, const TEmitOptions &opt, qint64 tick);
     bool ReadSiBase(bool dump);
     bool ReadSIStreamFromUnitFW5(bool dump);
     void Pause(int ms);

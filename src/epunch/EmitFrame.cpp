@@ -24,49 +24,82 @@ TEmitOptions EmitOptionsNow()
     return o;
 }
 
-quint8 EmitByteSum(const QByteArray &bytes, int count)
+namespace {
+
+const QByteArray &EmitMarker(int type)
+{
+    static const QByteArray line0("\x20\x20"), ff("\xFF\xFF");
+    return type == 0 ? line0 : ff;
+}
+
+// Sum modulo 256 of the 1-based bytes from..to, each XOR mask.
+quint8 SumOf(const QByteArray &f, int from, int to, quint8 mask)
 {
     quint32 s = 0;
-    const int n = qMin(count, int(bytes.size()));
-    for (int i = 0; i < n; ++i)
-        s += quint8(bytes[i]);
+    for (int i = from; i <= to; ++i)
+        s += quint8(f[i - 1]) ^ mask;
     return quint8(s);
 }
 
-TEmitCut FindEmitFrame(const QByteArray &buf, int type)
+// An MTR status message: FF FF FF FF, size, 'S', ..., its sum in byte 58.
+bool IsStatusHead(const QByteArray &buf, int at)
 {
-    TEmitCut cut;
+    return buf.mid(at, 4) == QByteArray(4, char(0xFF)) && buf[at + 5] == 'S';
+}
+
+} // namespace
+
+quint8 EmitByteSum(const QByteArray &bytes, int count) { return SumOf(bytes, 1, qMin(count, int(bytes.size())), 0); }
+
+bool EmitFrameChecksHold(const QByteArray &f, int type, const TEmitOptions &opt)
+{
+    if (type == 0) {
+        if (f.size() < EmitFrameLength0)
+            return false;
+        const quint8 mask = opt.DoNotXor ? 0x00 : 0xDF;
+        return SumOf(f, 1, 217, mask) == 0 && SumOf(f, 3, 10, mask) == 0;
+    }
+    if (f.size() < EmitFrameLength1)
+        return false;
+    return SumOf(f, 1, 232, 0) == quint8(f[232]) && SumOf(f, 21, 26, 0) == 0;
+}
+
+TEmitCut FindEmitFrame(const QByteArray &buf, int type, const TEmitOptions &opt)
+{
     if (type == 2) {
-        const int etx = buf.lastIndexOf(char(0x03));
-        if (etx < 0 || buf.size() <= 10)
-            return cut;
-        const int stx = buf.lastIndexOf(char(0x02), etx);
-        if (stx < 0)
-            return cut;
-        return TEmitCut{TEmitCut::Text, stx, etx + 1};
-    }
-    const QByteArray marker = type == 0 ? QByteArray("\x20\x20") : QByteArray("\xFF\xFF");
-    const int start = buf.indexOf(marker);
-    if (start < 0)
-        return cut;
-    int length = EmitFrameLength0;
-    TEmitCut::Kind kind = TEmitCut::Card;
-    if (type == 1) {
-        // FF FF FF FF, size, then 'M' for a card and 'S' for a status message.
-        int q = start;
-        while (q < buf.size() && quint8(buf[q]) == 0xFF)
-            ++q;
-        if (q + 1 >= buf.size())
-            return cut;
-        length = EmitFrameLength1;
-        if (buf[q + 1] == 'S' && q - start == 4) {
-            kind = TEmitCut::Status;
-            length = EmitStatusLength1;
+        if (buf.size() <= 10)
+            return {};
+        // The first ETX with an STX before it; an ETX without one ends a cut frame.
+        for (int etx = buf.indexOf(char(0x03)); etx >= 0; etx = buf.indexOf(char(0x03), etx + 1)) {
+            const int stx = buf.lastIndexOf(char(0x02), etx);
+            if (stx >= 0)
+                return TEmitCut{TEmitCut::Text, stx, etx + 1};
         }
+        return {};
     }
-    if (buf.size() < start + length)
-        return cut;
-    return TEmitCut{kind, start, start + length};
+    const QByteArray &marker = EmitMarker(type);
+    for (int at = buf.indexOf(marker); at >= 0; at = buf.indexOf(marker, at + 1)) {
+        TEmitCut::Kind kind = TEmitCut::Card;
+        int length = type == 0 ? EmitFrameLength0 : EmitFrameLength1;
+        if (type == 1) {
+            if (buf.size() < at + 6)
+                return {};
+            if (IsStatusHead(buf, at)) {
+                kind = TEmitCut::Status;
+                length = EmitStatusLength1;
+            }
+        }
+        // A later candidate of the same kind ends later still: wait for more bytes.
+        if (buf.size() < at + length)
+            return {};
+        const QByteArray frame = buf.mid(at, length);
+        const bool good = opt.NoCheckSum
+            || (kind == TEmitCut::Status ? SumOf(frame, 1, 57, 0) == quint8(frame[57])
+                                         : EmitFrameChecksHold(frame, type, opt));
+        if (good)
+            return TEmitCut{kind, at, at + length};
+    }
+    return {};
 }
 
 void EmitTrimBuffer(QByteArray &buf, int type)
@@ -131,16 +164,13 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
         WriteLog(QStringLiteral("Emit frame taken without its checksum (DoNotCheckEmitCheckSum)"), 1);
         accepted = true;
     } else {
-        const int summed = type == 0 ? 217 : 232;
-        quint32 sum = 0;
-        for (int i = 0; i < summed; ++i)
-            sum += quint8(f[i] ^ mask);
-        accepted = quint8(sum) == (type == 0 ? 0 : b(233));
+        accepted = EmitFrameChecksHold(in, type, opt);
     }
+    // Type 1: the head (26 bytes) ends with the card's check byte; record 1 follows it.
     const int cardAt = type == 0 ? 3 : 21;
     const int weekAt = type == 0 ? 7 : 24;
     const int yearAt = type == 0 ? 8 : 25;
-    const int recordAt = type == 0 ? 11 : 30;
+    const int recordAt = type == 0 ? 11 : 27;
     r.CardNo = qint32(b(cardAt) | b(cardAt + 1) << 8 | b(cardAt + 2) << 16);
     r.HourMode = 0;
     r.CardText1 = ProducedText(true, b(yearAt));
@@ -160,6 +190,7 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
         } else if (code >= 250 && code <= 253) {
             r.Check.Time = t;
             r.CheckClock = SecondsToClock(seconds);
+            break;
         } else if ((code == 254 || code == 255) && !opt.Accept254_5) {
             continue;
         } else if (code > 0) {

@@ -31,14 +31,23 @@ struct TEmitCut {
     int start = -1; // 0-based
     int end = -1;   // one past the frame
 };
-// The first complete frame in the buffer (the last one for text readers).
-TEmitCut FindEmitFrame(const QByteArray &buffer, int emitReaderType);
+// The first complete frame in the buffer. A binary frame is found only when
+// its checks hold (unless opt.NoCheckSum): a candidate that fails them is
+// passed by one byte and the search goes on, so noise or a cut record does
+// not hide the good frame after it. The bytes before the frame are garbage.
+TEmitCut FindEmitFrame(const QByteArray &buffer, int emitReaderType, const TEmitOptions &opt = {});
+// The checks of a binary card frame: its transfer sum and the card's own
+// head sum (card number, production week and year and their check byte).
+bool EmitFrameChecksHold(const QByteArray &frame, int emitReaderType, const TEmitOptions &opt);
 // A buffer beyond EmitBufferLimit without a complete frame keeps only the
 // bytes from its last frame marker.
 void EmitTrimBuffer(QByteArray &buffer, int emitReaderType);
 
 // Binary frame of reader type 0 (as received on the line) or 1; true when
-// the checksum holds. Sets CardNo, texts, start, finish, check and punches.
+// its checks hold. Sets CardNo, texts, start, finish, check and punches.
+// The card is read at the end of a run: its first readout record (codes
+// 250-253) gives the check and ends the run's entries; what follows it is
+// left from earlier uses of the card.
 bool DecodeEmitFrame(const QByteArray &frame, int emitReaderType, const TEmitOptions &opt, TCardReadout &r);
 // Text frame from STX to ETX; false when a number in it does not convert.
 // onReadField runs when the frame carries the "I" field.

@@ -1,3 +1,4 @@
+#include "EmitFrames.h"
 #include "EpunchFixtures.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
@@ -74,11 +75,39 @@ private slots:
         m_folders.reset();
     }
 
-    void extendedSi5Readout()
+    void capturedSi5Readouts_data()
     {
-        EPUNCH_DATA_OR_SKIP(path, "sportident/si5-426173-readout.frames.txt");
-        const QList<TFrameLine> frames = ReadFrames(path);
-        const QByteArray inserted = frames[0].bytes, answer = frames[3].bytes;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("cardNo");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<double>("startRace");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QStringList>("clocks");
+        QTest::newRow("426173") << "sportident/si5-426173-readout.frames.txt" << 426173 << "01:25:41" << "01:28:43"
+                                << "02:07:30" << 28.43 << QList<int>{31, 85, 40, 42, 44, 96}
+                                << QStringList{"01:32:40", "01:37:53", "01:44:57", "01:52:19", "01:59:59", "02:04:42"};
+        // 12-hour card, zero time 13:00: 10:13:45 is 22:13:45.
+        QTest::newRow("426191 start only") << "sportident/si5-426191-start-only.frames.txt" << 426191 << "No_Time "
+                                           << "10:13:45" << "No_Time " << 553.45 << QList<int>{} << QStringList{};
+    }
+    // The captured exchange replayed: card inserted, the read answered with
+    // the captured answer, card removed.
+    void capturedSi5Readouts()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, cardNo);
+        QFETCH(double, startRace);
+        QFETCH(QList<int>, codes);
+        QFETCH(QStringList, clocks);
+        EPUNCH_DATA_OR_SKIP(path, file);
+        QList<QByteArray> station;
+        for (const TFrameLine &l : ReadFrames(path))
+            if (l.fromStation)
+                station << l.bytes;
+        QCOMPARE(station.size(), 3);
+        const QByteArray inserted = station[0], answer = station[1], removed = station[2];
         m_script = [&](const QByteArray &) {
             if (m_received.endsWith(QByteArray("\x02\xB1\x00\xB1\x00\x03", 6)))
                 StationSend(answer);
@@ -93,27 +122,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(read, 1, 8000);
         QCOMPARE(detected, 1);
         QCOMPARE(d.ProtocolState, 5);
-        QCOMPARE(d.Readout.CardNo, 426173);
+        QCOMPARE(d.CardKind, ckSI5);
+        QCOMPARE(d.Readout.CardNo, cardNo);
         QTRY_COMPARE_WITH_TIMEOUT(m_received, QByteArray("\x02\xB1\x00\xB1\x00\x03\x06", 7), 2000);
+        StationSend(removed);
+        QTRY_COMPARE_WITH_TIMEOUT(d.CardKind, 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.ReceiveBuffer.isEmpty(), 2000);
+
         const QStringList lines = CardLogLines();
         QCOMPARE(lines.size(), 1);
         const QString &l = lines[0];
-        QCOMPARE(l.size(), 74 + 13 * 6);
-        QCOMPARE(l.mid(23, 10), QStringLiteral("    426173"));
+        QCOMPARE(l.size(), 74 + 13 * int(codes.size()));
+        QCOMPARE(l.mid(23, 10), QStringLiteral("%1").arg(cardNo, 10));
         QCOMPARE(l.mid(34, 3), QStringLiteral("12h"));
         QCOMPARE(l.mid(38, 1), QStringLiteral("C"));
-        QCOMPARE(l.mid(40, 8), QStringLiteral("01:25:41"));
-        QCOMPARE(l.mid(51, 8), QStringLiteral("01:28:43"));
-        QCOMPARE(l.mid(62, 8), QStringLiteral("02:07:30"));
+        QTEST(l.mid(40, 8), "check");
+        QTEST(l.mid(51, 8), "start");
+        QTEST(l.mid(62, 8), "finish");
         TCardReadout back;
         QVERIFY(ParseCardLogLine(l, back, true));
-        QVERIFY(qAbs(back.Start.Time - 28.43) < 1e-9);
-        QVERIFY(qAbs(back.Finish.Time - 67.30) < 1e-9);
-        QList<int> codes;
-        for (int i = 1; i <= back.PunchCount; ++i)
-            codes << back.Punches[i].Code;
-        QCOMPARE(codes, QList<int>({31, 85, 40, 42, 44, 96}));
-        QVERIFY(qAbs(back.Punches[1].Time - 32.40) < 1e-9);
+        QVERIFY(qAbs(back.Start.Time - startRace) < 1e-9);
+        QList<int> gotCodes;
+        QStringList gotClocks;
+        for (int i = 1; i <= back.PunchCount; ++i) {
+            gotCodes << back.Punches[i].Code;
+            gotClocks << ClockToLogText(back.PunchClocks[i]);
+        }
+        QCOMPARE(gotCodes, codes);
+        QCOMPARE(gotClocks, clocks);
         // The hex dump holds the frames and the read's commands and answers.
         QFile dump(UserFolder() + "/Ev11COM1.EPLB");
         QVERIFY(dump.open(QIODevice::ReadOnly));
@@ -121,6 +157,115 @@ private slots:
         QVERIFY(text.startsWith("v2 "));
         QVERIFY(text.contains("02 B1 00 B1 00 03"));
         QVERIFY(text.contains("02 E5 06 00 0B"));
+        QVERIFY(text.contains("02 E7 06 00 0B"));
+    }
+
+    void storageCardsThroughTheDriver_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("cardNo");
+        QTest::addColumn<bool>("lateAnswer");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QList<int>>("seconds"); // -1: no time
+        // Times of day as the cards hold them; where a record's PTD byte has
+        // bit 0 set (these synthetic records carry the code there) it is an
+        // afternoon time.
+        QList<int> codes31, si5Seconds, si8Seconds;
+        for (int k = 0; k < 16; ++k) {
+            codes31 << 31 + k;
+            si5Seconds << 7967 + 257 * k;
+            si8Seconds << 7967 + 257 * k + ((31 + k) % 2 ? 43200 : 0);
+        }
+        QList<int> fullCodes(36, 32), fullSeconds(30, 8224);
+        for (int k = 0; k < 6; ++k)
+            fullSeconds << -1;
+        QList<int> si6Codes, si6Seconds;
+        for (int i = 1; i <= 16; ++i) {
+            si6Codes << i;
+            si6Seconds << 256 * ((i - 1) / 4) + (i - 1) % 4 + 1;
+        }
+        const QString none = QStringLiteral("No_Time ");
+        QTest::newRow("si5") << "si5-cardWith16Punches" << ckSI5 << 406402 << false << "02:07:23" << "02:08:47" << none
+                             << codes31 << si5Seconds;
+        QTest::newRow("si5 full") << "si5-fullCard" << ckSI5 << 406402 << false << "02:07:23" << "02:08:47" << "02:07:12"
+                                  << fullCodes << fullSeconds;
+        for (bool late : {false, true}) {
+            const QString tag = late ? QStringLiteral(" late answer") : QString();
+            QTest::newRow(qPrintable("si6" + tag)) << "si6-cardWith16Punches" << ckSI6 << 500029 << late << "22:38:17"
+                                                   << "02:50:50" << "22:38:03" << si6Codes << si6Seconds;
+            QTest::newRow(qPrintable("si10" + tag)) << "si10-cardWith16Punches" << ckSI8 << 7050892 << late << "14:25:21"
+                                                    << none << "14:25:35" << codes31 << si8Seconds;
+        }
+        QTest::newRow("si8") << "si8-cardWith16Punches" << ckSI8 << 2345678 << false << "14:25:21" << none << "14:25:35"
+                             << codes31 << si8Seconds;
+        QTest::newRow("si9") << "si9-cardWith16Punches" << ckSI8 << 1234567 << false << "14:25:21" << none << "14:25:35"
+                             << codes31 << si8Seconds;
+        QTest::newRow("pcard") << "pcard-cardWith16Punches" << ckSI8 << 4567890 << false << "14:25:21" << none
+                               << "14:25:35" << codes31 << si8Seconds;
+    }
+    // A station of the extended protocol serving a card memory block by
+    // block; with lateAnswer it first sends the answer of the card's last
+    // page, as one that timed out would arrive late.
+    void storageCardsThroughTheDriver()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, kind);
+        QFETCH(int, cardNo);
+        QFETCH(bool, lateAnswer);
+        QFETCH(QList<int>, codes);
+        QFETCH(QList<int>, seconds);
+        EPUNCH_DATA_OR_SKIP(path, "sportident/sportident-js-storage/" + file + ".hex");
+        const QByteArray memory = ReadCardStorage(path);
+        const char command = kind == ckSI5 ? char(0xB1) : kind == ckSI6 ? char(0xE1) : char(0xEF);
+        auto block = [&](int b) { return ExtendedAnswer(command, b, memory.mid(128 * b, 128)); };
+        const int lastBlock = kind == ckSI6 ? 6 : 4;
+        int served = 0;
+        bool lateSent = false;
+        m_script = [&](const QByteArray &) {
+            for (int at = m_received.indexOf(STX, served); at >= 0; at = m_received.indexOf(STX, served)) {
+                if (m_received.size() < at + 2)
+                    return;
+                const int length = quint8(m_received[at + 1]) == 0xB1 ? 6 : 7;
+                if (m_received.size() < at + length)
+                    return;
+                served = at + length;
+                const int b = length == 6 ? 0 : int(m_received[at + 3]);
+                if (lateAnswer && !lateSent) {
+                    lateSent = true;
+                    StationSend(block(lastBlock));
+                }
+                StationSend(block(b));
+            }
+        };
+        TElPunObj d;
+        int read = 0;
+        d.OnCardRead = [&](TElPunObj &) { ++read; };
+        QVERIFY(d.SetPortActive(true, 1, 1));
+        QByteArray frame(1, char(0xE0 + kind));
+        frame.append(char(0x06)).append("\x00\x0B", 2);
+        if (kind == ckSI5)
+            frame.append(char(0)).append(memory[6]).append(memory[4]).append(memory[5]);
+        else
+            frame.append(char(0)).append(char(cardNo >> 16)).append(char(cardNo >> 8 & 0xFF)).append(char(cardNo & 0xFF));
+        StationSend(QByteArray(1, STX) + frame + SiWordToText(SiCrc(frame, 1, 8)) + ETX);
+        QTRY_COMPARE_WITH_TIMEOUT(read, 1, 10000);
+        const TCardReadout &r = d.Readout;
+        QCOMPARE(r.CardNo, cardNo);
+        QTEST(ClockToLogText(r.StartClock), "start");
+        QTEST(ClockToLogText(r.FinishClock), "finish");
+        QTEST(ClockToLogText(r.CheckClock), "check");
+        QCOMPARE(r.PunchCount, int(codes.size()));
+        for (int i = 1; i <= r.PunchCount; ++i) {
+            QCOMPARE(r.Punches[i].Code, codes[i - 1]);
+            const int s = seconds[i - 1];
+            QCOMPARE(ClockToLogText(r.PunchClocks[i]), s < 0 ? QStringLiteral("No_Time ") : ClockToLogText(SecondsToClock(quint32(s))));
+        }
+        QCOMPARE(CardLogLines().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_received.endsWith('\x06'), 2000);
     }
 
     void baseProtocolDetectionAndSi5()
@@ -230,6 +375,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(read, 2, 5000);
         QCOMPARE(CardLogLines().size(), 1);
         QVERIFY(d.ReceiveBuffer.isEmpty());
+    }
+
+    // A cut record before a good frame, two cards and a repeat in one send:
+    // every card is read once, none is lost.
+    void emitCardsInOneSend_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("250 reader") << 0;
+        QTest::newRow("MTR") << 1;
+    }
+    void emitCardsInOneSend()
+    {
+        QFETCH(int, type);
+        SetEvent(10, 0, 2);
+        const QByteArray first = EmitFrameOf(type, {{0, 0}, {31, 60}, {250, 90}}, 4242);
+        const QByteArray second = EmitFrameOf(type, {{0, 0}, {32, 70}, {250, 95}}, 208560);
+        TElPunObj d;
+        QList<int> cards;
+        d.OnCardRead = [&](TElPunObj &s) { cards << s.Readout.CardNo; };
+        QVERIFY(d.SetPortActive(true, 1, type));
+        StationSend(second.left(150) + first + second + second);
+        QTRY_COMPARE_WITH_TIMEOUT(cards.size(), 3, 5000);
+        QCOMPARE(cards, QList<int>({4242, 208560, 0}));
+        const QStringList lines = CardLogLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].mid(23, 10), QStringLiteral("      4242"));
+        QCOMPARE(lines[1].mid(23, 10), QStringLiteral("    208560"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.ReceiveBuffer.size() <= 1, 2000);
     }
 
     void lineErrorReopensThePort()
