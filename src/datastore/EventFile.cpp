@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <unistd.h>
@@ -27,8 +28,6 @@
 namespace vesk {
 
 qint32 DataVersion = 0;
-
-QString EventSaveTempName(const QString &target) { return EventFileName(target) + QStringLiteral(".saving"); }
 
 namespace {
 
@@ -115,7 +114,88 @@ void createEmptyFile(const QString &path)
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(path, file.errorString()));
 }
 
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A rename or a new link is on the disk only once its folder is.
+void syncFolder(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The file itself is in place already: a folder that cannot be synced
+    // (some network drives) is no failed save.
+    if (fd < 0 || ::fsync(fd) != 0)
+        WriteLog(QStringLiteral("sync folder %1: %2").arg(folder, errnoText()), 1);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw EInOutError(QStringLiteral("I/O error: cannot rename %1 to %2: %3").arg(from, to, errnoText()));
+}
+
+// Copies the file whole to target (replacing it) and syncs the copy to disk;
+// a failed copy is removed.
+void copySynced(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("I/O error: cannot read %1: %2").arg(source, in.errorString()));
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(target, out.errorString()));
+    if (!CopyContainerBytes(in, out, in.size()) || ::fsync(out.handle()) != 0) {
+        const QString cause = out.errorString().isEmpty() ? errnoText() : out.errorString();
+        out.close();
+        QFile::remove(target);
+        throw EInOutError(QStringLiteral("I/O error: cannot copy %1 to %2: %3").arg(source, target, cause));
+    }
+}
+
+// The name under which a file is made before it is renamed into place.
+QString pendingName(const QString &file) { return file + QStringLiteral(".saving"); }
+
 } // namespace
+
+void MakeEventBackup(const QString &eventFile, const QString &backup)
+{
+    if (!QFileInfo::exists(eventFile))
+        return;
+    const QString pending = pendingName(backup);
+    if (!DeleteFileIfExists(pending))
+        throw EInOutError(QStringLiteral("I/O error: cannot delete %1").arg(pending));
+    if (::link(QFile::encodeName(eventFile).constData(), QFile::encodeName(pending).constData()) != 0) {
+        if (errno == ENOENT)
+            return;
+        // Drives without hard links (FAT sticks) get a copy.
+        WriteLog(QStringLiteral("backup by copy, no link: %1: %2").arg(backup, errnoText()), 2);
+        copySynced(eventFile, pending);
+    }
+    renameOver(pending, backup);
+    // Two names of one file: rename leaves both.
+    DeleteFileIfExists(pending);
+}
+
+void RestoreEventFile(const QString &backup, const QString &eventFile)
+{
+    const QString pending = pendingName(eventFile);
+    copySynced(backup, pending);
+    try {
+        ReplaceEventFile(pending, eventFile);
+    } catch (...) {
+        QFile::remove(pending);
+        throw;
+    }
+}
+
+void ReplaceEventFile(const QString &from, const QString &to)
+{
+    renameOver(from, to);
+    syncFolder(to);
+}
+
+QString EventSaveTempName(const QString &target) { return pendingName(EventFileName(target)); }
 
 TContainerHeader WriteContainerHeader(QIODevice &container, const QString &commentsFile)
 {
@@ -159,11 +239,11 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteD
 
 namespace {
 
-void packClosedFiles(const QString &target);
+void packClosedFiles(const QString &target, const QString &backup);
 
 } // namespace
 
-void PackEventFiles(const QString &target)
+void PackEventFiles(const QString &target, const QString &backup)
 {
     ProgressStart(GetLangText(QStringLiteral("Ukládám data"), QStringLiteral("data saving")), 8);
     const TProgressGuard progress;
@@ -184,13 +264,13 @@ void PackEventFiles(const QString &target)
     // The save opens the database it has just closed again: that file is
     // ours and needs no check of the whole database.
     EventDatabase().TrustOnReopen();
-    packClosedFiles(target);
+    packClosedFiles(target, backup);
     reopen.Dismiss();
 }
 
 namespace {
 
-void packClosedFiles(const QString &target)
+void packClosedFiles(const QString &target, const QString &backup)
 {
     // A database the engine could not close keeps its latest changes in the
     // write-ahead log: packing the database file alone would lose them.
@@ -210,9 +290,10 @@ void packClosedFiles(const QString &target)
     // name works when the event's own folder is read-only.
     const QString comments = WorkFileName(target, CommentsFileLetter);
     SaveComments(CommentsManager(), comments);
-    // The new file is written under a name of its own beside the old one and
-    // renamed over it only when complete; an error or a crash before that
-    // keeps the old one, and the next save removes what a crash left.
+    // The new file is written under a name of its own beside the old one,
+    // synced and renamed over it only when complete; an error or a crash
+    // before that keeps the old one, and the next save removes what a crash
+    // left. The event file under its own name is always a complete save.
     const QString finalName = EventFileName(target);
     const QString tempName = EventSaveTempName(target);
     if (!DeleteFileIfExists(tempName))
@@ -242,9 +323,11 @@ void packClosedFiles(const QString &target)
             throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
                                   .arg(finalName, QString::fromLocal8Bit(std::strerror(errno))));
         container.close();
-        if (::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(finalName).constData()) != 0)
-            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
-                                  .arg(finalName, QString::fromLocal8Bit(std::strerror(errno))));
+        // The old file is still there when the backup is made: a crash from
+        // here on leaves the old or the new file, and the backup.
+        if (!backup.isEmpty())
+            MakeEventBackup(finalName, backup);
+        ReplaceEventFile(tempName, finalName);
         if (database && header.EntrySize(DatabaseEntry) > 0)
             RememberSavedDatabase(database->Result());
     } catch (...) {

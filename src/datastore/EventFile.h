@@ -14,14 +14,28 @@ extern qint32 DataVersion;
 
 // Writes "<target>.VESK" from the working files of the open event and leaves
 // the working files closed. The file is written beside the old one under
-// EventSaveTempName and put in its place only when complete, so a failure
-// (raised as EInOutError) leaves the old event file as it was and the
-// working files open as before. Nothing is written outside the target's
-// folder: the comments go into the target's working file.
-void PackEventFiles(const QString &target);
+// EventSaveTempName, synced to disk and renamed over the old one in one step
+// only when complete, so a failure (raised as EInOutError) or a crash leaves
+// the old event file as it was and a failure the working files open as
+// before. With a backup name the old event file becomes that backup (see
+// MakeEventBackup) just before the new one takes its place. Nothing is
+// written outside the target's folder: the comments go into the target's
+// working file.
+void PackEventFiles(const QString &target, const QString &backup = QString());
 // The name under which a save writes the event file of target until it is
 // complete; one left by a crash is removed by the next save.
 QString EventSaveTempName(const QString &target);
+// Makes backup a copy of what the event file holds now, put in place of the
+// old backup in one step: a hard link of the event file, or a copy synced to
+// disk where links are not possible. Nothing when the event file is missing:
+// the old backup stays. Raises EInOutError.
+void MakeEventBackup(const QString &eventFile, const QString &backup);
+// Puts a copy of the backup in place of the event file in one step (written
+// beside it and synced first); the backup stays. Raises EInOutError.
+void RestoreEventFile(const QString &backup, const QString &eventFile);
+// Renames from over to in one step and syncs the folder. Raises EInOutError.
+void ReplaceEventFile(const QString &from, const QString &to);
+
 // Measures the working files of EventBasePath (the comments in commentsFile
 // when given) and writes the 82-byte header.
 TContainerHeader WriteContainerHeader(QIODevice &container, const QString &commentsFile = QString());

@@ -16,12 +16,14 @@
 #include "courses/ui/ImportStage.h"
 #include "datastore/CompressData.h"
 #include "datastore/DataV.h"
+#include "datastore/EventFile.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Desktop.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Identity.h"
@@ -123,16 +125,25 @@ void TMainForm::Readdatafrombackup1Click()
     AppConfig.Backup = backupSetting;
     if (LastSaveFailed)
         return; // the working files stay for the emergency open
-    QFile::remove(aside);
-    if (!QFile::rename(eventFile, aside) || !QFile::copy(backup, eventFile)) {
-        RenameReplace(aside, eventFile);
-        if (CanIInitData(eventFile))
-            InitData();
-        RefreshCourseSetting(1);
-        return;
+    // The event file is replaced in one step both ways, so a crash leaves a
+    // whole event under its name; the last save waits under a second name.
+    bool swapped = false;
+    try {
+        MakeEventBackup(eventFile, aside);
+        RestoreEventFile(backup, eventFile);
+        swapped = true;
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("MainForm.Readdatafrombackup: ") + QString::fromStdString(e.what()), 1);
+        DeleteFileIfExists(aside);
     }
-    const bool restored = CanIInitData(eventFile) && InitData();
-    RenameReplace(aside, eventFile);
+    const bool restored = swapped && CanIInitData(eventFile) && InitData();
+    if (swapped && QFileInfo::exists(aside)) {
+        try {
+            ReplaceEventFile(aside, eventFile);
+        } catch (const std::exception &e) {
+            WriteLog(QStringLiteral("MainForm.Readdatafrombackup: ") + QString::fromStdString(e.what()), 1);
+        }
+    }
     if (!restored && CanIInitData(eventFile))
         InitData();
     RefreshCourseSetting(1);

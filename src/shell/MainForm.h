@@ -95,7 +95,7 @@ public:
     bool TestDataFileName(const QString &name) override;
     bool CanIInitData(const QString &fileName) override;
     void DoneData(bool save) override;
-    bool SaveData(const QString &name) override;
+    bool SaveData(const QString &name, const QString &backup) override;
     void ShowCaption() override;
     QString GetMainTempFileExt() override;
 

@@ -366,13 +366,13 @@ void TMainForm::DoneData(bool save)
     DataLoaded = false;
 }
 
-bool TMainForm::SaveData(const QString &name)
+bool TMainForm::SaveData(const QString &name, const QString &backup)
 {
     bool saved = false;
     try {
         SaveMapView();
         TFLAG::SaveEventRecord();
-        PackEventFiles(name);
+        PackEventFiles(name, backup);
         if (name != EventBasePath) {
             CloseFiles();
             RenameEventFiles(EventBasePath, name);

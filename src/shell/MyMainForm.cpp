@@ -1,9 +1,11 @@
 #include "shell/MyMainForm.h"
 
 #include "datastore/DataV.h"
+#include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
+#include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
@@ -79,6 +81,18 @@ bool sameEvent(const QString &a, const QString &b)
 
 bool wantsBackup(int backupMode) { return backupMode == 1 || (backupMode == 2 && AppConfig.Backup); }
 
+QString errorText(const std::exception &e)
+{
+    if (const auto *known = dynamic_cast<const EVeskError *>(&e))
+        return known->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+bool eventOrBackupExists(const QString &base)
+{
+    return QFileInfo::exists(base + EventFileExt) || QFileInfo::exists(base + BackupFileExt);
+}
+
 QString recoveryQuestion()
 {
     return GetLangText(
@@ -122,7 +136,7 @@ void TMyMainForm::FormCreate()
     if (!StartEventName.isEmpty()) {
         // An event whose working files a crash left is named even when its
         // event file is missing: the recovery question below offers them.
-        if (QFileInfo::exists(StartEventName + EventFileExt)
+        if (eventOrBackupExists(StartEventName)
             || (!LanMode && QFileInfo::exists(StartEventName + GetMainTempFileExt())))
             EventBasePath = StartEventName;
         else {
@@ -150,11 +164,14 @@ void TMyMainForm::FormCreate()
                 EventBasePath = GetDataFolder() + QLatin1Char('/') + name;
             WriteLog(QStringLiteral("MyApp.FormCreate()2 AktFile: ") + EventBasePath, 0);
         }
-        const bool eventFileFound = QFileInfo::exists(EventBasePath + EventFileExt);
+        bool eventFileFound = QFileInfo::exists(EventBasePath + EventFileExt);
         OpenFromWorkFiles = false;
 
         if (!LanMode && workFilesLeft)
             OpenFromWorkFiles = MyMessageDlg(QString(), recoveryQuestion(), mtConfirmation, mbYes | mbNo) == mrYes;
+        // Without the working files the last saved copy is the event.
+        if (!OpenFromWorkFiles && !eventFileFound && !(LanMode && workFilesLeft))
+            eventFileFound = OfferBackup(EventBasePath);
 
         bool open;
         if (OpenFromWorkFiles)
@@ -233,6 +250,32 @@ bool TMyMainForm::OfferRecovery(const QString &base)
     return MyMessageDlg(QString(), recoveryQuestion(), mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
+bool TMyMainForm::OfferBackup(const QString &base)
+{
+    const QString eventFile = base + EventFileExt;
+    const QString backup = base + BackupFileExt;
+    if (QFileInfo::exists(eventFile))
+        return true;
+    if (!QFileInfo::exists(backup))
+        return false;
+    if (MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Soubor závodu chybí; otevřít poslední uloženou kopii %s?"),
+                                 QStringLiteral("The event file is missing; open the last saved copy %s?"))
+                         .replace(QStringLiteral("%s"), backup),
+                     mtConfirmation, mbYes | mbNo)
+        != mrYes)
+        return false;
+    try {
+        // A copy: the backup stays as it is whatever the open does.
+        RestoreEventFile(backup, eventFile);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("MyApp.OfferBackup: ") + errorText(e), 1);
+        MyMessageDlg(QString(), errorText(e), mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
 void TMyMainForm::RefreshAfterOpen()
 {
     ShowCaption();
@@ -271,8 +314,18 @@ void TMyMainForm::OpenEvent(QString fileName, bool askSave, bool checkCanOpen, b
     if (!fromWorkFiles && !OpenFromWorkFiles && !m_recoveryAsked)
         OpenFromWorkFiles = OfferRecovery(RemoveExtension(fileName));
     if (!QFileInfo::exists(fileName) && !OpenFromWorkFiles) {
-        const bool sharedOpen = LanMode && QFileInfo::exists(RemoveExtension(fileName) + GetMainTempFileExt());
-        if (!sharedOpen) {
+        const QString base = RemoveExtension(fileName);
+        const bool sharedOpen = LanMode && QFileInfo::exists(base + GetMainTempFileExt());
+        if (!sharedOpen && OfferBackup(base)) {
+            fileName = base + EventFileExt;
+        } else if (!sharedOpen && QFileInfo::exists(base + BackupFileExt)) {
+            // Declined: an empty event under this name would replace the
+            // backup at its first save. The open event stays.
+            if (!DataLoaded)
+                NewEvent(NewEventName, false);
+            changeToProgramFolder();
+            return;
+        } else if (!sharedOpen) {
             MyMessageDlg(QString(),
                          GetLangText(QStringLiteral("Soubor %s nebyl nalezen."), QStringLiteral("File %s not found. "))
                              .replace(QStringLiteral("%s"), fileName),
@@ -304,7 +357,9 @@ bool TMyMainForm::NewEvent(const QString &name, bool askSave)
         return false;
     changeToDataFolder();
     QString base = RemoveExtension(name);
-    if (base == NewEventName)
+    // An empty event never takes the name of a backup without its event
+    // file: its first save would put the empty event in the backup's place.
+    if (base == NewEventName || (!QFileInfo::exists(base + EventFileExt) && QFileInfo::exists(base + BackupFileExt)))
         base = FreeNewEventBase(QDir::currentPath());
     bool created = false;
     if (CreateNewData(base, MainFormReady && SaveOnClose)) {
@@ -321,7 +376,7 @@ QString TMyMainForm::FreeNewEventBase(const QString &folder)
 {
     QString base = folder + QLatin1Char('/') + NewEventName;
     for (int n = 1; n <= 9999; ++n) {
-        const bool taken = QFileInfo::exists(base + EventFileExt) || QFileInfo::exists(base + GetMainTempFileExt());
+        const bool taken = eventOrBackupExists(base) || QFileInfo::exists(base + GetMainTempFileExt());
         // The open event gives its name up to the new one that replaces it.
         if (!taken || (DataLoaded && sameEvent(base, EventBasePath)))
             break;
@@ -330,13 +385,26 @@ QString TMyMainForm::FreeNewEventBase(const QString &folder)
     return base;
 }
 
-void TMyMainForm::BackupEventFile()
+QString TMyMainForm::backupForSave(const QString &base, int backupMode)
 {
-    const QString eventFile = EventBasePath + EventFileExt;
-    if (!QFileInfo::exists(eventFile))
-        return;
-    // One backup generation: the previous event file replaces the old backup.
-    RenameReplace(eventFile, EventBasePath + BackupFileExt);
+    if (!wantsBackup(backupMode))
+        return QString();
+    // One backup generation: the previous event file replaces the old backup,
+    // unless the backup holds more than that file and the user keeps it.
+    const QString backup = base + BackupFileExt;
+    const QFileInfo previous(base + EventFileExt);
+    const QFileInfo kept(backup);
+    if (previous.exists() && kept.exists() && kept.size() > previous.size()
+        && MyMessageDlg(QString(),
+                        GetLangText(QStringLiteral("Záložní soubor %s obsahuje více dat než soubor závodu, který by jej "
+                                                   "nahradil. Nahradit zálohu?"),
+                                    QStringLiteral("The backup file %s holds more data than the event file that would "
+                                                   "replace it. Replace the backup?"))
+                            .replace(QStringLiteral("%s"), backup),
+                        mtConfirmation, mbYes | mbNo)
+               != mrYes)
+        return QString();
+    return backup;
 }
 
 bool TMyMainForm::SaveEvent(const QString &name, int backupMode)
@@ -345,9 +413,8 @@ bool TMyMainForm::SaveEvent(const QString &name, int backupMode)
         return false;
     if (IsNewEventName(name))
         return SaveEventAs(backupMode);
-    if (wantsBackup(backupMode))
-        BackupEventFile();
-    return SaveData(name);
+    // The backup is made by the save itself, once the new file is complete.
+    return SaveData(name, backupForSave(name, backupMode));
 }
 
 bool TMyMainForm::SaveEventAs(int backupMode)
@@ -377,9 +444,22 @@ bool TMyMainForm::SaveEventAs(int backupMode)
         const QString base = RemoveExtension(name);
         // A failed write keeps the event under its old name.
         if (TestDataFileName(base + EventFileExt)) {
-            if (wantsBackup(backupMode))
-                BackupEventFile();
-            saved = SaveData(base);
+            const QString oldBase = EventBasePath;
+            if (sameEvent(base, oldBase)) {
+                saved = SaveData(base, backupForSave(base, backupMode));
+            } else {
+                const QString backup = backupForSave(oldBase, backupMode);
+                saved = SaveData(base, QString());
+                // The old name's event file becomes its backup only once the
+                // event is safe under the new name.
+                if (saved && !backup.isEmpty() && QFileInfo::exists(oldBase + EventFileExt)) {
+                    try {
+                        ReplaceEventFile(oldBase + EventFileExt, backup);
+                    } catch (const std::exception &e) {
+                        WriteLog(QStringLiteral("MyApp.SaveEventAs: ") + errorText(e), 1);
+                    }
+                }
+            }
         }
         if (saved) {
             EventBasePath = base;

@@ -54,7 +54,8 @@ public:
     virtual bool CanIInitData(const QString &fileName) = 0;
     virtual void DoneData(bool save);
     // False when the event could not be written (the descendant has said why).
-    virtual bool SaveData(const QString &name) = 0;
+    // A backup name makes the old event file that backup as it is replaced.
+    virtual bool SaveData(const QString &name, const QString &backup) = 0;
     virtual void ShowCaption() = 0;
     virtual QString GetMainTempFileExt() = 0;
 
@@ -68,13 +69,16 @@ public:
     // event base (path without extension); false without asking when there
     // are none, in network mode and for the event open now.
     bool OfferRecovery(const QString &base);
+    // The event file of base is missing but its backup is there: asks
+    // whether to open the last saved copy and on Yes puts a copy of the
+    // backup in its place. True when the event file is there now.
+    bool OfferBackup(const QString &base);
     void RefreshAfterOpen();
     void OpenEvent(QString fileName, bool askSave, bool checkCanOpen, bool fromWorkFiles);
     bool NewEvent(const QString &name, bool askSave);
-    // folder + "/NewEvent", or "NewEvent1", "NewEvent2"... when an event file
-    // or working files of another event have that name.
+    // folder + "/NewEvent", or "NewEvent1", "NewEvent2"... when an event file,
+    // a backup or working files of another event have that name.
     QString FreeNewEventBase(const QString &folder);
-    void BackupEventFile();
     // False when nothing was saved (refused, cancelled or failed).
     bool SaveEvent(const QString &name, int backupMode);
     // backupMode as for SaveEvent; the backup is made once a name is chosen.
@@ -85,6 +89,10 @@ protected:
     void changeToProgramFolder();
 
 private:
+    // The name of the backup the next save of base may make, or "" when
+    // there is none to make or the user keeps the old one.
+    QString backupForSave(const QString &base, int backupMode);
+
     // FormCreate has asked the recovery question for the event it opens.
     bool m_recoveryAsked = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -630,6 +632,60 @@ private slots:
         QCOMPARE(sizeAt(readBytes(name), 2), 10 * 167);
         QCOMPARE(QDir(event.folders.dataRoot()).entryList({QStringLiteral("Ev.VESK*")}, QDir::Files),
                  QStringList{QStringLiteral("Ev.VESK")});
+    }
+
+    // The backup is the old event file under a second name, made only once
+    // the new file is complete; where no link can be made, a copy.
+    void backupIsTheOldFileLinkedOrCopied()
+    {
+        EventFixture event(false);
+        event.Create();
+        EventFixture::WriteEventRecord(1);
+        PACK(event.base);
+        const QString name = event.base + QStringLiteral(".VESK");
+        const QString backup = event.base + QStringLiteral(".~VSK");
+        const QByteArray old = readBytes(name);
+        struct stat was {};
+        QCOMPARE(::stat(QFile::encodeName(name).constData(), &was), 0);
+        QVERIFY(OpenEventData());
+        EventFixture::Append(rkControl, 3);
+        try {
+            PackEventFiles(event.base, backup);
+        } catch (const EVeskError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        struct stat kept {};
+        QCOMPARE(::stat(QFile::encodeName(backup).constData(), &kept), 0);
+        QCOMPARE(kept.st_ino, was.st_ino);
+        QCOMPARE(readBytes(backup), old);
+        QCOMPARE(sizeAt(readBytes(name), 2), 167);
+        QCOMPARE(QDir(event.folders.dataRoot()).entryList({QStringLiteral("Ev.VESK*"), QStringLiteral("Ev.~VSK*")},
+                                                           QDir::Files),
+                 (QStringList{QStringLiteral("Ev.VESK"), QStringLiteral("Ev.~VSK")}));
+
+        // A missing event file leaves the backup as it was.
+        MakeEventBackup(event.base + QStringLiteral("-gone.VESK"), backup);
+        QCOMPARE(readBytes(backup), old);
+
+        // Restoring puts a copy in place; the backup stays its own file.
+        RestoreEventFile(backup, name);
+        QCOMPARE(readBytes(name), old);
+        struct stat restored {};
+        QCOMPARE(::stat(QFile::encodeName(name).constData(), &restored), 0);
+        QVERIFY(restored.st_ino != kept.st_ino);
+
+        // Another file system takes no link from here: the backup is a copy.
+        const QString elsewhere = QStringLiteral("/dev/shm");
+        struct stat there {};
+        if (::stat(QFile::encodeName(elsewhere).constData(), &there) != 0 || there.st_dev == was.st_dev
+            || !QFileInfo(elsewhere).isWritable())
+            QSKIP("no second file system to copy to");
+        QTemporaryDir other(elsewhere + QStringLiteral("/vesk-XXXXXX"));
+        QVERIFY(other.isValid());
+        const QString copy = other.path() + QStringLiteral("/Ev.~VSK");
+        MakeEventBackup(name, copy);
+        QCOMPARE(readBytes(copy), old);
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList{QStringLiteral("Ev.~VSK")});
     }
 
     // The event's folder became read-only: a save there is refused with its

@@ -152,7 +152,26 @@ struct Session {
         SetText(ClassBuf, 10, 30, name);
         AppendRecord(rkClass);
     }
+    // Classes (typed files) and competitors (tables or typed files).
+    void addEntries(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            addClass(QStringLiteral("H%1").arg(i));
+            ClearRecord(rkCompetitor);
+            SetU16(CompetitorBuf, CompetitorField::Id, quint16(i));
+            SetText(CompetitorBuf, CompetitorField::Name, 40, QStringLiteral("Runner %1").arg(i));
+            AppendRecord(rkCompetitor);
+        }
+    }
 };
+
+const QString RecoveryQuestion =
+    QStringLiteral("Last application closing was not correct. Open data from temporary files? Reccomended");
+
+QString backupOffer(const QString &base)
+{
+    return "The event file is missing; open the last saved copy " + base + BackupFileExt + "?";
+}
 } // namespace
 
 class TestEventLifeCycle : public QObject {
@@ -186,6 +205,120 @@ private slots:
         QFile::remove(base + BackupFileExt);
         s.form->FileSave();
         QVERIFY(!QFile::exists(base + BackupFileExt));
+    }
+
+    // What a save killed between moving the event file to its backup and
+    // writing the new one used to leave: no event file, the backup, the
+    // working files. Declining them offers the backup, and nothing the user
+    // does next loses it.
+    void declinedRecoveryOffersTheLastSavedCopy_data()
+    {
+        QTest::addColumn<bool>("dbTables");
+        QTest::addColumn<bool>("commandLine");
+        QTest::addColumn<bool>("takeBackup");
+        QTest::newRow("typed files, start, backup taken") << false << true << true;
+        QTest::newRow("database tables, recent file, backup taken") << true << false << true;
+        QTest::newRow("typed files, recent file, backup declined") << false << false << false;
+        QTest::newRow("database tables, start, backup declined") << true << true << false;
+    }
+    void declinedRecoveryOffersTheLastSavedCopy()
+    {
+        QFETCH(bool, dbTables);
+        QFETCH(bool, commandLine);
+        QFETCH(bool, takeBackup);
+        constexpr int Entries = 30;
+        Session s(dbTables);
+        s.newEvent("Race");
+        const QString base = EventBasePath;
+        AppConfig.Backup = true;
+        s.addEntries(Entries);
+        SetEventName("Saved");
+        s.form->FileSave();
+        s.form->FileSave();
+        const QByteArray saved = readBytes(base + EventFileExt);
+        SetEventName("Unsaved");
+        SaveEventRecord();
+        QVERIFY(QFile::remove(base + BackupFileExt));
+        QVERIFY(QFile::rename(base + EventFileExt, base + BackupFileExt));
+        s.crash();
+
+        s.boxes.texts.clear();
+        s.boxes.answers = {mrNo, takeBackup ? mrYes : mrNo};
+        if (commandLine) {
+            s.form.reset();
+            MainFormReady = false;
+            StartEventName = base;
+            s.form = std::make_unique<TMainForm>();
+            s.form->FormCreate();
+            MainFormReady = true;
+        } else {
+            // What the recent-files item does.
+            DataModified = false;
+            s.form->OpenEvent(base + EventFileExt, true, true, false);
+        }
+        QCOMPARE(s.boxes.texts.value(0), RecoveryQuestion);
+        QCOMPARE(s.boxes.texts.value(1), backupOffer(base));
+        QVERIFY(s.form->DataLoaded);
+        if (takeBackup) {
+            QCOMPARE(EventBasePath, base);
+            QCOMPARE(EventName(), QStringLiteral("Saved"));
+            QCOMPARE(RecordCount(rkCompetitor), Entries);
+            QCOMPARE(RecordCount(rkClass), Entries);
+        } else {
+            // No empty event under the backup's name.
+            QVERIFY(EventBasePath != base);
+            QVERIFY(!QFile::exists(base + EventFileExt));
+        }
+        // The user goes on and saves; then the event is opened again.
+        s.form->FileSave();
+        QCOMPARE(readBytes(base + BackupFileExt), saved);
+        DataModified = false;
+        // Declined, the working files are still there and asked for first.
+        s.boxes.answers = takeBackup ? std::deque<int>{mrYes} : std::deque<int>{mrNo, mrYes};
+        s.form->OpenEvent(base + EventFileExt, false, true, false);
+        QCOMPARE(EventBasePath, base);
+        QCOMPARE(EventName(), QStringLiteral("Saved"));
+        QCOMPARE(RecordCount(rkCompetitor), Entries);
+        s.form->FileSave();
+        QCOMPARE(readBytes(base + BackupFileExt), saved);
+    }
+
+    // A backup with more in it than the event file that would replace it
+    // (an empty event saved under an event's name) goes only on Yes.
+    void aLargerBackupIsReplacedOnlyWhenTheUserAgrees()
+    {
+        Session s;
+        s.newEvent("Small");
+        s.form->FileSave();
+        s.newEvent("Race");
+        const QString base = EventBasePath;
+        AppConfig.Backup = true;
+        s.addEntries(20);
+        s.form->FileSave();
+        s.form->FileSave();
+        const QByteArray full = readBytes(base + BackupFileExt);
+        s.form->DoneData(false);
+        QVERIFY(QFile::remove(base + EventFileExt));
+        QVERIFY(QFile::copy(s.dataFolder() + "/Small" + EventFileExt, base + EventFileExt));
+        s.form->OpenEvent(base + EventFileExt, false, true, false);
+        QVERIFY(s.form->DataLoaded);
+        const QByteArray small = readBytes(base + EventFileExt);
+
+        const QString question = "The backup file " + base + BackupFileExt
+                                 + " holds more data than the event file that would replace it. Replace the backup?";
+        s.boxes.texts.clear();
+        s.boxes.answers = {mrNo};
+        s.form->FileSave();
+        QCOMPARE(s.boxes.texts, QStringList{question});
+        QCOMPARE(readBytes(base + BackupFileExt), full);
+        QVERIFY(!DataModified);
+        s.boxes.answers = {mrYes};
+        s.form->FileSave();
+        QCOMPARE(s.boxes.texts.size(), 2);
+        QCOMPARE(readBytes(base + BackupFileExt).size(), small.size());
+        // A backup no larger than the event file goes without a question.
+        s.form->FileSave();
+        QCOMPARE(s.boxes.texts.size(), 2);
     }
 
     void saveAsRefusesASecondDotInTheName()
@@ -449,7 +582,11 @@ private slots:
             QCOMPARE(EventBasePath, crashed);
             QCOMPARE(EventName(), QStringLiteral("Unsaved"));
         } else if (commandLine) {
-            QVERIFY(IsNewEventName(EventBasePath));
+            // Without the working files, the last saved copy in place of the
+            // missing event file.
+            QCOMPARE(s.boxes.texts.value(1),
+                     "The event file is missing; open the last saved copy " + crashed + BackupFileExt + "?");
+            QCOMPARE(EventBasePath, crashed);
         } else {
             QCOMPARE(EventName(), QStringLiteral("Saved"));
         }
