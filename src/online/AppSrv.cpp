@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vesk {
 
@@ -83,6 +84,15 @@ QString DottedAddress(const QHostAddress &address)
     return ok ? QHostAddress(v4).toString() : address.toString();
 }
 
+QString ListLineText(const QString &text)
+{
+    QString line = text.left(ListLineWidth);
+    for (QChar &c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('.');
+    return line;
+}
+
 TAppServerSettings ReadAppServerSettings()
 {
     TAppServerSettings s;
@@ -95,6 +105,9 @@ TAppServerSettings ReadAppServerSettings()
         const QString stations = ini.ReadString(QStringLiteral("AppServer"), QStringLiteral("ReadoutStations"), QString());
         for (const QString &a : stations.split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts))
             s.ReadoutStations << a.trimmed();
+        s.MaxConnections = qBound(1, ini.ReadInteger(QStringLiteral("AppServer"), QStringLiteral("MaxConnections"),
+                                                     DefaultMaxConnections),
+                                  1000);
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("AppServer settings: ") + QString::fromLocal8Bit(e.what()), 1);
     }
@@ -103,6 +116,8 @@ TAppServerSettings ReadAppServerSettings()
 
 TAppServer::TAppServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
+    // Connections are taken a few at a time, between other work.
+    m_server->setMaxPendingConnections(8);
     connect(m_server, &QTcpServer::newConnection, this, &TAppServer::onNewConnection);
 }
 
@@ -138,15 +153,15 @@ void TAppServer::Stop()
 {
     if (m_server->isListening())
         m_server->close();
-    const auto sockets = m_buffers.keys();
+    const auto sockets = m_connections.keys();
     for (QTcpSocket *s : sockets) {
         s->disconnect(this);
         s->abort();
         s->deleteLater();
     }
-    m_buffers.clear();
-    m_hostNames.clear();
-    m_refused.clear();
+    m_connections.clear();
+    m_pending.clear();
+    m_refusedConnections = 0;
     for (const int id : std::as_const(m_lookups))
         QHostInfo::abortHostLookup(id);
     m_lookups.clear();
@@ -164,14 +179,14 @@ int TAppServer::Port() const
 
 int TAppServer::ConnectionCount() const
 {
-    return int(m_buffers.size());
+    return int(m_connections.size());
 }
 
 qsizetype TAppServer::BufferedBytes() const
 {
     qsizetype n = 0;
-    for (const QByteArray &b : m_buffers)
-        n += b.size();
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        n += it->Buffer.size() + it.key()->bytesAvailable();
     return n;
 }
 
@@ -198,7 +213,7 @@ void TAppServer::RelaySplit(int runId, int position, int code)
 {
     const QByteArray payload = FormatSplitPayload(runId, position, code);
     const QByteArray frame = BuildFrame(payload, true, FrameStartSplit, FrameEndSplit);
-    for (auto it = m_buffers.cbegin(); it != m_buffers.cend(); ++it) {
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
         QTcpSocket *s = it.key();
         if (!DoNotSendAddress.trimmed().isEmpty() && DottedAddress(s->peerAddress()) == DoNotSendAddress.trimmed())
             continue;
@@ -215,70 +230,133 @@ bool TAppServer::fromReadoutStation(const QTcpSocket *socket) const
 
 void TAppServer::logConnection(QTcpSocket *socket, const QString &what, const QString &extra)
 {
-    WriteServerLog(what + m_hostNames.value(socket) + QStringLiteral(" (") + DottedAddress(socket->peerAddress()) +
-                   QStringLiteral(" : ") + QString::number(socket->peerPort()) + extra + QLatin1Char(')'));
+    WriteServerLog(what + m_connections.value(socket).HostName + QStringLiteral(" (") +
+                   DottedAddress(socket->peerAddress()) + QStringLiteral(" : ") + QString::number(socket->peerPort()) +
+                   extra + QLatin1Char(')'));
+}
+
+void TAppServer::forget(QTcpSocket *socket)
+{
+    m_connections.remove(socket);
+    m_pending.removeAll(socket);
+}
+
+void TAppServer::drop(QTcpSocket *socket, const QString &why)
+{
+    logConnection(socket, QStringLiteral("dropped:"), QLatin1Char(' ') + why);
+    forget(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void TAppServer::onNewConnection()
 {
     while (QTcpSocket *s = m_server->nextPendingConnection()) {
-        m_buffers.insert(s, QByteArray());
-        m_hostNames.insert(s, QString());
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { onRead(s); });
+        if (m_connections.size() >= Settings.MaxConnections) {
+            // One line for a run of refusals, not one for each.
+            if (m_refusedConnections++ == 0)
+                WriteServerLog(QStringLiteral("refused, %1 connections open: ").arg(m_connections.size()) +
+                               DottedAddress(s->peerAddress()));
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        if (m_refusedConnections > 1)
+            WriteServerLog(QStringLiteral("connections refused: %1").arg(m_refusedConnections));
+        m_refusedConnections = 0;
+        s->setReadBufferSize(ConnectionReadBuffer);
+        m_connections.insert(s, TConnection());
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            if (!m_buffers.contains(s))
+            if (!m_connections.contains(s))
                 return;
             logConnection(s, QStringLiteral("disconnect:"));
-            m_buffers.remove(s);
-            m_hostNames.remove(s);
-            m_refused.remove(s);
+            forget(s);
             s->deleteLater();
         });
         connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError error) {
-            if (error != QAbstractSocket::RemoteHostClosedError && m_buffers.contains(s))
+            if (error != QAbstractSocket::RemoteHostClosedError && m_connections.contains(s))
                 logConnection(s, QStringLiteral("socket error:"), QLatin1Char(' ') + QString::number(int(error)));
         });
         logConnection(s, QStringLiteral("connect:"));
         // The host name comes later and only names the connection's next lines.
         // A loopback peer is this computer: nothing to look up.
         if (s->peerAddress().isLoopback()) {
-            m_hostNames[s] = QStringLiteral("localhost");
+            m_connections[s].HostName = QStringLiteral("localhost");
             continue;
         }
         QPointer<QTcpSocket> guard(s);
         const int id = QHostInfo::lookupHost(s->peerAddress().toString(), this, [this, guard](const QHostInfo &info) {
             m_lookups.remove(info.lookupId());
-            if (guard && m_hostNames.contains(guard) && info.error() == QHostInfo::NoError &&
+            if (guard && m_connections.contains(guard) && info.error() == QHostInfo::NoError &&
                 info.hostName() != guard->peerAddress().toString())
-                m_hostNames[guard] = info.hostName();
+                m_connections[guard].HostName = info.hostName();
         });
         m_lookups.insert(id);
     }
 }
 
-void TAppServer::onRead(QTcpSocket *socket)
+void TAppServer::onReadyRead(QTcpSocket *socket)
 {
-    const QByteArray text = socket->readAll();
-    emit ListLine(QStringLiteral("receive:") + FromCodePage(text));
+    if (!m_pending.contains(socket))
+        m_pending.append(socket);
+    if (!m_readQueued) {
+        m_readQueued = true;
+        QTimer::singleShot(0, this, &TAppServer::readPending);
+    }
+}
+
+void TAppServer::readPending()
+{
+    m_readQueued = false;
+    // A piece of each connection in turn, and the rest in a later turn, so
+    // the window and the timers run in between.
+    qsizetype budget = ReadPerTurn;
+    while (budget > 0 && !m_pending.isEmpty()) {
+        QTcpSocket *socket = m_pending.takeFirst();
+        if (!m_connections.contains(socket))
+            continue;
+        const QByteArray text = socket->read(ReadChunk);
+        budget -= text.size();
+        if (!text.isEmpty())
+            take(socket, text);
+        if (m_connections.contains(socket) && socket->bytesAvailable() > 0)
+            m_pending.append(socket);
+    }
+    if (!m_pending.isEmpty() && !m_readQueued) {
+        m_readQueued = true;
+        QTimer::singleShot(0, this, &TAppServer::readPending);
+    }
+}
+
+void TAppServer::take(QTcpSocket *socket, const QByteArray &text)
+{
+    emit ListLine(QStringLiteral("receive:") + ListLineText(FromCodePage(text.left(ListLineWidth))));
+    TConnection &c = m_connections[socket];
+    c.BytesWithoutFrame += text.size();
     if (!fromReadoutStation(socket)) {
         // Logged once per connection: a chatty stranger cannot fill the disk.
-        if (!m_refused.contains(socket)) {
-            m_refused.insert(socket);
+        if (!c.Refused) {
+            c.Refused = true;
             WriteServerLog(QStringLiteral("not a readout station, frames dropped: ") +
                            DottedAddress(socket->peerAddress()));
         }
-        return;
-    }
-    QByteArray &buffer = m_buffers[socket];
-    buffer += text;
-    for (const QByteArray &payload : TakeFrames(buffer, FrameStartFinish, FrameEndFinish)) {
-        TSplitPayload split;
-        if (!ParseSplitPayload(payload, split)) {
-            emit ListLine(QStringLiteral("bad payload: ") + FromCodePage(payload));
-            continue;
+    } else {
+        c.Buffer += text;
+        for (const QByteArray &payload : TakeFrames(c.Buffer, FrameStartFinish, FrameEndFinish)) {
+            TSplitPayload split;
+            if (!ParseSplitPayload(payload, split)) {
+                emit ListLine(QStringLiteral("bad payload: ") + ListLineText(FromCodePage(payload.left(ListLineWidth))));
+                continue;
+            }
+            c.BytesWithoutFrame = 0;
+            RelaySplit(split.RunId, split.Position, split.Code);
         }
-        RelaySplit(split.RunId, split.Position, split.Code);
     }
+    // c may be gone once the connection is dropped.
+    if (m_connections.value(socket).BytesWithoutFrame > MaxBytesWithoutFrame)
+        drop(socket, QStringLiteral("%1 bytes without a frame").arg(MaxBytesWithoutFrame));
 }
 
 void SendSplitToClients(int runId, int position, int code)

@@ -22,6 +22,24 @@ namespace vesk {
 // start marker and no end marker cannot take the memory or the frames of
 // the others.
 constexpr qsizetype MaxConnectionBuffer = 4096;
+// What one connection may hold unread in the program; the rest waits in the
+// system's socket buffers, which slows the peer down.
+constexpr qsizetype ConnectionReadBuffer = 64 * 1024;
+// Bytes taken from one connection at a time, and from all of them in one
+// turn of the event loop: a flood cannot stall the window.
+constexpr qsizetype ReadChunk = 4096;
+constexpr qsizetype ReadPerTurn = 64 * 1024;
+// A peer that sends this much without one valid frame is no readout station
+// in order: its connection is dropped.
+constexpr qint64 MaxBytesWithoutFrame = 64 * 1024;
+// Connections kept at once unless the settings say otherwise.
+constexpr int DefaultMaxConnections = 50;
+// The window's list: at most this many lines, each at most this wide.
+constexpr int MaxListLines = 300;
+constexpr int ListLineWidth = 160;
+// A line as the list shows it: control characters as dots, cut to the
+// line's width.
+QString ListLineText(const QString &text);
 
 struct TSplitPayload {
     int RunId = 0;
@@ -43,11 +61,13 @@ QList<QByteArray> TakeFrames(QByteArray &buffer, const QByteArray &startMarker, 
 QString DottedAddress(const QHostAddress &address);
 
 // Where the server binds and whom it takes finish frames from: [AppServer]
-// Interface (empty: every interface) and ReadoutStations (addresses separated
-// by ";" or ","; empty: any peer) of the settings file.
+// Interface (empty: every interface), ReadoutStations (addresses separated
+// by ";" or ","; empty: any peer) and MaxConnections (1 to 1000) of the
+// settings file.
 struct TAppServerSettings {
     QString Interface;
     QStringList ReadoutStations;
+    int MaxConnections = DefaultMaxConnections;
 };
 TAppServerSettings ReadAppServerSettings();
 
@@ -83,16 +103,29 @@ signals:
     void ListLine(const QString &line);
 
 private:
+    struct TConnection {
+        QByteArray Buffer;
+        QString HostName;
+        bool Refused = false; // not a readout station: its frames are dropped
+        qint64 BytesWithoutFrame = 0;
+    };
     void onNewConnection();
-    void onRead(QTcpSocket *socket);
+    void onReadyRead(QTcpSocket *socket);
+    void readPending();
+    void take(QTcpSocket *socket, const QByteArray &text);
+    void drop(QTcpSocket *socket, const QString &why);
+    void forget(QTcpSocket *socket);
     void logConnection(QTcpSocket *socket, const QString &what, const QString &extra = QString());
     bool fromReadoutStation(const QTcpSocket *socket) const;
 
     QTcpServer *m_server;
     int m_port = 0;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-    QHash<QTcpSocket *, QString> m_hostNames;
-    QSet<QTcpSocket *> m_refused;
+    QHash<QTcpSocket *, TConnection> m_connections;
+    // Connections with unread bytes, in turn.
+    QList<QTcpSocket *> m_pending;
+    bool m_readQueued = false;
+    // Connections refused since the last one was taken.
+    int m_refusedConnections = 0;
     QSet<int> m_lookups;
 };
 

@@ -1,5 +1,6 @@
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "foundation/AppConfig.h"
 #include "foundation/AppSrvFrame.h"
 #include "foundation/Folders.h"
 #include "online/AppSrv.h"
@@ -7,7 +8,9 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace vesk;
 
@@ -124,21 +127,23 @@ private slots:
         QCOMPARE(readAtLeast(*viewer, 31), splitFrame(9, 9, 9));
         AppServer = nullptr;
 
-        // A stranger that never ends its frame: memory stays bounded and the
-        // station's frames still go through.
+        // A stranger that never ends its frame: memory stays bounded, the
+        // station's frames still go through, and the stranger is dropped
+        // once it has sent too much without a frame.
         auto stranger = connectTo(server);
         QVERIFY(stranger);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 3, 5000);
         stranger->write(FrameStartFinish + QByteArray(1024 * 1024, '7'));
-        QVERIFY(stranger->waitForBytesWritten(5000));
         for (int i = 0; i < 20; ++i) {
             QTest::qWait(20);
-            QVERIFY(server.BufferedBytes() <= 3 * MaxConnectionBuffer);
+            QVERIFY(server.BufferedBytes() <= ConnectionReadBuffer + MaxConnectionBuffer);
         }
         station->write(finishFrame(126, 2, 40));
         QCOMPARE(readAtLeast(*viewer, 31), splitFrame(126, 2, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 5000);
 
         station->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 1, 5000);
         const int port = server.Port();
         server.Stop();
         QFile log(UserFolder() + QStringLiteral("/LOG") + QString::number(port) + QStringLiteral(".TXT"));
@@ -159,6 +164,58 @@ private slots:
         }
         QCOMPARE(connects, 3);
         QCOMPARE(disconnects, 1);
+        QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) { return l.contains("dropped:"); }),
+                 1);
+    }
+
+    // The connection limit is a setting; connections past it are closed at
+    // once and the list says so once, not for each.
+    void connectionsPastTheLimitAreRefused_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("none") << QString() << DefaultMaxConnections;
+        QTest::newRow("3") << QStringLiteral("3") << 3;
+        QTest::newRow("0 keeps one") << QStringLiteral("0") << 1;
+        QTest::newRow("no number") << QStringLiteral("many") << DefaultMaxConnections;
+    }
+    void connectionsPastTheLimitAreRefused()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, limit);
+        test::TestFolders folders;
+        if (!setting.isNull())
+            folders.writeFile(UserIniPath(), "[AppServer]\r\nMaxConnections=" + setting.toLatin1() + "\r\n");
+        TAppServer server;
+        server.Settings = ReadAppServerSettings();
+        QCOMPARE(server.Settings.MaxConnections, limit);
+        if (limit > 3)
+            return;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        QVERIFY(server.Listen(0));
+        QStringList lines;
+        connect(&server, &TAppServer::ListLine, this, [&lines](const QString &l) { lines << l; });
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < limit + 3; ++i) {
+            peers.push_back(connectTo(server));
+            QVERIFY(peers.back());
+        }
+        // The ones past the limit are closed by the server.
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(peers.cbegin(), peers.cend(),
+                                               [](const auto &p) {
+                                                   p->waitForReadyRead(1);
+                                                   return p->state() == QAbstractSocket::UnconnectedState;
+                                               }) == 3,
+                                 5000);
+        QCOMPARE(server.ConnectionCount(), limit);
+        QCOMPARE(lines.filter(QStringLiteral("refused")).size(), 1);
+        // A freed place is taken again, and the refusals are counted.
+        peers.front()->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), limit - 1, 5000);
+        auto late = connectTo(server);
+        QVERIFY(late);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), limit, 5000);
+        QVERIFY(lines.contains(QStringLiteral("connections refused: 3")));
     }
 
     void strangersFramesAreDropped()

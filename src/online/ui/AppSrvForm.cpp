@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vesk {
 
 bool AppServerWindowOpen = false;
@@ -32,6 +34,8 @@ TFAppSrv::TFAppSrv(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::WindowSt
                              this);
     Edit2 = new QLineEdit(this);
     ListBox2 = new QListWidget(this);
+    // One line each: no line is measured on its own.
+    ListBox2->setUniformItemSizes(true);
     auto *grid = new QGridLayout(this);
     grid->addWidget(chbServer, 0, 0);
     grid->addWidget(edPort, 0, 1);
@@ -43,10 +47,10 @@ TFAppSrv::TFAppSrv(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::WindowSt
     Server = new TAppServer(this);
     Server->Settings = ReadAppServerSettings();
     AppServer = Server;
-    connect(Server, &TAppServer::ListLine, ListBox2, [this](const QString &line) {
-        ListBox2->addItem(line);
-        ListBox2->scrollToBottom();
-    });
+    connect(Server, &TAppServer::ListLine, this, &TFAppSrv::AddListLine);
+    m_listPause.setSingleShot(true);
+    m_listPause.setInterval(50);
+    connect(&m_listPause, &QTimer::timeout, this, &TFAppSrv::showPendingLines);
     connect(Edit2, &QLineEdit::textChanged, Server, [this](const QString &text) { Server->DoNotSendAddress = text; });
     connect(chbServer, &QCheckBox::clicked, this, &TFAppSrv::chbServerClick);
 
@@ -70,6 +74,32 @@ void TFAppSrv::chbServerClick()
     } else {
         Server->Stop();
     }
+}
+
+void TFAppSrv::AddListLine(const QString &line)
+{
+    m_pendingLines << ListLineText(line);
+    if (m_pendingLines.size() > MaxListLines)
+        m_pendingLines.removeFirst();
+    // The first line shows at once; what follows within the pause waits for
+    // its end, so a flood costs the window one update per pause.
+    if (!m_listPause.isActive())
+        showPendingLines();
+}
+
+void TFAppSrv::showPendingLines()
+{
+    if (m_pendingLines.isEmpty())
+        return;
+    ListBox2->setUpdatesEnabled(false);
+    const int surplus = ListBox2->count() + int(m_pendingLines.size()) - MaxListLines;
+    if (surplus > 0)
+        ListBox2->model()->removeRows(0, std::min(surplus, ListBox2->count()));
+    ListBox2->addItems(m_pendingLines);
+    m_pendingLines.clear();
+    ListBox2->setUpdatesEnabled(true);
+    ListBox2->scrollToBottom();
+    m_listPause.start();
 }
 
 void ShowAppServer(QWidget *parent)

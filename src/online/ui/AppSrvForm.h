@@ -4,6 +4,8 @@
 #include "foundation/ui/KWMForms.h"
 
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 class QCheckBox;
 class QLabel;
@@ -29,6 +31,15 @@ public:
     TAppServer *Server;
 
     void chbServerClick();
+    // Adds a line to ListBox2, which keeps only its last lines, each cut to
+    // the list's width. Lines that come quickly are shown together.
+    void AddListLine(const QString &line);
+
+private:
+    void showPendingLines();
+
+    QStringList m_pendingLines;
+    QTimer m_listPause;
 };
 
 // True from the window's creation to its destruction.
