@@ -1,8 +1,8 @@
 // A save killed at any moment leaves a whole event under its own name: a
-// child process opens a generated event and saves it in a loop through
-// File > Save with backups on, stamping a new generation before every save,
-// and is killed with SIGKILL at random points; each next child opens what the
-// kill left and reports what it found.
+// child process (a fork of the test) opens a generated event and saves it in
+// a loop through File > Save with backups on, stamping a new generation
+// before every save, and is killed with SIGKILL at random points; each next
+// child opens what the kill left and reports what it found.
 #include "EventGenerator.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -19,23 +19,20 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
-#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vesk;
 
 namespace {
-
-const char *const LoopVariable = "VESK_SAVE_LOOP";       // the event's base path: run as the child
-const char *const LoopDbVariable = "VESK_SAVE_LOOP_DB";  // "1": database tables
-const char *const LoopSavesVariable = "VESK_SAVE_LOOP_SAVES"; // at most this many saves
 
 const QString RecoveryQuestion =
     QStringLiteral("Last application closing was not correct. Open data from temporary files? Reccomended");
@@ -48,10 +45,19 @@ int generationOf(const QString &stamp)
     return stamp.startsWith(QStringLiteral("gen ")) ? stamp.mid(4).toInt() : 0;
 }
 
+// The child's end of the pipe to the test.
+int reportTo = -1;
+
 void say(const QString &line)
 {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
+    const QByteArray bytes = line.toUtf8() + '\n';
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(reportTo, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n <= 0)
+            ::_exit(6);
+        at += n;
+    }
 }
 
 bool loadFirstCompetitor()
@@ -64,11 +70,9 @@ bool loadFirstCompetitor()
 
 // The child: opens the event as a restarted program would (declining the
 // working files the last kill left), tells what it found, then saves.
-[[noreturn]] void runSaveLoop()
+[[noreturn]] void runSaveLoop(const QString &base, bool db, int saves, int pipe)
 {
-    const QString base = qEnvironmentVariable(LoopVariable);
-    const bool db = qEnvironmentVariable(LoopDbVariable) == QLatin1String("1");
-    const int saves = qEnvironmentVariableIntValue(LoopSavesVariable);
+    reportTo = pipe;
     InitTableUnits();
     InitRecordLayouts();
     UseDbTables = db;
@@ -121,7 +125,6 @@ bool loadFirstCompetitor()
 }
 
 struct ChildReport {
-    bool opened = false;
     int generation = -1;
     int competitors = 0;
     int runs = 0;
@@ -134,60 +137,95 @@ class SaveLoopChild {
 public:
     SaveLoopChild(const QString &base, bool db, int saves)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VESK_TEST_CLASS"), QStringLiteral("TestSaveKill"));
-        env.insert(QString::fromLatin1(LoopVariable), base);
-        env.insert(QString::fromLatin1(LoopDbVariable), db ? QStringLiteral("1") : QStringLiteral("0"));
-        env.insert(QString::fromLatin1(LoopSavesVariable), QString::number(saves));
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.start();
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ends[0]);
+            runSaveLoop(base, db, saves, ends[1]);
+        }
+        ::close(ends[1]);
+        m_pipe = ends[0];
     }
     ~SaveLoopChild()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &m_status, 0);
         }
+        if (m_pipe >= 0)
+            ::close(m_pipe);
     }
+    bool started() const { return m_pid > 0 && m_pipe >= 0; }
     // Reads lines until one starts with prefix, the child ends or the time is up.
     bool waitFor(const QString &prefix, int ms)
     {
         QElapsedTimer t;
         t.start();
-        for (;;) {
-            while (m_process.canReadLine())
-                if (take(QString::fromUtf8(m_process.readLine()).trimmed()).startsWith(prefix))
+        while (t.elapsed() < ms) {
+            for (qsizetype end = m_text.indexOf('\n'); end >= 0; end = m_text.indexOf('\n')) {
+                const QString line = take(QString::fromUtf8(m_text.left(end)));
+                m_text.remove(0, end + 1);
+                if (line.startsWith(prefix))
                     return true;
-            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning)
+            }
+            if (!readSome(int(std::max<qint64>(1, ms - t.elapsed()))))
                 return false;
-            m_process.waitForReadyRead(20);
         }
+        return false;
     }
     void kill()
     {
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(10000);
-        while (m_process.canReadLine())
-            take(QString::fromUtf8(m_process.readLine()).trimmed());
+        ::kill(m_pid, SIGKILL);
+        end();
     }
+    // Waits for the child to end by itself; true when it ended well.
     bool finish(int ms)
     {
-        const bool ended = m_process.waitForFinished(ms);
-        while (m_process.canReadLine())
-            take(QString::fromUtf8(m_process.readLine()).trimmed());
-        return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        QElapsedTimer t;
+        t.start();
+        while (!m_eof && t.elapsed() < ms)
+            readSome(int(std::max<qint64>(1, ms - t.elapsed())));
+        if (!m_eof)
+            ::kill(m_pid, SIGKILL);
+        end();
+        return m_eof && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
     }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError().right(2000)); }
     ChildReport report;
     QList<qint64> saveMs; // how long the saves took
 
 private:
+    // False at the end of the child's output or when nothing came in time.
+    bool readSome(int ms)
+    {
+        pollfd p{m_pipe, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return false;
+        char chunk[4096];
+        const ssize_t n = ::read(m_pipe, chunk, sizeof chunk);
+        if (n <= 0) {
+            m_eof = true;
+            return false;
+        }
+        m_text.append(chunk, n);
+        return true;
+    }
+    void end()
+    {
+        if (!m_ended)
+            ::waitpid(m_pid, &m_status, 0);
+        m_ended = true;
+        while (readSome(0)) {
+        }
+        for (const QByteArray &line : m_text.split('\n'))
+            take(QString::fromUtf8(line));
+        m_text.clear();
+    }
     QString take(const QString &line)
     {
         const QStringList f = line.split(QLatin1Char(' '));
         if (f.value(0) == QLatin1String("opened") && f.size() == 5) {
-            report.opened = true;
             report.generation = f[1].toInt();
             report.competitors = f[2].toInt();
             report.runs = f[3].toInt();
@@ -198,14 +236,17 @@ private:
         } else if (f.value(0) == QLatin1String("saved")) {
             if (m_saveClock.isValid())
                 saveMs << m_saveClock.elapsed();
-        } else if (!line.isEmpty() && !line.startsWith(QLatin1String("*")) && !line.startsWith(QLatin1String("Config"))
-                   && !line.startsWith(QLatin1String("PASS")) && !line.startsWith(QLatin1String("Totals"))
-                   && !line.contains(QLatin1String("test classes ran"))) {
+        } else if (!line.isEmpty()) {
             report.failures << line;
         }
         return line;
     }
-    QProcess m_process;
+    pid_t m_pid = -1;
+    int m_pipe = -1;
+    int m_status = 0;
+    bool m_ended = false;
+    bool m_eof = false;
+    QByteArray m_text;
     QElapsedTimer m_saveClock;
 };
 
@@ -215,11 +256,6 @@ class TestSaveKill : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (qEnvironmentVariableIsSet(LoopVariable))
-            runSaveLoop();
-    }
     void cleanup()
     {
         UseDbTables = true;
@@ -241,7 +277,11 @@ private slots:
         test::TestFolders folders;
         const QString base = folders.dataRoot() + QStringLiteral("/Race");
         TEventGenOptions options;
-        options.Competitors = 300;
+        // Small enough that 30 children open it quickly under the sanitizers,
+        // large enough that a save takes a while.
+        options.Competitors = 200;
+        options.MinControls = 6;
+        options.MaxControls = 12;
         options.DbTables = db;
         const TEventGenResult generated = GenerateEvent(base, options);
         const QString eventFile = base + EventFileExt;
@@ -255,7 +295,8 @@ private slots:
         for (int kill = 0; kill <= Kills; ++kill) {
             const bool last = kill == Kills; // only opens and tells
             SaveLoopChild child(base, db, last ? 0 : 1000);
-            QVERIFY2(child.waitFor(QStringLiteral("opened"), 60000), qPrintable(child.errors()));
+            QVERIFY(child.started());
+            QVERIFY2(child.waitFor(QStringLiteral("opened"), 60000), qPrintable(child.report.failures.join(' ')));
             const ChildReport &r = child.report;
             const QString where = QStringLiteral("after kill %1: ").arg(kill);
             QVERIFY2(r.failures.isEmpty(), qPrintable(where + r.failures.join(QLatin1String(" | "))));
@@ -268,10 +309,10 @@ private slots:
             QCOMPARE(r.competitors, generated.Competitors);
             QCOMPARE(r.runs, generated.Runs);
             if (last) {
-                QVERIFY2(child.finish(30000), qPrintable(child.errors()));
+                QVERIFY2(child.finish(30000), qPrintable(child.report.failures.join(' ')));
                 break;
             }
-            QVERIFY2(child.waitFor(QStringLiteral("saving"), 30000), qPrintable(child.errors()));
+            QVERIFY2(child.waitFor(QStringLiteral("saving"), 30000), qPrintable(child.report.failures.join(' ')));
             // Anywhere in the first two or three saves: writing, syncing,
             // linking the backup, renaming, reopening.
             QThread::msleep(random.bounded(int(typicalSave * 5 / 2) + 1));
