@@ -476,8 +476,10 @@ void TfEditCile::ShowRun(const QString &text, bool byQueueRow)
     edMissing->setText(QString::number(GetI16(RunBuf, R::Mistakes)));
     edPoints->setText(QString::number(double(GetFloat(RunBuf, R::Points))));
     lbPlace->setText(QString());
+    lbPlace->setStyleSheet(QString());
     const int competitor = GetU16(RunBuf, R::CompetitorId);
-    if (ReadPackedTime(RunBuf, R::RunTime).Minutes < NoTimeMinutes && classId < 99) {
+    // A result state (mispunch, DNF, ...) stands in the class list but has no place.
+    if (ReadPackedTime(RunBuf, R::RunTime).Minutes < FirstResultState && classId < 99) {
         int place = 0, count = 0;
         GetPlaceInClass(classId, competitor, place, count);
         if (place > 0) {

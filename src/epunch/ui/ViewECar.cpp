@@ -209,6 +209,9 @@ TFViewECard::TFViewECard(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::Wind
     connect(lbSeznam, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { ShowRunOfCard(item->text().toInt()); });
     connect(btDetails, &QPushButton::clicked, this, [this] { ToggleDetails(); });
+    // Its controls are placed by hand: without a fixed size policy a layout
+    // it is docked into would give it no height.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ToggleDetails();
     FormCreate();
 }
@@ -368,9 +371,12 @@ void TFViewECard::ToggleDetails()
     const bool owner = m_details && (m_lastKind > 5 || isEmit);
     for (QLabel *l : {lbFirstName, lbSurname, lbClub})
         l->setVisible(owner);
-    resize(m_details ? QSize(487, 410) : QSize(285, 120));
+    resize(sizeHint());
+    updateGeometry();
     btDetails->setText(m_details ? QStringLiteral("<< ") + L("Méně", "Less") : L("Více", "More") + QStringLiteral(" >>"));
 }
+
+QSize TFViewECard::sizeHint() const { return m_details ? QSize(487, 410) : QSize(285, 120); }
 
 void TFViewECard::closeEvent(QCloseEvent *event)
 {
