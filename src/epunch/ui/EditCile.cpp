@@ -419,7 +419,9 @@ void TfEditCile::SetReaderActive(bool on, int reader)
     if (on) {
         const int port = m_desk->Reader(reader).Port;
         int state = 0;
-        if (driver.SetPortActive(true, port, Baud(reader)))
+        // A reader without a port of its own (none set, or the other
+        // reader's) stays closed.
+        if (m_desk->ReaderUsed(reader) && driver.SetPortActive(true, port, Baud(reader)))
             state = driver.DetectStation();
         version->setText(state <= 0 ? QStringLiteral("off") : state == 2 ? QStringLiteral("Old") : QStringLiteral("New"));
         if (state < 1) {

@@ -15,6 +15,7 @@
 #include "epunch/Tickets.h"
 #include "epunch/ui/FinishTickets.h"
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 
@@ -258,6 +259,22 @@ void TFViewECard::SwitchStation(int n, bool on)
     s.WriteCardLog = chbLog->isChecked();
     const int port = GetU8(EventBuf, PortOffsets[n - 1]);
     const int baud = GetU8(EventBuf, BaudOffsets[n - 1]);
+    if (on) {
+        // A station without a port, or on the device of a station already
+        // on, stays closed: the same card would be logged twice.
+        QString reason;
+        if (port <= 0)
+            reason = QStringLiteral("no port is set");
+        for (int other = 1; other <= 3 && reason.isEmpty(); ++other)
+            if (other != n && Station(other).IsOpen() && SerialDevicePath(Station(other).PortNumber()) == SerialDevicePath(port))
+                reason = QStringLiteral("station %1 uses its port COM%2").arg(other).arg(port);
+        if (!reason.isEmpty()) {
+            WriteLog(QStringLiteral("SPORTident window: station %1 not started: %2").arg(n).arg(reason), 1);
+            s.SetPortActive(false, port, baud);
+            ShowIndicator(n, true, 0);
+            return;
+        }
+    }
     int detected = 0;
     if (!s.SetPortActive(on, port, baud)) {
         ShowIndicator(n, true, 0);
