@@ -388,7 +388,8 @@ void TfEditCile::UpdatePrintControls()
     const bool print = chbPrintResults->isChecked();
     chbPrintSplitTimes->setEnabled(print);
     chbPrintLogo->setEnabled(print);
-    btPrintBuffer->setEnabled(TicketBufferCount[1] >= 1 && TicketBufferCount[1] <= 4);
+    // Tickets kept by a failed print may outnumber a batch.
+    btPrintBuffer->setEnabled(TicketBufferCount[1] >= 1);
     sePocetListku->setEnabled(TicketBufferCount[1] == 0);
     m_desk->PrintResults = print;
 }
