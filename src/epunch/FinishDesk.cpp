@@ -368,8 +368,7 @@ TFinishLaneDesk::TFinishLaneDesk(int lane, TFinishQueueRows &rows) : TReadoutDes
 
 void TFinishLaneDesk::TakePorts()
 {
-    m_readers[1].Port = EventBuf[EventField::ReadoutPort1];
-    m_readers[2].Port = EventBuf[EventField::ReadoutPort2];
+    SetReaderPorts({EventBuf[EventField::ReadoutPort1], EventBuf[EventField::ReadoutPort2]});
 }
 
 TDeskTick TFinishLaneDesk::Tick()

@@ -347,6 +347,31 @@ qint32 DeskCardNumber(const QString &line, TCardReadout &readout)
     return readout.CardNo;
 }
 
+void TReadoutDesk::SetReaderPorts(std::initializer_list<int> ports)
+{
+    int r = 0;
+    for (const int port : ports) {
+        if (++r >= int(m_readers.size()))
+            break;
+        TDeskReader &reader = m_readers[size_t(r)];
+        reader.Port = std::max(0, port);
+        int first = 0;
+        for (int earlier = 1; earlier < r && reader.Port > 0 && first == 0; ++earlier)
+            if (ReaderUsed(earlier) && LogName(earlier) == LogName(r))
+                first = earlier;
+        if (first > 0) {
+            if (!m_sharedLogged[size_t(r)])
+                WriteLog(QStringLiteral("Reader %1 not started: reader %2 reads its card log %3")
+                             .arg(r)
+                             .arg(first)
+                             .arg(LogName(r)),
+                         1);
+            reader.Port = 0;
+        }
+        m_sharedLogged[size_t(r)] = first > 0;
+    }
+}
+
 QString TReadoutDesk::LogName(int reader) const
 {
     return GetCardLogFileName(m_lane, m_readers[size_t(reader)].Port, true, true);
@@ -360,6 +385,10 @@ QString TReadoutDesk::PointerName(int reader) const
 void TReadoutDesk::InitReaderPointer(bool ask, int reader)
 {
     TDeskReader &r = m_readers[size_t(reader)];
+    if (!ReaderUsed(reader)) {
+        r.Offset = 0;
+        return;
+    }
     const QString pointer = PointerName(reader);
     r.Offset = ReadCardLogPointer(pointer);
     const qint64 size = CardLogFileSize(LogName(reader));
@@ -395,12 +424,14 @@ void TReadoutDesk::InitReaderPointer(bool ask, int reader)
 
 bool TReadoutDesk::ReaderHasNewCards(int reader) const
 {
-    return CardLogFileSize(LogName(reader)) > m_readers[size_t(reader)].Offset;
+    return ReaderUsed(reader) && CardLogFileSize(LogName(reader)) > m_readers[size_t(reader)].Offset;
 }
 
 bool TReadoutDesk::TakeLine(int reader, QString &line)
 {
     TDeskReader &r = m_readers[size_t(reader)];
+    if (!ReaderUsed(reader))
+        return false;
     const qint64 size = CardLogFileSize(LogName(reader));
     if (size <= r.Offset)
         return false;
@@ -418,9 +449,8 @@ TFinishQueueDesk::TFinishQueueDesk(TFinishQueueRows &rows) : TReadoutDesk(rows.L
 
 void TFinishQueueDesk::TakePorts()
 {
-    m_readers[1].Port = EventBuf[EventField::ReadoutPort1];
-    m_readers[2].Port = EventBuf[EventField::ReadoutPort2];
-    m_readers[3].Port = EventBuf[EventField::ReadoutPort3];
+    SetReaderPorts({EventBuf[EventField::ReadoutPort1], EventBuf[EventField::ReadoutPort2],
+                    EventBuf[EventField::ReadoutPort3]});
 }
 
 TDeskTick TFinishQueueDesk::Tick()

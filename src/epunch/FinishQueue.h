@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <initializer_list>
 
 namespace vesk {
 
@@ -120,6 +121,12 @@ public:
     const TDeskReader &Reader(int n) const { return m_readers[size_t(n)]; }
     int CurrentReader = 1;
 
+    // Takes the readers' ports from 1 on. A reader without a port, or whose
+    // card log an earlier reader reads already, is not used (port 0), and the
+    // latter is logged: two readers of one log take every card twice.
+    void SetReaderPorts(std::initializer_list<int> ports);
+    bool ReaderUsed(int reader) const { return m_readers[size_t(reader)].Port > 0; }
+
     QString LogName(int reader) const;
     QString PointerName(int reader) const;
     // Reads the pointer file; with ask a log holding unread lines asks
@@ -134,6 +141,9 @@ public:
 protected:
     int m_lane;
     std::array<TDeskReader, 4> m_readers{};
+
+private:
+    std::array<bool, 4> m_sharedLogged{};
 };
 
 // The finish (or start) queue window's desk: up to three readers served in

@@ -48,6 +48,8 @@ TTicketDrawer *g_drawer = nullptr;
 TTicketSheet g_lastSheet;
 bool g_printing = false;
 int g_batchFlag = 0;
+// A batch that cannot print says so once.
+bool g_batchFailureShown = false;
 
 QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
 
@@ -204,6 +206,7 @@ void PrintTicket(int channel)
 void BeginTicketBatch(int flag)
 {
     g_batchFlag = flag;
+    g_batchFailureShown = false;
     if (TicketPrinterKindSetting() == tpkSystem && g_drawer)
         g_drawer->BeginJob();
 }
@@ -213,6 +216,7 @@ void EndTicketBatch()
     if (TicketPrinterKindSetting() == tpkSystem && g_drawer)
         g_drawer->EndJob();
     g_batchFlag = 0;
+    g_batchFailureShown = false;
 }
 
 TTicketDrawer *SetTicketDrawer(TTicketDrawer *drawer)
@@ -941,22 +945,57 @@ void RunPrint(int channel, bool old)
             consumed = k + 1;
         }
     } else {
+        // Sheets of at most a batch each: tickets kept by a failed print
+        // come out with the next one, each sheet on its own page.
+        const int perSheet = qMax(1, TicketsPerPage());
+        QList<TTicketSheet> sheets;
         TTicketSheet sheet = newSheet();
-        for (int k = 0; k < waiting.size(); ++k)
-            addTicket(sheet, k);
-        consumed = int(waiting.size());
-        finishSheet(sheet);
-        g_lastSheet = sheet;
+        for (int k = 0; k < waiting.size(); ++k) {
+            if (addTicket(sheet, k) && sheet.Tickets == perSheet) {
+                finishSheet(sheet);
+                sheets << sheet;
+                sheet = newSheet();
+            }
+        }
+        if (sheet.Tickets > 0 || sheets.isEmpty()) {
+            finishSheet(sheet);
+            sheets << sheet;
+        }
+        g_lastSheet = sheets.last();
+        QString error;
         if (drawing && g_drawer) {
             if (!g_batchFlag)
                 g_drawer->BeginJob();
-            g_drawer->DrawSheet(sheet);
-            if (g_batchFlag == 1)
+            error = g_drawer->JobError();
+            for (int i = 0; i < sheets.size() && error.isEmpty(); ++i) {
+                if (i > 0)
+                    g_drawer->NewPage();
+                g_drawer->DrawSheet(sheets[i]);
+                error = g_drawer->JobError();
+            }
+            if (g_batchFlag == 1) {
                 g_drawer->NewPage();
-            else if (!g_batchFlag)
+            } else if (!g_batchFlag) {
                 g_drawer->EndJob();
+                if (error.isEmpty())
+                    error = g_drawer->JobError();
+            }
         }
-        CopyToCardFile(old ? portLines(sheet) : sheet.Lines);
+        if (!error.isEmpty()) {
+            // Nothing is lost: the tickets wait in the buffer for the next print.
+            TicketBufferCount[c] = int(BufferLines(c).size());
+            if (!g_batchFlag || !g_batchFailureShown)
+                MyMessageDlg(QString(),
+                             FormatPercentS(L("Lístky se nepodařilo vytisknout na tiskárně %s: %s. Zůstávají v bufferu tisku.",
+                                              "Tickets could not be printed on the printer %s: %s. They stay in the print buffer."),
+                                            {g_drawer->PrinterName(), error}),
+                             mtError, mbOK);
+            g_batchFailureShown = g_batchFlag != 0;
+            return;
+        }
+        for (const TTicketSheet &printed : sheets)
+            CopyToCardFile(old ? portLines(printed) : printed.Lines);
+        consumed = int(waiting.size());
     }
     DropPrintedLines(c, consumed);
 }

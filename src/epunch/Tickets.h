@@ -138,6 +138,10 @@ public:
     virtual void DrawSheet(const TTicketSheet &sheet) = 0;
     virtual void NewPage() = 0;
     virtual void EndJob() = 0;
+    // Why the job begun last did not print (empty while it prints), and the
+    // printer it went to, for the message that says so.
+    virtual QString JobError() const { return {}; }
+    virtual QString PrinterName() const { return {}; }
 };
 TTicketDrawer *SetTicketDrawer(TTicketDrawer *drawer);
 // The last sheet printed (or built for a port).

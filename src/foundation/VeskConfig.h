@@ -97,7 +97,7 @@ struct TVeskConfig {
     qint32 SITimeSwitchOn = 5;
     qint32 SIPortStation1 = 4;
     qint32 SIBaudRateStation1 = 1;
-    qint32 SIPortStation2 = 3;
+    qint32 SIPortStation2 = 0; // no port: a second station is set by hand
     qint32 SIBaudRateStation2 = 1;
     // Not stored in the ini.
     qint32 SIPortStation3 = 0;

@@ -28,7 +28,8 @@ public:
     }
     bool SwitchOn(int port, int readerType) override
     {
-        return m_station.SetPortActive(true, port, readerType) && m_station.DetectStation() > 0;
+        // A station set to no port reads nothing (port 0 would open COM1).
+        return port > 0 && m_station.SetPortActive(true, port, readerType) && m_station.DetectStation() > 0;
     }
     void SwitchOff() override
     {

@@ -121,8 +121,23 @@ QStringList emitBauds()
             QStringLiteral("115200 (USB ASCII)")};
 }
 
-// The device a readout station's choice (COM1..) uses.
-QString stationDevice(const TRadioGroup *g) { return SerialDevicePath(qMax(0, g->ItemIndex()) + 1); }
+// A readout station's choices: COM1..COM8 (stored as the COM number), then
+// "not used" (stored as 0).
+constexpr int StationComPorts = 8;
+QStringList stationPorts() { return comPorts(StationComPorts) << L("Nepoužito", "Not used"); }
+int stationPort(const TRadioGroup *g)
+{
+    const int i = g->ItemIndex();
+    return i >= 0 && i < StationComPorts ? i + 1 : 0;
+}
+int stationItem(int port) { return port <= 0 ? StationComPorts : qMin(port, StationComPorts) - 1; }
+
+// The device a readout station's choice uses; empty when it uses none.
+QString stationDevice(const TRadioGroup *g)
+{
+    const int port = stationPort(g);
+    return port > 0 ? SerialDevicePath(port) : QString();
+}
 
 // The device a ticket printer's port choice uses; empty for LPT1, which a
 // readout station never uses, and for a name that is no serial device.
@@ -370,9 +385,9 @@ void TFOptEvAdmin::buildSportIdent()
 {
     QWidget *p = tsSportIdent;
     const QString station = L("Připojení snímače", "Readout station");
-    rgPort1 = radioGroup(p, station + QStringLiteral(" 1"), comPorts(8));
-    rgPort2 = radioGroup(p, station + QStringLiteral(" 2"), comPorts(8));
-    rgPort3 = radioGroup(p, station + QStringLiteral(" 3"), comPorts(8));
+    rgPort1 = radioGroup(p, station + QStringLiteral(" 1"), stationPorts());
+    rgPort2 = radioGroup(p, station + QStringLiteral(" 2"), stationPorts());
+    rgPort3 = radioGroup(p, station + QStringLiteral(" 3"), stationPorts());
     rgBaudrate1 = radioGroup(p, QStringLiteral("Baud rate"), siBauds());
     rgBaudRate2 = radioGroup(p, QStringLiteral("Baud rate"), siBauds());
     rgBaudRate3 = radioGroup(p, QStringLiteral("Baud rate"), siBauds());
@@ -536,9 +551,9 @@ void TFOptEvAdmin::fillFromSettings()
     for (const auto &[box, bit] : m_columnBits)
         box->setChecked((columns >> (bit - 1)) & 1u);
 
-    rgPort1->SetItemIndex(qBound(0, GetU8(e, EventField::ReadoutPort1) - 1, 7));
-    rgPort2->SetItemIndex(qBound(0, GetU8(e, EventField::ReadoutPort2) - 1, 7));
-    rgPort3->SetItemIndex(qBound(0, GetU8(e, EventField::ReadoutPort3) - 1, 7));
+    rgPort1->SetItemIndex(stationItem(GetU8(e, EventField::ReadoutPort1)));
+    rgPort2->SetItemIndex(stationItem(GetU8(e, EventField::ReadoutPort2)));
+    rgPort3->SetItemIndex(stationItem(GetU8(e, EventField::ReadoutPort3)));
     seTimeOut->setValue(qBound(1, VeskConfig.SITimeOutPage, 70) / 10.0);
     seFinishControl->setValue(GetU16(e, EventField::FinishControlCode));
     edBackupDisk->setText(GetText(e, EventField::SiLogBackupDisk, 1));
@@ -724,16 +739,29 @@ void TFOptEvAdmin::ApplyPreset(int preset)
 bool TFOptEvAdmin::FormCloseQuery()
 {
     bool ok = true;
-    const QString station1 = stationDevice(rgPort1);
-    const QString station2 = stationDevice(rgPort2);
-    bool collision = station1 == station2;
-    if (rgPrinter->ItemIndex() != PrinterWindows) {
-        for (const QString &printer : {printerDevice(rgPrinterPort, edCom), printerDevice(rgPrinterPort2, edCom2)})
-            if (!printer.isEmpty() && (printer == station1 || printer == station2))
-                collision = true;
-    }
-    if (collision) {
-        MyMessageDlg(QString(), L("Kolize portů", "Port colision"), mtError, mbOK);
+    // Two readout stations on one port would read every card twice; a
+    // ticket printer on a station's port would take its bytes.
+    struct TUse {
+        QString Name, Port, Device;
+    };
+    QList<TUse> stations;
+    for (const TRadioGroup *g : {rgPort1, rgPort2, rgPort3})
+        stations.append({g->title(), g->Items().value(g->ItemIndex()), stationDevice(g)});
+    QList<TUse> others = stations;
+    if (rgPrinter->ItemIndex() != PrinterWindows)
+        for (const auto &[g, edit] : {std::pair{rgPrinterPort, edCom}, std::pair{rgPrinterPort2, edCom2}})
+            others.append({g->title(), g->ItemIndex() == PrinterPortOther ? edit->text().trimmed()
+                                                                          : g->Items().value(g->ItemIndex()),
+                           printerDevice(g, edit)});
+    QStringList collisions;
+    for (int i = 0; i < stations.size(); ++i)
+        for (int j = i + 1; j < others.size(); ++j)
+            if (!stations[i].Device.isEmpty() && stations[i].Device == others[j].Device)
+                collisions << stations[i].Name + QStringLiteral(", ") + others[j].Name + QStringLiteral(": ")
+                        + stations[i].Port;
+    if (!collisions.isEmpty()) {
+        MyMessageDlg(QString(), L("Kolize portů", "Port colision") + QLatin1Char('\n') + collisions.join(QLatin1Char('\n')),
+                     mtError, mbOK);
         ok = false;
     }
     if (rgElPunch->ItemIndex() == PunchEmit && seFinishControl->value() < 31 && chbReadFinish->isChecked()) {
@@ -778,8 +806,7 @@ void TFOptEvAdmin::StoreSettings()
     SetU8(e, EventField::SplitsSideBySide, quint8(seSplitTimes->value()));
     SetU8(e, EventField::LoopsAnyVariant, chbLoopsAnyVariant->isChecked() ? 1 : 0);
 
-    const int port1 = qMax(0, rgPort1->ItemIndex()) + 1, port2 = qMax(0, rgPort2->ItemIndex()) + 1,
-              port3 = qMax(0, rgPort3->ItemIndex()) + 1;
+    const int port1 = stationPort(rgPort1), port2 = stationPort(rgPort2), port3 = stationPort(rgPort3);
     SetU8(e, EventField::ReadoutPort1, quint8(port1));
     VeskConfig.SIPortStation1 = port1;
     SetU8(e, EventField::ReadoutPort2, quint8(port2));

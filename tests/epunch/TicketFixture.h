@@ -121,6 +121,8 @@ public:
     void BeginJob() override { Calls << "begin"; }
     void DrawSheet(const TTicketSheet &sheet) override
     {
+        if (!Error.isEmpty())
+            return;
         Calls << "draw";
         Sheets << sheet;
         if (DuringDraw)
@@ -128,6 +130,10 @@ public:
     }
     void NewPage() override { Calls << "page"; }
     void EndJob() override { Calls << "end"; }
+    // A printer that does not print: draws nothing while Error is set.
+    QString Error;
+    QString JobError() const override { return Error; }
+    QString PrinterName() const override { return QStringLiteral("Roll"); }
 };
 
 } // namespace vesk::test

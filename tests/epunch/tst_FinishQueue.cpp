@@ -1,6 +1,7 @@
 #include "QueueFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
+#include "epunch/FinishDesk.h"
 #include "epunch/ReadoutCommands.h"
 #include "epunch/Tickets.h"
 #include "foundation/AppConfig.h"
@@ -99,6 +100,32 @@ private slots:
         test::AppendBytes(log(1), line.mid(20));
         QCOMPARE(desk.Tick().CardNo, 1002);
         QCOMPARE(ReadCardLogPointer(pointer(1)), 3 * lineSize);
+    }
+
+    // A card log is read by one reader of a desk only: a reader stored on
+    // another's port (the third station once defaulted to COM1) or on none
+    // is not polled, so a card is read once and nobody is asked about it.
+    void oneReaderPerCardLog()
+    {
+        const qint32 run = fx->Runner(cls, 4711, 1.00);
+        TFinishQueueRows rows(1, QueueFinish);
+        rows.LoadRows();
+        setPorts(1, 0, 1);
+        test::AppendBytes(log(1), test::LogLine(4711));
+        fx->ev->Answers = {mrYes, mrYes};
+        TFinishQueueDesk desk(rows);
+        QList<qint32> cards;
+        for (int i = 0; i < 6; ++i)
+            cards << desk.Tick().CardNo;
+        QCOMPARE(cards, (QList<qint32>{4711, 0, 0, 0, 0, 0}));
+        QVERIFY(fx->ev->Messages.isEmpty());
+        QCOMPARE(RowValues(), (QList<TRowValue>{{1, run, 30.0}}));
+        QVERIFY(desk.ReaderUsed(1) && !desk.ReaderUsed(2) && !desk.ReaderUsed(3));
+
+        // The finish window's two readers likewise.
+        setPorts(2, 2, 0);
+        TFinishLaneDesk lane(1, rows);
+        QVERIFY(lane.ReaderUsed(1) && !lane.ReaderUsed(2));
     }
 
     void pointerCheckAsks()

@@ -338,6 +338,36 @@ private slots:
         QCOMPARE(m_drawer.Calls, QStringList({"begin", "draw", "page", "draw", "page", "end"}));
     }
 
+    // A print that fails says so and keeps its tickets; the next print
+    // takes them too, a batch per sheet, each on its own page.
+    void failedPrintKeepsTicketsForTheNext()
+    {
+        SetTicketsPerPage(1);
+        m_drawer.Error = QStringLiteral("the printer is not installed");
+        PrintTicketBuffered(1, m_ev->Run, true, false);
+        QCOMPARE(m_ev->Ev->Messages, QStringList{QStringLiteral("Tickets could not be printed on the printer Roll: the "
+                                                                "printer is not installed. They stay in the print buffer.")});
+        QCOMPARE(TicketBufferCount[1], 1);
+        QCOMPARE(ReadTicketBufferLine(1, 1), m_ev->Run);
+
+        // A batch job that cannot print says so once.
+        BeginTicketBatch(1);
+        PrintTicketBuffered(1, m_ev->Run2, true, true);
+        PrintTicketBuffered(1, m_ev->Run2, true, true);
+        EndTicketBatch();
+        QCOMPARE(m_ev->Ev->Messages.size(), 2);
+        QCOMPARE(ReadTicketBuffer(1), 3);
+
+        m_drawer.Error.clear();
+        m_drawer.Calls.clear();
+        PrintTicket(1);
+        QCOMPARE(m_drawer.Calls, QStringList({"begin", "draw", "page", "draw", "page", "draw", "end"}));
+        QCOMPARE(m_drawer.Sheets.size(), 3);
+        QCOMPARE(m_drawer.Sheets[0].Tickets, 1);
+        QVERIFY(!QFile::exists(TicketBufferPath(1)));
+        QCOMPARE(TicketBufferCount[1], 0);
+    }
+
     void goneRunSkipped()
     {
         SetTicketsPerPage(3);

@@ -1,17 +1,24 @@
 #include "../epunch/QueueFixture.h"
+#include "../epunch/SocatPair.h"
 #include "TestMain.h"
 
 #include "epunch/FinishDesk.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/EditCile.h"
+#include "epunch/ClassRankLists.h"
+#include "epunch/ElPunObj.h"
 #include "epunch/ui/FinishQueue.h"
+#include "epunch/ui/ViewECar.h"
+#include "foundation/AppConfig.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "platform/IniFile.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -73,6 +80,79 @@ private slots:
         delete si;
     }
 
+    // The real SPORTident window in the queue: it takes its own size in the
+    // upper panel, its station can be seen and switched there, and a queue
+    // opened again keeps the station as the user left it.
+    void dockedSportIdentWindowShowsAndKeepsItsStation()
+    {
+        test::TSocatPair cable(folders.root());
+        if (!cable.Ready())
+            QSKIP("socat is not installed");
+        IniFile(UserIniPath()).WriteString("Ports", "COM1", cable.A);
+        QSerialPort station;
+        station.setPortName(cable.B);
+        QVERIFY(station.open(QIODevice::ReadWrite));
+        QByteArray received;
+        connect(&station, &QSerialPort::readyRead, this, [&] {
+            received += station.readAll();
+            if (received.endsWith(QByteArray("\x02\x71\x03", 3))) {
+                received.clear();
+                station.write(QByteArray("\x02\xF0\x01\x4D\x03", 5));
+                station.flush();
+            }
+        });
+        VeskConfig.SITimeSwitchOn = 2;
+        EventBuf[EventField::ReadoutPort1] = 1;
+        EventBuf[EventField::ReadoutPort2] = 0;
+        EventBuf[EventField::ReadoutPort3] = 0;
+        EventBuf[EventField::ReaderFlags] = 1;
+        ShowSportIdentWindowHook = []() -> QWidget * { return ShowSportIdentWindow(); };
+
+        TFFinishQueue *w = ShowFinishQueue();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        TFViewECard *si = SportIdentWindow();
+        QVERIFY(si && w->UpperPanel->isAncestorOf(si));
+        QVERIFY(si->isVisible());
+        QCOMPARE(si->size(), QSize(285, 120));
+        QVERIFY(w->UpperPanel->height() >= 120);
+        QCOMPARE(si->lbSI[0]->text(), QStringLiteral("ON"));
+        QVERIFY(si->Station(1).IsOpen());
+
+        // Details make it taller in the panel too.
+        QTest::mouseClick(si->btDetails, Qt::LeftButton);
+        QTRY_COMPARE(si->size(), QSize(487, 410));
+        QTRY_VERIFY(w->UpperPanel->height() >= 410);
+        QTest::mouseClick(si->btDetails, Qt::LeftButton);
+
+        // Switched off in the queue: the queue opened again leaves it off.
+        QTest::mouseClick(si->chbPort[0], Qt::LeftButton);
+        QVERIFY(!si->Station(1).IsOpen());
+        w->close();
+        QTRY_VERIFY(!FinishQueueWindow() && !SportIdentWindow());
+        w = ShowFinishQueue();
+        si = SportIdentWindow();
+        QVERIFY(si && w->UpperPanel->isAncestorOf(si));
+        QVERIFY(!si->chbPort[0]->isChecked());
+        QVERIFY(!si->Station(1).IsOpen());
+        QCOMPARE(int(EventBuf[EventField::ReaderFlags]), 0);
+
+        // Switched on again, it is on when the queue comes back.
+        QTest::mouseClick(si->chbPort[0], Qt::LeftButton);
+        QVERIFY(si->Station(1).IsOpen());
+        w->close();
+        QTRY_VERIFY(!FinishQueueWindow() && !SportIdentWindow());
+        w = ShowFinishQueue();
+        si = SportIdentWindow();
+        QVERIFY(si->chbPort[0]->isChecked());
+        QTRY_VERIFY(si->Station(1).IsOpen());
+        QCOMPARE(si->lbSI[0]->text(), QStringLiteral("ON"));
+        w->close();
+        QTRY_VERIFY(!FinishQueueWindow() && !SportIdentWindow());
+        station.close();
+        EventBuf[EventField::ReaderFlags] = 0;
+        IniFile(UserIniPath()).DeleteKey("Ports", "COM1");
+    }
+
     void queueGridEditsAndStartQueue()
     {
         const qint32 run = fx->Runner(cls, 901, 1.00, 0, "Queue Runner");
@@ -127,6 +207,36 @@ private slots:
         QCOMPARE(w.Grid()->Rows().RowCount(), 1);
         QVERIFY(QFile::exists(GetFinishTimesLogFileName(1)));
         QCOMPARE(w.lbCount->text(), QStringLiteral("1"));
+    }
+
+    // The place label belongs to results with a place: a mispunch alone in
+    // its class is no first place.
+    void placeOnlyForResultsWithOne()
+    {
+        const qint32 ok = fx->Runner(cls, 903, 1.00, 0, "Placed");
+        const qint32 bad = fx->Runner(cls, 904, 1.00, 0, "Mispunched");
+        for (const auto &[run, time] : {std::pair{bad, TPackedTime{rsMispunch, 0, 0}}, std::pair{ok, TPackedTime{31, 0, 0}}}) {
+            LoadRecordInPlace(rkRun, run);
+            WritePackedTime(RunBuf, R::RunTime, time);
+            WriteRecordInPlace(rkRun);
+        }
+        auto idOf = [](qint32 run) {
+            LoadRecordInPlace(rkRun, run);
+            return QString::number(GetU16(RunBuf, R::CompetitorId));
+        };
+        BuildClassRankLists();
+        TfEditCile w;
+        w.edZavodnik->setText(idOf(bad));
+        QCOMPARE(w.lbName->text(), QStringLiteral("Mispunched"));
+        QCOMPARE(w.lbPlace->text(), QString());
+        w.edZavodnik->setText(idOf(ok));
+        QCOMPARE(w.lbPlace->text(), QStringLiteral("(1/2)"));
+        QVERIFY(w.lbPlace->styleSheet().contains(QStringLiteral("red")));
+        // Shown again after the placed one, it loses the label and its colour.
+        w.edZavodnik->setText(idOf(bad));
+        QCOMPARE(w.lbPlace->text(), QString());
+        QVERIFY(!w.lbPlace->styleSheet().contains(QStringLiteral("red")));
+        FreeClassRankLists();
     }
 
     void serverLinkOfTheFinishWindow()

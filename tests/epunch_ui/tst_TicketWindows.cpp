@@ -7,6 +7,7 @@
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SubWin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -14,10 +15,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace vesk;
@@ -39,6 +45,34 @@ struct TPdfPrinter {
         ProgramPrinter().setOutputFormat(QPrinter::NativeFormat);
     }
 };
+
+QString PdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+// Printer setup as the user goes through it: "Print to File (PDF)" with a
+// file name, then OK.
+void ChoosePdfInPrinterSetup(const QString &file)
+{
+    QTimer::singleShot(0, [file] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(printers && name);
+        const int pdf = printers->findText(QStringLiteral("Print to File (PDF)"));
+        QVERIFY(pdf >= 0);
+        printers->setCurrentIndex(pdf);
+        name->setText(file);
+        dialog->accept();
+    });
+    QPrintDialog dialog(&ProgramPrinter());
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.exec();
+}
 
 } // namespace
 
@@ -117,6 +151,60 @@ private slots:
         QCOMPARE(TicketBufferCount[1], 0);
         QVERIFY(!QFile::exists(TicketBufferPath(1)));
         QCOMPARE(w->lbBuff->text(), QStringLiteral("0"));
+    }
+
+    // Without a printer a ticket is not lost: a message names the printer
+    // and the reason, the ticket waits in the buffer, and a PDF file chosen
+    // in Printer setup afterwards takes it.
+    void failedPrintKeepsTheTicketForPdfFromPrinterSetup()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        SetTicketsPerPage(1);
+        // What a computer without a printer gives the program, after a
+        // start that failed there and left the printer marked active.
+        ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
+        ProgramPrinter().setOutputFileName(QString());
+        {
+            QPainter painter;
+            QVERIFY(!painter.begin(&ProgramPrinter()));
+        }
+        TFFinishTickets *w = ShowFinishTickets(1);
+        {
+            MessageRecorder shown;
+            PrintFinishTicket(1, m_ev->Run);
+            QCOMPARE(shown.texts(), QStringList{QStringLiteral("Tickets could not be printed on the printer (none): no "
+                                                               "printer is installed or chosen. They stay in the print buffer.")});
+            QCOMPARE(shown.shown[0].type, mtError);
+        }
+        QCOMPARE(ReadTicketBufferLine(1, 1), m_ev->Run);
+        QCOMPARE(w->lbBuff->text(), QStringLiteral("1"));
+        QVERIFY(w->btPrintBuffer->isEnabled());
+
+        const QString pdf = m_ev->Folders->dataRoot() + QStringLiteral("/tickets.pdf");
+        ChoosePdfInPrinterSetup(pdf);
+        QCOMPARE(ProgramPrinter().outputFileName(), pdf);
+        {
+            MessageRecorder none;
+            w->btPrintBuffer->click();
+            QVERIFY(none.texts().isEmpty());
+        }
+        QCOMPARE(w->lbBuff->text(), QStringLiteral("0"));
+        QVERIFY(!QFile::exists(TicketBufferPath(1)));
+        const QString text = PdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Klub ABC")) && text.contains(QStringLiteral("ID:")), qPrintable(text));
+
+        // A folder that does not exist is named as the reason.
+        ProgramPrinter().setOutputFileName(m_ev->Folders->dataRoot() + QStringLiteral("/gone/t.pdf"));
+        {
+            MessageRecorder shown;
+            PrintFinishTicket(1, m_ev->Run2);
+            QCOMPARE(shown.texts().size(), 1);
+            QVERIFY2(shown.texts()[0].contains(QStringLiteral("does not exist")), qPrintable(shown.texts()[0]));
+        }
+        QCOMPARE(ReadTicketBufferLine(1, 1), m_ev->Run2);
+        ProgramPrinter().setOutputFileName(QString());
+        ProgramPrinter().setOutputFormat(QPrinter::NativeFormat);
     }
 
     void switchesAndClosedChannel()

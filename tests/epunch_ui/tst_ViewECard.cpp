@@ -272,6 +272,18 @@ private slots:
             w->chbPort[0]->click();
             QCOMPARE(w->lbSI[0]->text(), QStringLiteral("ON"));
             QCOMPARE(Background(w->lbSI[0]), QColor(Qt::green));
+
+            // A station stored on the port of one that is on, or on none
+            // (which once meant COM1), stays closed.
+            for (int port : {1, 0}) {
+                if (port == 0)
+                    w->chbPort[0]->click();
+                SetU8(EventBuf, EventField::ReadoutPort3, quint8(port));
+                w->chbPort[2]->click();
+                QVERIFY(!w->Station(3).IsOpen());
+                QCOMPARE(w->lbSI[2]->text(), QStringLiteral("OFF"));
+                w->chbPort[2]->click();
+            }
             delete w;
         }
         station.close();

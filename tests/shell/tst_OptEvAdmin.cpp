@@ -56,14 +56,17 @@ private slots:
         QTest::addColumn<int>("printer");
         QTest::addColumn<int>("printerPort");
         QTest::addColumn<QString>("other");
-        QTest::addColumn<bool>("collides");
-        QTest::newRow("stations 1 and 2 share") << 0 << 0 << 1 << 0 << 4 << "" << true;
-        QTest::newRow("station 3 beside station 1") << 0 << 1 << 0 << 0 << 4 << "" << false;
-        QTest::newRow("windows printer") << 0 << 1 << 2 << 0 << 0 << "" << false;
-        QTest::newRow("printer on station 2") << 0 << 1 << 2 << 1 << 1 << "" << true;
-        QTest::newRow("other names COM1") << 0 << 1 << 2 << 1 << 5 << "\\\\.\\COM1" << true;
-        QTest::newRow("other COM18 beside COM6") << 5 << 1 << 2 << 1 << 5 << "\\\\.\\COM18" << false;
-        QTest::newRow("LPT1 beside COM7") << 6 << 1 << 2 << 1 << 6 << "" << false;
+        QTest::addColumn<QString>("collision");
+        const int none = 8;
+        QTest::newRow("stations 1 and 2 share") << 0 << 0 << 1 << 0 << 4 << "" << "Readout station 1, Readout station 2: COM1";
+        QTest::newRow("station 3 on station 1") << 0 << 1 << 0 << 0 << 4 << "" << "Readout station 1, Readout station 3: COM1";
+        QTest::newRow("stations without a port") << 0 << none << none << 0 << 4 << "" << "";
+        QTest::newRow("windows printer") << 0 << 1 << 2 << 0 << 0 << "" << "";
+        QTest::newRow("printer on station 2") << 0 << 1 << 2 << 1 << 1 << "" << "Readout station 2, Port1: COM2";
+        QTest::newRow("printer on station 3") << 0 << 1 << 2 << 1 << 2 << "" << "Readout station 3, Port1: COM3";
+        QTest::newRow("other names COM1") << 0 << 1 << 2 << 1 << 5 << "\\\\.\\COM1" << "Readout station 1, Port1: COM1";
+        QTest::newRow("other COM18 beside COM6") << 5 << 1 << 2 << 1 << 5 << "\\\\.\\COM18" << "";
+        QTest::newRow("LPT1 beside COM7") << 6 << 1 << 2 << 1 << 6 << "" << "";
     }
     void portCollisions()
     {
@@ -73,7 +76,7 @@ private slots:
         QFETCH(int, printer);
         QFETCH(int, printerPort);
         QFETCH(QString, other);
-        QFETCH(bool, collides);
+        QFETCH(QString, collision);
         test::OptSession s;
         s.newEvent();
         TFOptEvAdmin d(s.form.get());
@@ -84,8 +87,29 @@ private slots:
         d.rgPrinterPort->SetItemIndex(printerPort);
         d.rgPrinterPort2->SetItemIndex(6);
         d.edCom->setText(other);
-        QCOMPARE(d.FormCloseQuery(), !collides);
-        QCOMPARE(s.messages, collides ? QStringList{"Port colision"} : QStringList{});
+        QCOMPARE(d.FormCloseQuery(), collision.isEmpty());
+        QCOMPARE(s.messages, collision.isEmpty() ? QStringList{} : QStringList{"Port colision\n" + collision});
+    }
+
+    // Stations 2 and 3 of a new event name no port; "Not used" is stored as 0.
+    void stationsWithoutAPort()
+    {
+        test::OptSession s;
+        s.newEvent();
+        QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort2)), 0);
+        QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort3)), 0);
+        TFOptEvAdmin d(s.form.get());
+        QCOMPARE(d.rgPort1->Items().value(d.rgPort1->ItemIndex()), QStringLiteral("COM4"));
+        for (TRadioGroup *g : {d.rgPort2, d.rgPort3})
+            QCOMPARE(g->Items().value(g->ItemIndex()), QStringLiteral("Not used"));
+        QVERIFY(d.FormCloseQuery());
+        d.rgPort1->SetItemIndex(8);
+        d.rgPort2->SetItemIndex(1);
+        d.StoreSettings();
+        QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort1)), 0);
+        QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort2)), 2);
+        QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort3)), 0);
+        QCOMPARE(VeskConfig.SIPortStation1, 0);
     }
 
     void emitOnASportidentEvent()

@@ -28,10 +28,12 @@ QPushButton *AnalButton(QWidget *parent, const char *name, const QString &captio
 bool PrintWindowImage(QWidget *window)
 {
     const QPixmap image = window->grab();
-    QPrinter &printer = ProgramPrinter();
     QPainter painter;
-    if (image.isNull() || !painter.begin(&printer)) {
-        MyMessageDlg(QString(), GetLangText(QStringLiteral("Tisk se nepodařil"), QStringLiteral("Printing failed")),
+    QString reason;
+    if (image.isNull() || !BeginProgramPrinting(painter, reason)) {
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Tisk se nepodařil"), QStringLiteral("Printing failed"))
+                         + (reason.isEmpty() ? QString() : QStringLiteral(" (") + ProgramPrinterName() + QStringLiteral("): ") + reason),
                      mtError, mbOK);
         return false;
     }

@@ -388,7 +388,8 @@ void TfEditCile::UpdatePrintControls()
     const bool print = chbPrintResults->isChecked();
     chbPrintSplitTimes->setEnabled(print);
     chbPrintLogo->setEnabled(print);
-    btPrintBuffer->setEnabled(TicketBufferCount[1] >= 1 && TicketBufferCount[1] <= 4);
+    // Tickets kept by a failed print may outnumber a batch.
+    btPrintBuffer->setEnabled(TicketBufferCount[1] >= 1);
     sePocetListku->setEnabled(TicketBufferCount[1] == 0);
     m_desk->PrintResults = print;
 }
@@ -419,7 +420,9 @@ void TfEditCile::SetReaderActive(bool on, int reader)
     if (on) {
         const int port = m_desk->Reader(reader).Port;
         int state = 0;
-        if (driver.SetPortActive(true, port, Baud(reader)))
+        // A reader without a port of its own (none set, or the other
+        // reader's) stays closed.
+        if (m_desk->ReaderUsed(reader) && driver.SetPortActive(true, port, Baud(reader)))
             state = driver.DetectStation();
         version->setText(state <= 0 ? QStringLiteral("off") : state == 2 ? QStringLiteral("Old") : QStringLiteral("New"));
         if (state < 1) {
@@ -476,8 +479,10 @@ void TfEditCile::ShowRun(const QString &text, bool byQueueRow)
     edMissing->setText(QString::number(GetI16(RunBuf, R::Mistakes)));
     edPoints->setText(QString::number(double(GetFloat(RunBuf, R::Points))));
     lbPlace->setText(QString());
+    lbPlace->setStyleSheet(QString());
     const int competitor = GetU16(RunBuf, R::CompetitorId);
-    if (ReadPackedTime(RunBuf, R::RunTime).Minutes < NoTimeMinutes && classId < 99) {
+    // A result state (mispunch, DNF, ...) stands in the class list but has no place.
+    if (ReadPackedTime(RunBuf, R::RunTime).Minutes < FirstResultState && classId < 99) {
         int place = 0, count = 0;
         GetPlaceInClass(classId, competitor, place, count);
         if (place > 0) {

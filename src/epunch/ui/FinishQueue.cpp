@@ -221,16 +221,21 @@ void TFFinishQueue::SetQueueId(int id)
     lbId->setText(id ? QStringLiteral("ID:") + QString::number(id) : QString());
 }
 
-void TFFinishQueue::DockWindow(QWidget *window)
+void TFFinishQueue::DockWindow(QWidget *window, int row, int column, int rowSpan)
 {
     if (!window || m_docked.contains(window))
         return;
-    const int n = int(m_docked.size());
     window->setParent(UpperPanel, Qt::Widget);
-    // The first window on the left, the next below it, then to its right.
-    m_upperLayout->addWidget(window, n == 1 ? 1 : 0, n == 0 ? 0 : (n == 1 ? 0 : n - 1));
+    m_upperLayout->addWidget(window, row, column, rowSpan, 1, Qt::AlignLeft | Qt::AlignTop);
     window->show();
     m_docked.append(window);
+}
+
+void TFFinishQueue::DockWindow(QWidget *window)
+{
+    // Columns 0-2 belong to the competitor form, the SPORTident window and
+    // the ticket windows.
+    DockWindow(window, 0, std::max(3, m_upperLayout->columnCount()));
 }
 
 void TFFinishQueue::PaintReadButton()
@@ -347,13 +352,15 @@ TFFinishQueue *ShowFinishQueue()
     }
     auto *w = new TFFinishQueue(QueueModeFinish, nullptr);
     g_finishQueue = w;
+    // The competitor form on the left, the SPORTident window beside it, the
+    // first ticket window below that and the second to its right.
     if (ShowCompetitorFormHook)
-        w->DockWindow(ShowCompetitorFormHook());
+        w->DockWindow(ShowCompetitorFormHook(), 0, 0, 2);
     if (ShowSportIdentWindowHook)
-        w->DockWindow(ShowSportIdentWindowHook());
+        w->DockWindow(ShowSportIdentWindowHook(), 0, 1);
     const int printers = std::min(2, int(EventBuf[EventField::TicketPrinterCount]));
     for (int channel = 1; channel <= printers; ++channel)
-        w->DockWindow(ShowFinishTickets(channel));
+        w->DockWindow(ShowFinishTickets(channel), 1, channel);
     w->show();
     return w;
 }
@@ -368,7 +375,7 @@ TFFinishQueue *ShowStartQueue()
     auto *w = new TFFinishQueue(QueueModeStart, nullptr);
     g_startQueue = w;
     if (ShowCompetitorFormHook)
-        w->DockWindow(ShowCompetitorFormHook());
+        w->DockWindow(ShowCompetitorFormHook(), 0, 0, 2);
     w->show();
     return w;
 }

@@ -37,8 +37,10 @@ public:
     TCilFrontaGrid *Grid() const { return m_grid; }
     TFinishQueueDesk *Desk() const { return m_desk.get(); }
 
-    // Docks any window into the upper panel (in the next cell); it stays
-    // docked until this window closes, which then closes it.
+    // Docks a window into a cell of the upper panel, at its own size; it
+    // stays docked until this window closes, which then closes it. Without a
+    // cell it goes to the right of the panel's fixed places.
+    void DockWindow(QWidget *window, int row, int column, int rowSpan = 1);
     void DockWindow(QWidget *window);
     QList<QPointer<QWidget>> DockedWindows() const { return m_docked; }
 

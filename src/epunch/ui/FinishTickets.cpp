@@ -166,6 +166,10 @@ void TFFinishTickets::SelectChosenPrinter()
 {
     const QString name = cbPrinters->currentText();
     QPrinter &printer = ProgramPrinter();
+    // A PDF file chosen in Printer setup takes the tickets until a printer
+    // is chosen there again.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return;
     if (!name.isEmpty() && name != printer.printerName() && !QPrinterInfo::printerInfo(name).isNull())
         printer.setPrinterName(name);
 }
@@ -186,7 +190,8 @@ void TFFinishTickets::ShowCount()
 void TFFinishTickets::UpdateButtons()
 {
     const int n = TicketBufferCount[m_channel];
-    btPrintBuffer->setEnabled(n >= 1 && n <= 4);
+    // Tickets kept by a failed print may outnumber a batch.
+    btPrintBuffer->setEnabled(n >= 1);
     sePocetListku->setEnabled(n == 0);
 }
 

@@ -1,6 +1,7 @@
 #include "epunch/ui/TicketDrawing.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SubWin.h"
 
@@ -57,9 +58,9 @@ void TPrinterTicketDrawer::BeginJob()
 {
     if (m_painter)
         return;
+    m_error.clear();
     m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(&ProgramPrinter())) {
-        WriteLog(QStringLiteral("Ticket print: the printer did not start"), 0);
+    if (!BeginProgramPrinting(*m_painter, m_error)) {
         m_painter.reset();
         return;
     }
@@ -74,14 +75,21 @@ void TPrinterTicketDrawer::EndJob()
 {
     if (!m_painter)
         return;
-    m_painter->end();
+    QString reason;
+    if (!EndProgramPrinting(*m_painter, reason) && m_error.isEmpty())
+        m_error = reason;
     m_painter.reset();
 }
 
+QString TPrinterTicketDrawer::PrinterName() const { return ProgramPrinterName(); }
+
 void TPrinterTicketDrawer::DrawSheet(const TTicketSheet &sheet)
 {
-    if (!m_painter)
+    if (!m_painter) {
+        if (m_error.isEmpty())
+            m_error = GetLangText(QStringLiteral("tisk nebyl zahájen"), QStringLiteral("no print job was started"));
         return;
+    }
     if (m_newPagePending) {
         ProgramPrinter().newPage();
         m_newPagePending = false;

@@ -19,6 +19,8 @@ public:
     void DrawSheet(const TTicketSheet &sheet) override;
     void NewPage() override;
     void EndJob() override;
+    QString JobError() const override { return m_error; }
+    QString PrinterName() const override;
     int PagesDrawn() const { return m_pages; }
 
 private:
@@ -28,6 +30,7 @@ private:
     bool m_pageUsed = false;
     bool m_newPagePending = false;
     int m_pages = 0;
+    QString m_error;
 };
 
 // Puts the printer drawer behind the ticket printing (once, at start-up).

@@ -15,6 +15,7 @@
 #include "epunch/Tickets.h"
 #include "epunch/ui/FinishTickets.h"
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 
@@ -209,6 +210,9 @@ TFViewECard::TFViewECard(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::Wind
     connect(lbSeznam, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { ShowRunOfCard(item->text().toInt()); });
     connect(btDetails, &QPushButton::clicked, this, [this] { ToggleDetails(); });
+    // Its controls are placed by hand: without a fixed size policy a layout
+    // it is docked into would give it no height.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ToggleDetails();
     FormCreate();
 }
@@ -255,6 +259,22 @@ void TFViewECard::SwitchStation(int n, bool on)
     s.WriteCardLog = chbLog->isChecked();
     const int port = GetU8(EventBuf, PortOffsets[n - 1]);
     const int baud = GetU8(EventBuf, BaudOffsets[n - 1]);
+    if (on) {
+        // A station without a port, or on the device of a station already
+        // on, stays closed: the same card would be logged twice.
+        QString reason;
+        if (port <= 0)
+            reason = QStringLiteral("no port is set");
+        for (int other = 1; other <= 3 && reason.isEmpty(); ++other)
+            if (other != n && Station(other).IsOpen() && SerialDevicePath(Station(other).PortNumber()) == SerialDevicePath(port))
+                reason = QStringLiteral("station %1 uses its port COM%2").arg(other).arg(port);
+        if (!reason.isEmpty()) {
+            WriteLog(QStringLiteral("SPORTident window: station %1 not started: %2").arg(n).arg(reason), 1);
+            s.SetPortActive(false, port, baud);
+            ShowIndicator(n, true, 0);
+            return;
+        }
+    }
     int detected = 0;
     if (!s.SetPortActive(on, port, baud)) {
         ShowIndicator(n, true, 0);
@@ -368,9 +388,12 @@ void TFViewECard::ToggleDetails()
     const bool owner = m_details && (m_lastKind > 5 || isEmit);
     for (QLabel *l : {lbFirstName, lbSurname, lbClub})
         l->setVisible(owner);
-    resize(m_details ? QSize(487, 410) : QSize(285, 120));
+    resize(sizeHint());
+    updateGeometry();
     btDetails->setText(m_details ? QStringLiteral("<< ") + L("Méně", "Less") : L("Více", "More") + QStringLiteral(" >>"));
 }
+
+QSize TFViewECard::sizeHint() const { return m_details ? QSize(487, 410) : QSize(285, 120); }
 
 void TFViewECard::closeEvent(QCloseEvent *event)
 {

@@ -37,6 +37,9 @@ public:
     void ToggleDetails();
     TElPunObj &Station(int n) { return *m_stations[size_t(n - 1)]; }
     bool DetailsShown() const { return m_details; }
+    // The window keeps its own size, also docked into another window's layout.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     std::array<QCheckBox *, 3> chbPort{};
     std::array<QFrame *, 3> ShapeSI{};

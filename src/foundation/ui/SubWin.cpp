@@ -7,11 +7,15 @@
 #include "foundation/ui/SmallDialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -159,19 +163,121 @@ void InstallUiPrompts()
     SetBeepRoutine([] { QApplication::beep(); });
 }
 
+namespace {
+
+QPrinter *g_printer = nullptr;
+
+QString LT(const char *czech, const char *english)
+{
+    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
+}
+
+// Why the printer cannot start a job, found before it is asked to: a failed
+// start gives no reason of its own.
+QString PrinterProblem(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        const QString file = printer.outputFileName();
+        if (file.isEmpty())
+            return LT("není nainstalována ani zvolena žádná tiskárna", "no printer is installed or chosen");
+        const QFileInfo info(file);
+        if (!info.absoluteDir().exists())
+            return FormatPercentS(LT("složka %s neexistuje", "the folder %s does not exist"),
+                                  {QDir::toNativeSeparators(info.absolutePath())});
+        return {};
+    }
+    if (printer.printerName().isEmpty() || !QPrinterInfo::availablePrinterNames().contains(printer.printerName()))
+        return LT("tiskárna není nainstalována", "the printer is not installed");
+    return {};
+}
+
+QString StartFailure(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        QFile probe(printer.outputFileName());
+        const bool existed = probe.exists();
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            return FormatPercentS(LT("soubor %s nelze zapsat: %s", "the file %s cannot be written: %s"),
+                                  {QDir::toNativeSeparators(probe.fileName()), probe.errorString()});
+        probe.close();
+        if (!existed)
+            probe.remove();
+    }
+    return LT("tiskárna nezahájila tisk", "the printer did not start the print job");
+}
+
+// A printer whose start failed can stay marked active for good, refusing
+// every later job and every change of Printer setup: a new printer takes
+// over its settings.
+void RenewProgramPrinter()
+{
+    QPrinter *old = g_printer;
+    auto *fresh = new QPrinter(QPrinter::HighResolution);
+    if (old->outputFormat() == QPrinter::PdfFormat) {
+        fresh->setOutputFormat(QPrinter::PdfFormat);
+        fresh->setOutputFileName(old->outputFileName());
+    } else if (!old->printerName().isEmpty()) {
+        fresh->setPrinterName(old->printerName());
+    }
+    fresh->setResolution(old->resolution());
+    fresh->setPageLayout(old->pageLayout());
+    fresh->setFullPage(old->fullPage());
+    fresh->setCopyCount(old->copyCount());
+    fresh->setColorMode(old->colorMode());
+    fresh->setDuplex(old->duplex());
+    fresh->setDocName(old->docName());
+    g_printer = fresh;
+    delete old;
+    WriteLog(QStringLiteral("Program printer renewed after a failed start"), 1);
+}
+
+} // namespace
+
 QPrinter &ProgramPrinter()
 {
     // Made on first use (it needs the application) and kept until the
     // application ends, while the print system it talks to still exists.
-    static QPrinter *printer = nullptr;
-    if (!printer) {
-        printer = new QPrinter(QPrinter::HighResolution);
+    if (!g_printer) {
+        g_printer = new QPrinter(QPrinter::HighResolution);
         qAddPostRoutine([] {
-            delete printer;
-            printer = nullptr;
+            delete g_printer;
+            g_printer = nullptr;
         });
     }
-    return *printer;
+    return *g_printer;
+}
+
+QString ProgramPrinterName()
+{
+    const QPrinter &printer = ProgramPrinter();
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return printer.outputFileName().isEmpty() ? LT("(žádná)", "(none)")
+                                                  : QStringLiteral("PDF ") + QDir::toNativeSeparators(printer.outputFileName());
+    return printer.printerName().isEmpty() ? LT("(žádná)", "(none)") : printer.printerName();
+}
+
+bool BeginProgramPrinting(QPainter &painter, QString &reason)
+{
+    QPrinter &printer = ProgramPrinter();
+    reason = PrinterProblem(printer);
+    if (reason.isEmpty() && painter.begin(&printer))
+        return true;
+    if (reason.isEmpty())
+        reason = StartFailure(printer);
+    if (printer.printerState() == QPrinter::Active)
+        RenewProgramPrinter();
+    WriteLog(QStringLiteral("Printing on %1 did not start: %2").arg(ProgramPrinterName(), reason), 1);
+    return false;
+}
+
+bool EndProgramPrinting(QPainter &painter, QString &reason)
+{
+    const bool ended = painter.end();
+    if (ended && ProgramPrinter().printerState() != QPrinter::Error)
+        return true;
+    reason = LT("tiskárna nedokončila tisk", "the printer did not finish the print job");
+    WriteLog(QStringLiteral("Printing on %1 did not end: %2").arg(ProgramPrinterName(), reason), 1);
+    return false;
 }
 
 void GetpPrinterSizeMM(double &width, double &height)

@@ -29,6 +29,16 @@ extern QPointer<QProgressBar> ProgressBar;
 // The program's printer: File > Printer setup chooses its printer, paper and
 // orientation, and everything printed afterwards goes through it.
 QPrinter &ProgramPrinter();
+// What the user calls the program's printer: its name, the PDF file it
+// prints to, or "(none)".
+QString ProgramPrinterName();
+// Begins a print job of painter on the program's printer. False, with the
+// reason, when it cannot print (no printer installed or chosen, a PDF file
+// that cannot be written, a start the printer refused); the printer is left
+// usable for the next job and for Printer setup.
+bool BeginProgramPrinting(QPainter &painter, QString &reason);
+// Ends the job; false, with the reason, when the printer did not take it.
+bool EndProgramPrinting(QPainter &painter, QString &reason);
 
 // Printable page size of the program's printer in millimetres.
 void GetpPrinterSizeMM(double &width, double &height);

@@ -567,8 +567,10 @@ bool TViewControl::PrintViewer(bool ShowDialog)
     WriteLog(QStringLiteral("TViewControl.PrintViewer Before printer.BeginDoc"), 3);
     OutputMode = 2;
     QPainter painter;
-    if (!painter.begin(&printer))
-        throw EInOutError(GetLangText(QStringLiteral("Tisk nelze zahájit"), QStringLiteral("Printing cannot start")));
+    QString reason;
+    if (!BeginProgramPrinting(painter, reason))
+        throw EInOutError(GetLangText(QStringLiteral("Tisk nelze zahájit"), QStringLiteral("Printing cannot start"))
+                          + QStringLiteral(" (") + ProgramPrinterName() + QStringLiteral("): ") + reason);
     OutputCanvas = &painter;
     ApplyCanvas();
     WriteLog(QStringLiteral("TViewControl.PrintViewer Printer.BeginDoc"), 3);
