@@ -1,5 +1,7 @@
 #include "shell/StartUp.h"
 
+#include "analysis/AnalysisImports.h"
+#include "analysis/ui/AnalImports.h"
 #include "analysis/ui/AnalChar.h"
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
@@ -28,6 +30,7 @@
 #include "descriptions/ui/Punc_frm.h"
 #include "shell/MainCourseCommands.h"
 #include "datastore/EventRecord.h"
+#include "datastore/RecordFields.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/TableBranch.h"
 #include "entries/ui/EntryWindows.h"
@@ -57,6 +60,7 @@
 #include "reports/ui/SelectReports.h"
 #include "shell/AboutBox.h"
 #include "shell/MainForm.h"
+#include "shell/OptEvent.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -312,6 +316,15 @@ static void InstallAnalysisWindows()
     ShowAnalysisTableHook = ShowAnalysisTable;
     ShowAnalysisChartHook = ShowAnalysisChart;
     ShowCompareLegsHook = ShowCompareLegs;
+    ShowImportForeignResults = ExecImportForeignResults;
+    ImportResultsWithSplits = ExecImportResultsWithSplits;
+    ImportSweSplitTimes = ChooseSweSplitTimesFile;
+    ImportWocTextSplits = ChooseWocTextFile;
+    ImportWocCsvSplits = ChooseWocCsvFile;
+    AnalysisImportUpdateFromEventHook = [] {
+        if (ToolMapUpdateFromEvent)
+            ToolMapUpdateFromEvent(0);
+    };
 }
 
 // The plotter driver editor and the printer-file conversion of the Options menu.
@@ -463,6 +476,9 @@ int RunProgram(int argc, char *argv[])
     TMainForm *window = mainForm.get();
     instance.Listen([window] { window->RestoreOnUserMessage(); });
     TZavGrid::SaveEventHook = [window] { window->FileSave(); };
+    AnalysisOpenMapHook = [window](const QString &path) {
+        window->OpenMapTemplate(path, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
+    };
     EntryServices.SaveEvent = [window] { window->FileSave(); };
     EntryServices.SelectTextFromList = [](const QString &caption, const QStringList &items) {
         return SelectTextFromList(caption, items);
