@@ -17,9 +17,9 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "platform/CodePage.h"
+#include "reportcore/ReportCore.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ClubLists.h"
-#include "reports/ReportCore.h"
-#include "reports/ReportPipeline.h"
 #include "reports/SplitTimesReport.h"
 
 #include <QCoreApplication>

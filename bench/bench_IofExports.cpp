@@ -19,9 +19,9 @@
 #include "datastore/RecordFields.h"
 #include "entries/EntryImport.h"
 #include "entries/ResultPasses.h"
+#include "reportcore/ReportCore.h"
 #include "reports/IofXmlExport.h"
 #include "reports/NationalExports.h"
-#include "reports/ReportCore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -16,7 +16,7 @@
 #include "datastore/RecordOffsets.h"
 #include "entries/PointsByPlace.h"
 #include "entries/ResultPasses.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -19,10 +19,10 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "epunch/CardReadout.h"
-#include "epunch/ClassRankLists.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/Desktop.h"
+#include "results/CardReadout.h"
+#include "results/ClassRankLists.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

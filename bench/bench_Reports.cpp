@@ -2,7 +2,7 @@
 // of kind 3 beside a plain QFile + QStringEncoder write, and opened in the
 // viewer (SetLines and painting one page) beside copying the line list.
 #include "platform/CodePage.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 
 #include <QApplication>

@@ -15,8 +15,8 @@
 #include "datastore/RecordFields.h"
 #include "entries/ResultPasses.h"
 #include "platform/CodePage.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
-#include "reports/ReportCore.h"
 #include "reports/ReportDriver.h"
 
 #include <QCoreApplication>

@@ -11,9 +11,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "entries/ResultPasses.h"
-#include "epunch/CardReadout.h"
 #include "epunch/ReadoutProcessing.h"
-#include "epunch/RunResult.h"
 #include "epunch/SiCard.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
@@ -21,6 +19,8 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
+#include "results/CardReadout.h"
+#include "results/RunResult.h"
 
 #include <QFile>
 #include <cmath>

@@ -10,7 +10,7 @@
 //   12-51 competitor name, padded to 40
 //   53-67 RunKey(stage, team, leg, competitor), right-aligned in 15:
 //         characters 6-9 of it the team, 10 the leg, 11-15 the competitor
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QString>
 #include <QStringList>

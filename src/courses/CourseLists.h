@@ -6,7 +6,7 @@
 // through the report pipeline. Only the relay lists of lengths and climbs
 // change data: they store the shortest and longest leg (lowest and highest
 // climb) into the class's course.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QStringList>
 #include <functional>

@@ -3,7 +3,7 @@
 // for start minutes at which classes sharing a first control start together,
 // and the export of one text line per class with its course figures, start
 // times and punch codes.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QString>
 

@@ -7,15 +7,16 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
-#include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/TimeUtils.h"
+#include "results/ClassRankLists.h"
+#include "results/Journals.h"
+#include "results/RunResult.h"
 
 #include <cmath>
 
 namespace vesk {
-
-TResultServices ResultServices;
 
 namespace {
 
@@ -78,10 +79,6 @@ bool SetRunResultStatus(qint32 runId, int action, const TResultFields &fields, T
 {
     if (!LoadLiveRun(runId))
         return false;
-    if (!ResultServices.WriteResult) {
-        WriteLog(QStringLiteral("Result of run %1 not set: no result writer installed").arg(runId), 1);
-        return false;
-    }
     int status = ResultStatusOfAction(action);
     TPackedTime check, start, finish;
     if (!ReadTimeBox(fields.Check, GetLangText(QStringLiteral("Kontrola"), QStringLiteral("Check")), check) ||
@@ -103,8 +100,11 @@ bool SetRunResultStatus(qint32 runId, int action, const TResultFields &fields, T
     const int cardUse = RunBuf[R::CardUse];
     int computed = 0;
     int missing = 0;
-    if (EventBuf[EventField::ElPunchType] > 0 && ResultServices.CheckRun)
-        computed = ResultServices.CheckRun(runId, cardNo, cardUse, finishTime, startTime, missing);
+    if (EventBuf[EventField::ElPunchType] > 0) {
+        int shortfall = 0;
+        computed = ComputeRunResult(runId, cardNo, cardUse, TCardReadout(), false, false, finishTime, startTime, missing,
+                                    shortfall);
+    }
     if (action == raClassify)
         missing = 0;
     if (action == raRecalculate) {
@@ -121,7 +121,8 @@ bool SetRunResultStatus(qint32 runId, int action, const TResultFields &fields, T
             WritePackedTime(RunBuf, R::CheckTime, NoTime);
         WriteRecordInPlace(rkRun);
     }
-    ResultServices.WriteResult(CurrentStage, runId, points, missing, status, finishTime, startTime, checkTime);
+    WriteReadoutToRun(CurrentStage, runId, QString(), true, points, 0, missing, true, status, finishTime, startTime,
+                      checkTime);
 
     entry = TChangeLogEntry{};
     entry.Action = action;
@@ -140,11 +141,9 @@ bool AppendResultChangeLog(int lane, qint32 runId, TChangeLogEntry entry)
     entry.IdRun = runId;
     entry.Mistakes = GetI16(RunBuf, R::Mistakes);
     entry.Points = int(std::lround(GetFloat(RunBuf, R::Points)));
-    if (!ResultServices.AppendChangeLog) {
-        WriteLog(QStringLiteral("Change log of run %1 not written: no change log installed").arg(runId), 1);
-        return false;
-    }
-    return ResultServices.AppendChangeLog(lane, entry);
+    return AppendChangeLogLine(lane, ChangeLogLine(ClockNow(), entry.Action, entry.IdComp, entry.Leg, entry.IdRun,
+                                                   entry.Check, entry.Start, entry.Finish, entry.Mistakes,
+                                                   entry.Points));
 }
 
 bool SaveCompetitorEdits(qint32 competitorId, qint32 runId, const TCompetitorEdits &edits)
@@ -199,8 +198,8 @@ bool StorePaperCardPoints(qint32 runId, double cardPoints)
     const double runTime = start >= NoTimeMinutes || finish >= NoTimeMinutes ? double(NoTimeMinutes)
                                                                              : SubtractTimes(finish, start);
     double penalty = 0;
-    if (classId > 0 && LoadRecord(rkClass, classId) && ResultServices.OvertimePenalty)
-        penalty = ResultServices.OvertimePenalty(ClassBuf, runTime);
+    if (classId > 0 && LoadRecord(rkClass, classId))
+        penalty = ScoreOvertimePenalty(ClassBuf, runTime);
     if (!LoadLiveRun(runId))
         return false;
     SetFloat(RunBuf, R::Points, float(qMax(0.0, cardPoints - penalty)));

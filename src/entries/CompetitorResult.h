@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 
 namespace vesk {
 
@@ -33,28 +32,6 @@ struct TChangeLogEntry {
     int Mistakes = 0;
     int Points = 0;
 };
-
-// What the form needs of the card readout side, which fills it at start-up.
-struct TResultServices {
-    // Checks the run's stored punches with that start and finish (race
-    // times): the status found (31950 mispunched, else 0) and the missing
-    // positions.
-    std::function<int(qint32 runId, qint32 cardNo, int cardUse, double finish, double start, int &missing)> CheckRun;
-    // Writes the outcome into the run (punch shortfall 0, punches passed)
-    // and computes its result; points -1 computes a score class's points.
-    std::function<void(int stage, qint32 runId, double points, int missing, int status, double finish, double start,
-                        double check)>
-        WriteResult;
-    // Place and count of the competitor in its class's list; 0 and 0 when
-    // not listed.
-    std::function<void(int classId, qint32 competitorId, int &place, int &count)> PlaceInClass;
-    // Points deducted for a run time over the class's limit.
-    std::function<double(const quint8 *cls, double runTime)> OvertimePenalty;
-    // Appends the line to the change log of the lane; false when it could
-    // not be written (the failure is reported there).
-    std::function<bool(int lane, const TChangeLogEntry &entry)> AppendChangeLog;
-};
-extern TResultServices ResultServices;
 
 // The status an action stores: 31973, 31960, 31970, 32000; 0 for 5 and 6.
 int ResultStatusOfAction(int action);

@@ -10,7 +10,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QHash>
 #include <QSet>

@@ -11,7 +11,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "platform/db/DbTable.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QHash>
 #include <algorithm>

@@ -11,10 +11,9 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
+#include "results/RunResult.h"
 
 namespace vesk {
-
-TRecheckRunPunches RecheckRunPunchesHook;
 
 namespace {
 
@@ -70,10 +69,11 @@ bool TRunPunchEditor::Open(qint32 runId)
 
 void TRunPunchEditor::Close()
 {
-    if (!Written || !RecheckRunPunchesHook)
+    if (!Written)
         return;
-    int missing = 0;
-    RecheckRunPunchesHook(RunId, CardNo, CardUse, Finish, Start, missing);
+    // The stored punches checked again; the split times follow them.
+    int missing = 0, shortfall = 0;
+    ComputeRunResult(RunId, CardNo, CardUse, TCardReadout(), false, false, Finish, Start, missing, shortfall);
 }
 
 QString TRunPunchEditor::CellText(int col, int row) const

@@ -7,18 +7,8 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
-#include <functional>
 
 namespace vesk {
-
-// Checks the stored punches of the card against the run's course again and
-// rebuilds its split times, with the given start and finish (race times);
-// stores nothing else. Gives the status the check found (31950 mispunched,
-// else 0) and the missing positions. Filled by the card readout side; while
-// unset nothing is checked.
-using TRecheckRunPunches =
-    std::function<int(qint32 runId, qint32 cardNo, int cardUse, double finish, double start, int &missing)>;
-extern TRecheckRunPunches RecheckRunPunchesHook;
 
 // The punches of a run's card, one row per punch number.
 class TRunPunchEditor {

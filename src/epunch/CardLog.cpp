@@ -17,11 +17,10 @@
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "results/ClassRankLists.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <exception>
 
 namespace vesk {
@@ -47,8 +46,6 @@ QString Base(bool fullPath)
 
 QString StageLane(int lane) { return QString::number(CurrentStage) + QString::number(lane); }
 
-QString ShortName(const QString &path) { return QFileInfo(path).fileName(); }
-
 } // namespace
 
 QString GetCardLogFileName(int lane, int port, bool fullPath, bool sharedFile)
@@ -65,11 +62,6 @@ QString GetCardLogPointerFileName(int lane, int port, bool fullPath, bool shared
     QString name = GetCardLogFileName(lane, port, fullPath, false);
     name[name.size() - 1] = QLatin1Char('C');
     return name;
-}
-
-QString GetChangeLogFileName(int number, bool fullPath)
-{
-    return Base(fullPath) + StageLane(number) + QStringLiteral(".CNG");
 }
 
 QString GetCardAssignLogFileName(int lane, bool fullPath)
@@ -209,87 +201,12 @@ QByteArray CardLogLineBytes(const TCardReadout &r, int system, const QDateTime &
     return ComposeCardLogLine(r, system, now, true);
 }
 
-namespace {
-
-// Files whose write failure was already shown.
-QSet<QString> g_reportedFiles;
-
-// One write of the whole line with CR LF, so a reader never sees half a line.
-bool AppendWholeLine(const QString &fileName, const QByteArray &bytes, QString &error)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        error = f.errorString();
-        return false;
-    }
-    if (!f.flush()) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
-}
-
-void BackupCopy(const QString &fileName, const QByteArray &bytes)
-{
-    const QString folder = BackupFolderOfDisk(GetText(EventBuf, EventField::SiLogBackupDisk, 1));
-    if (folder.isEmpty())
-        return;
-    QString error;
-    const QString copy = folder + QLatin1Char('/') + ShortName(fileName);
-    if (!AppendWholeLine(copy, bytes, error))
-        WriteLog(QStringLiteral("Backup copy %1 not written: %2").arg(copy, error), 1);
-}
-
-bool AppendReportedBytes(const QString &fileName, const QByteArray &bytes, bool backup, bool reportEach = false)
-{
-    QString error;
-    const bool ok = AppendWholeLine(fileName, bytes, error);
-    if (!ok) {
-        WriteLog(QStringLiteral("Cannot write %1: %2").arg(fileName, error), 1);
-        if (reportEach || !g_reportedFiles.contains(fileName)) {
-            g_reportedFiles.insert(fileName);
-            MyMessageDlg(QString(),
-                         FillPercent(GetLangText(QStringLiteral("Nelze zapsat do souboru %s: %s"),
-                                                 QStringLiteral("Cannot write to file %s: %s")),
-                                     {fileName, error}),
-                         mtError, mbOK);
-        }
-    }
-    if (backup)
-        BackupCopy(fileName, bytes);
-    return ok;
-}
-
-bool AppendReported(const QString &fileName, const QString &line, bool backup = true)
-{
-    return AppendReportedBytes(fileName, ToCodePage(line) + "\r\n", backup);
-}
-
-} // namespace
-
-QString BackupFolderOfDisk(const QString &letter)
-{
-    const QString l = letter.trimmed().toUpper();
-    if (l.isEmpty())
-        return QString();
-    const QString folder = IniString(QStringLiteral("BackupDisks"), l);
-    if (folder.isEmpty()) {
-        WriteLog(QStringLiteral("Backup disk %1 has no folder in [BackupDisks]; no copy written").arg(l), 1);
-        return QString();
-    }
-    return QDir::fromNativeSeparators(folder);
-}
-
 bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r)
 {
     const QString fileName = GetCardLogFileName(lane, port, true, false);
     if (!CodePageKeepsAscii())
-        return AppendReported(fileName, CardLogLine(r, system, ClockNow()));
-    return AppendReportedBytes(fileName, CardLogLineBytes(r, system, ClockNow()), true);
+        return AppendJournalLine(fileName, CardLogLine(r, system, ClockNow()));
+    return AppendJournalBytes(fileName, CardLogLineBytes(r, system, ClockNow()), true);
 }
 
 qint64 CardLogFileSize(const QString &fileName)
@@ -323,13 +240,6 @@ bool TakeCardLogLine(const QString &fileName, qint64 offset, QString &line, qint
         text.chop(1);
     line = QString::fromLatin1(text);
     return true;
-}
-
-bool AppendJournalLine(const QString &fileName, const QString &line) { return AppendReported(fileName, line); }
-
-bool AppendChangeLogLine(int lane, const QString &line)
-{
-    return AppendReportedBytes(GetChangeLogFileName(lane, true), ToCodePage(line) + "\r\n", true, true);
 }
 
 TCardLogContext CardLogContextNow()
@@ -651,36 +561,9 @@ bool WriteCardLogPointer(const QString &pointerFile, qint64 offset)
     return RewriteLinesBestEffort(pointerFile, {QString::number(offset)});
 }
 
-QString JournalStamp(const QDateTime &now) { return now.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")); }
-
-QString ChangeLogLine(const QDateTime &now, int changeCode, qint32 idComp, int leg, qint32 idRun,
-                      const TPackedTime &check, const TPackedTime &start, const TPackedTime &finish, int mistakes,
-                      int points)
-{
-    return QStringList{JournalStamp(now),       QString::number(changeCode), QString::number(idComp),
-                       QString::number(leg),    QString::number(idRun),      PackedTimeToText(check),
-                       PackedTimeToText(start), PackedTimeToText(finish),    QString::number(mistakes),
-                       QString::number(points)}
-        .join(QLatin1Char(';'));
-}
-
 QString CardAssignLogLine(const QDateTime &now, qint32 idComp, int leg, qint32 idRun, qint32 cardNo)
 {
     return JournalStamp(now) + QStringLiteral(";10;%1;%2;%3;%4;").arg(idComp).arg(leg).arg(idRun).arg(cardNo);
-}
-
-namespace {
-TPlaceInClassHook g_placeInClass;
-}
-
-void SetPlaceInClassHook(TPlaceInClassHook hook) { g_placeInClass = std::move(hook); }
-
-void PlaceInClass(const quint8 *run, int &place, int &count)
-{
-    place = 0;
-    count = 0;
-    if (g_placeInClass)
-        g_placeInClass(run, place, count);
 }
 
 QString FinishInfoLine(const QDateTime &now, const quint8 *run)
@@ -707,8 +590,8 @@ QString FinishInfoLine(const QDateTime &now, const quint8 *run)
     }
     const TPackedTime runTime = ReadPackedTime(run, RunField::RunTime);
     int place = 0, count = 0;
-    if (g_placeInClass && runTime.Minutes < NoTimeMinutes && idClass < 99 && LegCountOfClass(idClass) <= 1)
-        g_placeInClass(run, place, count);
+    if (runTime.Minutes < NoTimeMinutes && idClass < 99 && LegCountOfClass(idClass) <= 1)
+        PlaceInClass(run, place, count);
     const QStringList fields{JournalStamp(now),
                              QString::number(idComp),
                              startNo,
@@ -730,7 +613,7 @@ void FinishLogLine(const quint8 *run, int lane)
 {
     if (!ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("FinishInfo"), false))
         return;
-    AppendReported(GetFinishInfoLogFileName(lane), FinishInfoLine(ClockNow(), run), false);
+    AppendJournalLine(GetFinishInfoLogFileName(lane), FinishInfoLine(ClockNow(), run), false);
 }
 
 QString FinishTimesLogLine(int number, const QString &timeText)

@@ -1,10 +1,12 @@
 #pragma once
 // Card log files and the journals around the readout: names, the "v1" card
 // log line with its writer and parser (which also reads the older and the
-// RACOM layouts), read pointers, change log, assigned-card log, finish
-// information log, finish-times file and the copies on a backup drive.
+// RACOM layouts), read pointers, assigned-card log, finish information log
+// and finish-times file. The journal writing and the change log are in
+// results/Journals.h.
 #include "datastore/PackedTime.h"
-#include "epunch/CardReadout.h"
+#include "results/CardReadout.h"
+#include "results/Journals.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,7 +26,6 @@ int PortOfDeviceName(const QString &deviceName);
 // whole, so COM1 and COM12 never share a log.
 QString GetCardLogFileName(int lane, int port, bool fullPath, bool sharedFile);
 QString GetCardLogPointerFileName(int lane, int port, bool fullPath, bool sharedFile);
-QString GetChangeLogFileName(int number, bool fullPath);
 QString GetCardAssignLogFileName(int lane, bool fullPath);
 // Always in the event's folder.
 QString GetFinishTimesLogFileName(int lane);
@@ -78,25 +79,10 @@ bool TakeCardLogLine(const QString &fileName, qint64 offset, QString &line, qint
 qint64 ReadCardLogPointer(const QString &pointerFile);
 bool WriteCardLogPointer(const QString &pointerFile, qint64 offset);
 
-// Journal lines.
-QString JournalStamp(const QDateTime &now);
-QString ChangeLogLine(const QDateTime &now, int changeCode, qint32 idComp, int leg, qint32 idRun,
-                      const TPackedTime &check, const TPackedTime &start, const TPackedTime &finish, int mistakes,
-                      int points);
 QString CardAssignLogLine(const QDateTime &now, qint32 idComp, int leg, qint32 idRun, qint32 cardNo);
-// Appends a line to a change log or an assigned-card log (and its backup copy).
-bool AppendJournalLine(const QString &fileName, const QString &line);
-// Appends a line of a hand change of a result to the lane's change log and
-// its backup copy. The log is the trail of such changes: every failed write
-// is reported, not only the first one of the file.
-bool AppendChangeLogLine(int lane, const QString &line);
 
-// Finish-information line of the run in `run` ([Options] FinishInfo on).
-// Place and count in the class come from this hook (0 and 0 while unset).
-using TPlaceInClassHook = std::function<void(const quint8 *run, int &place, int &count)>;
-void SetPlaceInClassHook(TPlaceInClassHook hook);
-// Place and count of the run in its class through the hook; 0 and 0 while unset.
-void PlaceInClass(const quint8 *run, int &place, int &count);
+// Finish-information line of the run in `run` ([Options] FinishInfo on),
+// with its place and count in the class rank list.
 QString FinishInfoLine(const QDateTime &now, const quint8 *run);
 void FinishLogLine(const quint8 *run, int lane);
 
@@ -104,9 +90,5 @@ void FinishLogLine(const quint8 *run, int lane);
 QString FinishTimesLogLine(int number, const QString &timeText);
 // The time of a line (from column 6) in minutes.seconds; 0 when there is none.
 double FinishTimesLogTime(const QString &line);
-
-// The folder the backup copies go to: [BackupDisks] <letter> in the user
-// ini; empty (logged) when the letter is not mapped, and for a blank letter.
-QString BackupFolderOfDisk(const QString &letter);
 
 } // namespace vesk

@@ -5,10 +5,10 @@
 // Emit reader sent, fills Readout, appends the card-log line and tells its
 // owner. Everything runs on the GUI thread; waits keep events flowing.
 // A driver must not be destroyed from within its own events.
-#include "epunch/CardReadout.h"
-#include "epunch/ComPorts.h"
+#include "devices/ComPorts.h"
 #include "epunch/EmitFrame.h"
 #include "epunch/SiCard.h"
+#include "results/CardReadout.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

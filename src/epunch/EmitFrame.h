@@ -2,7 +2,7 @@
 // Emit readers: cutting frames out of what the reader sent, decoding binary
 // frames (reader types 0 and 1) and text frames (types 2 and 3), and turning
 // the card's own times into times of day.
-#include "epunch/CardReadout.h"
+#include "results/CardReadout.h"
 
 #include <QByteArray>
 #include <functional>

@@ -14,7 +14,6 @@
 #include "datastore/TableSupport.h"
 #include "epunch/CardLog.h"
 #include "epunch/ReadoutProcessing.h"
-#include "epunch/RunResult.h"
 #include "epunch/Tickets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/AppSrvFrame.h"
@@ -27,6 +26,7 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "results/RunResult.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -9,13 +9,13 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "epunch/CardLog.h"
-#include "epunch/RunResult.h"
 #include "foundation/AppConfig.h"
 #include "foundation/BitUtils.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
+#include "results/RunResult.h"
 
 #include <algorithm>
 

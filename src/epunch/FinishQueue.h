@@ -3,8 +3,8 @@
 // lane and status as a grid shows them, the edits typed into them, the
 // shifting of row items, and the readout desk that polls the card logs of
 // its readers one line per tick and binds each processed card to a row.
-#include "epunch/CardReadout.h"
 #include "epunch/ReadoutProcessing.h"
+#include "results/CardReadout.h"
 
 #include <QList>
 #include <QString>

@@ -10,9 +10,8 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
+#include "devices/ComPorts.h"
 #include "epunch/CardLog.h"
-#include "epunch/CardReadout.h"
-#include "epunch/ComPorts.h"
 #include "epunch/EpunchFiles.h"
 #include "epunch/SiCard.h"
 #include "foundation/AppConfig.h"
@@ -23,6 +22,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "results/CardReadout.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,12 +11,12 @@
 #include "epunch/CardLog.h"
 #include "epunch/FinishQueue.h"
 #include "epunch/ReadoutProcessing.h"
-#include "epunch/RunResult.h"
 #include "epunch/Tickets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
+#include "results/RunResult.h"
 
 #include <QFile>
 #include <QSet>

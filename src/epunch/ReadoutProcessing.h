@@ -3,7 +3,7 @@
 // current stage is found (or the user assigns a competitor), the start rules
 // are applied, the punches are stored and checked against the run's course,
 // the split times stored and the outcome written into the run.
-#include "epunch/CardReadout.h"
+#include "results/CardReadout.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,15 +57,5 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
 // The run the user gives the card (with that card use), or -1.
 qint32 AssignUnknownCard(qint32 cardNo, int lane, const TCardReadout &readout, int cardUse = 0);
 qint32 AssignUnknownCardByNumber(qint32 cardNo, int lane, int cardUse = 0);
-
-// Stores (storePunches) or reads back the card's punches, checks them
-// against the run's course and stores the split times. 31950 when the run
-// is mispunched, else 0. Run 0 only stores the punches.
-int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadout &readout, bool storePunches,
-                     bool showMessage, double finish, double start, int &missing, int &shortfall);
-
-// The card's check time as a race time: a SportIdent check punched before
-// the zero time comes back from the 12- or 24-hour wrap as a negative time.
-double CardCheckTime(const TCardReadout &readout);
 
 } // namespace vesk

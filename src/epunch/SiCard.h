@@ -2,7 +2,7 @@
 // SportIdent byte routines, card series, the card memory as a read stores it,
 // the page planning of a read and the decoding of a card's memory into a
 // TCardReadout. Everything here takes values and returns values.
-#include "epunch/CardReadout.h"
+#include "results/CardReadout.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -10,8 +10,6 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "epunch/CardLog.h"
-#include "epunch/ClassRankLists.h"
-#include "epunch/PunchCheck.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -24,6 +22,8 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "results/ClassRankLists.h"
+#include "results/PunchCheck.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 // controls) in the template layout and in the old fixed layout, and the print
 // of a batch on the system printer (through a drawer the windows put in) or
 // on a roll printer on a port.
-#include "epunch/TicketPorts.h"
-#include "epunch/TicketSettings.h"
+#include "devices/TicketPorts.h"
+#include "devices/TicketSettings.h"
 
 #include <QList>
 #include <QString>

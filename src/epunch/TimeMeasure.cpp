@@ -2,8 +2,8 @@
 
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
+#include "devices/ComPorts.h"
 #include "epunch/CardLog.h"
-#include "epunch/ComPorts.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/DebugLog.h"
 #include "foundation/FileUtils.h"

@@ -1,7 +1,7 @@
 #include "maps/DevicePorts.h"
 
-#include "epunch/ComPorts.h"
-#include "epunch/TicketPorts.h"
+#include "devices/ComPorts.h"
+#include "devices/TicketPorts.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

@@ -12,7 +12,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TagReader.h"
 #include "foundation/VeskConfig.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QDir>
 #include <QFileInfo>

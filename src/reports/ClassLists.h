@@ -2,7 +2,7 @@
 // Class start lists and class results lists, for one stage or over the
 // stages, per class or per print group, in the fixed layout or by the class's
 // column template; and "results.csv" for the web results upload.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QString>
 #include <QStringList>

@@ -19,7 +19,7 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QDir>
 #include <QFile>

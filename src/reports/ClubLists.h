@@ -3,7 +3,7 @@
 // with its fees and payments, or one text file per club for mail), the
 // refresh of every club's booked fees, the starter's list by start minute and
 // the start list by e-card number.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QString>
 #include <QStringList>

@@ -14,8 +14,8 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "platform/db/DbTable.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClubLists.h"
-#include "reports/ReportCore.h"
 
 #include <QFile>
 #include <QHash>

@@ -4,7 +4,7 @@
 // maps, competitors who started and have not finished (also against the
 // backup memory of a SportIdent start station), duplicate registration codes
 // and e-cards, and the club ranking by points.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QString>
 #include <QStringList>

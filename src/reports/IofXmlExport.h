@@ -5,7 +5,7 @@
 // indent, so they go to the viewer, the printer or a file like any list.
 // Kind 3 writes UTF-8 with a byte-order mark: the declaration says utf-8.
 #include "datastore/PackedTime.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QString>
 #include <QStringList>

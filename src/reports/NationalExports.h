@@ -2,7 +2,7 @@
 // Results of the current stage in the Czech fixed-column and the Slovak
 // "# "-headed layouts (the Swiss one is format 9 of ExportResultsIof). Both
 // go through the report pipeline in the configured 8-bit code page.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QString>
 #include <QStringList>

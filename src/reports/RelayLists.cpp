@@ -14,8 +14,8 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
-#include "reports/RepoLayout.h"
-#include "reports/ReportCore.h"
+#include "reportcore/RepoLayout.h"
+#include "reportcore/ReportCore.h"
 
 #include <QFile>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // team results with each member's punches and the "Missing" note of the team
 // log, and the start list of relay and team classes; in the fixed layout or
 // by the class's column template.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QString>
 #include <QStringList>

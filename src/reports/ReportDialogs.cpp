@@ -5,10 +5,10 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
 #include "reports/IofXmlExport.h"
 #include "reports/NationalExports.h"
-#include "reports/ReportCore.h"
 
 namespace vesk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a list generator without a window: the self-test road, on which every
 // report goes to a text file, read back here for checking.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QStringList>
 #include <functional>

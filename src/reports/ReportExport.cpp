@@ -6,7 +6,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
-#include "reports/RepoLayout.h"
+#include "reportcore/RepoLayout.h"
 
 #include <QLocale>
 #include <QSaveFile>

@@ -4,7 +4,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "foundation/StrUtils.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QtGlobal>
 

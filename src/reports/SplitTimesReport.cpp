@@ -11,7 +11,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Class results with split times: per runner the times since the start at
 // every control with the places there, and the leg times with the places on
 // the legs; free-order and score courses list the punches in card order.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QStringList>
 

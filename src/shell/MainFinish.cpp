@@ -2,9 +2,9 @@
 // finish window and the readout commands of the Finish tools menu.
 #include "shell/MainForm.h"
 
+#include "devices/TicketPorts.h"
 #include "epunch/FinishQueue.h"
 #include "epunch/ReadoutCommands.h"
-#include "epunch/TicketPorts.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/EditCile.h"
 #include "epunch/ui/FinishQueue.h"

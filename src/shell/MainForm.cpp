@@ -8,7 +8,7 @@
 #include "datastore/Index.h"
 #include "datastore/MyTable.h"
 #include "datastore/RecordFields.h"
-#include "epunch/ClassRankLists.h"
+#include "results/ClassRankLists.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/FileUtils.h"

@@ -313,7 +313,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void MigrateData();
     void buildMenus();
     void buildToolBars();
     void buildPanels();

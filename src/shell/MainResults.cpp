@@ -5,9 +5,9 @@
 #include "entries/ui/AutoResultsWindow.h"
 #include "entries/ui/CalculatePoints.h"
 #include "foundation/ui/SmallDialogs.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
 #include "reports/ControlLists.h"
-#include "reports/ReportCore.h"
 #include "reports/ui/SelectResults.h"
 #include "shell/MainForm.h"
 

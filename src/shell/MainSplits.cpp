@@ -4,7 +4,7 @@
 #include "shell/MainForm.h"
 
 #include "datastore/EventWorkFiles.h"
-#include "epunch/TicketPorts.h"
+#include "devices/TicketPorts.h"
 #include "epunch/Tickets.h"
 #include "epunch/ui/FinishTickets.h"
 #include "foundation/Desktop.h"
@@ -16,8 +16,8 @@
 #include "online/ui/AppSrvForm.h"
 #include "online/ui/Commentator.h"
 #include "online/ui/ShowSplits.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/NationalExports.h"
-#include "reports/ReportPipeline.h"
 
 #include <QAction>
 #include <QFrame>

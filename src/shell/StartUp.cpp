@@ -7,8 +7,8 @@
 #include "analysis/ui/AnalTable.h"
 #include "shell/MainCourseCommands.h"
 
+#include "reportcore/ReportCore.h"
 #include "reports/ClubLists.h"
-#include "reports/ReportCore.h"
 #include "reports/RelayLists.h"
 #include "reports/ReportDialogs.h"
 #include "reports/SplitTimesReport.h"
@@ -54,7 +54,7 @@
 #include "maps/ui/PrnToBmp.h"
 #include "platform/IniFile.h"
 #include "reports/IofXmlExport.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 #include "reports/ui/RepoAward.h"
 #include "reports/ui/SelectReports.h"

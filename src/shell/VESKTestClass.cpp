@@ -17,10 +17,10 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "platform/IniFile.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
 #include "reports/IofXmlExport.h"
 #include "reports/RelayLists.h"
-#include "reports/ReportCore.h"
 #include "reports/ReportDriver.h"
 #include "shell/MainForm.h"
 

@@ -6,11 +6,11 @@
 #include "courses/Kontroly.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CourseRecord.h"
-#include "epunch/CardReadout.h"
 #include "foundation/Errors.h"
 #include "foundation/Folders.h"
 #include "platform/IniFile.h"
 #include "foundation/VeskConfig.h"
+#include "results/CardReadout.h"
 
 #include <QDir>
 #include <QFile>

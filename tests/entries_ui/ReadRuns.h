@@ -1,7 +1,7 @@
 #pragma once
 // Runs of the readout fixture that have read their card, and what the
 // entries window tests look at in them.
-#include "../epunch/ReadoutFixture.h"
+#include "../results/ReadoutFixture.h"
 #include "datastore/PackedTime.h"
 #include "epunch/ReadoutProcessing.h"
 

@@ -3,8 +3,8 @@
 #include "TestMain.h"
 #include "ViewFixture.h"
 #include "entries/ui/AutoResultsWindow.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"
-#include "reports/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "entries/ui/PunchesEnter.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/CardLog.h"
-#include "epunch/ClassRankLists.h"
+#include "results/ClassRankLists.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"

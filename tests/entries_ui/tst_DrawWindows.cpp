@@ -2,7 +2,7 @@
 #include "entries/StartDraw.h"
 #include "entries/ui/SelectClassAssign.h"
 #include "entries/ui/ShowProtokol.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QApplication>
 #include <QListWidget>

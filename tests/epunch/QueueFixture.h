@@ -1,7 +1,7 @@
 #pragma once
 // Card logs written by a test: readouts of the fixture's course as the
 // station driver logs them (clock times of a stage starting at 10:00).
-#include "ReadoutFixture.h"
+#include "../results/ReadoutFixture.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/FinishTable.h"
 #include "epunch/CardLog.h"

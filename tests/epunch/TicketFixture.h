@@ -11,6 +11,7 @@
 #include "datastore/RecordFields.h"
 #include "epunch/CardLog.h"
 #include "epunch/Tickets.h"
+#include "results/ClassRankLists.h"
 
 #include <QMap>
 #include <functional>
@@ -76,16 +77,13 @@ struct TTicketEvent {
             return runs.mid(0, count);
         };
         OldHooks = SetTicketHooks(h);
-        SetPlaceInClassHook([this](const quint8 *run, int &place, int &count) {
-            place = GetRecordId(rkRun) == Run2 ? 1 : 2;
-            Q_UNUSED(run);
-            count = 2;
-        });
+        // Places in the class: the second runner first.
+        BuildClassRankLists();
     }
     ~TTicketEvent()
     {
         SetTicketHooks(OldHooks);
-        SetPlaceInClassHook({});
+        FreeClassRankLists();
         for (int c : {1, 2}) {
             DeleteTicketBuffer(c);
             TicketBufferCount[c] = 0;

@@ -1,5 +1,5 @@
 #include "MessageRecorder.h"
-#include "ReadoutFixture.h"
+#include "../results/ReadoutFixture.h"
 #include "SocatPair.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"

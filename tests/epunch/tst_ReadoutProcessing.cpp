@@ -1,5 +1,5 @@
 #include "EventTables.h"
-#include "ReadoutFixture.h"
+#include "../results/ReadoutFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
@@ -182,30 +182,6 @@ private slots:
         QCOMPARE(int(GetI16(RunBuf, R::Mistakes)), mistakes);
     }
 
-    void freeOrderCourseIsNeverMispunched()
-    {
-        const qint32 free = fx->Course(test::DefaultControls(), [](test::TCourseBuilder &b) {
-            b.Byte(CourseField::FreeOrder, 1);
-        });
-        const qint32 freeClass = fx->ev->AddClass("Score", free);
-        const qint32 run = fx->Runner(freeClass, 201);
-        int missing, shortfall;
-        QCOMPARE(ComputeRunResult(run, 201, 0, test::Readout(201, {35, 33, 31}), true, true, 30, 0, missing,
-                                  shortfall),
-                 0);
-        QCOMPARE(missing, 2);
-        QCOMPARE(fx->ev->Messages.size(), 0);
-        QCOMPARE(ComputeRunResult(run, 201, 0, test::Readout(201, {35, 33, 31}), false, true, 30, 0, missing,
-                                  shortfall),
-                 0);
-        QCOMPARE(CheckArrays.CardPunches, 3);
-        // A mispunch in a fixed course says so when asked to.
-        const qint32 other = fx->Runner(cls, 202, 0, 0, "Jan");
-        QCOMPARE(ComputeRunResult(other, 202, 0, test::Readout(202, {31}), true, true, 30, 0, missing, shortfall),
-                 int(rsMispunch));
-        QCOMPARE(fx->ev->Messages, QStringList{"Competitor Jan is disqualified"});
-    }
-
     void scoreOvertimeLosesPoints()
     {
         for (int code : test::DefaultControls())
@@ -269,17 +245,6 @@ private slots:
         process(206, test::Readout(206, test::DefaultControls(), 40.0, 32000.0, 8.00));
         QVERIFY(fx->ev->Messages.isEmpty());
         QCOMPARE(RunTime(fine), 30.0);
-    }
-
-    void sportIdentCheckBeforeZero()
-    {
-        TCardReadout r = test::Readout(1, {}, 30, 0, 1410.00);
-        QCOMPARE(CardCheckTime(r), -30.0);
-        r.HourMode = 12;
-        r.Check.Time = 710.30;
-        QCOMPARE(CardCheckTime(r), -9.30);
-        r.Check.Time = 12.00;
-        QCOMPARE(CardCheckTime(r), 12.0);
     }
 
     void emptyFinishMark_data()

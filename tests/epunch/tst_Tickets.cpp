@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "TicketFixture.h"
 
-#include "epunch/ClassRankLists.h"
+#include "results/ClassRankLists.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/StrUtils.h"
@@ -192,7 +192,6 @@ private slots:
     void rankListsFeedTheTicket()
     {
         const TTicketHooks fixtureHooks = SetTicketHooks({});
-        SetPlaceInClassHook({});
         BuildClassRankLists();
         // A third run with a faster third leg and a wrong control first.
         const qint32 comp3 = m_ev->AddCompetitor(QStringLiteral("Third Runner"));

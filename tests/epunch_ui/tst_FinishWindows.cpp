@@ -5,7 +5,6 @@
 #include "epunch/FinishDesk.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/EditCile.h"
-#include "epunch/ClassRankLists.h"
 #include "epunch/ElPunObj.h"
 #include "epunch/ui/FinishQueue.h"
 #include "epunch/ui/ViewECar.h"
@@ -13,6 +12,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "results/ClassRankLists.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "../epunch/ReadoutFixture.h"
+#include "../results/ReadoutFixture.h"
 #include "../epunch/SocatPair.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"

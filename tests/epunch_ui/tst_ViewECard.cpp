@@ -1,5 +1,5 @@
 #include "../epunch/EpunchFixtures.h"
-#include "../epunch/ReadoutFixture.h"
+#include "../results/ReadoutFixture.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"

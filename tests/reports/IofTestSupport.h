@@ -2,7 +2,7 @@
 // Running an IOF XML export into a file and checking it with xmllint and
 // xsltproc, for the export tests.
 #include "TestFolders.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
-#include "reports/ReportCore.h"
 #include "reports/ReportDriver.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
-#include "reports/ReportCore.h"
 #include "reports/ReportDriver.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
-#include "reports/RepoLayout.h"
+#include "reportcore/RepoLayout.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ReportDriver.h"
-#include "reports/ReportPipeline.h"
 
 #include <QDir>
 #include <QFile>

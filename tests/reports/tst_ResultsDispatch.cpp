@@ -1,8 +1,8 @@
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"
-#include "reports/ReportPipeline.h"
 
 #include <QTest>
 

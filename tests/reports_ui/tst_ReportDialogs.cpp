@@ -3,9 +3,9 @@
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"
-#include "reports/ReportPipeline.h"
 #include "reports/ui/SelectReports.h"
 #include "reports/ui/SelectResults.h"
 

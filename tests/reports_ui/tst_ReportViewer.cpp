@@ -4,7 +4,7 @@
 #include "ViewFixture.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Prompts.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "TestMain.h"
 #include "ViewFixture.h"
 #include "foundation/AppConfig.h"
-#include "reports/RepoLayout.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/RepoLayout.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "foundation/VeskConfig.h"
 #include "online/AppSrv.h"
 #include "online/SplitClient.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 #include "shell/MainForm.h"
 
 #include <QAction>

@@ -2,11 +2,11 @@
 #include "MainSession.h"
 #include "TestMain.h"
 #include "epunch/CardLog.h"
-#include "epunch/CardReadout.h"
 #include "epunch/OldCardLog.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Identity.h"
 #include "platform/IniFile.h"
+#include "results/CardReadout.h"
 #include "shell/VESKTestClass.h"
 
 #include <QFile>

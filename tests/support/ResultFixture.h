@@ -9,7 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -8,8 +8,8 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/ui/SubWin.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
-#include "reports/ReportCore.h"
 #include "reports/ReportDialogs.h"
 
 #include <QApplication>

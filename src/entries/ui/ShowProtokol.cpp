@@ -3,7 +3,7 @@
 #include "datastore/EventRecord.h"
 #include "entries/StartDraw.h"
 #include "foundation/Lang.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -16,6 +16,7 @@
 #include "entries/ui/PunchesEnter.h"
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"
+#include "results/ClassRankLists.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -370,8 +371,8 @@ void TFZavodnik::Fill()
 void TFZavodnik::FillPlace(int classId, int teamId, int legs)
 {
     int place = 0, count = 0;
-    if (classId > 0 && classId < 99 && teamId == 0 && legs == 1 && ResultServices.PlaceInClass)
-        ResultServices.PlaceInClass(classId, m_competitorId, place, count);
+    if (classId > 0 && classId < 99 && teamId == 0 && legs == 1)
+        GetPlaceInClass(classId, m_competitorId, place, count);
     QPalette pal = lbPoradi->palette();
     pal.setColor(QPalette::Window, place == 1 ? QColor(Qt::red)
                                    : place == 2 || place == 3 ? QColor(Qt::yellow)

@@ -1,6 +1,6 @@
 #include "epunch/ui/StationSimulatorWindow.h"
 
-#include "epunch/ComPorts.h"
+#include "devices/ComPorts.h"
 #include "epunch/StationSimulator.h"
 
 #include <QCheckBox>

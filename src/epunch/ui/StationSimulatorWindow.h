@@ -1,7 +1,7 @@
 #pragma once
 // The window of the station simulator: port and line settings, the frames
 // it can send by hand, what it received and sent, and the status line.
-#include "epunch/ComPorts.h"
+#include "devices/ComPorts.h"
 #include "foundation/ui/KWMForms.h"
 
 class QCheckBox;

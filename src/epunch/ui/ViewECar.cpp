@@ -11,7 +11,6 @@
 #include "epunch/ElPunObj.h"
 #include "epunch/ReadoutDesks.h"
 #include "epunch/ReadoutProcessing.h"
-#include "epunch/ResultServices.h"
 #include "epunch/Tickets.h"
 #include "epunch/ui/FinishTickets.h"
 #include "foundation/AppConfig.h"
@@ -426,7 +425,6 @@ TFViewECard *SportIdentWindow() { return g_window; }
 
 void InstallCardWindows()
 {
-    InstallResultServices();
     PrintCompetitorTicketHook = [](qint32 runId) { PrintFinishTicket(1, runId); };
 }
 

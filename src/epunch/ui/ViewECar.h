@@ -3,8 +3,8 @@
 // last card read with its punches, the cards read since it opened, and on
 // request the processing of every card at once with its ticket. It reads
 // the stations itself, not through the card logs of the finish window.
-#include "epunch/CardReadout.h"
 #include "foundation/ui/KWMForms.h"
+#include "results/CardReadout.h"
 
 #include <array>
 #include <deque>
@@ -97,8 +97,7 @@ private:
 TFViewECard *ShowSportIdentWindow();
 TFViewECard *SportIdentWindow();
 
-// Fills the hooks through which the competitor windows check, write and
-// print runs.
+// Fills the hook through which the competitor windows print a run's ticket.
 void InstallCardWindows();
 
 } // namespace vesk

@@ -2,7 +2,7 @@
 
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
-#include "reports/RepoLayout.h"
+#include "reportcore/RepoLayout.h"
 #include "reports/ReportExport.h"
 
 #include <QFontMetricsF>

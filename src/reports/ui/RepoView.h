@@ -2,7 +2,7 @@
 // The text report view (lines on pages in a fixed pitch), the report viewer
 // window with its TXT/HTM/XML export, and the window side of the report
 // pipeline: showing and printing what EndReport hands over.
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 #include "reports/ui/View_Con.h"
 #include "reports/ui/ViewForm.h"
 

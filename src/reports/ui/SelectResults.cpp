@@ -5,7 +5,7 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 #include "reports/ReportDialogs.h"
 
 #include <QApplication>

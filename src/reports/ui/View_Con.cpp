@@ -7,7 +7,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
-#include "reports/RepoLayout.h"
+#include "reportcore/RepoLayout.h"
 #include "reports/ReportExport.h"
 #include "reports/ui/ReportPrinter.h"
 #include "reports/ui/ViewForm.h"

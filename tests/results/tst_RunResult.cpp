@@ -1,12 +1,12 @@
 #include "ReadoutFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/CompetitorLookups.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
-#include "epunch/ClassRankLists.h"
-#include "epunch/ReadoutProcessing.h"
-#include "epunch/RunResult.h"
 #include "foundation/Prompts.h"
+#include "results/ClassRankLists.h"
+#include "results/RunResult.h"
 
 #include <QFile>
 #include <QTest>
@@ -69,9 +69,19 @@ class TestRunResult : public QObject {
     std::unique_ptr<test::TReadoutEvent> fx;
     QString keepBase;
 
+    // A card read at the finish for the run that carries it: its punches
+    // stored and checked, the outcome written with the run's start.
     qint32 process(qint32 card, const TCardReadout &r)
     {
-        return ProcessCardReadout(card, 0, nullptr, r.Finish.Time, 1, r);
+        if (!LoadRunByCardUse(CurrentStage, card, 0))
+            return -1;
+        const qint32 run = GetRecordId(rkRun);
+        const double start = GetTime(RunBuf, R::StartTime);
+        int missing = 0, shortfall = 0;
+        const int result = ComputeRunResult(run, card, 0, r, true, false, r.Finish.Time, start, missing, shortfall);
+        WriteReadoutToRun(CurrentStage, run, QString(), true, -1, shortfall, missing, result != rsMispunch, 0,
+                          r.Finish.Time, start, CardCheckTime(r));
+        return run;
     }
 
     // A team of the class with one run per leg (cards 400 + leg).
@@ -276,6 +286,17 @@ private slots:
                  QStringLiteral("Class:%1 Team ID:     1 Name:%2 Control:31 All team members did not punch the control\r\n"
                                 "Class:%1 Team ID:     1 Name:%2 Control:32 Difference:  0.10>  0.05\r\n")
                      .arg(QStringLiteral("Score").leftJustified(30), QStringLiteral("Team A").leftJustified(22)));
+    }
+
+    void sportIdentCheckBeforeZero()
+    {
+        TCardReadout r = test::Readout(1, {}, 30, 0, 1410.00);
+        QCOMPARE(CardCheckTime(r), -30.0);
+        r.HourMode = 12;
+        r.Check.Time = 710.30;
+        QCOMPARE(CardCheckTime(r), -9.30);
+        r.Check.Time = 12.00;
+        QCOMPARE(CardCheckTime(r), 12.0);
     }
 
     void rankLists()

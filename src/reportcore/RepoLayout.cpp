@@ -1,4 +1,4 @@
-#include "reports/RepoLayout.h"
+#include "reportcore/RepoLayout.h"
 
 #include <QtGlobal>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The punch check: the punches of one card against the course positions in
 // CurrentCourse. The arrays of the last check stay for the ticket printing.
-#include "epunch/CardReadout.h"
+#include "results/CardReadout.h"
 
 #include <QtGlobal>
 #include <array>

@@ -21,6 +21,8 @@ void StoreClassSplit(int classId, int position, double legTime);
 // 1-based place of the competitor in its class and the list's count; 0 and 0
 // when not listed.
 void GetPlaceInClass(int classId, qint32 competitorId, int &place, int &count);
+// The same for the run (a run record) by its class and competitor.
+void PlaceInClass(const quint8 *run, int &place, int &count);
 // The competitor IDs of the first n entries, joined by ";".
 QString ClassLeadersText(int classId, int n);
 // Puts the run (a run record) into its class's list, replacing an entry of

@@ -1,4 +1,4 @@
-#include "epunch/PunchCheck.h"
+#include "results/PunchCheck.h"
 
 #include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"

@@ -1,4 +1,4 @@
-#include "epunch/CardReadout.h"
+#include "results/CardReadout.h"
 
 namespace vesk {
 

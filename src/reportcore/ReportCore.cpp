@@ -1,4 +1,4 @@
-#include "reports/ReportCore.h"
+#include "reportcore/ReportCore.h"
 
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"

@@ -1,4 +1,4 @@
-#include "epunch/RunResult.h"
+#include "results/RunResult.h"
 
 #include "courses/CourseOfRun.h"
 #include "courses/CurrentCourse.h"
@@ -15,14 +15,14 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
-#include "epunch/ClassRankLists.h"
-#include "epunch/PunchCheck.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "platform/CodePage.h"
+#include "results/ClassRankLists.h"
+#include "results/PunchCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -529,6 +529,188 @@ void WriteReadoutToRun(int stage, qint32 runId, const QString &runIdText, bool w
     SetRecordId(rkRun, runId);
     if (teamId == 0)
         AddRunToClassRankList(RunBuf, c);
+}
+
+namespace {
+
+namespace E = EventField;
+
+bool EventFlag(int offset) { return EventBuf[offset] != 0; }
+
+// Punch numbers of the check, start and finish rows of a readout.
+constexpr int CheckPunchNo = 97;
+constexpr int StartPunchNo = 98;
+constexpr int FinishPunchNo = 99;
+
+// Writes one PUNCH row of the readout, updating the row when it exists.
+void StorePunchRow(qint32 cardNo, int cardUse, int punchNo, int code, double time)
+{
+    if (LoadPunch(CurrentStage, cardNo, cardUse, punchNo)) {
+        SetU16(PunchBuf, PunchField::ControlCode, quint16(code));
+        tablesupport::SetTime(PunchBuf, PunchField::Time, time == 0 ? NoPunchTime : time);
+        WriteRecordInPlace(rkPunch);
+    } else {
+        AddPunchRecord(CurrentStage, cardNo, cardUse, punchNo, code, time);
+    }
+}
+
+bool IsReservedPunchNo(int k) { return k == CheckPunchNo || k == StartPunchNo || k == FinishPunchNo; }
+
+// Rows of an earlier, longer readout of the card are removed; the rows of
+// check, start and finish stay.
+void DeleteSurplusPunches(qint32 cardNo, int cardUse, int cardPunches)
+{
+    for (int k = cardPunches + 1; k <= MaxCardPunches; ++k) {
+        if (IsReservedPunchNo(k))
+            continue;
+        if (FindRecord(rkPunch, PunchKey(CurrentStage, cardNo, cardUse, k)) <= 0)
+            break;
+        DeleteRecord(rkPunch);
+    }
+}
+
+void SetRunPunchCount(qint32 runId, int cardPunches)
+{
+    if (runId <= 0 || !LoadRecordInPlace(rkRun, runId))
+        return;
+    RunBuf[R::PunchCount] = quint8(qMin(cardPunches, 255));
+    WriteRecordInPlace(rkRun);
+}
+
+} // namespace
+
+double CardCheckTime(const TCardReadout &readout)
+{
+    double check = readout.Check.Time;
+    if (!IsNone(check) && EventBuf[E::ElPunchType] == 1 && check > 700) {
+        const int wrap = readout.HourMode == 12 ? 720 : 1440;
+        check = HundredthsToTime(TimeToHundredths(check) - wrap * 6000);
+    }
+    return check;
+}
+
+int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadout &readout, bool storePunches,
+                     bool showMessage, double finish, double start, int &missing, int &shortfall)
+{
+    missing = 0;
+    shortfall = 0;
+    ClearCheckArrays();
+    TCheckArrays &a = CheckArrays;
+    const int stage = CurrentStage;
+    std::vector<quint8> cls(ClassBufSize, 0);
+    int teamId = 0, noInClass = 0, classId = 0;
+    QString competitorName;
+    if (runId > 0) {
+        if (!LoadRecordInPlace(rkRun, runId) || IsRecordDeleted(rkRun))
+            runId = 0;
+    }
+    if (runId > 0) {
+        teamId = GetU16(RunBuf, R::TeamId);
+        noInClass = GetU16(RunBuf, R::NoInClass);
+        classId = GetU16(RunBuf, R::ClassId);
+        LoadCompetitor(GetU16(RunBuf, R::CompetitorId), false);
+        competitorName = GetText(CompetitorBuf, CompetitorField::Name, 40);
+        if (classId > 0 && LoadRecord(rkClass, classId))
+            std::copy(ClassBuf, ClassBuf + ClassBufSize, cls.begin());
+        LoadRecordInPlace(rkRun, runId);
+        LoadCourseOfRun();
+    }
+
+    int n = 0;
+    if (storePunches) {
+        const int count = qBound(0, readout.PunchCount, MaxCardPunches);
+        for (int k = 1; k <= count; ++k) {
+            const TCardPunch &p = readout.Punches[size_t(k)];
+            if (p.Code <= 0)
+                continue;
+            StorePunchRow(cardNo, cardUse, k, p.Code, p.Time);
+            a.CardCode[size_t(k)] = p.Code;
+            a.CardPunchTime[size_t(k)] = p.Time;
+            n = k;
+        }
+        StorePunchRow(cardNo, cardUse, CheckPunchNo, 0, CardCheckTime(readout));
+        StorePunchRow(cardNo, cardUse, StartPunchNo, 0, readout.Start.Time);
+        StorePunchRow(cardNo, cardUse, FinishPunchNo, 0, readout.Finish.Time);
+        DeleteSurplusPunches(cardNo, cardUse, n);
+        SetRunPunchCount(runId, n);
+    } else {
+        for (int k = 1; k <= MaxCardPunches && LoadPunch(stage, cardNo, cardUse, k); ++k) {
+            a.CardCode[size_t(k)] = GetU16(PunchBuf, PunchField::ControlCode);
+            a.CardPunchTime[size_t(k)] = GetTime(PunchBuf, PunchField::Time);
+            n = k;
+        }
+    }
+    a.CardPunches = n;
+    if (runId <= 0)
+        return 0;
+
+    int earlyEnd = 0;
+    TOmittedLegs omitted{};
+    ClassCheckLimits(cls.data(), stage, earlyEnd, omitted);
+    const bool requireFreeOrder = teamId == 0;
+    bool failed = !CheckPunchesAgainstCourse(n, earlyEnd, omitted, true, requireFreeOrder, missing, shortfall);
+
+    if (failed && EventFlag(E::LoopsAnyVariant) && classId > 0) {
+        const int courseId = ClassCourseId(cls.data(), stage);
+        int variants = 0;
+        if (courseId > 0 && LoadRecord(rkCourse, courseId))
+            variants = GetI32(CourseBuf, CourseField::VariantCount);
+        const int controls = CourseControlCount();
+        const bool enoughPunches = controls >= 1 && controls <= MaxCardPunches && n >= controls;
+        if (variants > 1 && enoughPunches) {
+            for (int v = 1; v <= qMin(variants, 10000) && failed; ++v) {
+                LoadCourseByIdFlagsFirst(false, false, classId, false, v, 0, 0, noInClass);
+                failed = !CheckPunchesAgainstCourse(n, earlyEnd, omitted, true, requireFreeOrder, missing, shortfall);
+            }
+            if (failed) {
+                LoadRecordInPlace(rkRun, runId);
+                LoadCourseOfRun();
+                failed = !CheckPunchesAgainstCourse(n, earlyEnd, omitted, true, requireFreeOrder, missing, shortfall);
+            }
+        }
+    }
+
+    // Split times: the punch of each position, the finish last.
+    const int controls = CourseControlCount();
+    double prev = start;
+    for (int p = 1; p <= controls + 1; ++p) {
+        double time = 0;
+        if (p == controls + 1) {
+            time = finish;
+        } else {
+            int first = 0, last = 0;
+            for (int i = 1; i <= n; ++i) {
+                if (a.PunchMatch[size_t(i)] != p)
+                    continue;
+                if (!first && a.PunchState[size_t(i)] == psInOrder)
+                    first = i;
+                last = i;
+            }
+            const int i = first ? first : last;
+            if (i > 0)
+                time = a.CardPunchTime[size_t(i)];
+        }
+        const bool hasTime = time != 0 && !IsNone(time);
+        const double absTime = hasTime && !IsNone(start) ? SubtractTimes(time, start) : NoPunchTime;
+        double legTime = NoPunchTime;
+        if (hasTime && time > prev && (prev != 0 || p == 1) && !IsNone(prev)) {
+            legTime = SubtractTimes(time, prev);
+            StoreClassSplit(classId, p, legTime);
+        }
+        StoreSplitTime(stage, runId, p, absTime, legTime);
+        prev = time;
+    }
+    SetRunPunchCount(runId, n);
+
+    if (failed && !CurrentCourse.FreeOrderCourse) {
+        if (showMessage)
+            MyMessageDlg(QString(),
+                         FormatPercentS(LangText("Závodník %s je diskvalifikován", "Competitor %s is disqualified"),
+                                        {competitorName}),
+                         mtWarning, mbOK);
+        return rsMispunch;
+    }
+    return 0;
 }
 
 } // namespace vesk

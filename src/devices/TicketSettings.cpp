@@ -1,4 +1,4 @@
-#include "epunch/TicketSettings.h"
+#include "devices/TicketSettings.h"
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"

@@ -1,7 +1,7 @@
-#include "epunch/TicketPorts.h"
+#include "devices/TicketPorts.h"
 
-#include "epunch/ComPorts.h"
-#include "epunch/TicketSettings.h"
+#include "devices/ComPorts.h"
+#include "devices/TicketSettings.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"

@@ -1,11 +1,11 @@
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include "foundation/Lang.h"
 #include "foundation/Errors.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
-#include "reports/RepoLayout.h"
+#include "reportcore/RepoLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "epunch/ComPorts.h"
+#include "devices/ComPorts.h"
 
 #include "foundation/AppConfig.h"
 #include "platform/IniFile.h"

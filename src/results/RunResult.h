@@ -1,8 +1,11 @@
 #pragma once
-// Writing the outcome of a checked card into its run: times, run time,
+// The result of a run: the card's punches checked against the run's course
+// with the split times, and the outcome written into the run: times, run time,
 // mistakes, status, score points, the class's counters, the total over the
 // stages, the next relay leg and the relay team's total, and the check of a
 // patrol whose members run together.
+#include "results/CardReadout.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -26,5 +29,15 @@ double ScoreOvertimePenalty(const quint8 *cls, double runTime);
 bool CheckTeamPunches(int stage, qint32 teamId);
 // "<EventBasePath>.teamlog".
 QString TeamLogFileName();
+
+// Stores (storePunches) or reads back the card's punches, checks them
+// against the run's course and stores the split times. 31950 when the run
+// is mispunched, else 0. Run 0 only stores the punches.
+int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadout &readout, bool storePunches,
+                     bool showMessage, double finish, double start, int &missing, int &shortfall);
+
+// The card's check time as a race time: a SportIdent check punched before
+// the zero time comes back from the 12- or 24-hour wrap as a negative time.
+double CardCheckTime(const TCardReadout &readout);
 
 } // namespace vesk

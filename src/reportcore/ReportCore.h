@@ -5,7 +5,7 @@
 // line out by columns, and a few text routines.
 #include "datastore/DataV.h"
 #include "datastore/PackedTime.h"
-#include "reports/ReportPipeline.h"
+#include "reportcore/ReportPipeline.h"
 
 #include <QByteArray>
 #include <QCollator>

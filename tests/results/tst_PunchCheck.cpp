@@ -3,8 +3,8 @@
 #include "courses/CourseOfRun.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/PackedTime.h"
-#include "epunch/PunchCheck.h"
-#include "epunch/ReadoutProcessing.h"
+#include "results/PunchCheck.h"
+#include "results/RunResult.h"
 
 #include <QTest>
 
@@ -164,6 +164,31 @@ private slots:
         QCOMPARE(GuessClassFromPunches(test::Readout(5, {31, 33, 32})), -1);
         fx->ev->AddClass("H20", a);
         QCOMPARE(GuessClassFromPunches(test::Readout(5, {31, 32, 33})), -1);
+    }
+
+    void freeOrderCourseIsNeverMispunched()
+    {
+        const qint32 free = fx->Course(test::DefaultControls(), [](test::TCourseBuilder &b) {
+            b.Byte(CourseField::FreeOrder, 1);
+        });
+        const qint32 freeClass = fx->ev->AddClass("Score", free);
+        const qint32 run = fx->Runner(freeClass, 201);
+        int missing, shortfall;
+        QCOMPARE(ComputeRunResult(run, 201, 0, test::Readout(201, {35, 33, 31}), true, true, 30, 0, missing,
+                                  shortfall),
+                 0);
+        QCOMPARE(missing, 2);
+        QCOMPARE(fx->ev->Messages.size(), 0);
+        QCOMPARE(ComputeRunResult(run, 201, 0, test::Readout(201, {35, 33, 31}), false, true, 30, 0, missing,
+                                  shortfall),
+                 0);
+        QCOMPARE(CheckArrays.CardPunches, 3);
+        // A mispunch in a fixed course says so when asked to.
+        const qint32 cls = fx->ev->AddClass("H21", fx->Course(test::DefaultControls()));
+        const qint32 other = fx->Runner(cls, 202, 0, 0, "Jan");
+        QCOMPARE(ComputeRunResult(other, 202, 0, test::Readout(202, {31}), true, true, 30, 0, missing, shortfall),
+                 int(rsMispunch));
+        QCOMPARE(fx->ev->Messages, QStringList{"Competitor Jan is disqualified"});
     }
 
     void loopsAnyVariant()

@@ -1,4 +1,4 @@
-#include "epunch/ClassRankLists.h"
+#include "results/ClassRankLists.h"
 
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
@@ -6,7 +6,6 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
-#include "epunch/CardLog.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Prompts.h"
 
@@ -47,13 +46,6 @@ int IndexOfCompetitor(const QStringList &list, qint32 competitorId)
 void InsertSorted(QStringList &list, const QString &entry)
 {
     list.insert(std::upper_bound(list.begin(), list.end(), entry), entry);
-}
-
-void InstallPlaceHook()
-{
-    SetPlaceInClassHook([](const quint8 *run, int &place, int &count) {
-        GetPlaceInClass(GetU16(run, RunField::ClassId), GetU16(run, RunField::CompetitorId), place, count);
-    });
 }
 
 // The best leg time per class and position from the splits of the stage:
@@ -112,7 +104,6 @@ void FillBestSplits()
 void BuildClassRankLists()
 {
     FreeClassRankLists();
-    InstallPlaceHook();
     QHash<int, std::vector<quint8>> classes;
     TProgressGuard progress;
     ProgressStart(QString(), RecordCount(rkRun));
@@ -167,6 +158,11 @@ void GetPlaceInClass(int classId, qint32 competitorId, int &place, int &count)
     count = int(list.size());
 }
 
+void PlaceInClass(const quint8 *run, int &place, int &count)
+{
+    GetPlaceInClass(GetU16(run, RunField::ClassId), GetU16(run, RunField::CompetitorId), place, count);
+}
+
 QString ClassLeadersText(int classId, int n)
 {
     if (!HasList(classId))
@@ -183,7 +179,6 @@ void AddRunToClassRankList(const quint8 *run, const quint8 *cls)
     const int classId = GetU16(run, RunField::ClassId);
     if (!HasList(classId))
         return;
-    InstallPlaceHook();
     QStringList &list = g_lists.results[size_t(classId)];
     const qint32 competitorId = GetU16(run, RunField::CompetitorId);
     const int i = IndexOfCompetitor(list, competitorId);

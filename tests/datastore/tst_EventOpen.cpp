@@ -1,0 +1,108 @@
+#include "EventFileFixture.h"
+#include "MessageRecorder.h"
+#include "TestMain.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventOpen.h"
+#include "datastore/EventRecord.h"
+#include "datastore/RecordFields.h"
+#include "foundation/Errors.h"
+#include "foundation/Identity.h"
+
+#include <QTest>
+
+using namespace vesk;
+using namespace vesk::test;
+
+Q_DECLARE_METATYPE(TEventOpenFault)
+
+namespace {
+
+enum TDamage { dmEventFile, dmDatabase, dmNoSettings };
+
+} // namespace
+
+class TestEventOpen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitRecordLayouts(); }
+
+    // An event saved by an old version opens without a window: its control
+    // and class get their stage sets, the settings its version, and the
+    // stage it was saved in is current.
+    void oldEventIsMigrated()
+    {
+        EventFixture event(false);
+        event.Create();
+        ClearEventRecord();
+        SetU16(EventBuf, EventField::CreatedByVersion, 600);
+        SetI16(EventBuf, EventField::SavedStage, 2);
+        WriteRecord(rkEvent);
+        ClearRecord(rkControl);
+        SetU16(ControlBuf, ControlField::Stage, 3);
+        SetU16(ControlBuf, ControlField::StageSet, 0);
+        AppendRecord(rkControl);
+        ClearRecord(rkClass);
+        SetText(ClassBuf, ClassField::Name, 30, QStringLiteral("H21"));
+        SetU16(ClassBuf, ClassField::StageSet, 0);
+        AppendRecord(rkClass);
+        PackEventFiles(event.base);
+        DeleteEventFiles(event.base);
+        DataVersion = 0;
+        CurrentStage = 1;
+
+        MessageRecorder boxes;
+        QCOMPARE(OpenEventData(event.base, false), TEventOpenFault::None);
+        QVERIFY(boxes.texts().isEmpty());
+        QVERIFY(EventFilesOpen);
+        QCOMPARE(EventBasePath, event.base);
+        QCOMPARE(CurrentStage, 2);
+        QCOMPARE(GetU16(EventBuf, EventField::CreatedByVersion), ProgramVersion);
+        QVERIFY(LoadRecord(rkControl, 1));
+        QCOMPARE(GetU16(ControlBuf, ControlField::StageSet), quint16(1 << 2));
+        QVERIFY(LoadRecord(rkClass, 1));
+        QCOMPARE(GetU16(ClassBuf, ClassField::StageSet), quint16(1));
+        QCOMPARE(GetText(ClassBuf, ClassField::ResultsTemplate, 20), QStringLiteral("Results"));
+    }
+
+    void damagedEventsLeaveNothingOpen_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<TEventOpenFault>("fault");
+        QTest::newRow("event file") << int(dmEventFile) << TEventOpenFault::Unpack;
+        QTest::newRow("database") << int(dmDatabase) << TEventOpenFault::Tables;
+        QTest::newRow("no settings record") << int(dmNoSettings) << TEventOpenFault::None;
+    }
+    void damagedEventsLeaveNothingOpen()
+    {
+        QFETCH(int, damage);
+        QFETCH(TEventOpenFault, fault);
+        EventFixture event(damage == dmDatabase);
+        bool fromWorkFiles = true;
+        if (damage == dmEventFile) {
+            writeBytes(event.base + QStringLiteral(".VESK"), QByteArray("Just a text file,\nnothing else.\n"));
+            fromWorkFiles = false;
+        } else {
+            // The working files a crash left, without the event file.
+            event.Create();
+            CloseFiles();
+            if (damage == dmDatabase) {
+                writeBytes(DatabaseFileName(event.base), QByteArray(2048, 'G'));
+                for (const QString &file : DatabaseSideFiles(event.base))
+                    QFile::remove(file);
+            }
+        }
+        MessageRecorder boxes;
+        QString error;
+        try {
+            QCOMPARE(OpenEventData(event.base, fromWorkFiles), fault);
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, damage == dmNoSettings ? QStringLiteral("Event settings record is missing") : QString());
+        QCOMPARE(boxes.texts().size(), damage == dmNoSettings ? 0 : 1);
+        QVERIFY(!EventFilesOpen);
+    }
+};
+
+VESK_TEST(TestEventOpen)
+#include "tst_EventOpen.moc"
