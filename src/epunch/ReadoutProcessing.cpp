@@ -1,7 +1,5 @@
 #include "epunch/ReadoutProcessing.h"
 
-#include "courses/CourseOfRun.h"
-#include "courses/CurrentCourse.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
@@ -22,7 +20,6 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
-#include "results/ClassRankLists.h"
 #include "results/PunchCheck.h"
 #include "results/RunResult.h"
 
