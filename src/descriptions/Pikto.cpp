@@ -21,8 +21,8 @@ namespace vesk {
 
 TCurrentSymbol CurrentSymbol;
 QString SymbolNameFile = QStringLiteral("SYM_NAME.CZE");
-// The delivered symbol file is an empty stand-in.
-quint8 SymbolFileCheckValue = 0;
+// tools/pikto balances the delivered symbol file to this sum.
+quint8 SymbolFileCheckValue = 0x5A;
 
 namespace {
 

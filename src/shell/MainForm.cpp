@@ -395,8 +395,10 @@ void TMainForm::SetHelpAndSymbolFiles()
         SymbolNameFile = QStringLiteral("SYM_NAME.ENG");
     installQtTranslation(language);
     LoadLanguageFile(LanguageFilePath());
-    HelpFile = ProgramFolder() + QLatin1Char('/') + GetLangText(QStringLiteral("_veskhelp"), QStringLiteral("vesk-en.chm"));
-    if (!QFileInfo::exists(HelpFile))
+    const QString helpName = GetLangText(QStringLiteral("_veskhelp"), QStringLiteral("vesk-en.chm"));
+    HelpFile = ProgramFolder() + QLatin1Char('/') + helpName;
+    // The pages lie in "html-" and the language part of the help file's name.
+    if (!QFileInfo::exists(HelpFile) && !QFileInfo(ProgramFolder() + QStringLiteral("/html-") + helpName.mid(5, 2)).isDir())
         HelpFile = ProgramFolder() + QStringLiteral("/vesk-en.chm");
 }
 

@@ -1,5 +1,6 @@
 #include "../descriptions/SymbolFiles.h"
 #include "FixtureEvent.h"
+#include "SheetPixels.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "ViewFixture.h"
@@ -31,18 +32,7 @@ class TestViewPikto : public QObject {
     std::unique_ptr<test::TestFolders> folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
-    // The rows drawn on a white picture of the view.
-    QImage draw(TViewPikto &v)
-    {
-        QImage image(v.size(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        v.OutputCanvas = &p;
-        v.OutputMode = 1;
-        v.DrawRows(1, v.Rows.RowCount(), 0, 0);
-        v.OutputCanvas = nullptr;
-        return image;
-    }
+    QImage draw(TViewPikto &v) { return test::DrawSheet(v); }
     // Colour at the middle of column k of a row.
     QColor middle(TViewPikto &v, const QImage &image, int row, int k)
     {
@@ -50,17 +40,7 @@ class TestViewPikto : public QObject {
         return image.pixelColor(v.XToPixelMM(v.Layout.RowX(1) + g.ColumnInner(k) + g.W / 2),
                                 v.YToPixelMM(v.Layout.RowY(row) + g.H / 2));
     }
-    // Pixels that are not white inside column k of a row, rules left out.
-    int inked(TViewPikto &v, const QImage &image, int row, int k)
-    {
-        const TPiktoGeometry &g = v.Geometry;
-        const double x = v.Layout.RowX(1), y = v.Layout.RowY(row);
-        int n = 0;
-        for (int px = v.XToPixelMM(x + g.ColumnInner(k)) + 2; px < v.XToPixelMM(x + g.ColumnStart(k + 1)) - 1; ++px)
-            for (int py = v.YToPixelMM(y) + 2; py < v.YToPixelMM(y + g.H) - 1; ++py)
-                n += image.pixelColor(px, py) != QColor(Qt::white);
-        return n;
-    }
+    int inked(TViewPikto &v, const QImage &image, int row, int k) { return test::InkedInColumn(v, image, row, k); }
 
 private slots:
     void initTestCase() { RegisterControlRecord(); }

@@ -13,6 +13,7 @@
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/TeamGrid.h"
 #include "entries/ui/ZavGrid.h"
+#include "foundation/Desktop.h"
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
@@ -84,6 +85,25 @@ private slots:
         ev.Answers = {mrNo};
         OpenCompetitorsEditor();
         QCOMPARE(ev.Messages, QStringList{"No class has been defined.Continue?"});
+    }
+
+    // Help opens the window's page from the pages shipped beside the program.
+    void helpOpensItsPage()
+    {
+        TFixtureEvent ev(folders.root());
+        ev.AddClass("H21", 0);
+        HelpFile = QStringLiteral(VESK_BIN_DIR "/vesk-en.chm");
+        QList<QUrl> opened;
+        SetDesktopOpener([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        TfEditZavodnik form;
+        form.show();
+        QTest::keyClick(&form, Qt::Key_F1);
+        SetDesktopOpener({});
+        HelpFile.clear();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral(VESK_BIN_DIR "/html-en/Dialog_Competitors.htm"))});
     }
 
     void tabsSetFilterAndSort()
