@@ -32,7 +32,6 @@ namespace vesk {
 TLineRecord NewLineTemplate{};
 std::function<bool(TLineRecord &)> EditLineStyleHook;
 std::function<void()> ShowLineSelectHook;
-std::function<void()> RepaintMapHook;
 
 namespace L = LineField;
 
@@ -45,8 +44,8 @@ const QString CrLf = QStringLiteral("\r\n");
 
 void repaint()
 {
-    if (RepaintMapHook)
-        RepaintMapHook();
+    if (RefreshMapViewHook)
+        RefreshMapViewHook();
 }
 
 QString oneDecimal(double v) { return QString::number(v, 'f', 1); }

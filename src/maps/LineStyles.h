@@ -69,7 +69,4 @@ void ApplyLineCorrection(qint32 lineRecordNo, double stretchX, double stretchY, 
 bool TurnLine(qint32 lineRecordNo);
 void LinePointsText(qint32 lineRecordNo, int n, QString &text, double offsetX, double offsetY);
 
-// Repaints the map window after a line changed; empty until it exists.
-extern std::function<void()> RepaintMapHook;
-
 } // namespace vesk
