@@ -282,6 +282,7 @@ public slots:
     void Piktogramy();
     void Movecontrols1Click();
     void Takecoordinatesbyplotter1Click();
+    void ImportRoute1Click();
     void Editpunchpattern1Click();
     void Exportpunchesforcontrols1Click();
     void Importpunchesforcontrols1Click();

@@ -17,6 +17,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "maps/LineStyles.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
 
@@ -352,6 +353,8 @@ void TMainForm::Movecontrols1Click()
         MapForm->SetEditMode(memMoveControls, 0, mcMoveControls);
 }
 void TMainForm::Takecoordinatesbyplotter1Click() { callHook(TakeCoordinatesByPlotter); }
+
+void TMainForm::ImportRoute1Click() { ImportRunnerRoutes(QString(), true); }
 void TMainForm::Editpunchpattern1Click() { callHook(ShowPunchEditDlgHook); }
 void TMainForm::Exportpunchesforcontrols1Click() { callHook(ExportControlPunchPatternsHook); }
 void TMainForm::Importpunchesforcontrols1Click() { callHook(ImportControlPunchPatternsHook); }

@@ -5,6 +5,8 @@
 #include "analysis/ui/AnalChar.h"
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
+#include "analysis/ui/SelectRunners.h"
+#include "analysis/RunSelection.h"
 #include "shell/MainCourseCommands.h"
 
 #include "reportcore/ReportCore.h"
@@ -50,7 +52,13 @@
 #include "maps/DevicePorts.h"
 #include "maps/MapComments.h"
 #include "maps/MapLines.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "maps/DeviceStart.h"
+#include "maps/LineStyles.h"
+#include "maps/ui/LineType.h"
 #include "maps/ui/PlotrDef.h"
+#include "maps/ui/PlotrPohyb.h"
 #include "maps/ui/PrnToBmp.h"
 #include "platform/IniFile.h"
 #include "reports/IofXmlExport.h"
@@ -331,6 +339,23 @@ static void InstallAnalysisWindows()
 static void InstallPlotterWindows()
 {
     ShowPlotterDriverDialog = [] { RunPlotterDriverDialog(); };
+    InstallPlotterMoveDialog();
+    TakeCoordinatesByPlotter = [] { TakeCoordinatesWithPlotter(); };
+    InstallLineStyleWindows();
+    ResetNewLineTemplate();
+    // The line dialog's runner picker is the analysis' runner selection.
+    SelectRunnerTextHook = [] {
+        if (RecordCount(rkClass) <= 0 || NthRecord(rkClass, 1) < 0)
+            return QString();
+        ReadRecordInPlace(rkClass);
+        if (!SelectRunners(GetText(ClassBuf, ClassField::Name, 30).trimmed(), true, true))
+            return QString();
+        TSelectedRun run;
+        if (!GetSelectedRun(run))
+            return QString();
+        return run.Leg > 0 ? QString::number(run.TeamId) + QLatin1Char('-') + QString::number(run.Leg)
+                           : QString::number(run.CompetitorId);
+    };
     ShowPrintToBmpDialog = [](const TPrintToBmpTexts &t) {
         RunPrintToBmpDialog(t.caption, t.findButton, t.printerTypeLabel, t.printerTypes.value(0), t.printerTypes.value(1),
                             t.coloursLabel, t.colours.value(0), t.colours.value(1));

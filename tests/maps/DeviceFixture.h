@@ -8,6 +8,8 @@
 #include "maps/PlotterDrivers.h"
 
 #include <QByteArray>
+#include <QMap>
+#include <QStringList>
 
 namespace vesk::test {
 
@@ -74,5 +76,49 @@ struct TDeviceFixture {
         return out;
     }
 };
+
+struct TSegment {
+    TMapPoint a, b;
+};
+
+// The pen-down moves of an HPGL text, in map mm.
+inline QList<TSegment> PlottedSegments(const QByteArray &hpgl)
+{
+    QList<TSegment> out;
+    const double step = DeviceStep();
+    qint64 px = 0, py = 0;
+    bool down = false;
+    for (const QByteArray &command : hpgl.split(';')) {
+        if (command == "PD")
+            down = true;
+        else if (command == "PU")
+            down = false;
+        else if (command.startsWith("PR")) {
+            const QList<QByteArray> v = command.mid(2).split(',');
+            const qint64 nx = px + v.value(0).toLongLong(), ny = py + v.value(1).toLongLong();
+            if (down)
+                out.append(TSegment{{px * step, py * step}, {nx * step, ny * step}});
+            px = nx;
+            py = ny;
+        }
+    }
+    return out;
+}
+
+// The values of one kind of DXF entity: for each, its group code/value pairs.
+inline QList<QMap<QString, QString>> DxfEntities(const QByteArray &dxf, const QString &kind)
+{
+    const QStringList lines = QString::fromLatin1(dxf).split(QStringLiteral("\r\n"));
+    QList<QMap<QString, QString>> out;
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] != QLatin1String("0") || lines[i + 1] != kind)
+            continue;
+        QMap<QString, QString> values;
+        for (int j = i + 2; j + 1 < lines.size() && lines[j] != QLatin1String("0"); j += 2)
+            values.insert(lines[j], lines[j + 1]);
+        out << values;
+    }
+    return out;
+}
 
 } // namespace vesk::test

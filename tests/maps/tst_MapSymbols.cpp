@@ -14,39 +14,13 @@
 
 using namespace vesk;
 using test::TDeviceFixture;
+using test::TSegment;
+using test::PlottedSegments;
 
 namespace {
 
 const QRgb White = qRgb(255, 255, 255);
 constexpr double X = 100, Y = 100;
-
-struct TSegment {
-    TMapPoint a, b;
-};
-
-// The pen-down moves of an HPGL text, in map mm.
-QList<TSegment> plottedSegments(const QByteArray &hpgl)
-{
-    QList<TSegment> out;
-    const double step = DeviceStep();
-    qint64 px = 0, py = 0;
-    bool down = false;
-    for (const QByteArray &command : hpgl.split(';')) {
-        if (command == "PD")
-            down = true;
-        else if (command == "PU")
-            down = false;
-        else if (command.startsWith("PR")) {
-            const QList<QByteArray> v = command.mid(2).split(',');
-            const qint64 nx = px + v.value(0).toLongLong(), ny = py + v.value(1).toLongLong();
-            if (down)
-                out.append(TSegment{{px * step, py * step}, {nx * step, ny * step}});
-            px = nx;
-            py = ny;
-        }
-    }
-    return out;
-}
 
 bool near(const TMapPoint &p, double x, double y) { return std::abs(p.x - x) < 0.03 && std::abs(p.y - y) < 0.03; }
 
@@ -140,7 +114,7 @@ private slots:
         ev->AddPoint(31, X + 30, Y);
         TDeviceFixture f(odPlotter);
         DrawStartTriangle(1, 31, true);
-        const QList<TSegment> s = plottedSegments(f.take());
+        const QList<TSegment> s = PlottedSegments(f.take());
         QCOMPARE(s.size(), 3);
         const double c = std::cos(2 * std::numbers::pi / 3) * 4, h = std::sin(2 * std::numbers::pi / 3) * 4;
         QVERIFY(near(s[0].a, X + c, Y + h));
@@ -207,7 +181,7 @@ private slots:
     {
         TDeviceFixture f(odPlotter);
         DrawFirstAid(X, Y);
-        const QList<TSegment> s = plottedSegments(f.take());
+        const QList<TSegment> s = PlottedSegments(f.take());
         QCOMPARE(s.size(), 12);
         QVERIFY(near(s.first().a, X - 0.5, Y + 1.75));
         QVERIFY(near(s[2].b, X + 1.75, Y + 0.5));
@@ -247,7 +221,7 @@ private slots:
         TDeviceFixture f(odPlotter);
         EventBuf[EventField::ShowCodes] = 1;
         DrawRegistrationCross(QStringLiteral("621"), X, Y, 5);
-        QList<TSegment> s = plottedSegments(f.take());
+        QList<TSegment> s = PlottedSegments(f.take());
         QCOMPARE(s.size(), 2); // no label off the screen
         QVERIFY(near(s[0].a, X + 2.5, Y) && near(s[0].b, X - 2.5, Y));
         QVERIFY(near(s[1].a, X, Y + 2.5) && near(s[1].b, X, Y - 2.5));
@@ -328,7 +302,7 @@ private slots:
     {
         TDeviceFixture f(odPlotter, 10, 200, 110, 100);
         DrawPlotterTestPattern();
-        const QList<TSegment> s = plottedSegments(f.take());
+        const QList<TSegment> s = PlottedSegments(f.take());
         QCOMPARE(s.size(), 4); // the segment at (300, 250) lies outside the window
         QVERIFY(near(s[0].a, 11, 199) && near(s[0].b, 109, 199));
         QVERIFY(near(s[2].b, 11, 101));

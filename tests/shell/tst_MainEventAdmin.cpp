@@ -82,7 +82,7 @@ const Row Rows[] = {
     {"CompareLegs1", "Analyses", "Compare legs...", "Porovnání úseků...", "", "", Always},
     {"Legsplittimes1", "Analyses", "Leg split-times (for routes)", "Mezičasy na úseku (k postupům)", "", "", Later},
     {"SelectRoutes1", "Analyses", "Runners routes", "Postupy závodníků", "", "", Later},
-    {"ImportRoute1", "Analyses", "Import runners routes", "Importovat postupy", "", "", Later},
+    {"ImportRoute1", "Analyses", "Import runners routes", "Importovat postupy", "", "", Always},
     {"Preparerunnersway1", "Analyses", "Prepare runner's route", "Předkreslit postup závodníka", "", "", Later},
     {"ExportforWWW1", "Analyses", "Export for WWW/Rovanta", "Export pro WWW/Rovanta", "", "", Later},
     {"Speaker", "PublicInfo1", "Commentator...", "Komentátor...", "", "tbCommentatorButton", Always},
