@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QTest>
 
 using namespace vesk;
@@ -56,6 +57,32 @@ private slots:
         QVERIFY(sheet.Lines.value(12).startsWith(QStringLiteral(" 1   31")));
         for (const QString &l : sheet.Lines.mid(0, 12))
             QVERIFY2(l.size() <= 29, qPrintable(l));
+    }
+
+    // The templates shipped for each printer kind, as the reports folder gets them.
+    void shippedTemplates()
+    {
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        for (int kind = 0; kind < 4; ++kind) {
+            const QString name = TicketTemplateFileName(kind);
+            QFile f(QStringLiteral(VESK_BIN_DIR "/Templates/Reports/") + name);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+            const QString text = QString::fromUtf8(f.readAll());
+            QXmlStreamReader xml(text);
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY2(!xml.hasError(), qPrintable(name + QLatin1Char(' ') + xml.errorString()));
+            TTicketSheet sheet;
+            sheet.Template = ParseTicketTemplate(text, kind == 0);
+            QCOMPARE(sheet.Template.CharsPerColumn, 29);
+            // Port printers are reset before a batch; the Windows printer takes no bytes.
+            QCOMPARE(sheet.Template.Init.isEmpty(), kind == 0 || kind == 3);
+            LayOutTicket(sheet, 1, kind == 0);
+            QCOMPARE(sheet.Lines.value(2), QStringLiteral("Žluťoučký Kůň"));
+            QVERIFY2(sheet.Lines.size() > 13, qPrintable(name)); // the split times follow
+            for (const QString &l : sheet.Lines.mid(0, 12))
+                QVERIFY2(l.size() <= 29, qPrintable(name + QStringLiteral(": ") + l));
+        }
     }
 
     void templateElements_data()
