@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -81,7 +82,7 @@ private slots:
         QVERIFY2(ReadAwardTemplate(AwardTemplatePath(), t, error), qPrintable(error));
         QVERIFY(AwardTemplatePath().startsWith(GetReportsFolder()));
         QVERIFY(t.Boxes[afName].Height > 0 && t.Boxes[afName].Center);
-        QVERIFY(!t.ImageFile.isEmpty());
+        QVERIFY(QFileInfo::exists(Shipped(QStringLiteral("Images/")) + t.ImageFile));
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <random>
 #include <vector>
@@ -150,7 +151,9 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     const int classes = std::clamp(options.Classes, 1, options.NumberedClasses ? 999 : int(2 * Groups.size()));
     const int minControls = std::clamp(options.MinControls, 1, 70);
     const int maxControls = std::clamp(options.MaxControls, minControls, 70);
-    const int controls = std::max(maxControls * 4, 60);
+    const int controls = options.Controls > 0 ? std::max(options.Controls, maxControls + 1)
+                                              : std::max(maxControls * 4, 60);
+    const bool onMap = options.MapWidthMm > 20 && options.MapHeightMm > 20;
 
     CloseAllIndexFiles();
     CloseFiles();
@@ -161,19 +164,50 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     CreateEventData();
 
     ClearRecord(rkEvent);
-    SetEventName(QStringLiteral("Přebor ČR na krátké trati"));
+    SetEventName(options.EventName.isEmpty() ? QStringLiteral("Přebor ČR na krátké trati") : options.EventName);
     SetStageCount(1);
+    if (onMap) {
+        SetText(EventBuf, EventField::StageTemplatePath(1), 79, options.MapTemplate);
+        SetReal(EventBuf, EventField::StageMapCornerX(1), 0);
+        SetReal(EventBuf, EventField::StageMapCornerY(1), options.MapHeightMm);
+        SetReal(EventBuf, EventField::StageMapScale(1), options.MapScale);
+    }
     SetU16(EventBuf, EventField::CreatedByVersion, quint16(ProgramVersion));
     RewindRecords(rkEvent);
     WriteRecord(rkEvent);
 
-    for (int i = 0; i < controls; ++i) {
+    // Points at least 15 mm apart where the map leaves room, 10 mm from its edges.
+    const auto place = [&](int code) {
+        QPointF at;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            at = QPointF(10 + pick(0, int(options.MapWidthMm) - 20), 10 + pick(0, int(options.MapHeightMm) - 20));
+            const bool free = std::none_of(result.Positions.begin(), result.Positions.end(), [&](const auto &p) {
+                return std::hypot(p.second.x() - at.x(), p.second.y() - at.y()) < 15;
+            });
+            if (free)
+                break;
+        }
+        result.Positions.emplace_back(code, at);
+        SetReal(ControlBuf, ControlField::X, at.x());
+        SetReal(ControlBuf, ControlField::Y, at.y());
+    };
+    const auto addPoint = [&](int code, quint8 kind) {
         ClearRecord(rkControl);
         SetU16(ControlBuf, ControlStageOffset, 1);
-        SetU16(ControlBuf, ControlNumberOffset, quint16(FirstControlCode + i));
+        SetU16(ControlBuf, ControlNumberOffset, quint16(code));
         SetU16(ControlBuf, ControlStageSetOffset, 1);
+        if (options.Complete)
+            ControlBuf[ControlField::ObjType] = kind;
+        if (onMap)
+            place(code);
         AppendRecord(rkControl);
+    };
+    if (options.Complete) {
+        addPoint(StartPoint, 2);
+        addPoint(FinishPoint, 3);
     }
+    for (int i = 0; i < controls; ++i)
+        addPoint(FirstControlCode + i, 1);
     result.Controls = controls;
 
     std::vector<TClassPlan> plans;
@@ -199,7 +233,24 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
         CourseBuf[CourseField::Legs] = 1;
         CourseBuf[CourseField::Branches] = 1;
         SetText(CourseBuf, CourseField::Name, 30, plan.Name);
-        SetReal(CourseBuf, CourseField::Length, 0.25 * n + pick(0, 20) / 10.0);
+        double length = 0.25 * n + pick(0, 20) / 10.0;
+        if (onMap) {
+            // The straight legs from start to finish, in km on the ground.
+            const auto at = [&](int code) {
+                for (const auto &p : result.Positions)
+                    if (p.first == code)
+                        return p.second;
+                return QPointF();
+            };
+            std::vector<int> points{StartPoint};
+            points.insert(points.end(), plan.Codes.begin(), plan.Codes.end());
+            points.push_back(FinishPoint);
+            double mm = 0;
+            for (size_t k = 1; k < points.size(); ++k)
+                mm += std::hypot(at(points[k]).x() - at(points[k - 1]).x(), at(points[k]).y() - at(points[k - 1]).y());
+            length = std::round(mm * options.MapScale / 100.0) / 10.0;
+        }
+        SetReal(CourseBuf, CourseField::Length, length);
         SetU16(CourseBuf, CourseField::Climb, quint16(10 * n + pick(0, 100)));
         SetU16(CourseBuf, CourseField::ControlCount, quint16(n));
         SetI16(CourseBuf, CourseField::Positions, qint16(n));
@@ -210,7 +261,10 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
         AppendRecord(rkCourse);
         const qint32 courseNo = GetRecordId(rkCourse);
 
-        ClearRecord(rkClass);
+        if (options.Complete)
+            ClearClassRecord();
+        else
+            ClearRecord(rkClass);
         SetU16(ClassBuf, ClassField::StageSet, 1);
         SetText(ClassBuf, ClassField::Name, 30, plan.Name);
         SetI16(ClassBuf, ClassField::CourseId(1), qint16(courseNo));
@@ -220,14 +274,19 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     result.Classes = classes;
 
     TBatch batch(options.DbTables);
-    for (int i = 1; i <= clubs; ++i) {
-        const auto &town = Towns[size_t(i - 1) % Towns.size()];
+    const auto clubShort = [](int i) {
         const int round = (i - 1) / int(Towns.size());
+        return Text(Towns[size_t(i - 1) % Towns.size()].second) + (round ? QString::number(round) : QString());
+    };
+    const auto clubName = [](int i) {
+        const int round = (i - 1) / int(Towns.size());
+        return Text(ClubKinds[size_t(i) % ClubKinds.size()]) + QLatin1Char(' ') + Text(Towns[size_t(i - 1) % Towns.size()].first)
+               + (round ? QLatin1Char(' ') + QString::number(round) : QString());
+    };
+    for (int i = 1; i <= clubs; ++i) {
         ClearClubRecord();
-        SetText(ClubBuf, ClubField::ShortName, 10, Text(town.second) + (round ? QString::number(round) : QString()));
-        SetText(ClubBuf, ClubField::Name, 40,
-                Text(ClubKinds[size_t(i) % ClubKinds.size()]) + QLatin1Char(' ') + Text(town.first)
-                    + (round ? QLatin1Char(' ') + QString::number(round) : QString()));
+        SetText(ClubBuf, ClubField::ShortName, 10, clubShort(i));
+        SetText(ClubBuf, ClubField::Name, 40, clubName(i));
         SetText(ClubBuf, ClubField::Country, 3, QStringLiteral("CZE"));
         AppendRecord(rkClub);
         batch.Row();
@@ -237,6 +296,7 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     // Competitors first, then their runs, then the punches and splits: the
     // order in which entries and readout fill an event.
     std::vector<int> classOf(size_t(competitors) + 1);
+    std::vector<int> registered(size_t(clubs) + 1, 0);
     for (int i = 1; i <= competitors; ++i) {
         const int c = pick(0, classes - 1);
         classOf[size_t(i)] = c;
@@ -246,11 +306,31 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
                                          : MaleNames[size_t(pick(0, int(MaleNames.size()) - 1))]);
         ClearCompetitorRecord();
         SetU16(CompetitorBuf, CompetitorField::Id, quint16(i));
+        // Lists put the family name first; complete records keep the order the
+        // person archives join their name parts in.
+        const QString family = Text(women ? surname.second : surname.first);
         SetText(CompetitorBuf, CompetitorField::Name, 40,
-                Text(women ? surname.second : surname.first) + QLatin1Char(' ') + first);
-        SetText(CompetitorBuf, CompetitorField::NatCode, 10, QStringLiteral("CZE"));
+                options.Complete ? first + QLatin1Char(' ') + family : family + QLatin1Char(' ') + first);
+        const int club = pick(1, clubs);
+        QString natCode = QStringLiteral("CZE");
+        if (options.Complete) {
+            TEventGenPerson person;
+            person.LastName = family;
+            person.FirstName = first;
+            person.Women = women;
+            person.ClassName = plans[size_t(c)].Name;
+            person.Card = CardOf(i);
+            person.ClubShort = clubShort(club);
+            person.ClubName = clubName(club);
+            // A registration code: the club, the year of birth (women's plus 50) and a number.
+            const int year = pick(10, 49) + (women ? 50 : 0);
+            natCode = person.ClubShort + QStringLiteral("%1").arg(year * 100 + ++registered[size_t(club)], 4, 10, QLatin1Char('0'));
+            person.NatCode = natCode;
+            result.Persons.push_back(person);
+        }
+        SetText(CompetitorBuf, CompetitorField::NatCode, 10, natCode);
         SetI32(CompetitorBuf, CompetitorField::Licence, pick(0, 2));
-        SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(pick(1, clubs)));
+        SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(club));
         SetText(CompetitorBuf, CompetitorField::StartNo, 8, QString::number(i));
         SetU16(CompetitorBuf, CompetitorField::FeeType, 1);
         AppendRecord(rkCompetitor);

@@ -4,8 +4,11 @@
 // punches and split times of the finished runs. Everything is written through
 // the record layer into a new event, which is then packed into its event file
 // like a save does; the working files are removed afterwards.
+#include <QPointF>
 #include <QString>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace vesk {
 
@@ -25,6 +28,27 @@ struct TEventGenOptions {
     // Share of the runs that reached the finish and have punches and splits.
     double Finished = 0.9;
     quint32 Seed = 15;
+    // 0 picks four times MaxControls, at least 60.
+    int Controls = 0;
+    // Empty keeps the generator's own event name.
+    QString EventName;
+    // Records as the program's editors make them: class defaults (report
+    // templates, prize places), control kinds, start and finish points and
+    // registration codes of the club's short name and a number.
+    bool Complete = false;
+    // With a width, the controls, start and finish lie on a map of this size
+    // in map millimetres whose upper left corner is (0, HeightMm), and the
+    // stage keeps the template file name and the scale (thousands).
+    double MapWidthMm = 0;
+    double MapHeightMm = 0;
+    QString MapTemplate;
+    double MapScale = 0;
+};
+
+struct TEventGenPerson {
+    QString LastName, FirstName, NatCode, ClubShort, ClubName, ClassName;
+    qint32 Card = 0;
+    bool Women = false;
 };
 
 struct TEventGenResult {
@@ -37,6 +61,10 @@ struct TEventGenResult {
     qint64 Punches = 0;
     qint64 Splits = 0;
     qint64 FileBytes = 0;
+    // Filled with Complete: the entries in competitor order, the control
+    // positions by code (start 1, finish 21 and the controls).
+    std::vector<TEventGenPerson> Persons;
+    std::vector<std::pair<int, QPointF>> Positions;
 };
 
 // Writes the event file basePath + ".VESK" (basePath without extension; its
