@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libssl-dev
   qtkeychain-qt6-dev
   socat libxml2-utils xsltproc fonts-liberation poppler-utils xvfb
+  famfamfam-flag-png
 )
 
 missing=()

@@ -90,7 +90,7 @@ private slots:
         const struct { QString folder; QStringList some; } cases[] = {
             {GetDataFolder(), {"Demo.VESK"}},
             {GetMapsFolder(), {"Demo.bmp"}},
-            {GetImagesFolder(), {"EVENT.BMP", "awards.bmp"}},
+            {GetImagesFolder(), {"EVENT.BMP", "awards.bmp", "CZE.bmp", "SUI.bmp", "Flags-LICENCE.txt"}},
             {GetImportFolder(), {"Countries.csv", "Demo-entries.xml", "Demo-persons.csv"}},
             {GetReportsFolder(), {"Results.VRE", "awards.VRE", "splits-ticket_Windows.spf"}},
             {GetFormatsFolder(), {"Persons.paf", "Countries.oaf"}},
