@@ -332,10 +332,9 @@ void LoadCurrentCourse(int mode, bool isCourse, qint32 id, int teamNumber, int l
             cc.Length = GetReal(c, C::Length);
         } else {
             const double scale = StageMapScale(stage);
-            double length = StartDistance(cc.Codes[0]);
-            for (int i = 0; i <= qMin(cc.Len, MaxCoursePositions); ++i)
-                length += LegLength(cc.Codes[size_t(i)], cc.Codes[size_t(i + 1)], cc.LegLine[size_t(i)], scale);
-            cc.Length = length;
+            cc.Length = StartDistance(cc.Codes[0])
+                + PathLength(qMin(cc.Len, MaxCoursePositions) + 1, [&cc](int i) { return int(cc.Codes[size_t(i)]); },
+                             [&cc](int i) { return int(cc.LegLine[size_t(i)]); }, scale);
         }
         if (GetU16(EventBuf, EventField::AutoClimb) == 0) {
             cc.Climb = GetU16(c, C::Climb);

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace vesk {
 
@@ -212,8 +213,16 @@ std::vector<TPointDef> ReadPointDefinitions(const TXmlTree &t, int root, int ver
     return out;
 }
 
-void ReadPointsAndMap(const TXmlTree &t, int root, int version)
+// What the import learnt of the file's map: whether it gives a scale, and
+// the map position (mm) of each point it defines, by object number.
+struct TFileMap {
+    bool HasScale = false;
+    std::map<int, std::pair<double, double>> Positions;
+};
+
+TFileMap ReadPointsAndMap(const TXmlTree &t, int root, int version)
 {
+    TFileMap fileMap;
     const std::vector<TPointDef> points = ReadPointDefinitions(t, root, version);
     double minX = 10000, minY = 10000, maxX = -10000, maxY = -10000;
     for (const TPointDef &p : points) {
@@ -230,6 +239,7 @@ void ReadPointsAndMap(const TXmlTree &t, int root, int version)
     if (map >= 0) {
         const int s = CurrentStage;
         const double scale = StrToRealTrimmed(t.Text(map, QStringLiteral("Scale")));
+        fileMap.HasScale = scale > 0;
         if (scale > 0)
             SetReal(EventBuf, EventField::StageMapScale(s), scale / 1000);
         const int at = t.Find(map, QStringLiteral("MapPosition"));
@@ -255,10 +265,45 @@ void ReadPointsAndMap(const TXmlTree &t, int root, int version)
         }
         // A code that names no point object would wrap into another number.
         const int type = number >= 1 && number <= MaxImportedCode ? ObjectTypeOfNumber(number) : 0;
-        if (type > 0)
+        if (type > 0) {
             CreatePointObject(number, type, QString(), p.X + shiftX, p.Y + shiftY);
+            fileMap.Positions.emplace(number, std::make_pair(p.X, p.Y));
+        }
     }
     ProgressStep(30);
+    return fileMap;
+}
+
+// Map millimetres along the codes through the points the file places;
+// codes it does not place are passed over as the length calculation does.
+double FileMapDistance(const TFileMap &fileMap, const std::vector<int> &codes)
+{
+    double mm = 0;
+    const std::pair<double, double> *from = nullptr;
+    for (const int code : codes) {
+        const auto at = fileMap.Positions.find(code);
+        if (at == fileMap.Positions.end())
+            continue;
+        if (from)
+            mm += std::hypot(at->second.first - from->first, at->second.second - from->second);
+        from = &at->second;
+    }
+    return mm;
+}
+
+// A file without a map scale leaves the stage's scale, which has nothing to
+// do with the file's map positions: the lengths computed from them would be
+// off by any factor (a course of 2960 m shown as 15.5 km). The scale at which
+// the positions give the file's own course lengths is taken instead, unless
+// the stage's scale already agrees with it within a few per cent.
+void TakeScaleOfFileLengths(double fileKm, double mapMm)
+{
+    if (fileKm <= 0 || mapMm <= 0)
+        return;
+    const double implied = fileKm * 1000 / mapMm; // metres per map millimetre
+    const double stage = StageMapScale(CurrentStage);
+    if (std::abs(stage - implied) > 0.05 * implied)
+        SetStageMapScale(CurrentStage, implied);
 }
 
 void ShowControlsExhausted()
@@ -570,17 +615,26 @@ bool ReadIofXmlCourseFile(int version, const QString &path)
             root = t.Root(version == 2 ? QStringLiteral("CourseData") : QStringLiteral("RaceCourseData"));
         if (root >= 0) {
             ok = true;
-            ReadPointsAndMap(t, root, version);
+            const TFileMap fileMap = ReadPointsAndMap(t, root, version);
             ProgressStep(50);
             const bool relay = StageRelay(CurrentStage);
             std::vector<TSimpleCourse> courses;
+            double fileKm = 0, mapMm = 0;
             for (const int e : t.All(root, QStringLiteral("Course"))) {
                 const QString name = ReadCourse(t, e, version);
                 // A course without a name has no key to be stored under.
                 if (!relay && !name.isEmpty())
                     StoreImportedCourse(name);
                 courses.push_back(SimpleCourseOfBuffer(name));
+                const double km = GetReal(CourseBuf, C::Length);
+                const double mm = FileMapDistance(fileMap, courses.back().Codes);
+                if (km > 0 && mm > 0) {
+                    fileKm += km;
+                    mapMm += mm;
+                }
             }
+            if (!fileMap.HasScale)
+                TakeScaleOfFileLengths(fileKm, mapMm);
             ProgressStep(75);
             if (relay)
                 WriteRelayAssignments(t, root, courses);

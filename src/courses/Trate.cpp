@@ -29,6 +29,9 @@ double StartDistance(int code)
 
 double Scale() { return StageMapScale(CurrentStage); }
 
+// Whether the point object of CurrentStage with that number exists.
+bool OnMap(int code) { return TKontrola::FindByNumber(code) != nullptr; }
+
 // In a relay course the label X words of positions 41..70 hold the fork leg
 // masks; edits that move positions leave them where they are.
 bool LabelXHoldsMask(const quint8 *c, int p) { return Legs(c) > 1 && p >= 71 - MaxForkSections && p <= 70; }
@@ -105,14 +108,35 @@ double LegLength(int code1, int code2, int line, double scale)
     return LegLengthOfObjects(first.get(), second.get(), line, scale);
 }
 
+double PathLength(int last, const std::function<int(int)> &code, const std::function<int(int)> &line, double scale)
+{
+    double sum = 0;
+    int from = 0;
+    std::unique_ptr<TKontrola> fromObject = code(0) != 0 ? TKontrola::FindByNumber(code(0)) : nullptr;
+    for (int to = 1; to <= last; ++to) {
+        const int number = code(to);
+        std::unique_ptr<TKontrola> object = number != 0 ? TKontrola::FindByNumber(number) : nullptr;
+        // A point that is not on the map (a code a course file names but
+        // never places) is passed over: the leg into it runs on to the next
+        // point that is, rather than both its legs counting nothing.
+        if (number != 0 && !object)
+            continue;
+        if (code(from) != 0)
+            sum += LegLengthOfObjects(fromObject.get(), object.get(), to == from + 1 ? line(from) : 0, scale);
+        from = to;
+        fromObject = std::move(object);
+    }
+    return sum;
+}
+
 void CalcCourseLength(quint8 *c)
 {
     if (!AutoLength())
         return;
     const double scale = Scale();
-    double sum = StartDistance(Code(c, 0, 1));
-    for (int i = 0; i <= Positions(c); ++i)
-        sum += LegLength(Code(c, i, 1), Code(c, i + 1, 1), Line(c, i, 1), scale);
+    const double sum = StartDistance(Code(c, 0, 1))
+        + PathLength(Positions(c) + 1, [c](int i) { return Code(c, i, 1); }, [c](int i) { return Line(c, i, 1); },
+                     scale);
     SetReal(c, C::Length, sum);
 }
 
@@ -145,25 +169,42 @@ void CalcCourseLengthClimb(quint8 *c, bool doLength, bool doClimb)
             for (int h = forks.Bounds[size_t(s)] + 1; h <= last; ++h) {
                 const int l = Common(c, h - 1) && Common(c, h) ? 1 : i;
                 int current = Code(c, h, Common(c, h) ? 1 : i);
-                int previous = 0;
+                // The nearest code before position `below` that a leg of
+                // branch l starts from: branch 1's at a common position.
+                int previousAt = -1;
                 bool previousCommon = false;
-                for (int j = h - 1; j >= 0; --j) {
-                    if (Common(c, j)) {
-                        previous = Code(c, j, 1);
-                        previousCommon = true;
-                        break;
+                const auto previousBefore = [&](int below) {
+                    for (int j = below - 1; j >= 0; --j) {
+                        if (Common(c, j)) {
+                            previousAt = j;
+                            previousCommon = true;
+                            return Code(c, j, 1);
+                        }
+                        if (Code(c, j, l) != 0) {
+                            previousAt = j;
+                            return Code(c, j, l);
+                        }
                     }
-                    if (Code(c, j, l) != 0) {
-                        previous = Code(c, j, l);
-                        break;
-                    }
-                }
+                    previousAt = -1;
+                    return 0;
+                };
+                int previous = previousBefore(h);
                 // A leg between two common positions counts once, on branch 1.
                 if (previousCommon && Common(c, h) && l > 1)
                     previous = current = 0;
                 if (autoLength && doLength) {
                     length += StartDistance(previous);
-                    length += LegLength(previous, current, Line(c, h - 1, l), scale);
+                    // A point that is not on the map is passed over: its leg
+                    // is measured from the point before it to the next one.
+                    if (current == 0 || OnMap(current)) {
+                        int from = previous;
+                        int line = Line(c, h - 1, l);
+                        while (from != 0 && previousAt > 0 && !OnMap(from)) {
+                            from = previousBefore(previousAt);
+                            line = 0;
+                        }
+                        length += LegLength(from, current, line, scale);
+                    }
                 }
                 int legClimb = 0;
                 if (autoClimb && doClimb && GetClimb(CurrentStage, previous, current, legClimb))

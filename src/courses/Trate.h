@@ -25,6 +25,10 @@ double LegLength(int code1, int code2, int line, double scale);
 // Filled by the map lines; until then every leg is measured straight.
 extern std::function<double(int line)> MapLineLengthHook;
 
+// The length in km of the way through positions 0..last, the leg from i to
+// i + 1 along line(i); a code without a point object of CurrentStage is
+// passed over (its neighbours are joined straight), a code 0 breaks the way.
+double PathLength(int last, const std::function<int(int)> &code, const std::function<int(int)> &line, double scale);
 // Sum of the legs of branch 1, stored as the course length (automatic
 // length calculation only).
 void CalcCourseLength(quint8 *course);

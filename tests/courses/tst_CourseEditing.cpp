@@ -64,6 +64,16 @@ private slots:
         CalcCourseLengthClimb(b.Data(), true, true);
         QCOMPARE(GetReal(b.Data(), C::Length), 0.7); // 0.2 + 0.5 + 0
         QCOMPARE(GetU16(b.Data(), C::ControlCount), quint16(1));
+        // A code that no point object places (99) is passed over: the leg
+        // runs straight on from the start to 32, rather than both legs of 99
+        // counting nothing.
+        TCourseBuilder via("V");
+        via.Codes({1, 99, 32, 21});
+        CalcCourseLengthClimb(via.Data(), true, true);
+        QCOMPARE(GetReal(via.Data(), C::Length), 0.7);
+        SetReal(via.Data(), C::Length, 0);
+        CalcCourseLength(via.Data());
+        QCOMPARE(GetReal(via.Data(), C::Length), 0.7);
         // Without automatic length the typed length is kept.
         ev->SetAutoLength(false);
         SetReal(b.Data(), C::Length, 3.4);

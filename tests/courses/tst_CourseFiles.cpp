@@ -271,6 +271,59 @@ private slots:
         QCOMPARE(LiveCourses(), 0);
     }
 
+    // With automatic lengths the lengths computed from the file's map
+    // positions agree with the lengths the file gives.
+    void iofAutoLengths_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("course");
+        QTest::addColumn<int>("metres");
+        QTest::newRow("3.0 individual A") << 3 << "3.0/examples/CourseData_Individual_Step2.xml" << "A" << 2960;
+        QTest::newRow("3.0 individual B") << 3 << "3.0/examples/CourseData_Individual_Step4.xml" << "B" << 2960;
+        QTest::newRow("2.0.3 Bane 01") << 2 << "2.0.3/examples/CourseData_example1.xml" << "Bane 01" << 7600;
+        QTest::newRow("2.0.3 Bane 02") << 2 << "2.0.3/examples/CourseData_example1.xml" << "Bane 02" << 10950;
+        QTest::newRow("2.0.3 Herre") << 2 << "2.0.3/examples/CourseData_example2.xml" << "Herre 3. tur" << 6625;
+    }
+    void iofAutoLengths()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, file);
+        QFETCH(QString, course);
+        QFETCH(int, metres);
+        if (iof.isEmpty())
+            QSKIP("../shared/data is absent");
+        ev->SetAutoLength(true);
+        QVERIFY(ReadIofXmlCourseFile(version, iof + QLatin1Char('/') + file));
+        QVERIFY(LoadCourse(course));
+        const double km = GetReal(CourseBuf, C::Length);
+        QVERIFY2(qAbs(km * 1000 - metres) <= 0.03 * metres, qPrintable(QString::number(km)));
+    }
+
+    void iofScaleOfFileLengths()
+    {
+        // No map scale in the file: 100 mm give its 1000 m at 1:10000. A
+        // stage scale that agrees within a few per cent is kept, another
+        // one gives way to the file's.
+        const QString path = folders.writeFile(QStringLiteral("noscale.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<CourseData xmlns=\"http://www.orienteering.org/datastandard/3.0\" iofVersion=\"3.0\"><RaceCourseData>\n"
+            "<Control type=\"Start\"><Id>S1</Id><MapPosition x=\"0\" y=\"0\"/></Control>\n"
+            "<Control><Id>31</Id><MapPosition x=\"60\" y=\"0\"/></Control>\n"
+            "<Control type=\"Finish\"><Id>F1</Id><MapPosition x=\"60\" y=\"40\"/></Control>\n"
+            "<Course><Name>T</Name><Length>1000</Length><CourseControl type=\"Start\"><Control>S1</Control></CourseControl>\n"
+            "<CourseControl type=\"Control\"><Control>31</Control></CourseControl>\n"
+            "<CourseControl type=\"Finish\"><Control>F1</Control></CourseControl></Course>\n"
+            "</RaceCourseData></CourseData>");
+        ev->SetAutoLength(true);
+        for (const double stage : {10.2, 15.0}) {
+            ev->SetStageMapScale(1, stage);
+            QVERIFY(ReadIofXmlCourseFile(3, path));
+            QCOMPARE(StageMapScale(1), stage == 15.0 ? 10.0 : stage);
+            QVERIFY(LoadCourse("T"));
+            QCOMPARE(GetReal(CourseBuf, C::Length), StageMapScale(1) / 10);
+        }
+    }
+
     void exportsValidateAndComeBack()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())

@@ -54,6 +54,21 @@ private slots:
     }
     void cleanup() { ev.reset(); }
 
+    void automaticLengthPassesUnplacedCodes()
+    {
+        ev->SetAutoLength(true);
+        ev->SetStageMapScale(1, 10);
+        ev->AddPoint(1, 0, 0);
+        ev->AddPoint(31, 30, 40);
+        ev->AddPoint(21, 30, 0);
+        // A relay leg through 99, which is on no map: 1 -> 31 -> 21 is 50 +
+        // 40 mm at 1:10000.
+        const qint32 id = TCourseBuilder("R", 2).Start(1).Common(31).Fork({{99}, {98}}).Finish(21).Append();
+        LoadCourseById(1, true, id, 1, 1, 0, 1, false);
+        QCOMPARE(Codes(), (std::vector<int>{1, 31, 99, 21}));
+        QCOMPARE(CurrentCourse.Length, 0.9);
+    }
+
     void singleCourseCounts()
     {
         ev->AddPoint(31);
