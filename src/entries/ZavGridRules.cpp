@@ -238,17 +238,17 @@ void FillFromPerson(const TPersonArchiveRecord &person)
     tablesupport::SetDouble(CompetitorBuf, P::RankPoints, person.rankingKoef);
 }
 
-const char *OtherStageItem(int code, bool czech)
+QString OtherStageItem(int code)
 {
     switch (code) {
-    case zcCard: return czech ? "číslo e-karty" : "e-card No";
-    case zcLent: return czech ? "půjčení e-karty" : "e-card lent";
-    case zcCardUse: return czech ? "číslo použití e-karty" : "e-card usage number";
-    case zcClass: return czech ? "kategorii" : "class";
-    case zcWildCard: return czech ? "divokou kartu" : "wild card";
-    case zcStartReq: return czech ? "nastavení" : "setting";
-    case zcGroup: return czech ? "skupinu" : "group";
-    default: return czech ? "mimo pořadí" : "no order";
+    case zcCard: return GetLangText(QStringLiteral("číslo e-karty"), QStringLiteral("e-card No"));
+    case zcLent: return GetLangText(QStringLiteral("půjčení e-karty"), QStringLiteral("e-card lent"));
+    case zcCardUse: return GetLangText(QStringLiteral("číslo použití e-karty"), QStringLiteral("e-card usage number"));
+    case zcClass: return GetLangText(QStringLiteral("kategorii"), QStringLiteral("class"));
+    case zcWildCard: return GetLangText(QStringLiteral("divokou kartu"), QStringLiteral("wild card"));
+    case zcStartReq: return GetLangText(QStringLiteral("nastavení"), QStringLiteral("setting"));
+    case zcGroup: return GetLangText(QStringLiteral("skupinu"), QStringLiteral("group"));
+    default: return GetLangText(QStringLiteral("mimo pořadí"), QStringLiteral("no order"));
     }
 }
 
@@ -296,8 +296,7 @@ void CarryIntoOtherStages(int code, const QString &text, qint32 competitorId, bo
             TKeepBuffer keep(rkRun);
             const QString question = FormatPercentS(
                 GetLangText(QStringLiteral("Změnit %s i pro %s. etapu?"), QStringLiteral("Change %s for %s stage too?")),
-                {GetLangText(QString::fromUtf8(OtherStageItem(code, true)), QString::fromUtf8(OtherStageItem(code, false))),
-                 QString::number(k)});
+                {OtherStageItem(code), QString::number(k)});
             if (MyMessageDlg(QString(), question, mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrNo)
                 continue;
         }

@@ -216,6 +216,12 @@ QString CzechText(const QString &czech)
     return czech;
 }
 
+QString DesignedText(const char *czech, const char *english)
+{
+    Q_UNUSED(english);
+    return QString::fromUtf8(czech);
+}
+
 QString StripDiacriticsIfForeign(const QString &text)
 {
     return currentLanguageName() == QLatin1String("Cesky") ? text : RemoveDiacritics(text);

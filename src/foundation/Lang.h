@@ -29,6 +29,10 @@ QString LanguageFilePath();
 QString MissingPairsFilePath();
 
 QString CzechText(const QString &czech);
+// The Czech text a window is designed with where its base form translates
+// the window's texts: english is the text's partner in the translation table
+// (the table is built from these pairs), and the Czech text is returned.
+QString DesignedText(const char *czech, const char *english);
 // RemoveDiacritics unless the current language is Czech.
 QString StripDiacriticsIfForeign(const QString &text);
 // dir + "/" + the name of the current language, with the Slovak fallbacks.

@@ -87,7 +87,7 @@ void TMainForm::ReadFTlog1Click()
 
 void TMainForm::Movestarttime1Click()
 {
-    if (AskFirst("Posunout startovní čas všech závodníků?", "Move start time for all the competitors?"))
+    if (AskFirst("Posunout start všech závodníků?", "Move start time for all the competitors?"))
         MoveStartTimes();
 }
 

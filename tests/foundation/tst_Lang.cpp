@@ -230,6 +230,65 @@ private slots:
         expected.sort();
         QCOMPARE(rows, expected);
     }
+
+    // Pairs that reach GetLangText through the program's own wrappers and
+    // tables; file-local wrappers count only in their file, and a direct call
+    // gives the partner where two places differ.
+    void generatorFollowsWrappersAndTables()
+    {
+        const QString tool = QStringLiteral(VESK_BIN_DIR) + "/../tools/vesk_trfgen";
+        if (!QFile::exists(tool))
+            QSKIP("vesk_trfgen not built");
+        QTemporaryDir dir;
+        writeFile(dir.filePath("src/a.h"), "QString Ask(const QString &czech, const QString &english, bool &answer);\n");
+        writeFile(dir.filePath("src/a.cpp"),
+                  "namespace {\n"
+                  "QString L(const char *czech, const char *english) {\n"
+                  "    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }\n"
+                  "QString Twice(const char *cz, const char *en) { return L(cz, en) + L(cz, en); }\n"
+                  "struct TRow { const char *key; const char *czech; const char *english; int width = 0; };\n"
+                  "const TRow Rows[] = {{\"k1\", \"Řádek\", \"Row\", 5}, {\"k2\", \"Sloupec\", \"Column\"}};\n"
+                  "QString RowText(const TRow &r) { return GetLangText(QString::fromUtf8(r.czech), QString::fromUtf8(r.english)); }\n"
+                  "struct { const char *a; const char *b; } odd[] = {{\"X1\", \"Y1\"}};\n"
+                  "struct TRange { int first, last; const char *czech, *english; };\n"
+                  "const std::array<TRange, 1> Ranges = {{{1, 2, \"Rozsah\", \"Range\"}}};\n"
+                  "}\n"
+                  "QString Ask(const QString &czech, const QString &english, bool &answer) {\n"
+                  "    answer = Box(GetLangText(czech, english)); return {}; }\n"
+                  "void Use(int i, bool flag) {\n"
+                  "    auto a = L(\"Jedna\", \"One\");\n"
+                  "    auto b = Twice(\"Dvě\", \"Two\");\n"
+                  "    auto c = Ask(\"Otázka?\", \"Question?\", flag);\n"
+                  "    auto button = [](const char *czech, const char *english) -> QString { return GetLangText(czech, english); };\n"
+                  "    button(\"Tlačítko\", \"Button\");\n"
+                  "    static const char *const headers[][2] = {{\"Název\", \"Name\"}, {\"Délka\", \"Length\"}};\n"
+                  "    auto h = L(headers[i][0], headers[i][1]);\n"
+                  "    auto d = DesignedText(\"Navrženo\", \"Designed\");\n"
+                  "    const QStringList ports = {\"COM1\", \"COM2\"};\n"
+                  "    Other(\"Nic\", \"Nothing\");\n"
+                  "    auto e = L(\"Etapa\", \"Stages\");\n"
+                  "}\n");
+        writeFile(dir.filePath("src/b.cpp"),
+                  "QString L(int a, int b);\n"
+                  "auto x = L(\"Jiné\", \"Other\");\n"
+                  "auto y = Ask(\"Globální\", \"Global\", flag);\n"
+                  "const TRow More[] = {{\"k3\", \"Třetí\", \"Third\", 1}};\n"
+                  "auto z = GetLangText(\"Etapa\", \"Stage\");\n");
+        const QString out = dir.filePath("VESK.TRF");
+        QCOMPARE(QProcess::execute(tool, {"--out", out, dir.filePath("src")}), 0);
+        QStringList rows = QString::fromUtf8(readFile(out)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.takeFirst(), QString("VESK|Cesky|English"));
+        rows.sort();
+        QStringList expected;
+        for (const char *pair : {"Jedna|One", "Dvě|Two", "Otázka?|Question?", "Tlačítko|Button", "Název|Name",
+                                 "Délka|Length", "Navrženo|Designed", "Řádek|Row", "Sloupec|Column",
+                                 "Globální|Global", "Třetí|Third", "Etapa|Stage", "Rozsah|Range"}) {
+            const QString p = QString::fromUtf8(pair);
+            expected << p.section('|', 0, 0) + '|' + p;
+        }
+        expected.sort();
+        QCOMPARE(rows, expected);
+    }
 };
 VESK_TEST(TestLang)
 #include "tst_Lang.moc"

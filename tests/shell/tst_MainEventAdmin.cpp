@@ -294,14 +294,15 @@ private slots:
         QTemporaryDir dir;
         const QStringList questions{"Přepočítat výsledky závodníků z cílové fronty?",
                                     "Vytisknout výsledky závodníků z cílové fronty?",
-                                    "Načíst znovu ražení závodníků z logu?", "Načíst znovu cílové časy z logu?"};
+                                    "Načíst znovu ražení závodníků z logu?", "Načíst znovu cílové časy z logu?",
+                                    "Posunout start všech závodníků?"};
         QByteArray rows;
         for (const QString &q : questions)
             rows += (q + '|' + q + '|' + q + '\n').toUtf8();
         loadTable(dir.path(), rows, 1);
         Session s;
         s.boxes.always = mrNo;
-        for (const char *item : {"Recalculateresults1", "Printpreliminaryresults1", "ReadSIlog1", "ReadFTlog1"})
+        for (const char *item : {"Recalculateresults1", "Printpreliminaryresults1", "ReadSIlog1", "ReadFTlog1", "Movestarttime1"})
             s.run(item);
         QCOMPARE(s.boxes.texts, questions);
         loadTable(dir.path(), QByteArray(), 2);

@@ -34,8 +34,8 @@ TArchiveUpdateBase::TArchiveUpdateBase(const QString &caption, QWidget *parent) 
     QFont bold = btSelectArchiveFormat->font();
     bold.setBold(true);
     btSelectArchiveFormat->setFont(bold);
-    btUpdate = new QPushButton(QStringLiteral("Aktualizovat z databáze"), this);
-    btViewArchive = new QPushButton(QStringLiteral("Prohlížet archiv"), this);
+    btUpdate = new QPushButton(DesignedText("Aktualizovat z databáze", "Update from database"), this);
+    btViewArchive = new QPushButton(DesignedText("Prohlížet archiv", "View archive"), this);
     connect(btSelectArchiveFormat, &QPushButton::clicked, this, &TArchiveUpdateBase::btSelectArchiveFormatClick);
     connect(btViewArchive, &QPushButton::clicked, this, &TArchiveUpdateBase::btViewArchiveClick);
 }
@@ -101,7 +101,7 @@ void TArchiveUpdateBase::btViewArchiveClick()
 
 // ---- clubs
 
-TClubArchiveUpdateF::TClubArchiveUpdateF(QWidget *parent) : TArchiveUpdateBase(QStringLiteral("Archiv oddílů"), parent)
+TClubArchiveUpdateF::TClubArchiveUpdateF(QWidget *parent) : TArchiveUpdateBase(DesignedText("Archiv oddílů", "Clubs archive"), parent)
 {
     setObjectName(QStringLiteral("ClubArchiveUpdateF"));
     btSelectArchiveFile = new QPushButton(QStringLiteral("..."), this);
@@ -127,9 +127,10 @@ TPersonArchiveUpdateForm::TPersonArchiveUpdateForm(QWidget *parent)
     btSelectArchive = new QPushButton(QStringLiteral("..."), this);
     auto *extra = new QWidget(this);
     rgSearchType = new TRadioGroup(extra);
-    rgSearchType->setTitle(QStringLiteral("Hledat dle"));
-    rgSearchType->SetItems({QStringLiteral("Oddíl + registrační číslo"), QStringLiteral("Číslo el. průkazu")});
-    chbIncludeRentedCards = new QCheckBox(QStringLiteral("Zahrnout půjčené e-průkazy"), extra);
+    rgSearchType->setTitle(DesignedText("Hledat dle", "Search by"));
+    rgSearchType->SetItems({DesignedText("Oddíl + registrační číslo", "Club + registration number"),
+                            DesignedText("Číslo el. průkazu", "E-card number")});
+    chbIncludeRentedCards = new QCheckBox(DesignedText("Zahrnout půjčené e-průkazy", "Include rented e-cards"), extra);
     auto *box = new QVBoxLayout(extra);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(rgSearchType);

@@ -18,7 +18,7 @@ TArchiveViewer::TArchiveViewer(const QString &archiveFile, std::function<void()>
     : TKWMForm(parent), m_archiveFile(archiveFile), m_formatFile(formatFile), m_copy(std::move(copyCallback))
 {
     setObjectName(QStringLiteral("ArchiveViewer"));
-    setWindowTitle(QStringLiteral("Prohlížeč archivu"));
+    setWindowTitle(DesignedText("Prohlížeč archivu", "Archive viewer"));
     StringGrid1 = new QTableWidget(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -27,10 +27,10 @@ TArchiveViewer::TArchiveViewer(const QString &archiveFile, std::function<void()>
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setMinimumSectionSize(0);
     edFind = new QLineEdit(this);
-    btFind = new QPushButton(QStringLiteral("&Hledat"), this);
+    btFind = new QPushButton(DesignedText("&Hledat", "&Find"), this);
     btFind->setDefault(true);
     btFindNext = new QPushButton(QStringLiteral("Hledat další"), this);
-    btCopyToDb = new QPushButton(QStringLiteral("Kopírovat do databáze"), this);
+    btCopyToDb = new QPushButton(DesignedText("Kopírovat do databáze", "Copy to database"), this);
     btCopyToDb->setVisible(bool(m_copy));
 
     auto *bar = new QHBoxLayout;

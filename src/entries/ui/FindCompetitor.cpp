@@ -53,11 +53,11 @@ void SetRed(QLabel *label, bool red) { label->setStyleSheet(red ? QStringLiteral
 TFindCompetitorFrm::TFindCompetitorFrm(int classId, qint32 cardNo, QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("FindCompetitorFrm"));
-    setWindowTitle(QStringLiteral("Najdi závodníka"));
+    setWindowTitle(DesignedText("Najdi závodníka", "Find competitor"));
     edID = Edit("edID", this);
-    btVerify = Button(QStringLiteral("Zkontroluj ID"), "btVerify", this);
-    btFindFromClasses = Button(QStringLiteral("Najdi v kategoriích"), "btFindFromClasses", this);
-    btNew = Button(QStringLiteral("Vytvoř nového"), "btNew", this);
+    btVerify = Button(DesignedText("Zkontroluj ID", "Check ID"), "btVerify", this);
+    btFindFromClasses = Button(DesignedText("Najdi v kategoriích", "Find in classes"), "btFindFromClasses", this);
+    btNew = Button(DesignedText("Vytvoř nového", "Create new"), "btNew", this);
     gbCompetitor = new QGroupBox(QStringLiteral("Závodník"), this);
     gbCompetitor->setObjectName(QStringLiteral("gbCompetitor"));
     lbName = Label(QStringLiteral("Jméno"), "lbName", gbCompetitor);

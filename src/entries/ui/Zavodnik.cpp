@@ -83,7 +83,7 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     edName->setMaxLength(40);
     sbSave = new QToolButton(this);
     sbSave->setObjectName(QStringLiteral("sbSave"));
-    sbSave->setText(GetLangText(QStringLiteral("Uložit"), QStringLiteral("Save")));
+    sbSave->setText(DesignedText("Uložit", "Save"));
     sbSave->setToolTip(QStringLiteral("Uložit"));
     auto *top = new QHBoxLayout;
     top->addWidget(edID);
@@ -94,7 +94,7 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(PersonalPage(), QStringLiteral("Osobní údaje"));
+    PageControl1->addTab(PersonalPage(), DesignedText("Osobní údaje", "Personal data"));
     PageControl1->addTab(StartPage(), QStringLiteral("Start"));
     PageControl1->addTab(ResultsPage(), QStringLiteral("Výsledky"));
     PageControl1->setCurrentIndex(ResultsPageIndex);
@@ -194,7 +194,7 @@ QWidget *TFZavodnik::PersonalPage()
     grid->addWidget(edShortClub, 0, 1);
     grid->addWidget(edClubName, 0, 2);
     grid->addWidget(btClub, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Reg. č."), page), 1, 0);
+    grid->addWidget(new QLabel(DesignedText("Reg. č.", "Reg. No."), page), 1, 0);
     grid->addWidget(edNatCode, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Licence"), page), 2, 0);
     grid->addWidget(edLicence, 2, 1);
@@ -239,7 +239,7 @@ QWidget *TFZavodnik::ResultsPage()
     lbPoradi = new QLabel(page);
     lbPoradi->setObjectName(QStringLiteral("lbPoradi"));
     lbPoradi->setAutoFillBackground(true);
-    lbReturnCard = new QLabel(QStringLiteral("Vrátit průkaz"), page);
+    lbReturnCard = new QLabel(DesignedText("Vrátit průkaz", "Return card"), page);
     lbReturnCard->setObjectName(QStringLiteral("lbReturnCard"));
     lbReturnCard->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     lbReturnCard->setVisible(false);
@@ -256,13 +256,14 @@ QWidget *TFZavodnik::ResultsPage()
     for (QPushButton *b : {btDisk, btVzdal, btPrumer, btNestartoval})
         SetComponentTag(b, NoTranslateTag);
     btKlasifikovat = button("btKlasifikovat", QStringLiteral("Klasifikovat"));
-    btRecalculate = button("btRecalculate", QStringLiteral("Přepočítat"));
+    btRecalculate = button("btRecalculate", DesignedText("Přepočítat", "Recalculate"));
     btSplitTimes = button("btSplitTimes", QStringLiteral("Mezičasy"));
     btPunches = button("btPunches", QStringLiteral("Ražení"));
-    btPrint = button("btPrint", QStringLiteral("Tisk lístku"));
+    btPrint = button("btPrint", DesignedText("Tisk lístku", "Print ticket"));
     btCard = button("btCard", GetLangText(QStringLiteral("_C_Card"), QStringLiteral("Card")));
     SetComponentTag(btCard, NoTranslateTag);
-    btCard->setToolTip(QStringLiteral("Papírový průkaz"));
+    // The tag keeps the caption and the hint from the form's translation.
+    btCard->setToolTip(GetLangText(QStringLiteral("Papírový průkaz"), QStringLiteral("Paper card")));
     for (QLabel *l : {lbVysledek, lbPoradi})
         SetComponentTag(l, NoTranslateTag);
 
@@ -276,7 +277,7 @@ QWidget *TFZavodnik::ResultsPage()
     grid->addWidget(edCil, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("Kontrola"), page), 3, 0);
     grid->addWidget(edCheck, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Chyb"), page), 4, 0);
+    grid->addWidget(new QLabel(DesignedText("Chyb", "Mistakes"), page), 4, 0);
     grid->addWidget(edChyb, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Body"), page), 5, 0);
     grid->addWidget(edPoints, 5, 1);

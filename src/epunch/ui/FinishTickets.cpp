@@ -72,7 +72,7 @@ TFFinishTickets::TFFinishTickets(int channel, QWidget *parent)
     chbPrintSplitTimes->setObjectName(QStringLiteral("chbPrintSplitTimes"));
     chbPrintLogo = new QCheckBox(QStringLiteral("Tisk loga"), this);
     chbPrintLogo->setObjectName(QStringLiteral("chbPrintLogo"));
-    lbPocetListku = new QLabel(QStringLiteral("Počet lístků"), this);
+    lbPocetListku = new QLabel(DesignedText("Počet lístků", "Number of tickets"), this);
     lbPocetListku->setObjectName(QStringLiteral("lbPocetListku"));
     sePocetListku = new QSpinBox(this);
     sePocetListku->setObjectName(QStringLiteral("sePocetListku"));

@@ -37,17 +37,18 @@ const QString Section = QStringLiteral("MeasureTimes");
 TFFinishTimes::TFFinishTimes(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FFinishTimes"));
-    setWindowTitle(QStringLiteral("Měření cílových časů"));
+    setWindowTitle(DesignedText("Měření cílových časů", "Finish times measuring"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
 
     rgDevice = new TRadioGroup(this);
     rgDevice->setObjectName(QStringLiteral("rgDevice"));
-    rgDevice->setTitle(QStringLiteral("Zařízení"));
-    rgDevice->SetItems({QStringLiteral("Tlačítko"), QStringLiteral("Časomíra - COM"), QStringLiteral("Časomíra - soubor")});
+    rgDevice->setTitle(DesignedText("Zařízení", "Device"));
+    rgDevice->SetItems({DesignedText("Tlačítko", "Button"), DesignedText("Časomíra - COM", "Timer - COM"),
+                        DesignedText("Časomíra - soubor", "Timer - file")});
     btTime = new QPushButton(QStringLiteral("Zapsat čas"), this);
     btTime->setObjectName(QStringLiteral("btTime"));
-    chbCOMET = new QCheckBox(QStringLiteral("Číst"), this);
+    chbCOMET = new QCheckBox(DesignedText("Číst", "Read"), this);
     chbCOMET->setObjectName(QStringLiteral("chbCOMET"));
     chbCOMET->setChecked(true);
     seCOM = new QSpinBox(this);
@@ -63,8 +64,8 @@ TFFinishTimes::TFFinishTimes(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::
     cbDevices->setObjectName(QStringLiteral("cbDevices"));
     cbRound = new QComboBox(this);
     cbRound->setObjectName(QStringLiteral("cbRound"));
-    cbRound->addItems({QStringLiteral("Setiny uřezat"), QStringLiteral("Setiny zaokrouhlit"),
-                       QStringLiteral("Desetiny uřezat"), QStringLiteral("Desetiny zaokrouhlit")});
+    cbRound->addItems({DesignedText("Setiny uřezat", "Cut hundredths"), DesignedText("Setiny zaokrouhlit", "Round hundredths"),
+                       DesignedText("Desetiny uřezat", "Cut tenths"), DesignedText("Desetiny zaokrouhlit", "Round tenths")});
     lbTime = new QLabel(QStringLiteral("000.00"), this);
     lbTime->setObjectName(QStringLiteral("lbTime"));
     lbLastTime = new QLabel(QStringLiteral("000.00"), this);
@@ -87,12 +88,12 @@ TFFinishTimes::TFFinishTimes(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::
     };
     auto *grid = new QGridLayout(this);
     grid->addWidget(rgDevice, 0, 0, 3, 2);
-    grid->addWidget(label(QStringLiteral("COM"), seCOM), 0, 2);
+    grid->addWidget(label(DesignedText("COM", "COM"), seCOM), 0, 2);
     grid->addWidget(seCOM, 0, 3);
-    grid->addWidget(label(QStringLiteral("Kanál"), edChanel), 1, 2);
+    grid->addWidget(label(DesignedText("Kanál", "Channel"), edChanel), 1, 2);
     grid->addWidget(edChanel, 1, 3);
     grid->addWidget(chbCOMET, 2, 2, 1, 2);
-    grid->addWidget(label(QStringLiteral("Zařízení"), cbDevices), 3, 0);
+    grid->addWidget(label(DesignedText("Zařízení", "Device"), cbDevices), 3, 0);
     grid->addWidget(cbDevices, 3, 1, 1, 3);
     grid->addWidget(cbRound, 4, 0, 1, 4);
     grid->addWidget(lbTime, 5, 0);

@@ -26,9 +26,9 @@ QPointer<TFFinishTimesComet> g_cometWindow;
 TFFinishTimesComet::TFFinishTimesComet(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FFinishTimesComet"));
-    setWindowTitle(QStringLiteral("COMET"));
+    setWindowTitle(DesignedText("COMET", "COMET"));
     setModal(false);
-    chbCOMET = new QCheckBox(QStringLiteral("Číst"), this);
+    chbCOMET = new QCheckBox(DesignedText("Číst", "Read"), this);
     chbCOMET->setObjectName(QStringLiteral("chbCOMET"));
     chbCOMET->setChecked(true);
     seCOM = new QSpinBox(this);
@@ -47,9 +47,9 @@ TFFinishTimesComet::TFFinishTimesComet(QWidget *parent) : TKWMForm(parent, Qt::T
     lbxTimes = new QListWidget(this);
     lbxTimes->setObjectName(QStringLiteral("lbxTimes"));
 
-    auto *comLabel = new QLabel(QStringLiteral("COM"), this);
+    auto *comLabel = new QLabel(DesignedText("COM", "COM"), this);
     comLabel->setBuddy(seCOM);
-    auto *deviceLabel = new QLabel(QStringLiteral("Zařízení"), this);
+    auto *deviceLabel = new QLabel(DesignedText("Zařízení", "Device"), this);
     deviceLabel->setBuddy(cbDevices);
     auto *grid = new QGridLayout(this);
     grid->addWidget(chbCOMET, 0, 0);

@@ -81,10 +81,10 @@ TFViewECard::TFViewECard(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::Wind
     chbLog->setObjectName(QStringLiteral("chbLog"));
     chbLog->setGeometry(5, 74, 50, 20);
     chbLog->setChecked(true);
-    chbProcess = new QCheckBox(QStringLiteral("Zpracovat ihned"), this);
+    chbProcess = new QCheckBox(L("Zpracovat ihned", "Process immediately"), this);
     chbProcess->setObjectName(QStringLiteral("chbProcess"));
     chbProcess->setGeometry(57, 74, 115, 20);
-    chbTickets = new QCheckBox(QStringLiteral("Tisk lístečků"), this);
+    chbTickets = new QCheckBox(L("Tisk lístečků", "Print tickets"), this);
     chbTickets->setObjectName(QStringLiteral("chbTickets"));
     chbTickets->setGeometry(175, 74, 105, 20);
     chbTickets->setEnabled(false);

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vesk {
 
 
@@ -138,8 +140,11 @@ namespace {
 
 QString Tr(const QString &designed)
 {
-    // An empty text is no key of the table.
-    return designed.isEmpty() ? designed : GetLangText(designed, QString());
+    // Only a text with a letter is a key of the table: an empty one or a
+    // value the window shows ("0", "000.00") is no text of a language.
+    if (std::none_of(designed.cbegin(), designed.cend(), [](QChar c) { return c.isLetter(); }))
+        return designed;
+    return GetLangText(designed, QString());
 }
 
 void TranslateComponent(QObject *c)
@@ -202,14 +207,18 @@ void TranslateWindow(QWidget *form, bool translateCaptions)
         form->setWindowTitle(Tr(form->windowTitle()));
     const QList<QObject *> components = form->findChildren<QObject *>();
     for (QObject *c : components) {
-        if (auto *bb = qobject_cast<TBitBtn *>(c)) {
-            const QString caption = TBitBtn::KindCaption(bb->Kind());
-            if (!caption.isEmpty())
-                bb->setText(caption);
-        }
+        auto *bb = qobject_cast<TBitBtn *>(c);
+        const QString kindCaption = bb ? TBitBtn::KindCaption(bb->Kind()) : QString();
+        if (!kindCaption.isEmpty())
+            bb->setText(kindCaption);
         if (!translateCaptions || ComponentTag(c) == NoTranslateTag)
             continue;
-        TranslateComponent(c);
+        // A button of a kind has its caption in the current language already:
+        // only its hint is a designed text.
+        if (!kindCaption.isEmpty())
+            bb->setToolTip(Tr(bb->toolTip()));
+        else
+            TranslateComponent(c);
     }
 }
 

@@ -58,13 +58,13 @@ void CentreOnMainWindow(QWidget *dialog)
 TFInformDlg::TFInformDlg(QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("FInformDlg"));
-    setWindowTitle(QStringLiteral("Upozornění"));
+    setWindowTitle(DesignedText("Upozornění", "Warning"));
     setFixedSize(299, 93);
     Memo1 = NewMemo(this);
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setDefault(true);
-    chbText = new QCheckBox(QStringLiteral("Příště neozbrazovat"), this);
+    chbText = new QCheckBox(DesignedText("Příště neozbrazovat", "Do not show next time"), this);
     chbText->setObjectName(QStringLiteral("chbText"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
