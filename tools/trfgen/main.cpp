@@ -407,8 +407,10 @@ void forEachCall(const Source &s, const Wrappers &w, F f)
     for (qsizetype i = 0; i + 1 < t.size(); ++i) {
         if (t[i].kind != Token::Ident || !isPunct(t[i + 1], '('))
             continue;
-        // Not the definition or declaration of the wrapper itself.
-        if (i > 0 && (t[i - 1].kind == Token::Ident && t[i - 1].text != "return"))
+        // Not the definition or declaration of the wrapper itself ("QString
+        // L(...)"), though a statement word may stand before a call.
+        static const QSet<QByteArray> statementWords = {"return", "else", "throw", "co_return", "do"};
+        if (i > 0 && t[i - 1].kind == Token::Ident && !statementWords.contains(t[i - 1].text))
             continue;
         const Wrapper *wrapper = w.find(s.path, t[i].text);
         if (!wrapper)
