@@ -6,6 +6,7 @@
 #include "TestMain.h"
 #include "analysis/ui/AnalChar.h"
 #include "analysis/ui/AnalFaces.h"
+#include "analysis/ui/AnalImports.h"
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
 #include "analysis/ui/SelectRunners.h"
@@ -46,7 +47,9 @@
 #include "foundation/Lang.h"
 #include "foundation/ui/KWMForms.h"
 #include "foundation/ui/SmallDialogs.h"
+#include "maps/ui/LineType.h"
 #include "maps/ui/PlotrDef.h"
+#include "maps/ui/PlotrPohyb.h"
 #include "maps/ui/PrnToBmp.h"
 #include "maps/ui/SerPort.h"
 #include "online/ui/AppSrvForm.h"
@@ -313,7 +316,13 @@ private slots:
             [] { return new TFAnalLegs; },
             [] { return new TAnalTable; },
             [] { return new TFAnalFaces; },
+            [] { return new TFAnalImpSI; },
+            [&] { return new TFImportSim(cls); },
             [] { return new TFPlotrDef; },
+            [] { return new TFLineType; },
+            [] { return new TFLineSelect; },
+            [] { return new TMapPlotrPohybDlg(false, true); },
+            [] { return new TMapPlotrPohybDlg(true, false); },
             [] { return new TFSerPort; },
             [] { return new TFPrnToBmp; },
         };
