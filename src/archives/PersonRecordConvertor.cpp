@@ -20,25 +20,25 @@
 
 namespace vesk {
 
-std::function<QString(const QString &)> GetCountryShortHook;
-std::function<QString(const QString &)> GetCountryNameHook;
-
-QString GetCountryShort(const QString &countryName)
-{
-    if (GetCountryShortHook)
-        return GetCountryShortHook(countryName);
+std::function<QString(const QString &)> GetCountryShortHook = [](const QString &countryName) {
     QString code;
     FindInCountryArchive(QStringLiteral("countryName"), countryName, QStringLiteral("countryShort"), code);
     return code;
+};
+std::function<QString(const QString &)> GetCountryNameHook = [](const QString &countryShort) {
+    QString name;
+    FindInCountryArchive(QStringLiteral("countryShort"), countryShort, QStringLiteral("countryName"), name);
+    return name;
+};
+
+QString GetCountryShort(const QString &countryName)
+{
+    return GetCountryShortHook ? GetCountryShortHook(countryName) : QString();
 }
 
 QString GetCountryName(const QString &countryShort)
 {
-    if (GetCountryNameHook)
-        return GetCountryNameHook(countryShort);
-    QString name;
-    FindInCountryArchive(QStringLiteral("countryShort"), countryShort, QStringLiteral("countryName"), name);
-    return name;
+    return GetCountryNameHook ? GetCountryNameHook(countryShort) : QString();
 }
 
 namespace {

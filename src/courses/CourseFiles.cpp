@@ -154,9 +154,9 @@ public:
 
 TProtocolShown LastProtocolShown;
 
-ShowProtocolHook &ProtocolHook()
+TShowProtocolHook &ProtocolHook()
 {
-    static ShowProtocolHook hook;
+    static TShowProtocolHook hook;
     return hook;
 }
 
@@ -215,8 +215,29 @@ void EnsurePointObject(int number)
     CreatePointObject(number, type, QString(), (number % 10) * 10 + 50, (number / 10) * 10 + 20);
 }
 
+namespace {
+qint32 StoredCourses = 0;
+}
+
+TCourseImportTally CourseImportTally()
+{
+    return {RecordCount(rkControl), StoredCourses, RecordCount(rkClass)};
+}
+
+void ShowCourseImportSummary(const TCourseImportTally &before)
+{
+    const TCourseImportTally now = CourseImportTally();
+    const QString text = GetLangText(QStringLiteral("Import ukončen. Kontrol: %1, tratí: %2, kategorií: %3."),
+                                     QStringLiteral("Import finished. Controls: %1, courses: %2, classes: %3."))
+                             .arg(now.Controls - before.Controls)
+                             .arg(now.Courses - before.Courses)
+                             .arg(now.Classes - before.Classes);
+    MyMessageDlg(QString(), text, mtInformation, mbOK);
+}
+
 void StoreImportedCourse(const QString &name)
 {
+    ++StoredCourses;
     std::vector<quint8> imported(CourseBuf, CourseBuf + CourseBufSize);
     const qint32 r = FindCourseByName(CurrentStage, name);
     if (r <= 0) {
@@ -281,13 +302,14 @@ void ImportCoursesFromText()
     const bool chosen = ExecuteFileDialog(GetLangText(QStringLiteral("Import tratí"), QStringLiteral("Import of courses")),
                                           fileName, filter, GetDataFolder(), false);
     QDir::setCurrent(ProgramFolder());
-    if (chosen)
-        ImportCoursesFromTextFile(fileName);
+    const TCourseImportTally before = CourseImportTally();
+    if (chosen && ImportCoursesFromTextFile(fileName))
+        ShowCourseImportSummary(before);
 }
 
-ShowProtocolHook SetShowProtocolHook(ShowProtocolHook hook)
+TShowProtocolHook SetShowProtocolHook(TShowProtocolHook hook)
 {
-    ShowProtocolHook old = std::move(ProtocolHook());
+    TShowProtocolHook old = std::move(ProtocolHook());
     ProtocolHook() = std::move(hook);
     return old;
 }

@@ -55,11 +55,23 @@ void EnsurePointObject(int number);
 // the positions, lengths and counts of the existing course of that name.
 void StoreImportedCourse(const QString &name);
 
+// What the imports have brought so far: point objects made, courses stored
+// (new or replaced) and classes made.
+struct TCourseImportTally {
+    qint32 Controls = 0;
+    qint32 Courses = 0;
+    qint32 Classes = 0;
+};
+TCourseImportTally CourseImportTally();
+// The end of an import command: "Import finished." with what came in since
+// the tally `before`.
+void ShowCourseImportSummary(const TCourseImportTally &before);
+
 // The end of an import that reports team by team: the window of the
 // competitor side shows it; until then the shell hands the lines to the
 // report viewer. The default keeps them in LastProtocol.
-using ShowProtocolHook = std::function<void(const QString &title, const QStringList &lines)>;
-ShowProtocolHook SetShowProtocolHook(ShowProtocolHook hook);
+using TShowProtocolHook = std::function<void(const QString &title, const QStringList &lines)>;
+TShowProtocolHook SetShowProtocolHook(TShowProtocolHook hook);
 void ShowProtocol(const QString &title, const QStringList &lines);
 struct TProtocolShown {
     QString Title;

@@ -5,6 +5,8 @@
 // checks before a class or a course is deleted, and the relay teams a class
 // number brings. The record worked on is the one in the kind's buffer; the
 // routines say whether they wrote it.
+#include "courses/RelayTeams.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -32,8 +34,6 @@ constexpr qint64 ByteMax = 255;
 constexpr qint64 WordMax = 65535;
 // Pace in minutes per km, stored times 100 in 16 bits.
 constexpr qint64 PaceMax = WordMax / 100;
-// Relay teams of a class: the team key leaves three digits for the number.
-constexpr int MaxTeamsInClass = 999;
 // Combined legs a class record holds per stage.
 constexpr int MaxCombinedLegs = 10;
 // Omitted legs per stage and the highest leg number.

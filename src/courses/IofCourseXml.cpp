@@ -1,6 +1,7 @@
 #include "courses/IofCourseXml.h"
 
 #include "courses/CourseAccess.h"
+#include "courses/CourseFiles.h"
 #include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
 #include "courses/OcadVariants.h"
@@ -660,8 +661,10 @@ void ImportCoursesFromIofXml(int version)
     const bool chosen = ExecuteFileDialog(Lang("Import tratí", "Import of courses"), fileName, filter,
                                           GetDataFolder(), false);
     QDir::setCurrent(ProgramFolder());
-    if (chosen)
-        ReadIofXmlCourseFile(version, fileName);
+    const TCourseImportTally before = CourseImportTally();
+    // A relay stage ends with its own message about the assignment file.
+    if (chosen && ReadIofXmlCourseFile(version, fileName) && !StageRelay(CurrentStage))
+        ShowCourseImportSummary(before);
 }
 
 QByteArray IofXml2Text(QStringList &skipped)

@@ -100,7 +100,7 @@ void ClearClassRecord()
     SetU16(c, 1297, 150);
 }
 
-QString ClassKey(const QString &name) { return name.left(30); }
+QString ClassKey(const QString &name) { return name.left(ClassNameChars); }
 
 int ClassResultKind(const quint8 *cls, int s) { return ValidStageNo(s) ? cls[K::ResultKind(s)] : 0; }
 int ClassTimePrecision(const quint8 *cls, int s) { return ValidStageNo(s) ? cls[K::TimePrecision(s)] : 0; }

@@ -12,6 +12,8 @@
 namespace vesk {
 
 constexpr int ClassPenaltyMinutes = ClassField::PenaltyMinutes;
+// Characters of a class name in the record.
+constexpr int ClassNameChars = 30;
 
 void ClearClassRecord();
 // The name cut to 30 characters.

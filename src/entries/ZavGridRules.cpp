@@ -57,7 +57,6 @@ int EventWidth(int off, int fallback)
     return w > 0 ? w : fallback;
 }
 int ClubNameWidth() { return EventWidth(EventField::EventClubShortNameLength, 3); }
-int ClassNameWidth() { return EventWidth(EventField::EventClassLength, 6); }
 int NatCodeWidth() { return EventWidth(EventField::EventNatCodeLength, 4); }
 int NameWidth() { return EventWidth(EventField::EventNameLength, 25); }
 
@@ -363,7 +362,8 @@ TZavColumns BuildZavColumns(int layout, quint32 mask)
             def.Width = qMax(40, 8 * ClubNameWidth());
             def.MaxLen = ClubNameWidth();
             break;
-        case zcClass: def.MaxLen = ClassNameWidth(); break;
+        // A class is found by its whole name, whatever width the lists give it.
+        case zcClass: def.MaxLen = ClassNameChars; break;
         case zcNatCode:
             def.MaxLen = NatCodeWidth();
             def.Kind = VeskConfig.NatCodeNumeric ? zkDigits : zkText;

@@ -165,9 +165,6 @@ qint32 AssignUnknownCard(qint32 cardNo, int lane, const TCardReadout &readout, i
 qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, double finish, int lane,
                           const TCardReadout &readout)
 {
-    // Cards given to runs from here on get the station driver's firmware notice.
-    if (!CardFirmwareNoticeHook)
-        CardFirmwareNoticeHook = CheckSiCardFirmware;
     int missing = 0, shortfall = 0;
     qint32 runId = LoadRunByCardUse(CurrentStage, cardNo, cardUse) ? GetRecordId(rkRun) : 0;
     if (runId <= 0) {

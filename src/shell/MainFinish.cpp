@@ -1,6 +1,7 @@
 // The main window's finish desk: the finish and start queue windows, the
 // finish window and the readout commands of the Finish tools menu.
 #include "shell/MainForm.h"
+#include "shell/ProgramHooks.h"
 
 #include "devices/TicketPorts.h"
 #include "epunch/FinishQueue.h"
@@ -25,7 +26,8 @@ bool AskFirst(const char *czech, const char *english)
         == mrYes;
 }
 
-// The readout commands reach the open finish queue's rows.
+} // namespace
+
 void InstallFinishQueueRows()
 {
     if (!FinishQueueRowsHook)
@@ -34,8 +36,6 @@ void InstallFinishQueueRows()
             return w ? &w->Grid()->Rows() : nullptr;
         };
 }
-
-} // namespace
 
 void TMainForm::Finishqueue1Click()
 {

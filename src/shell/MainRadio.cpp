@@ -14,8 +14,6 @@ namespace vesk {
 
 void TMainForm::ReadSIRadio1Click()
 {
-    RadioSplitSender = SendSplitToClients;
-    ShowRadioSettingsHook = ShowSpectatorOptions;
     TFReadRadio *w = ShowRadioReaderWindow();
     QAction *item = m_items.value(QStringLiteral("ReadSIRadio1"));
     if (!w || !item)

@@ -45,12 +45,6 @@ void TMainForm::Classes2Click()
 
 void TMainForm::Duplicates1Click() { DuplicatesReport(false); }
 
-void TMainForm::ListOfNotFinished1Click()
-{
-    ReportListChooser = [](const QString &caption, const QStringList &items, int preselected) {
-        return SelectIndexFromList(caption, items, preselected);
-    };
-    NotFinishedReport(rkViewer);
-}
+void TMainForm::ListOfNotFinished1Click() { NotFinishedReport(rkViewer); }
 
 } // namespace vesk

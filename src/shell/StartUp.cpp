@@ -69,7 +69,18 @@
 #include "shell/AboutBox.h"
 #include "shell/MainForm.h"
 #include "shell/OptEvent.h"
+#include "shell/ProgramHooks.h"
 #include "shell/SingleInstance.h"
+#include "courses/Trate.h"
+#include "courses/ui/Seznam.h"
+#include "datastore/CourseRecord.h"
+#include "datastore/EntryChecks.h"
+#include "epunch/RadioReader.h"
+#include "epunch/SiCard.h"
+#include "epunch/ui/RadioReaderWindow.h"
+#include "online/AppSrv.h"
+#include "online/ui/ShowSplits.h"
+#include "reports/ControlLists.h"
 
 #include <QApplication>
 #include <QDir>
@@ -373,6 +384,52 @@ static void InstallDescriptionHooks()
     ImportControlPunchPatternsHook = [] { ImportControlPunchPatterns(); };
 }
 
+// The windows and routines the lower floors reach through hooks. A hook is
+// filled here once its window or routine exists; ProgramHooks lists every
+// hook and why one may still be empty.
+void InstallProgramHooks()
+{
+    // Reports of kind 1 and 2 open the viewer and print from here on.
+    InstallReportViewer();
+    InstallCourseFileHooks();
+    InstallDescriptionHooks();
+    InstallEntryWindows();
+    InstallStationCardReader();
+    InstallCardWindows();
+    InstallReadoutWindows();
+    InstallArchiveServices();
+    InstallAnalysisWindows();
+    InstallPlotterWindows();
+    InstallMapCommentsManager();
+    InstallMapLineHooks();
+    // The "Select class" and "Select club" lists of the grids.
+    InstallRecordListWindow();
+    // A new course gets its length, climb and control counts.
+    CalcCourseLengthClimbHook = [] { CalcCourseLengthClimb(CourseBuf, true, true); };
+    // Every card given to a run, typed or read, gets the firmware notice.
+    CardFirmwareNoticeHook = CheckSiCardFirmware;
+    InstallFinishQueueRows();
+    RadioSplitSender = SendSplitToClients;
+    ShowRadioSettingsHook = ShowSpectatorOptions;
+    ReportListChooser = [](const QString &caption, const QStringList &items, int preselected) {
+        return SelectIndexFromList(caption, items, preselected);
+    };
+}
+
+void InstallMainWindowHooks(TMainForm &window)
+{
+    TMainForm *main = &window;
+    TZavGrid::SaveEventHook = [main] { main->FileSave(); };
+    AnalysisOpenMapHook = [main](const QString &path) {
+        main->OpenMapTemplate(path, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
+    };
+    EntryServices.SaveEvent = [main] { main->FileSave(); };
+    EntryServices.SelectTextFromList = [](const QString &caption, const QStringList &items) {
+        return SelectTextFromList(caption, items);
+    };
+    InstallProtocolWindow();
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -432,19 +489,7 @@ int RunProgram(int argc, char *argv[])
 
     CreateAppDirectories();
     CreateVeskDirectories();
-    // Reports of kind 1 and 2 open the viewer and print from here on.
-    InstallReportViewer();
-    InstallCourseFileHooks();
-    InstallDescriptionHooks();
-    InstallEntryWindows();
-    InstallStationCardReader();
-    InstallCardWindows();
-    InstallReadoutWindows();
-    InstallArchiveServices();
-    InstallAnalysisWindows();
-    InstallPlotterWindows();
-    InstallMapCommentsManager();
-    InstallMapLineHooks();
+    InstallProgramHooks();
     if (!CheckDataFolderPathLength())
         return 0;
 
@@ -500,15 +545,11 @@ int RunProgram(int argc, char *argv[])
     // application options of the first start are open.
     TMainForm *window = mainForm.get();
     instance.Listen([window] { window->RestoreOnUserMessage(); });
-    TZavGrid::SaveEventHook = [window] { window->FileSave(); };
-    AnalysisOpenMapHook = [window](const QString &path) {
-        window->OpenMapTemplate(path, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
-    };
-    EntryServices.SaveEvent = [window] { window->FileSave(); };
-    EntryServices.SelectTextFromList = [](const QString &caption, const QStringList &items) {
-        return SelectTextFromList(caption, items);
-    };
-    InstallProtocolWindow();
+    InstallMainWindowHooks(*window);
+#ifndef NDEBUG
+    for (const QString &name : UnfilledProgramHooks())
+        WriteLog(QStringLiteral("Hook not filled at start-up: ") + name, 1);
+#endif
     if (splash)
         splash->StartSplashTimer();
     mainForm->PlaceToolBars(*ini);

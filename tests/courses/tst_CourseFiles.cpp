@@ -155,6 +155,53 @@ private slots:
         QCOMPARE(GetReal(CourseBuf, C::Length), 3.0);
     }
 
+    // Each import command ends saying what came in.
+    void importCommandsSayWhatCameIn_data()
+    {
+        QTest::addColumn<int>("format"); // 0 own text, 2 and 3 IOF XML
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text") << 0 << QByteArray("Name:A;Codes:1,31,32,21;\r\nName:B;Codes:31,33;\r\n")
+                              << "Import finished. Controls: 5, courses: 2, classes: 0.";
+        QTest::newRow("IOF XML 2")
+            << 2
+            << QByteArray("<CourseData><StartPoint><StartPointCode>S1</StartPointCode></StartPoint>"
+                          "<Control><ControlCode>31</ControlCode></Control>"
+                          "<FinishPoint><FinishPointCode>F1</FinishPointCode></FinishPoint>"
+                          "<Course><CourseName>A</CourseName><CourseVariation><StartPointCode>S1</StartPointCode>"
+                          "<CourseControl><ControlCode>31</ControlCode></CourseControl>"
+                          "<FinishPointCode>F1</FinishPointCode></CourseVariation></Course></CourseData>")
+            << "Import finished. Controls: 3, courses: 1, classes: 0.";
+        QTest::newRow("IOF XML 3")
+            << 3
+            << QByteArray("<CourseData iofVersion=\"3.0\"><RaceCourseData>"
+                          "<Control type=\"Start\"><Id>S1</Id></Control><Control><Id>31</Id></Control>"
+                          "<Control><Id>32</Id></Control><Control type=\"Finish\"><Id>F1</Id></Control>"
+                          "<Course><Name>A</Name><CourseControl type=\"Start\"><Control>S1</Control></CourseControl>"
+                          "<CourseControl type=\"Control\"><Control>31</Control></CourseControl>"
+                          "<CourseControl type=\"Finish\"><Control>F1</Control></CourseControl></Course>"
+                          "<Course><Name>B</Name><CourseControl type=\"Control\"><Control>32</Control>"
+                          "</CourseControl></Course></RaceCourseData></CourseData>")
+            << "Import finished. Controls: 4, courses: 2, classes: 0.";
+    }
+    void importCommandsSayWhatCameIn()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        const QString path = folders.writeFile(QStringLiteral("import.dat"), file);
+        const FileDialogRunner old = SetFileDialogRunner([&path](const TFileDialogRequest &, QString &chosen) {
+            chosen = path;
+            return true;
+        });
+        if (format == 0)
+            ImportCoursesFromText();
+        else
+            ImportCoursesFromIofXml(format);
+        SetFileDialogRunner(old);
+        QCOMPARE(ev->Messages, QStringList{message});
+    }
+
     void iof3Import()
     {
         if (iof.isEmpty())

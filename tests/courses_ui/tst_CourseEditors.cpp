@@ -18,6 +18,8 @@
 #include "foundation/ui/SmallDialogs.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -186,6 +188,70 @@ private slots:
         form = ShowClassesEditor(1);
         QCOMPARE(Cell(form->Grid, 4, 1), QStringLiteral("101"));
         QCOMPARE(Cell(form->Grid, 1, 2), QStringLiteral("H21Eli"));
+        CloseAndWait(form);
+    }
+
+    // An event without classes: Add and Ctrl+Insert make its first class.
+    void firstClassOfAnEventWithoutClasses()
+    {
+        for (const bool byKey : {false, true}) {
+            test::TFixtureEvent ev(folders.root());
+            QPointer<TfEditKateg> form = ShowClassesEditor(1);
+            TKategGrid *g = form->Grid;
+            Activate(form, g);
+            QCOMPARE(g->RowCount(), 1);
+            if (byKey)
+                QTest::keyClick(g, Qt::Key_Insert, Qt::ControlModifier);
+            else
+                form->BitBtnAdd->click();
+            QCOMPARE(ev.Messages, QStringList());
+            QCOMPARE(g->RowCount(), 2);
+            QCOMPARE(g->Row(), 1);
+            Type(g, 1, 1, QStringLiteral("H21"));
+            QVERIFY(FindClassByName(QStringLiteral("H21")) > 0);
+            // The second one is checked as usual.
+            form->BitBtnAdd->click();
+            form->BitBtnAdd->click();
+            QCOMPARE(ev.Messages, QStringList{"Current row is not valid"});
+            QCOMPARE(g->RowCount(), 3);
+            CloseAndWait(form);
+        }
+    }
+
+    // Every header text fits its column, and the header row is painted again
+    // after the course list that covered the grid has closed.
+    void headerRow()
+    {
+        test::TFixtureEvent ev(folders.root());
+        test::TCourseBuilder(QStringLiteral("A")).Codes({1, 31, 21}).Append();
+        ev.AddClass(QStringLiteral("H21"), 0);
+        QPointer<TfEditKateg> form = ShowClassesEditor(1);
+        TKategGrid *g = form->Grid;
+        Activate(form, g);
+        QFont font = g->horizontalHeader()->font();
+        font.setPixelSize(14);
+        for (int c = 1; c < g->ColCount(); ++c)
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(Cell(g, c, 0)) + 2 <= g->ColWidth(c), qPrintable(Cell(g, c, 0)));
+
+        QHeaderView *header = g->horizontalHeader();
+        QTimer::singleShot(20, [header] {
+            auto *list = qobject_cast<TF_Seznam *>(QApplication::activeModalWidget());
+            QVERIFY(list);
+            // What the window system asks of a covered window.
+            header->viewport()->repaint();
+            list->ListBox1->setCurrentRow(0);
+            list->BitBtn1->click();
+        });
+        Click(g, 2, 1);
+        QCOMPARE(Cell(g, 2, 1), QStringLiteral("A"));
+        const auto shown = [header] {
+            const QPoint at = header->mapTo(header->window(), QPoint(0, 0));
+            return header->screen()
+                ->grabWindow(header->window()->winId(), at.x(), at.y(), header->width(), header->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_COMPARE(shown(), header->grab().toImage().convertToFormat(QImage::Format_RGB32));
         CloseAndWait(form);
     }
 

@@ -14,6 +14,13 @@
 #include "entries/ui/TeamGrid.h"
 #include "entries/ui/ZavGrid.h"
 #include "foundation/Desktop.h"
+#include "courses/RecordList.h"
+#include "courses/ui/Seznam.h"
+#include "entries/EntryCommands.h"
+#include "reports/ControlLists.h"
+#include "reportcore/ReportPipeline.h"
+#include "reports/ui/RepoView.h"
+#include "reports/ui/View_Con.h"
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
@@ -24,6 +31,9 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 using namespace vesk;
@@ -59,6 +69,15 @@ void SetStart(qint32 run, double t)
     WritePackedTime(RunBuf, R::StartTime, p);
     SetU8(RunBuf, R::Runs, 1);
     WriteRecordInPlace(rkRun);
+}
+
+// A click as the window system delivers it: a window that a modal window
+// blocks does not get it.
+void ClickThroughTheWindow(QWidget *button)
+{
+    QWidget *window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(window, button->rect().center()));
 }
 
 } // namespace
@@ -161,11 +180,107 @@ private slots:
         QCOMPARE(form.JednGrid->RowKeys.size(), before + 1);
     }
 
+    // A fresh editor makes no competitor: its empty row becomes one when it
+    // is typed into; a class is typed by its whole name, an unknown one is
+    // chosen from the list.
+    void freshEditorTypesTheFirstCompetitor()
+    {
+        TFixtureEvent ev(folders.root());
+        for (const char *name : {"Men Elite", "Women"}) {
+            const qint32 cls = ev.AddClass(name, 0);
+            ev.EditClass(cls, [](quint8 *rec) { SetU16(rec, K::StageSet, 1); });
+        }
+        InstallRecordListWindow();
+        TfEditZavodnik form;
+        TJednGrid *g = form.JednGrid;
+        Activate(&form, g);
+        QCOMPARE(RecordCount(rkCompetitor), 0);
+        QCOMPARE(g->RowCount(), 2);
+        QCOMPARE(Cell(g, 1, 1), QString());
+
+        Type(g, g->ColOfCode(zcName), 1, QStringLiteral("Anna"));
+        QCOMPARE(RecordCount(rkCompetitor), 1);
+        QCOMPARE(Cell(g, 1, 1), QStringLiteral("1"));
+        QCOMPARE(Cell(g, g->ColOfCode(zcName), 1), QStringLiteral("Anna"));
+        const int classCol = g->ColOfCode(zcClass);
+        Type(g, classCol, 1, QStringLiteral("Men Elite"));
+        QCOMPARE(Cell(g, classCol, 1), QStringLiteral("Men Elite"));
+
+        QTimer::singleShot(20, [] {
+            auto *list = qobject_cast<TF_Seznam *>(QApplication::activeModalWidget());
+            QVERIFY(list);
+            QCOMPARE(list->windowTitle(), QStringLiteral("Select class"));
+            list->ListBox1->setCurrentRow(1);
+            list->BitBtn1->click();
+        });
+        Type(g, classCol, 1, QStringLiteral("Wom"));
+        QCOMPARE(Cell(g, classCol, 1), QStringLiteral("Women"));
+        QCOMPARE(ev.Messages, QStringList());
+        ShowRecordListHook = {};
+    }
+
+    void addInAFreshEditor()
+    {
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0);
+        ev.EditClass(h21, [](quint8 *rec) { SetU16(rec, K::StageSet, 1); });
+        TfEditZavodnik form;
+        Activate(&form, form.JednGrid);
+        form.btAdd->click();
+        QCOMPARE(ev.Messages, QStringList());
+        QCOMPARE(RecordCount(rkCompetitor), 1);
+        QCOMPARE(form.JednGrid->RowKeys.size(), 1);
+        // The added row has no class yet: the next Add waits for one.
+        form.btAdd->click();
+        QCOMPARE(ev.Messages, QStringList{"Current row is not valid"});
+        QCOMPARE(RecordCount(rkCompetitor), 1);
+    }
+
+    // A list opened while the modal editor is up (the duplicates after an
+    // import) can be used there, and stays when the editor closes.
+    void reportAboveTheEditor()
+    {
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0);
+        ev.EditClass(h21, [](quint8 *rec) { SetU16(rec, K::StageSet, 1); });
+        const ReportViewerHook oldViewer = SetReportViewer({});
+        InstallReportViewer();
+        EntryServices.DuplicatesReport = [] { DuplicatesReport(false); };
+        QPointer<Tfm_repo> viewer;
+        double zoomBefore = 0, zoomAfter = 0;
+        QTimer::singleShot(50, [&] {
+            TfEditZavodnik *editor = CompetitorsEditorWindow();
+            QVERIFY(editor);
+            EntryServices.DuplicatesReport();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *repo = qobject_cast<Tfm_repo *>(w))
+                    viewer = repo;
+            if (viewer) {
+                QVERIFY(QTest::qWaitForWindowExposed(viewer));
+                zoomBefore = viewer->View->Zoom;
+                ClickThroughTheWindow(viewer->btZoomMinus);
+                zoomAfter = viewer->View->Zoom;
+            }
+            editor->close();
+        });
+        OpenCompetitorsEditor();
+        EntryServices.DuplicatesReport = nullptr;
+        SetReportViewer(oldViewer);
+        QVERIFY(viewer);
+        QCOMPARE(zoomAfter, zoomBefore / 2);
+        QVERIFY(viewer->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        ClickThroughTheWindow(viewer->btZoomPlus);
+        QCOMPARE(viewer->View->Zoom, zoomBefore);
+        viewer->close();
+        QTRY_VERIFY(viewer.isNull());
+    }
+
     void relayStageOpensOnTeams()
     {
         TFixtureEvent ev(folders.root());
         SetStageRelay(1, true);
-        const qint32 r2 = ev.AddClass("R2", TCourseBuilder("C2", 2).Codes({1, 31, 21}).Append());
+        const qint32 r2 = ev.AddClass("R2", TCourseBuilder("C2", 2).Codes({1, 31, 21}).Append(), 1);
         ev.EditClass(r2, [](quint8 *cls) { SetU16(cls, K::StageSet, 1); });
         LastClassId = r2;
         TfEditZavodnik form;

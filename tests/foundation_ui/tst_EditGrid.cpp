@@ -4,6 +4,7 @@
 #include "foundation/ui/EditGrid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -37,9 +38,11 @@ public:
         }
         SetRowCount(count + 1);
     }
+    QString header = QStringLiteral("head");
+    int blankHeader = 0; // the column whose header is empty
     void GetCellText(int col, int row, QString &text) override
     {
-        text = row == 0 ? QStringLiteral("head%1").arg(col)
+        text = row == 0 ? (col == blankHeader ? QString() : header + QString::number(col))
                : col == 0 ? QString::number(row)
                           : rows.value(row - 1).value(col - 1);
     }
@@ -152,6 +155,43 @@ private slots:
         QTest::keyClick(keyTarget(), Qt::Key_Insert, Qt::ControlModifier);
         QCOMPARE(m_grid->RowCount(), 10);
         QCOMPARE(m_grid->appended, 1);
+    }
+
+    // A grid without rows has no row to refuse: Ctrl+Insert makes the first,
+    // even for a descendant that finds every row invalid.
+    void firstRowOfAnEmptyGrid()
+    {
+        m_grid->ColKind[0] = TMyEditGrid::RowsInsert;
+        m_grid->Fill(0, 3);
+        m_grid->valid = false;
+        MessageRecorder rec;
+        QTest::keyClick(keyTarget(), Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(rec.shown.empty());
+        QCOMPARE(m_grid->RowCount(), 2);
+        QCOMPARE(m_grid->appended, 1);
+    }
+
+    // A column is never narrower than its header: set narrower, loaded
+    // narrower, or left at a narrow default width.
+    void columnsAreAsWideAsTheirHeaders()
+    {
+        m_grid->header = QStringLiteral("A rather long title");
+        QFont font = m_grid->horizontalHeader()->font();
+        font.setPixelSize(14);
+        const int text = QFontMetrics(font).horizontalAdvance(m_grid->header + QStringLiteral("1"));
+        m_grid->SetColWidth(1, 10);
+        QVERIFY(m_grid->ColWidth(1) >= text + 2);
+        m_grid->horizontalHeader()->setDefaultSectionSize(20);
+        m_grid->SetColCount(6);
+        m_window->hide();
+        m_window->show();
+        for (int c = 1; c < m_grid->ColCount(); ++c)
+            QVERIFY(m_grid->ColWidth(c) >= text + 2);
+        // A column without a header text keeps the width it is given.
+        m_grid->header = QStringLiteral("-");
+        m_grid->blankHeader = 2;
+        m_grid->SetColWidth(2, 10);
+        QVERIFY(m_grid->ColWidth(2) < text);
     }
 
     void keyFilterByKind_data()

@@ -10,6 +10,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
@@ -183,6 +186,34 @@ private slots:
         QCOMPARE(second.grid->ColWidth(2), 123);
         auto reg = RegistrySettings();
         QCOMPARE(reg->value(QStringLiteral("Grids/TFormTestGrid/width2")).toInt(), 123);
+    }
+
+    // A laid-out window larger than the free screen area scrolls and fits;
+    // one that fits is left as it is.
+    void tooLargeWindowScrolls()
+    {
+        const QRect screen(0, 0, 1366, 768);
+        TKWMForm small;
+        (new QVBoxLayout(&small))->addWidget(new QLabel(QStringLiteral("x")));
+        QVERIFY(!small.FitIntoArea(screen));
+        QVERIFY(!small.FormScrollArea());
+
+        TKWMForm form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *tall = new QWidget;
+        tall->setMinimumSize(880, 800);
+        layout->addWidget(tall);
+        auto *last = new QPushButton(QStringLiteral("OK"));
+        layout->addWidget(last);
+        QVERIFY(form.FitIntoArea(screen));
+        QVERIFY(form.FormScrollArea());
+        QVERIFY(form.FormScrollArea()->isAncestorOf(last));
+        QVERIFY(form.height() < screen.height() && form.width() <= screen.width());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(last->visibleRegion().isEmpty());
+        form.FormScrollArea()->ensureWidgetVisible(last);
+        QVERIFY(!last->visibleRegion().isEmpty());
     }
 };
 VESK_TEST(TestKWMForms)

@@ -491,8 +491,8 @@ private slots:
         QVERIFY(s.form->AskSaveBeforeClosing());
         QCOMPARE(s.boxes.confirmations, QStringList{"VESK: Save data before closing?"});
 
-        // The window itself: caption, buttons from the left, Cancel keeps the
-        // program open.
+        // The window itself: caption, buttons from the left; Enter answers
+        // Cancel, which keeps the program open and saves nothing.
         const MessageDlgAnswerer recorder = SetConfirmationAnswerer({});
         s.form->show();
         QString title;
@@ -504,7 +504,7 @@ private slots:
             title = dlg->windowTitle();
             for (QPushButton *b : {dlg->btn3, dlg->btn2, dlg->btn1})
                 buttons << (b->isVisible() ? b->text() : QString());
-            QTest::mouseClick(dlg->btn1, Qt::LeftButton);
+            QTest::keyClick(dlg, Qt::Key_Return);
         });
         const bool closed = s.form->close();
         SetConfirmationAnswerer(recorder);

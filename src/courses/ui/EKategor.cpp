@@ -242,8 +242,8 @@ bool TKategGrid::IsCellValid(int col)
     if (col != 1)
         return true;
     TKeepBuffer keep(rkClass);
-    ReadRowClass(Row());
-    return !ClassName().trimmed().isEmpty();
+    // A row without a class (an event with none yet) holds nothing to refuse.
+    return !ReadRowClass(Row()) || !ClassName().trimmed().isEmpty();
 }
 
 // ---- the grids of one class per row

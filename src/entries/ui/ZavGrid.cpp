@@ -94,7 +94,9 @@ void TZavGrid::SetCellText(int col, int row, const QString &text)
 
 bool TZavGrid::IsCellValid(int col)
 {
-    return IsZavCellValid(Columns.CodeOfCol(col), RowKey(Row()));
+    // The empty row of a grid without runs holds nothing to refuse.
+    const QString key = RowKey(Row());
+    return key.isEmpty() || IsZavCellValid(Columns.CodeOfCol(col), key);
 }
 
 void TZavGrid::LoadRows()
@@ -156,12 +158,19 @@ TJednGrid::TJednGrid(QWidget *parent) : TZavGrid(parent)
     ColKind[0] = RowsInsert | RowsDelete;
     horizontalHeader()->setDefaultSectionSize(60);
     BuildColumns(zlEntries);
+    // An event without competitors shows one empty row; the competitor is
+    // made when something is typed into it (SetCellText), not on opening.
     LoadRows();
-    if (RecordCount(rkCompetitor) == 0)
-        AppendRowRecord();
     connect(this, &QTableWidget::cellClicked, this, [this] { GridClick(); });
     if (Columns.FirstCol > 0)
         GotoCell(Columns.FirstCol, qMax(Row(), 1));
+}
+
+void TJednGrid::SetCellText(int col, int row, const QString &text)
+{
+    if (row == 1 && RowKeys.isEmpty() && State().Filter == zfAll && !text.trimmed().isEmpty())
+        AddRowKey(AppendZavCompetitor());
+    TZavGrid::SetCellText(col, row, text);
 }
 
 void TJednGrid::AppendRowRecord()

@@ -58,6 +58,8 @@ class TJednGrid : public TZavGrid {
     Q_OBJECT
 public:
     explicit TJednGrid(QWidget *parent = nullptr);
+    // Typing into the empty row of a grid without runs makes its competitor.
+    void SetCellText(int col, int row, const QString &text) override;
     void AppendRowRecord() override;
     void DeleteRowRecord() override;
 };

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -170,7 +171,35 @@ void TMyEditGrid::SetColWidth(int col, int width)
     if (col == 0)
         verticalHeader()->setFixedWidth(width);
     else
-        setColumnWidth(col - 1, width);
+        setColumnWidth(col - 1, std::max(width, HeaderTextWidth(col)));
+}
+
+int TMyEditGrid::HeaderTextWidth(int col)
+{
+    QString text;
+    GetCellText(col, 0, text);
+    if (text.isEmpty())
+        return 0;
+    // The font and the left indent DrawCellText gives row 0, and a small margin.
+    QFont font = horizontalHeader()->font();
+    font.setPixelSize(HeaderPixelSize);
+    return QFontMetrics(font).horizontalAdvance(text) + 2 + 4;
+}
+
+void TMyEditGrid::FitColumnsToHeaders()
+{
+    for (int c = 1; c < ColCount(); ++c) {
+        const int wanted = HeaderTextWidth(c);
+        if (columnWidth(c - 1) < wanted)
+            setColumnWidth(c - 1, wanted);
+    }
+}
+
+void TMyEditGrid::showEvent(QShowEvent *event)
+{
+    // Columns a descendant never sized take the default width.
+    FitColumnsToHeaders();
+    QTableWidget::showEvent(event);
 }
 
 int TMyEditGrid::TopRow() const
@@ -271,8 +300,11 @@ void TMyEditGrid::SetCellTextQuietly(int col, int row, const QString &text)
     m_drawingSuppressed = true;
     SetCellText(col, row, text);
     m_drawingSuppressed = false;
-    // Whatever was painted meanwhile was left empty.
+    // Whatever was painted meanwhile (a list the cell opened covered the
+    // grid) was left empty, the header rows too.
     viewport()->update();
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
 }
 
 void TMyEditGrid::CommitEdit()
@@ -524,6 +556,9 @@ void TMyEditGrid::currentChanged(const QModelIndex &current, const QModelIndex &
 
 bool TMyEditGrid::IsRowValid()
 {
+    // Without a current row (a grid with no rows yet) there is nothing to check.
+    if (Row() < 1)
+        return true;
     for (int c = 1; c < ColCount(); ++c) {
         if (!IsCellValid(c)) {
             MyMessageDlg(QString(),
@@ -644,7 +679,7 @@ void TMyEditGrid::DrawCellText(const QString &text)
             color = TextColor;
         if (row == 0) {
             QFont f = p->font();
-            f.setPixelSize(14);
+            f.setPixelSize(HeaderPixelSize);
             p->setFont(f);
         }
         p->setPen(color);

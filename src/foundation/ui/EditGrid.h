@@ -82,7 +82,12 @@ public:
     int Row() const;
     int Col() const;
     int ColWidth(int col) const;
+    // A data column is never narrower than its header text.
     void SetColWidth(int col, int width);
+    // The width the header text of a data column needs; 0 without a text.
+    int HeaderTextWidth(int col);
+    // Widens every data column narrower than its header text.
+    void FitColumnsToHeaders();
     // The first visible data row.
     int TopRow() const;
     void SetTopRow(int row);
@@ -141,6 +146,9 @@ public:
     QString GridClassName() const;
 
 protected:
+    // Pixel size of the header texts (row 0).
+    static constexpr int HeaderPixelSize = 14;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     // The second click of a double click toggles a check box again and
     // opens nothing else in the cells that are clicked, not edited.

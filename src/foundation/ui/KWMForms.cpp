@@ -15,7 +15,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -313,6 +318,75 @@ void TKWMForm::done(int result)
     if (!m_inClose && isVisible())
         FormClose();
     QDialog::done(result);
+}
+
+void TKWMForm::setVisible(bool visible)
+{
+    if (visible && !isVisible() && isWindow() && !m_scrollArea) {
+        QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (shown)
+            FitIntoArea(shown->availableGeometry());
+    }
+    QDialog::setVisible(visible);
+}
+
+bool TKWMForm::FitIntoArea(const QRect &available)
+{
+    // Only a layout moves its widgets along safely; a window that places its
+    // controls itself keeps them.
+    QLayout *contents = layout();
+    if (m_scrollArea || !contents || !isWindow())
+        return false;
+    contents->activate();
+    QSize need = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
+    need = need.expandedTo(minimumSizeHint()).expandedTo(minimumSize());
+    // The frame is not known before the first show: room for a title bar.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.width() <= 0 || frame.height() <= 0)
+        frame = QSize(8, 32);
+    const QSize room = available.size() - frame;
+    if (need.width() <= room.width() && need.height() <= room.height())
+        return false;
+
+    // Moving the widgets takes the focus from them: it goes back after.
+    QPointer<QWidget> focused = focusWidget();
+    auto *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("FormContents"));
+    inner->setLayout(contents); // takes the layout and its widgets
+    inner->setMinimumSize(need);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("FormScrollArea"));
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setWidget(inner);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scrollArea);
+    m_scrollArea->show();
+    if (focused)
+        focused->setFocus();
+
+    // The bar of one direction takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const bool tall = need.height() > room.height();
+    const bool wide = need.width() + (tall ? bar : 0) > room.width();
+    const QSize fitted(qMin(need.width() + (tall ? bar : 0), room.width()),
+                       qMin(need.height() + (wide ? bar : 0), room.height()));
+    setMinimumSize(QSize(0, 0));
+    setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    resize(fitted);
+    // A placed window is kept inside the free area (the title bar stays
+    // reachable); an unplaced one is centred within it by the dialog.
+    if (!testAttribute(Qt::WA_Moved))
+        return true;
+    QRect placed(pos(), fitted + frame);
+    if (placed.bottom() > available.bottom())
+        placed.moveBottom(available.bottom());
+    if (placed.right() > available.right())
+        placed.moveRight(available.right());
+    move(qMax(placed.left(), available.left()), qMax(placed.top(), available.top()));
+    return true;
 }
 
 void TKWMForm::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QButtonGroup;
+class QScrollArea;
 
 namespace vesk {
 
@@ -90,6 +91,14 @@ public:
     static void LoadSaveGridWidths(QObject *component, int mode);
 
     void done(int result) override;
+    void setVisible(bool visible) override;
+
+    // A laid-out window larger than the free area of its screen shows its
+    // contents in a scroll area and is made to fit; true when it did so.
+    // The first show does it with the screen's free area.
+    bool FitIntoArea(const QRect &available);
+    // The scroll area FitIntoArea made, or null.
+    QScrollArea *FormScrollArea() const { return m_scrollArea; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -100,6 +109,7 @@ protected:
 private:
     bool m_created = false;
     bool m_inClose = false;
+    QScrollArea *m_scrollArea = nullptr;
 };
 
 } // namespace vesk

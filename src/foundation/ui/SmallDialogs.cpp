@@ -188,6 +188,9 @@ int ShowConfirmationDlg(const QString &caption, const QString &msg, TMsgDlgType 
         dlg.SetButton(dlg.btn3, yes, mrYes);
         dlg.SetButton(dlg.btn2, no, mrNo);
         dlg.SetButton(dlg.btn1, GetLangText(QStringLiteral("Storno"), QStringLiteral("Cancel")), mrCancel);
+        // Enter must neither save nor drop anything unasked: Cancel is the default.
+        dlg.btn1->setDefault(true);
+        dlg.btn1->setFocus();
     } else if (buttons == (mbYes | mbNo)) {
         dlg.SetButton(dlg.btn2, yes, mrYes);
         dlg.SetButton(dlg.btn1, no, mrNo);

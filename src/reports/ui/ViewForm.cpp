@@ -5,6 +5,7 @@
 #include "foundation/Prompts.h"
 #include "reports/ui/View_Con.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMdiArea>
@@ -65,10 +66,19 @@ void TViewScrollBar::ScrollBarChange()
         m_owner->View->ScrollHorzTo(value());
 }
 
-Tfm_view::Tfm_view(QWidget *owner) : TKWMForm(owner)
+namespace {
+// A modal window blocks every window that is not its own, so a viewer opened
+// while one is up belongs to it.
+QWidget *ModalWindow() { return QApplication::activeModalWidget(); }
+} // namespace
+
+Tfm_view::Tfm_view(QWidget *owner) : TKWMForm(ModalWindow() ? ModalWindow() : owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const bool mdi = !ViewerMdiArea.isNull();
+    m_aboveModal = parentWidget() && parentWidget() == ModalWindow();
+    if (m_aboveModal)
+        parentWidget()->installEventFilter(this);
+    const bool mdi = !ViewerMdiArea.isNull() && !m_aboveModal;
     if (!mdi)
         setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     setAutoFillBackground(true);
@@ -190,6 +200,22 @@ void Tfm_view::resizeEvent(QResizeEvent *event)
     }
     LastWidth = width();
     LastHeight = height();
+}
+
+bool Tfm_view::eventFilter(QObject *watched, QEvent *event)
+{
+    // The modal window ends: the viewer stays open, now with the main window.
+    if (m_aboveModal && watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous()) {
+        m_aboveModal = false;
+        watched->removeEventFilter(this);
+        const QRect placed = geometry();
+        const bool shown = isVisible();
+        setParent(ViewerMainWindow.data(), windowFlags());
+        setGeometry(placed);
+        if (shown)
+            show();
+    }
+    return TKWMForm::eventFilter(watched, event);
 }
 
 void Tfm_view::closeEvent(QCloseEvent *event)

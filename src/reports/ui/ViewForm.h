@@ -75,13 +75,18 @@ public:
     // The window or its MDI frame when it has one.
     QWidget *Frame();
 
+    // Opened while a modal window was up: it stands above that window.
+    bool AboveModalWindow() const { return m_aboveModal; }
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
     bool m_closeConfirmed = false;
+    bool m_aboveModal = false;
 };
 
 } // namespace vesk
