@@ -1,5 +1,7 @@
 #include "shell/ProgramHooks.h"
 
+#include "analysis/AnalysisImports.h"
+#include "analysis/ui/AnalImports.h"
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
 #include "archives/Archive.h"
@@ -21,16 +23,14 @@
 #include "datastore/EntryChecks.h"
 #include "datastore/EventWorkFiles.h"
 #include "descriptions/ui/ViewPikto.h"
+#include "devices/ComPorts.h"
 #include "entries/ClubAccounts.h"
-#include "entries/CompetitorResult.h"
 #include "entries/EntryCommands.h"
-#include "entries/RunPunches.h"
 #include "entries/StartDraw.h"
 #include "entries/ZavGridRules.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/ZavGrid.h"
 #include "entries/ui/Zavodnik.h"
-#include "devices/ComPorts.h"
 #include "epunch/RadioReader.h"
 #include "epunch/ReadoutCommands.h"
 #include "epunch/ReadoutProcessing.h"
@@ -42,9 +42,14 @@
 #include "foundation/MapWindow.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
+#include "maps/CourseDrawing.h"
 #include "maps/DevicePorts.h"
+#include "maps/DeviceStart.h"
+#include "maps/LineDrawing.h"
+#include "maps/LineStyles.h"
 #include "maps/MapComments.h"
 #include "maps/MapOutputDevice.h"
+#include "maps/ui/LineType.h"
 #include "online/SplitClient.h"
 #include "platform/db/DbBackend.h"
 #include "reports/ControlLists.h"
@@ -65,7 +70,7 @@ using db::OnLockWait;
 
 const std::vector<TProgramHook> &ProgramHooks()
 {
-    // One line per hook, in the order of their headers. The third text says
+    // One line per hook. The third text says
     // why the hook may still be empty after the start-up; a hook without it
     // is filled by the start-up or holds its own routine from the start.
     static const std::vector<TProgramHook> hooks = {
@@ -103,11 +108,6 @@ const std::vector<TProgramHook> &ProgramHooks()
         {VESK_HOOK(ClubArchiveServices.FindClubInArchive)},
         {VESK_HOOK(ClubArchiveServices.ShowArchiveViewer)},
         {VESK_HOOK(ClubArchiveServices.ArchiveFormatFileName)},
-        {VESK_HOOK(ResultServices.CheckRun)},
-        {VESK_HOOK(ResultServices.WriteResult)},
-        {VESK_HOOK(ResultServices.PlaceInClass)},
-        {VESK_HOOK(ResultServices.OvertimePenalty)},
-        {VESK_HOOK(ResultServices.AppendChangeLog)},
         {VESK_HOOK(EntryServices.ImportPersons)},
         {VESK_HOOK(EntryServices.ImportTeams)},
         {VESK_HOOK(EntryServices.ImportPersonRegistrations)},
@@ -120,7 +120,6 @@ const std::vector<TProgramHook> &ProgramHooks()
         {VESK_HOOK(EntryServices.ShowEventAdminOptions)},
         {VESK_HOOK(EntryServices.ArchiveFileFilter)},
         {VESK_HOOK(EntryServices.SelectTextFromList)},
-        {VESK_HOOK(RecheckRunPunchesHook)},
         {VESK_HOOK(DrawSeedHook), "tests fix the draw through it; empty seeds the draw from the clock"},
         {VESK_HOOK(ShowProtocolHook)},
         {VESK_HOOK(FindPersonInArchiveHook)},
@@ -169,15 +168,15 @@ const std::vector<TProgramHook> &ProgramHooks()
         {VESK_HOOK(ShowPunchEditDlgHook)},
         {VESK_HOOK(ExportControlPunchPatternsHook)},
         {VESK_HOOK(ImportControlPunchPatternsHook)},
-        {VESK_HOOK(TakeCoordinatesByPlotter), "taking co-ordinates by plotter is not built yet"},
+        {VESK_HOOK(TakeCoordinatesByPlotter)},
         {VESK_HOOK(ShowPlotterDriverDialog)},
         {VESK_HOOK(ShowPrintToBmpDialog)},
         {VESK_HOOK(ShowCommentList), "the comment list window is not built yet"},
-        {VESK_HOOK(ShowImportForeignResults), "the imports of foreign result files are not built yet"},
-        {VESK_HOOK(ImportResultsWithSplits), "the imports of foreign result files are not built yet"},
-        {VESK_HOOK(ImportSweSplitTimes), "the imports of foreign result files are not built yet"},
-        {VESK_HOOK(ImportWocTextSplits), "the imports of foreign result files are not built yet"},
-        {VESK_HOOK(ImportWocCsvSplits), "the imports of foreign result files are not built yet"},
+        {VESK_HOOK(ShowImportForeignResults)},
+        {VESK_HOOK(ImportResultsWithSplits)},
+        {VESK_HOOK(ImportSweSplitTimes)},
+        {VESK_HOOK(ImportWocTextSplits)},
+        {VESK_HOOK(ImportWocCsvSplits)},
         {VESK_HOOK(ShowAnalysisOptions)},
         {VESK_HOOK(ShowAnalysisTableHook)},
         {VESK_HOOK(ShowAnalysisChartHook)},
@@ -192,6 +191,14 @@ const std::vector<TProgramHook> &ProgramHooks()
         {VESK_HOOK(SetMapBitmapOffset)},
         {VESK_HOOK(ToolMapShowCurrentCourseInfo)},
         {VESK_HOOK(ToolMapUpdateFromEvent)},
+        {VESK_HOOK(AnalysisImportUpdateFromEventHook)},
+        {VESK_HOOK(AnalysisOpenMapHook)},
+        {VESK_HOOK(CommentLinesVisibleHook), "the map window's comment filters are not built yet"},
+        {VESK_HOOK(DrawDescriptionsOnMap), "the description sets are not built yet"},
+        {VESK_HOOK(EditLineStyleHook)},
+        {VESK_HOOK(ShowLineSelectHook)},
+        {VESK_HOOK(ShowPlotterMoveDialog)},
+        {VESK_HOOK(SelectRunnerTextHook)},
     };
     return hooks;
 }
