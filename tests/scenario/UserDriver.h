@@ -177,7 +177,7 @@ T *NewWindow(const QList<QPointer<T>> &before)
 }
 
 // Every prompt of the program, recorded; answers come from rules that name a
-// part of the text, unexpected boxes get their first button.
+// part of the text, unexpected boxes get the answer that changes least.
 class TPrompts {
 public:
     struct TShown {
@@ -287,6 +287,13 @@ private:
             return a;
         }
         Boxes.push_back({msg, type, false});
+        // A question nobody planned gets the careful answer: change nothing.
+        if (buttons & mbNo)
+            return mrNo;
+        if (buttons & mbOK)
+            return mrOk;
+        if (buttons & mbCancel)
+            return mrCancel;
         return AutoMessageAnswer(buttons);
     }
 

@@ -176,10 +176,11 @@ class TestRaceDay : public QObject {
     {
         const QString unplanned = m_prompts->Unplanned(m_mark);
         m_prompts->ClearExpectations();
-        const QStringList faults = std::exchange(m_faults, {});
-        m_noted = !faults.isEmpty() || !unplanned.isEmpty();
+        QStringList faults = std::exchange(m_faults, {});
+        if (!unplanned.isEmpty())
+            faults << unplanned;
+        m_noted = !faults.isEmpty();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
-        QVERIFY2(unplanned.isEmpty(), qPrintable(unplanned));
     }
     TfEditKateg *classesEditor() const { return TopLevel<TfEditKateg>(); }
     // What the step asked so far, for the failure messages.
@@ -216,6 +217,43 @@ class TestRaceDay : public QObject {
         QVERIFY2(m_form, "the start-up ended without a main window");
         QVERIFY(m_form->isVisible());
         QApplication::setActiveWindow(m_form.get());
+    }
+
+    // What the organiser sees of the event: each class with its course, the
+    // finish queue's rows and the competitors' rows, cell by cell.
+    struct TEventView {
+        QStringList Classes, Queue, Competitors;
+    };
+    static QString RowText(TMyEditGrid *grid, int row)
+    {
+        QStringList cells;
+        for (int col = 1; col < grid->ColCount(); ++col)
+            cells << Cell(grid, col, row).trimmed();
+        return cells.join(QLatin1Char('|'));
+    }
+    void lookAtTheEvent(TEventView &view)
+    {
+        run("Classes1");
+        TfEditKateg *classes = classesEditor();
+        QVERIFY2(classes, "Course setting > Classes opened no classes editor");
+        for (int row = 1; row < classes->Grid->RowCount(); ++row)
+            view.Classes << Cell(classes->Grid, 1, row).trimmed() + QLatin1Char(':') + Cell(classes->Grid, 2, row).trimmed();
+        view.Classes.sort();
+        classes->close();
+
+        run("Finishqueue1");
+        TFFinishQueue *queue = FinishQueueWindow();
+        QVERIFY2(queue, "Event administration > Finish queue opened no window");
+        for (int row = 1; row <= queue->Grid()->Rows().RowCount(); ++row)
+            view.Queue << RowText(queue->Grid(), row);
+        queue->close();
+
+        const bool shown = WithWindow<TfEditZavodnik>([this] { run("Competitors1"); }, [&view](TfEditZavodnik *editor) {
+            for (int row = 1; row <= editor->JednGrid->RowKeys.size(); ++row)
+                view.Competitors << RowText(editor->JednGrid, row);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        });
+        QVERIFY2(shown, "Event administration > Competitors opened no editor");
     }
 
 private slots:
@@ -527,6 +565,8 @@ private slots:
         const QString names[3] = {QString::fromLatin1(Entries[0].Name), QString::fromLatin1(Entries[1].Name),
                                   QString::fromLatin1(GuestName)};
         int unknownWindows = 0;
+        int rowsBefore = grid->Rows().RowCount();
+        QCOMPARE(rowsBefore, 0);
         for (int c = 0; c < 3; ++c) {
             TModalWatch unknown([&](QWidget *w) {
                 auto *find = qobject_cast<TFindCompetitorFrm *>(w);
@@ -545,15 +585,16 @@ private slots:
                                                      .arg(cards[c].Number)
                                                      .arg(m_station->Traffic())),
                                       15000);
-            QTRY_VERIFY2_WITH_TIMEOUT(grid->Rows().RowCount() >= c + 1,
+            QTRY_VERIFY2_WITH_TIMEOUT(grid->Rows().RowCount() > rowsBefore,
                                       qPrintable(QStringLiteral("card %1 made no queue row").arg(cards[c].Number)), 10000);
             // Each card has its ticket; the file of the printer holds the last one.
             m_tickets[c] = WaitFor([&] { return PdfText(m_pdf).contains(names[c]); }, 5000);
             // The next ticks of the queue find nothing more of this card.
             QTest::qWait(2 * queue->Timer1.interval() + 200);
-            QVERIFY2(grid->Rows().RowCount() == c + 1,
-                     qPrintable(QStringLiteral("card %1 made %2 queue rows").arg(cards[c].Number).arg(grid->Rows().RowCount() - c)));
-            QVERIFY2(rowText(c + 1).contains(names[c]), qPrintable(rowText(c + 1)));
+            const int made = grid->Rows().RowCount() - rowsBefore;
+            note(made == 1, QStringLiteral("card %1 made %2 queue rows").arg(cards[c].Number).arg(made));
+            QVERIFY2(rowText(rowsBefore + 1).contains(names[c]), qPrintable(rowText(rowsBefore + 1)));
+            rowsBefore = grid->Rows().RowCount();
         }
         QCOMPARE(unknownWindows, 1);
         QCOMPARE(RecordCount(rkCompetitor), 6);
@@ -702,57 +743,28 @@ private slots:
     // start opens the event again with every row.
     void savedClosedAndReopened()
     {
-        if (TFFinishQueue *queue = FinishQueueWindow())
-            queue->close();
+        TEventView before;
+        lookAtTheEvent(before);
+        QCOMPARE(before.Classes.size(), 3);
+        QCOMPARE(before.Queue.size(), 3);
+        QCOMPARE(before.Competitors.size(), 6);
+
         m_eventPath = GetDataFolder() + "/RaceDayCup";
         m_prompts->EventFileAnswer(m_eventPath);
         run("FileSaveItem");
-        QVERIFY2(QFileInfo::exists(m_eventPath + EventFileExt), qPrintable(m_prompts->FileRequests.join(", ")));
-
+        QVERIFY2(QFileInfo::exists(m_eventPath + EventFileExt),
+                 qPrintable("File > Save wrote no event file; asked for " + m_prompts->FileRequests.join(", ")));
         run("FileExitItem");
         QTRY_VERIFY2_WITH_TIMEOUT(!m_form->isVisible(), "File > Exit did not close the main window", 5000);
         CloseProgram(std::move(m_form));
+
         startProgram(false);
         QCOMPARE(QFileInfo(EventBasePath).absoluteFilePath(), QFileInfo(m_eventPath).absoluteFilePath());
-
-        QCOMPARE(RecordCount(rkCourse), 2);
-        run("Classes1");
-        TfEditKateg *classes = classesEditor();
-        QVERIFY(classes);
-        QCOMPARE(classes->Grid->RowCount(), 4);
-        QMap<QString, QString> courseOf, expected;
-        for (int i = 0; i < 3; ++i) {
-            courseOf.insert(Cell(classes->Grid, 1, i + 1).trimmed(), Cell(classes->Grid, 2, i + 1).trimmed());
-            expected.insert(QString::fromLatin1(ClassNames[i]), QString::fromLatin1(ClassCourses[i]));
-        }
-        QCOMPARE(courseOf, expected);
-        classes->close();
-
-        run("Finishqueue1");
-        TFFinishQueue *queue = FinishQueueWindow();
-        QVERIFY(queue);
-        TCilFrontaGrid *grid = queue->Grid();
-        QCOMPARE(grid->Rows().RowCount(), 3);
-        for (int row = 1; row <= 3; ++row) {
-            QString text;
-            for (int col = 1; col < grid->ColCount(); ++col)
-                text += Cell(grid, col, row) + QLatin1Char(' ');
-            const char *name = row == 3 ? GuestName : Entries[row - 1].Name;
-            QVERIFY2(text.contains(QString::fromLatin1(name)), qPrintable(text));
-        }
-        queue->close();
-
-        const bool shown = WithWindow<TfEditZavodnik>([this] { run("Competitors1"); }, [](TfEditZavodnik *editor) {
-            TJednGrid *grid = editor->JednGrid;
-            QStringList names;
-            for (int row = 1; row <= grid->RowKeys.size(); ++row)
-                names << Cell(grid, grid->ColOfCode(zcName), row).trimmed();
-            for (const TEntry &e : Entries)
-                QVERIFY2(names.contains(QString::fromLatin1(e.Name)), qPrintable(names.join(", ")));
-            QVERIFY2(names.contains(QString::fromLatin1(GuestName)), qPrintable(names.join(", ")));
-            QTest::keyClick(editor, Qt::Key_Escape);
-        });
-        QVERIFY(shown);
+        TEventView after;
+        lookAtTheEvent(after);
+        QCOMPARE(after.Classes, before.Classes);
+        QCOMPARE(after.Queue, before.Queue);
+        QCOMPARE(after.Competitors, before.Competitors);
         verifyPlanned();
     }
 };
