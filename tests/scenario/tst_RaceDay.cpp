@@ -20,6 +20,7 @@
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/FindCompetitor.h"
 #include "entries/ui/ZavGrid.h"
+#include "entries/ui/Zavodnik.h"
 #include "epunch/ElPunObj.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/FinishQueue.h"
@@ -520,6 +521,10 @@ private slots:
             if (auto *v = qobject_cast<TFViewECard *>(w.data()))
                 si = v;
         QVERIFY2(si, "no SPORTident window is docked in the finish queue");
+        TFZavodnik *competitor = nullptr;
+        for (const QPointer<QWidget> &w : queue->DockedWindows())
+            if (auto *f = qobject_cast<TFZavodnik *>(w.data()))
+                competitor = f;
         // The station's switch and state can be seen in the queue.
         for (QWidget *w : {static_cast<QWidget *>(si), static_cast<QWidget *>(si->chbPort[0]),
                            static_cast<QWidget *>(si->lbSI[0])})
@@ -564,6 +569,7 @@ private slots:
         };
         const QString names[3] = {QString::fromLatin1(Entries[0].Name), QString::fromLatin1(Entries[1].Name),
                                   QString::fromLatin1(GuestName)};
+        const char *const places[3] = {"(1/1)", "", "(1/1)"};
         int unknownWindows = 0;
         int rowsBefore = grid->Rows().RowCount();
         QCOMPARE(rowsBefore, 0);
@@ -594,6 +600,11 @@ private slots:
             const int made = grid->Rows().RowCount() - rowsBefore;
             note(made == 1, QStringLiteral("card %1 made %2 queue rows").arg(cards[c].Number).arg(made));
             QVERIFY2(rowText(rowsBefore + 1).contains(names[c]), qPrintable(rowText(rowsBefore + 1)));
+            // The competitor form in the queue shows the place only of a
+            // result that has one.
+            if (competitor)
+                note(competitor->lbPoradi->text() == QString::fromLatin1(places[c]),
+                     QStringLiteral("the competitor form shows the place \"%1\" for %2").arg(competitor->lbPoradi->text(), names[c]));
             rowsBefore = grid->Rows().RowCount();
         }
         QCOMPARE(unknownWindows, 1);
