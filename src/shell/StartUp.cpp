@@ -430,34 +430,29 @@ void InstallMainWindowHooks(TMainForm &window)
     InstallProtocolWindow();
 }
 
-int RunProgram(int argc, char *argv[])
+std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleInstance &instance)
 {
-    TVeskApplication app(argc, argv);
-    InstallUiPrompts();
-    const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-
     // A second copy brings the first one forward and ends, touching nothing.
-    TSingleInstance instance;
     if (!instance.TryAcquire()) {
         instance.RaiseRunningInstance();
-        return 0;
+        return nullptr;
     }
 
     SetProgramFolder(QCoreApplication::applicationDirPath());
     InitRecordLayouts();
     InitTableUnits();
     if (!settleFolder(UserFolder()))
-        return 0;
+        return nullptr;
     try {
         OpenLog(UserFolder() + QLatin1Char('/') + ProductShortName);
     } catch (const std::exception &e) {
         plainMessage(exceptionText(e));
-        return 0;
+        return nullptr;
     }
     WriteLog(QCoreApplication::applicationFilePath() + firstArgument, 0);
     WriteLog(QStringLiteral("Identifying Documents folder"), 0);
     if (!settleFolder(DataRoot()))
-        return 0;
+        return nullptr;
     // The event is looked for after the current folder has changed, so a
     // path given relative to the shell's folder is made absolute first.
     const QString eventArgument =
@@ -470,7 +465,7 @@ int RunProgram(int argc, char *argv[])
     } catch (const std::exception &e) {
         WriteLog(exceptionText(e) + QLatin1Char(' '), 1);
         plainMessage(QStringLiteral("Exception") + exceptionText(e));
-        return 0;
+        return nullptr;
     }
     const QString table = FindFileAnyCase(ProgramFolder(), QStringLiteral("VESK.TRF"));
     LoadLanguageFile(table.isEmpty() ? LanguageFilePath() : table);
@@ -484,14 +479,14 @@ int RunProgram(int argc, char *argv[])
                                  QStringLiteral("Error in installation. File %s not found."))
                          .replace(QStringLiteral("%s"), missing),
                      mtError, mbOK);
-        return 0;
+        return nullptr;
     }
 
     CreateAppDirectories();
     CreateVeskDirectories();
     InstallProgramHooks();
     if (!CheckDataFolderPathLength())
-        return 0;
+        return nullptr;
 
     QString iniPath = UserIniPath();
     WriteLog(QStringLiteral("Ini file is: ") + iniPath, 2);
@@ -537,7 +532,7 @@ int RunProgram(int argc, char *argv[])
         WriteLog(exceptionText(e) + QLatin1Char(' '), 1);
         SetMessageDlgAnswerer(boxes);
         plainMessage(QStringLiteral("Unknown error") + exceptionText(e));
-        return 0;
+        return nullptr;
     }
 
     SetMessageDlgAnswerer(boxes);
@@ -556,11 +551,30 @@ int RunProgram(int argc, char *argv[])
     ini.reset();
     if (AppConfig.FirstStart)
         mainForm->OptApplication1Click();
+    return mainForm;
+}
+
+void CloseProgram(std::unique_ptr<TMainForm> mainForm)
+{
+    mainForm.reset();
+    CloseAllDevicePorts();
+    CloseLog();
+}
+
+int RunProgram(int argc, char *argv[])
+{
+    TVeskApplication app(argc, argv);
+    InstallUiPrompts();
+    const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    TSingleInstance instance;
+    std::unique_ptr<TMainForm> mainForm = StartProgram(firstArgument, instance);
+    if (!mainForm)
+        return 0;
 
     // For measuring the start: the wall-clock time at which the window is
     // shown and painted goes to the standard output, and the program ends.
     if (qEnvironmentVariableIsSet("VESK_QUIT_WHEN_READY"))
-        QuitWhenPainted(*window);
+        QuitWhenPainted(*mainForm);
 
     int code = 0;
     try {
@@ -568,9 +582,7 @@ int RunProgram(int argc, char *argv[])
     } catch (const std::exception &e) {
         plainMessage(exceptionText(e));
     }
-    mainForm.reset();
-    CloseAllDevicePorts();
-    CloseLog();
+    CloseProgram(std::move(mainForm));
     return code;
 }
 

@@ -7,11 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
 
 namespace vesk {
 
 class IniFile;
+class TMainForm;
+class TSingleInstance;
 
 // Installation files beside the program, tested in this order. The animation
 // player of the web export is an outside component that is not shipped, so
@@ -33,6 +37,15 @@ void PlaceMainWindow(QWidget &window, const IniFile &ini);
 // Once the window is exposed and painted: prints "ready" and the wall-clock
 // time in nanoseconds, then ends the message loop (start-up measurements).
 void QuitWhenPainted(QWidget &window);
+
+// The start-up between the application object (with its prompt windows)
+// and the message loop: the main window shown, or null when the program is
+// to end (a second copy, a folder or installation fault). The instance keeps
+// the one-copy lock while the window lives.
+std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleInstance &instance);
+// After the message loop: the window goes (saving as its event asks), then
+// the device ports and the log close.
+void CloseProgram(std::unique_ptr<TMainForm> mainForm);
 
 // The whole start-up and the message loop; the program's exit code.
 int RunProgram(int argc, char *argv[]);

@@ -197,6 +197,13 @@ private slots:
         // An ID of no run leaves the form as it was.
         QVERIFY(!form->ShowCompetitor(QStringLiteral("999"), false));
         QCOMPARE(form->RunId(), none);
+        // A missing punch is listed in the class, faster than all, but has no place.
+        QList<int> missing = test::DefaultControls();
+        missing.removeAt(2);
+        const qint32 mispunch = readRunner(514, missing, 15.0);
+        QCOMPARE(RunState(mispunch), int(rsMissingPunch));
+        form->ShowCompetitor(QString::number(CompetitorOfRun(mispunch)), false);
+        QCOMPARE(form->lbPoradi->text(), QString());
     }
 
     void saveChecksEveryBoxFirst()

@@ -363,7 +363,8 @@ void TFZavodnik::Fill()
     if (courseId > 0 && LoadRecord(rkCourse, courseId))
         legs = CourseBuf[CourseField::Legs];
     LoadRecordInPlace(rkRun, m_runId);
-    if (ReadPackedTime(RunBuf, R::RunTime).Minutes < NoTimeMinutes)
+    // A result state (mispunch, DNF, ...) stands in the class list but has no place.
+    if (ReadPackedTime(RunBuf, R::RunTime).Minutes < FirstResultState)
         FillPlace(classId, teamId, legs);
     else
         FillPlace(0, 0, 0);
