@@ -86,11 +86,15 @@ struct IndexFile {
     size_t dirtyTo = 0;
     // While a whole index is built (IndexInsertAll) its nodes stay decoded
     // here, node n at n - 1, and reach the image once at the end; greatest
-    // is the greatest key in the tree so far.
+    // is the greatest key in the tree so far. A key beyond it makes every
+    // last entry down the right edge of the tree take it: that is put off
+    // (spineBehind) until a search compares keys there, or the build ends.
     bool building = false;
     std::vector<Node> nodes;
     bool hasGreatest = false;
     std::array<quint8, MaxKeySize> greatest{};
+    bool beyond = false;
+    bool spineBehind = false;
 };
 
 struct PathStep {
@@ -340,6 +344,22 @@ int FindSlot(const IndexFile &x, const Node &node, const quint8 *k, bool &found)
     return 1;
 }
 
+// The last entries down the right edge of the tree being built take the
+// greatest key, as the inserts beyond it would have left them.
+void CatchUpSpine(IndexFile &x)
+{
+    x.spineBehind = false;
+    qint32 n = x.h.root;
+    for (int depth = 0; depth < IndexMaxLevels; ++depth) {
+        Node &node = BuiltNode(x, n);
+        const int d = node.count();
+        if (d == 0 || node.e[d].leaf || node.e[d].ptr <= 0)
+            return;
+        node.e[d].key = x.greatest;
+        n = node.e[d].ptr;
+    }
+}
+
 // Descends from the root; leaves the path in g_path and the last node in leaf.
 bool SearchPath(IndexFile &x, const quint8 *k, Node &leaf)
 {
@@ -353,6 +373,9 @@ bool SearchPath(IndexFile &x, const quint8 *k, Node &leaf)
     // A key beyond the greatest goes down the last entry of every node,
     // where the comparisons would take it.
     const bool beyond = x.building && x.hasGreatest && CompareKeys(x.h.keyType, k, x.greatest.data()) > 0;
+    x.beyond = beyond;
+    if (x.spineBehind && !beyond)
+        CatchUpSpine(x);
     Node spare;
     qint32 n = x.h.root;
     for (;;) {
@@ -386,6 +409,11 @@ void FixGreatestKeyUp(IndexFile &x, int level, const quint8 *key)
 {
     if (!key)
         return;
+    // A key beyond the greatest only ever moves up the right edge.
+    if (x.building && x.beyond) {
+        x.spineBehind = true;
+        return;
+    }
     std::array<quint8, MaxKeySize> k;
     std::memcpy(k.data(), key, MaxKeySize);
     for (int l = level - 1; l >= 0; --l) {
@@ -862,9 +890,12 @@ void IndexInsertAll(int kind, int f, const std::vector<TIndexEntry> &entries)
     ReadIndexNode(x, 1, x.nodes[0]);
     x.building = true;
     x.hasGreatest = false;
+    x.spineBehind = false;
     // Every node is encoded into the image at the end, also when an insert
     // fails: the file then holds what the inserts before it made.
     const auto finish = [&x] {
+        if (x.spineBehind)
+            CatchUpSpine(x);
         x.building = false;
         x.image.resize(size_t(IndexHeaderSize) + x.nodes.size() * size_t(x.h.nodeSize));
         for (size_t i = 0; i < x.nodes.size(); ++i)

@@ -344,8 +344,8 @@ private slots:
 
     // Building a whole index at once writes the file inserting the keys one
     // by one writes: rising keys past 65,535 nodes (where the root keeps its
-    // number), falling ones, and repeated text keys in random order; the
-    // trees then take further keys alike.
+    // number), falling ones, repeated text keys in random order, and rising
+    // ones with earlier keys between; the trees then take further keys alike.
     void insertAllAsOneByOne_data()
     {
         QTest::addColumn<int>("keyType");
@@ -353,6 +353,7 @@ private slots:
         QTest::newRow("rising, many nodes") << int(IndexKeyInt64) << 0;
         QTest::newRow("falling") << int(IndexKeyInt) << 1;
         QTest::newRow("random repeated texts") << int(IndexKeyString) << 2;
+        QTest::newRow("rising, now and then an earlier one") << int(IndexKeyInt) << 3;
     }
     void insertAllAsOneByOne()
     {
@@ -362,7 +363,10 @@ private slots:
         std::mt19937 rng(44);
         std::vector<TIndexEntry> entries;
         for (int i = 0; i < count; ++i) {
-            const int v = order == 0 ? i : order == 1 ? count - i : int(rng() % 3000);
+            const int v = order == 0   ? i
+                          : order == 1 ? count - i
+                          : order == 2 ? int(rng() % 3000)
+                                       : i % 37 == 0 ? int(rng() % (i + 1)) : i;
             entries.push_back({keyType == IndexKeyString ? TIndexKey(QByteArray::number(v).rightJustified(6, 'k'))
                                                          : TIndexKey(qint64(v) * 7),
                                i + 1});
