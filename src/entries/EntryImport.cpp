@@ -101,11 +101,11 @@ void StoreEntry(const TIofEntry &e, TEntryTargets &targets)
 }
 
 // Every PersonEntry of the text, read against one state of the tables and
-// written in one transaction: an import that fails leaves them as they were.
+// written in one batch.
 void StoreEntries(const QString &text, TIofEntryImport &result)
 {
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     TEntryTargets targets;
     const QString open = QStringLiteral("<PersonEntry");
     const QString close = QStringLiteral("</PersonEntry>");

@@ -164,9 +164,9 @@ qint32 SwapRunStarts(QStringList &rows, int a, int b)
         return 0;
     QString &rowA = rows[a - 1];
     QString &rowB = rows[b - 1];
-    // Both starts change together or neither.
+    // Both starts are written in one batch.
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     if (!LoadRowRun(rowA) || !RunBuf[R::Runs])
         return 0;
     const qint32 runA = GetRecordId(rkRun);
@@ -198,9 +198,9 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
     if (rows.isEmpty())
         return;
     // The class's rows are read in one pass and its runs written in one
-    // transaction: a draw that fails leaves the class as it was.
+    // batch.
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     const qint32 classId = ClassOfRowRun(rows.first());
     if (classId <= 0 || !LoadRecord(rkClass, classId) || IsRecordDeleted(rkClass))
         return;
@@ -493,9 +493,9 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
                     QStringList &protocol, bool separateClubs)
 {
     TProgressGuard progress;
-    // Every class drawn in one read pass and one transaction.
+    // Every class drawn in one read pass and one write batch.
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     ProgressStart(QString(), 2 * RecordCount(rkCompetitor));
     int step = 0;
     const qint32 shownClass = rows.isEmpty() ? 0 : ClassOfRowRun(rows.first());
@@ -540,7 +540,7 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
 namespace {
 
 // The runs dealt into the classes of the group, in one read pass and one
-// transaction; true when a final drew its classes (protocol filled).
+// write batch; true when a final drew its classes (protocol filled).
 bool DealIntoClasses(const QStringList &rows, int mode, int group, const TDrawEditor &editor, QStringList &protocol)
 {
     struct TTarget {
@@ -551,7 +551,7 @@ bool DealIntoClasses(const QStringList &rows, int mode, int group, const TDrawEd
     };
     const int stage = CurrentStage;
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     std::vector<TTarget> targets;
     ForEachRecord(rkClass, [&](qint32 id) {
         if ((GetU16(ClassBuf, K::StageSet) >> (stage - 1) & 1) && ClassBuf[K::ClassGroup] == group)
@@ -694,7 +694,7 @@ void AssignStartGroupsByClub()
         return;
     TProgressGuard progress;
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     ProgressStart(QString(), RecordCount(rkRun));
     // Clubs by their number of entries, the smallest first.
     std::vector<std::pair<qint64, qint32>> clubs;
@@ -736,7 +736,7 @@ void RotateStartGroups()
     const qint64 increment = tablesupport::RoundedNumber(answer);
     TProgressGuard progress;
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     ProgressStart(QString(), RecordCount(rkRun));
     const qint64 groups = StartGroupCount();
     std::vector<std::pair<qint32, quint8>> changes;

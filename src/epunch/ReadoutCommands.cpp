@@ -136,11 +136,11 @@ QStringList LogLines(const QString &fileName)
 }
 
 // The times of the lines into the lane's finish rows in position order,
-// rows added after the last; in one transaction.
+// rows added after the last; in one batch.
 void WriteFinishTimes(int lane, const QStringList &lines)
 {
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     const QList<TQueueRow> rows = QueueRows(lane, QueueFinish);
     int highest = rows.isEmpty() ? 0 : rows.last().Position;
     for (int i = 0; i < lines.size(); ++i) {
@@ -164,9 +164,9 @@ void DeleteStageResults(bool finishRows, int lane)
     const qint32 total = RecordCount(rkPunch) + RecordCount(rkSplit) + RecordCount(rkRun) + RecordCount(rkFinishQueue);
     ProgressStart(L("Mažu ražení...", "Deleting punches..."), total);
     TProgressGuard progress;
-    // The stage's results go in one transaction, or stay when it fails.
+    // The stage's results are taken away in one batch.
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     DeleteRecordsWhere(rkPunch, [] { return GetU8(PunchBuf, PunchField::Stage) == CurrentStage; });
     const QList<qint32> runs = StageRuns();
     const QSet<qint32> runSet(runs.begin(), runs.end());
@@ -398,7 +398,7 @@ void MoveStartTimes()
         return;
     const int fromMinute = int(tablesupport::RoundedNumber(text.trimmed()));
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
     const QList<qint32> runs = StageRuns();
     ProgressStart(L("Posouvám startovní časy závodníků...", "Move competitors start times..."), int(runs.size()));
     TProgressGuard progress;
@@ -446,7 +446,7 @@ void MovePunchTimes()
     int count = 0;
     {
         TProgressGuard progress;
-        const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+        const TRecordWriteBatch batch;
         for (qint32 id : punches) {
             ProgressStep(count + 1);
             if (!LoadRecordInPlace(rkPunch, id))

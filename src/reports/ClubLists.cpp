@@ -329,9 +329,9 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
                   2 * competitors);
     TProgressGuard progress;
-    // One read of the tables; the clubs' counts and fees commit together.
+    // One read of the tables; the clubs' counts and fees in one write batch.
     const TRecordReadPass pass;
-    const TRecordWriteBatch batch(TWriteBatchKind::Whole);
+    const TRecordWriteBatch batch;
 
     QSet<int> chosen;
     for (const QString &c : std::as_const(Clubs)) {
