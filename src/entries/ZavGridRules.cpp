@@ -415,7 +415,6 @@ bool LoadRowRun(const QString &rowKey)
 
 QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
 {
-    const TRecordReadPass pass;
     qint32 filterValue = -1;
     switch (editor.Filter) {
     case zfClass: filterValue = FindClassByName(editor.FilterClass.trimmed()); break;
