@@ -121,7 +121,9 @@ private slots:
         const QStringList out = RunReportToFile(QStringLiteral("demo.txt"), [&](TReportKind k) {
             ClassListReport(k, 0, 1, 0, classes, false);
         });
-        QVERIFY2(!out.filter(QRegularExpression(QStringLiteral("^  1> \\S"))).isEmpty(), qPrintable(out.join('\n')));
+        // The ">" of a preliminary list depends on the time of day against the class's last start, so
+        // the winner's line is matched with or without it.
+        QVERIFY2(!out.filter(QRegularExpression(QStringLiteral("^  1[> ] \\S"))).isEmpty(), qPrintable(out.join('\n')));
 
         // The stage's map template opens at the event's corner, with every control on it.
         const QString stored = GetText(EventBuf, EventField::StageTemplatePath(1), 79).trimmed();
