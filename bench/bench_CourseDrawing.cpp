@@ -16,6 +16,7 @@
 #include "maps/MapLines.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/PlotterDrivers.h"
+#include "maps/MapsPorts.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -282,7 +283,7 @@ int main(int argc, char **argv)
 
     CurrentPlotterDriver = BuiltInPlotterDriver();
     QByteArray hpgl;
-    DeviceOutputSink = [&hpgl](const QByteArray &bytes) {
+    MapsPorts.DeviceOutputSink = [&hpgl](const QByteArray &bytes) {
         hpgl += bytes;
         return true;
     };
@@ -302,7 +303,7 @@ int main(int argc, char **argv)
             MapOutputDevice = odScreen;
         });
     }
-    DeviceOutputSink = nullptr;
+    MapsPorts.DeviceOutputSink = nullptr;
 
     std::printf("stage: %d controls, %d courses of %d, %d dashed lines of %d vertices, one area hatched at 1 mm; "
                 "%dx%d picture, %d rounds\n",

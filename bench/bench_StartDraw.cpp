@@ -16,6 +16,7 @@
 #include "entries/StartDraw.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/AppConfig.h"
+#include "entries/EntriesPorts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
                 typed ? "typed files" : "database tables");
     EventBasePath = base;
     AssignEventFiles();
-    DrawSeedHook = [] { return 11u; };
+    EntriesPorts.DrawSeed = [] { return 11u; };
 
     TTimings t;
     qint64 checksum = 0;

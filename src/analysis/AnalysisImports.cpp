@@ -21,6 +21,8 @@
 #include "platform/CodePage.h"
 #include "results/CardReadout.h"
 #include "results/RunResult.h"
+#include "analysis/AnalysisPorts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QFile>
 #include <cmath>
@@ -29,7 +31,6 @@ namespace vesk {
 
 std::array<QString, ImportFieldSlots> ImportFields;
 int ImportFieldCount = 0;
-std::function<void()> AnalysisImportUpdateFromEventHook;
 
 using namespace analysis_import;
 
@@ -105,12 +106,12 @@ void FinishImport(bool announce)
     EnsureImportControl(1, 2);
     EnsureImportControl(21, 3);
     ProgressStop();
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
-    if (FillCourseListHook)
-        FillCourseListHook();
-    if (AnalysisImportUpdateFromEventHook)
-        AnalysisImportUpdateFromEventHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
+    if (CoursesPorts.FillCourseList)
+        CoursesPorts.FillCourseList();
+    if (AnalysisPorts.AnalysisImportUpdateFromEvent)
+        AnalysisPorts.AnalysisImportUpdateFromEvent();
     CalculatePlaces();
     if (announce)
         MyMessageDlg(QString(), GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")),
@@ -139,7 +140,6 @@ qint32 AppendClub(const QString &shortName, const QString &name, const QString &
     const qint32 id = GetRecordId(rkClub);
     return id > 0 ? id : MaxRecordNo(rkClub);
 }
-
 
 bool ForEachCsvLine(const QString &fileName, const QString &progressText, const std::function<void(int lineNo)> &line)
 {

@@ -87,10 +87,6 @@ void ImportWocCsvFile(const QString &fileName);
 void ChooseWocTextFile();
 void ChooseWocCsvFile();
 
-// Lets the course-setting tool bar take the event's new state after an
-// import; filled at start-up.
-extern std::function<void()> AnalysisImportUpdateFromEventHook;
-
 // Shared by the imports of this folder.
 namespace analysis_import {
 // The file's lines in the configured code page, line ends removed; false

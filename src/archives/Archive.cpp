@@ -3,6 +3,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "archives/ArchivesPorts.h"
 
 #include <QFileInfo>
 #include <QCursor>
@@ -89,12 +90,10 @@ bool PrepareArchiveExport(const QString &formatName, const QString &dialogTitle,
     return !target.isEmpty();
 }
 
-std::function<void(int page)> ShowEventAdminOptionsHook;
-
 void ShowEventAdminOptionsFromArchives(int page)
 {
-    if (ShowEventAdminOptionsHook)
-        ShowEventAdminOptionsHook(page);
+    if (ArchivesPorts.ShowEventAdminOptions)
+        ArchivesPorts.ShowEventAdminOptions(page);
 }
 
 bool FindInCountryArchive(const QString &searchName, const QString &searchValue, const QString &resultName,

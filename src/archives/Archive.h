@@ -55,9 +55,6 @@ QString GetArchiveFileFilter();
 // format name is empty; an empty target asks for a file (false on cancel).
 bool PrepareArchiveExport(const QString &formatName, const QString &dialogTitle, QString &target);
 
-// Opens the event administration options on a page (1 the archive formats);
-// the shell installs it. Without it nothing opens.
-extern std::function<void(int page)> ShowEventAdminOptionsHook;
 void ShowEventAdminOptionsFromArchives(int page);
 
 // The country archive: "countries.csv" in the import folder read through

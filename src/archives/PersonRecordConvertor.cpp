@@ -15,30 +15,37 @@
 #include "datastore/TeamClimb.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
+#include "archives/ArchivesPorts.h"
 
 #include <QLocale>
 
 namespace vesk {
 
-std::function<QString(const QString &)> GetCountryShortHook = [](const QString &countryName) {
+std::function<QString(const QString &countryName)> DefaultGetCountryShort()
+{
+    return [](const QString &countryName) {
     QString code;
     FindInCountryArchive(QStringLiteral("countryName"), countryName, QStringLiteral("countryShort"), code);
     return code;
 };
-std::function<QString(const QString &)> GetCountryNameHook = [](const QString &countryShort) {
+}
+std::function<QString(const QString &countryShort)> DefaultGetCountryName()
+{
+    return [](const QString &countryShort) {
     QString name;
     FindInCountryArchive(QStringLiteral("countryShort"), countryShort, QStringLiteral("countryName"), name);
     return name;
 };
+}
 
 QString GetCountryShort(const QString &countryName)
 {
-    return GetCountryShortHook ? GetCountryShortHook(countryName) : QString();
+    return ArchivesPorts.GetCountryShort ? ArchivesPorts.GetCountryShort(countryName) : QString();
 }
 
 QString GetCountryName(const QString &countryShort)
 {
-    return GetCountryNameHook ? GetCountryNameHook(countryShort) : QString();
+    return ArchivesPorts.GetCountryName ? ArchivesPorts.GetCountryName(countryShort) : QString();
 }
 
 namespace {

@@ -12,11 +12,6 @@
 
 namespace vesk {
 
-// The country archive's lookups: the code of a country name and the name of
-// a code, empty when not found. The hooks hold the archive's lookups; tests
-// put their own in.
-extern std::function<QString(const QString &countryName)> GetCountryShortHook;
-extern std::function<QString(const QString &countryShort)> GetCountryNameHook;
 QString GetCountryShort(const QString &countryName);
 QString GetCountryName(const QString &countryShort);
 

@@ -6,12 +6,22 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordOffsets.h"
 #include "datastore/TeamClimb.h"
+#include "courses/CoursesPorts.h"
 
 namespace vesk {
 
-std::function<void()> ShowCourseInfoHook = [] {};
-std::function<void(int, int)> ShowLegOnMapHook = [](int, int) {};
-std::function<void(const QString &)> ChooseToolBarCourseHook = [](const QString &) {};
+std::function<void()> DefaultShowCourseInfo()
+{
+    return [] {};
+}
+std::function<void(int fromCode, int toCode)> DefaultShowLegOnMap()
+{
+    return [](int, int) {};
+}
+std::function<void(const QString &name)> DefaultChooseToolBarCourse()
+{
+    return [](const QString &) {};
+}
 
 int ContourInterval()
 {
@@ -52,8 +62,8 @@ bool SetLegClimb(const QString &courseName, int fromCode, int toCode, const QStr
         LoadRecordInPlace(rkCourse, course);
         CalcCourseLengthClimb(CourseBuf, false, true);
         WriteRecordBack(rkCourse);
-        if (ShowCourseInfoHook)
-            ShowCourseInfoHook();
+        if (CoursesPorts.ShowCourseInfo)
+            CoursesPorts.ShowCourseInfo();
     }
     return true;
 }

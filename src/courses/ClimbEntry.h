@@ -21,12 +21,4 @@ QString LegClimbText(int fromCode, int toCode, bool contours, int interval);
 bool SetLegClimb(const QString &courseName, int fromCode, int toCode, const QString &text, bool contours,
                  int interval);
 
-// The map window's course information shows the course of CourseBuf; until
-// the map window exists nothing shows it.
-extern std::function<void()> ShowCourseInfoHook;
-// The course-setting tool bar selects the course of that name.
-extern std::function<void(const QString &name)> ChooseToolBarCourseHook;
-// The map window zooms on a leg and draws it and its points in red.
-extern std::function<void(int fromCode, int toCode)> ShowLegOnMapHook;
-
 } // namespace vesk

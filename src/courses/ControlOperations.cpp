@@ -9,6 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <cmath>
 
@@ -16,7 +17,10 @@ namespace vesk {
 
 namespace F = ControlField;
 
-std::function<QString(const QString &)> DescriptionSymbolNameHook = [](const QString &) { return QString(); };
+std::function<QString(const QString &code)> DefaultDescriptionSymbolName()
+{
+    return [](const QString &) { return QString(); };
+}
 
 namespace {
 
@@ -140,7 +144,7 @@ bool AskFactor(const QString &axis, QString &value, double &factor, bool &cancel
     return ok;
 }
 
-QString SymbolName(const QString &code) { return DescriptionSymbolNameHook ? DescriptionSymbolNameHook(code) : QString(); }
+QString SymbolName(const QString &code) { return CoursesPorts.DescriptionSymbolName ? CoursesPorts.DescriptionSymbolName(code) : QString(); }
 
 // The piece of description column 4, shaped by column 6.
 QString ColumnFourPiece(const QString &c4, const QString &c5, const QString &c6)
@@ -243,8 +247,8 @@ bool ChangeCode(int oldCode, int newCode, bool ask)
 void ChangeControlCode(int oldCode, int newCode)
 {
     ChangeCode(oldCode, newCode, true);
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
 }
 
 void OrderControlsByClass()
@@ -296,8 +300,8 @@ void OrderControlsByClass()
         ++j;
     }
     ProgressStop();
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
 }
 
 bool StretchControls(int mode, double a, double b)
@@ -345,8 +349,8 @@ void StretchControlsCommand()
         return;
     // A text that is no number ("1,5") is refused like a factor of 0.
     StretchControls(2, okX ? fx : 0.0, okY ? fy : 0.0);
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
 }
 
 void GenerateTextDescriptions()

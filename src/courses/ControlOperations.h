@@ -39,8 +39,5 @@ void StretchControlsCommand();
 
 // Rebuilds the text of every point object from its description columns.
 void GenerateTextDescriptions();
-// The name of the description symbol with that code, in the language of the
-// loaded symbol name file; filled by the descriptions side (empty until then).
-extern std::function<QString(const QString &code)> DescriptionSymbolNameHook;
 
 } // namespace vesk

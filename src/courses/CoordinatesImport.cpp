@@ -7,6 +7,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"
+#include "courses/CoursesPorts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -231,12 +232,6 @@ private:
     }
 };
 
-THook<CoordinatesDialogHook> &DialogHook()
-{
-    static THook<CoordinatesDialogHook> hook([](double &, double &) { return -1; });
-    return hook;
-}
-
 } // namespace
 
 const std::vector<const TCoordinateReader *> &CoordinateReaders()
@@ -297,9 +292,10 @@ void StoreImportedPoint(qint32 code, double x, double y)
         CreatePointObject(code, type, QString(), x, y);
 }
 
-CoordinatesDialogHook SetCoordinatesDialog(CoordinatesDialogHook hook) { return DialogHook().Replace(std::move(hook)); }
-
-int ShowCoordinatesImportDialog(double &offsetX, double &offsetY) { return DialogHook()(offsetX, offsetY); }
+int ShowCoordinatesImportDialog(double &offsetX, double &offsetY)
+{
+    return CoursesPorts.CoordinatesDialog ? CoursesPorts.CoordinatesDialog(offsetX, offsetY) : -1;
+}
 
 void ImportControlCoordinatesFile(int fileType, bool utm, double offsetX, double offsetY, const QString &fileName)
 {
@@ -312,8 +308,8 @@ void ImportControlCoordinatesFile(int fileType, bool utm, double offsetX, double
             && fileType == 1)
             return; // an OCAD file that cannot be opened or is refused
     }
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
     MyMessageDlg(QString(), Lang("Import ukončen", "Import has finished"), mtInformation, mbOK);
 }
 

@@ -50,11 +50,8 @@ extern TCoordinateImport CoordinateImport;
 // Places one point with the flag and offsets of CoordinateImport.
 void StoreImportedPoint(qint32 code, double x, double y);
 
-// The dialog: -1 on Cancel, else the file type plus 10 with UTM ticked;
-// offsets in whole millimetres (the boxes' text rounded, ties to even).
-// Filled by the course-setting windows; headless it answers -1.
-using CoordinatesDialogHook = std::function<int(double &offsetX, double &offsetY)>;
-CoordinatesDialogHook SetCoordinatesDialog(CoordinatesDialogHook hook);
+// The dialog (CoursesPorts.CoordinatesDialog): -1 on Cancel, else the file
+// type plus 10 with UTM ticked; headless it answers -1.
 int ShowCoordinatesImportDialog(double &offsetX, double &offsetY);
 
 // The import once the dialog is answered: reads fileName (the file dialog's

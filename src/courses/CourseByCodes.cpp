@@ -8,6 +8,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,8 +76,8 @@ QStringList TCourseByCodes::Entries() const
 void TCourseByCodes::Changed()
 {
     std::memcpy(CourseBuf, m_copy.data(), m_copy.size());
-    if (ShowCourseInfoHook)
-        ShowCourseInfoHook();
+    if (CoursesPorts.ShowCourseInfo)
+        CoursesPorts.ShowCourseInfo();
 }
 
 int TCourseByCodes::Include(int code, int e)

@@ -12,6 +12,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
+#include "courses/CoursesPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,6 @@ namespace vesk {
 
 namespace C = CourseField;
 using namespace course;
-
-std::function<void()> FillCourseListHook;
 
 bool TCourseFileFormat::ExportFile(const QString &) const { return false; }
 
@@ -154,12 +153,6 @@ public:
 
 TProtocolShown LastProtocolShown;
 
-TShowProtocolHook &ProtocolHook()
-{
-    static TShowProtocolHook hook;
-    return hook;
-}
-
 } // namespace
 
 double StrToRealTrimmed(const QString &text) { return StrToReal(text.trimmed()); }
@@ -288,8 +281,8 @@ bool ImportCoursesFromTextFile(const QString &path)
     file.close();
     EnsurePointObject(1);
     EnsurePointObject(21);
-    if (FillCourseListHook)
-        FillCourseListHook();
+    if (CoursesPorts.FillCourseList)
+        CoursesPorts.FillCourseList();
     return true;
 }
 
@@ -307,18 +300,11 @@ void ImportCoursesFromText()
         ShowCourseImportSummary(before);
 }
 
-TShowProtocolHook SetShowProtocolHook(TShowProtocolHook hook)
-{
-    TShowProtocolHook old = std::move(ProtocolHook());
-    ProtocolHook() = std::move(hook);
-    return old;
-}
-
 void ShowProtocol(const QString &title, const QStringList &lines)
 {
     LastProtocolShown = {title, lines};
-    if (ProtocolHook())
-        ProtocolHook()(title, lines);
+    if (CoursesPorts.ShowProtocol)
+        CoursesPorts.ShowProtocol(title, lines);
 }
 
 const TProtocolShown &LastProtocol() { return LastProtocolShown; }

@@ -67,21 +67,14 @@ TCourseImportTally CourseImportTally();
 // the tally `before`.
 void ShowCourseImportSummary(const TCourseImportTally &before);
 
-// The end of an import that reports team by team: the window of the
-// competitor side shows it; until then the shell hands the lines to the
-// report viewer. The default keeps them in LastProtocol.
-using TShowProtocolHook = std::function<void(const QString &title, const QStringList &lines)>;
-TShowProtocolHook SetShowProtocolHook(TShowProtocolHook hook);
+// The end of an import that reports team by team: kept in LastProtocol and
+// shown through CoursesPorts.ShowProtocol.
 void ShowProtocol(const QString &title, const QStringList &lines);
 struct TProtocolShown {
     QString Title;
     QStringList Lines;
 };
 const TProtocolShown &LastProtocol();
-
-// Refills the course list of the course-setting tool bar; filled by the map
-// window (the map itself is repainted through RefreshMapViewHook).
-extern std::function<void()> FillCourseListHook;
 
 // Codes of a file that name no point object kind, beyond a course's 70
 // positions and the like are passed over; these are the bounds.

@@ -13,6 +13,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
+#include "courses/CoursesPorts.h"
 
 #include <optional>
 #include <vector>
@@ -22,7 +23,9 @@ namespace vesk {
 namespace K = ClassField;
 namespace C = CourseField;
 
-std::function<bool(const QString &, QStringList &)> SelectReportItemsHook = [](const QString &, QStringList &names) {
+std::function<bool(const QString &caption, QStringList &names)> DefaultSelectReportItems()
+{
+    return [](const QString &, QStringList &names) {
     names.clear();
     const qint32 count = RecordCount(rkClass);
     for (qint32 n = 1; n <= count; ++n) {
@@ -32,6 +35,7 @@ std::function<bool(const QString &, QStringList &)> SelectReportItemsHook = [](c
     }
     return true;
 };
+}
 
 namespace {
 
@@ -515,7 +519,7 @@ struct TRelayClass {
 
 bool ChooseClassNames(const QString &caption, QStringList &names)
 {
-    return SelectReportItemsHook && SelectReportItemsHook(caption, names);
+    return CoursesPorts.SelectReportItems && CoursesPorts.SelectReportItems(caption, names);
 }
 
 // The named classes that are relay classes, in the order given; the others

@@ -36,8 +36,4 @@ int CountClassUses(int code, int &competitors);
 // Whether the class can be listed as a relay class (a message when not).
 bool CheckRelayClass(const TKategorie &cls, const TTrate *course);
 
-// The class names chosen for a report; false when the choice is cancelled.
-// The report dialogs fill it; until then every class is offered and taken.
-extern std::function<bool(const QString &caption, QStringList &names)> SelectReportItemsHook;
-
 } // namespace vesk

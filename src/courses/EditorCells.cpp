@@ -10,6 +10,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "courses/CoursesPorts.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -21,13 +22,16 @@ namespace vesk {
 namespace K = ClassField;
 namespace C = CourseField;
 
-std::function<void(qint32 classId)> ShowCombinedLegsEditor;
-std::function<void()> RefillToolBarCourses;
-std::function<QString(const QString &current)> SelectPunchPatternHook = [](const QString &) {
+std::function<QString(const QString &current)> DefaultSelectPunchPattern()
+{
+    return [](const QString &) {
     return QStringLiteral("-1");
 };
-std::function<void(int, int, QPainter *, int, int, int, const QString &)> DrawPunchPatternHook =
-    [](int, int, QPainter *, int, int, int, const QString &) {};
+}
+std::function<void(int x, int y, QPainter *canvas, int lookup, int height, int width, const QString &id)> DefaultDrawPunchPattern()
+{
+    return [](int, int, QPainter *, int, int, int, const QString &) {};
+}
 
 namespace {
 
@@ -194,8 +198,8 @@ bool SetClassCombinedCount(const QString &text)
         return false;
     ClassBuf[K::CombinedCount(CurrentStage)] = quint8(value);
     WriteRecordBack(rkClass);
-    if (value > 0 && ShowCombinedLegsEditor)
-        ShowCombinedLegsEditor(GetRecordId(rkClass));
+    if (value > 0 && CoursesPorts.ShowCombinedLegsEditor)
+        CoursesPorts.ShowCombinedLegsEditor(GetRecordId(rkClass));
     return true;
 }
 
@@ -318,8 +322,8 @@ bool ChooseReportTemplate(QString &name)
 bool OpenCombinedLegs()
 {
     if (ClassCombinedCount(ClassBuf, CurrentStage) > 0) {
-        if (ShowCombinedLegsEditor)
-            ShowCombinedLegsEditor(GetRecordId(rkClass));
+        if (CoursesPorts.ShowCombinedLegsEditor)
+            CoursesPorts.ShowCombinedLegsEditor(GetRecordId(rkClass));
         return true;
     }
     Warn(Fill(GetLangText(QStringLiteral("Kategorie %s nemá zadán počet úseků pro kombinované štafety"),
@@ -350,8 +354,8 @@ bool RenameCourse(const QString &oldKey, const QString &text, QString &newKey)
     ReplaceCourseIndexKey(oldKey.mid(2), name, self);
     RebuildIndexFiles(rkCourse);
     newKey = CourseKey(CurrentStage, name);
-    if (RefillToolBarCourses)
-        RefillToolBarCourses();
+    if (CoursesPorts.RefillToolBarCourses)
+        CoursesPorts.RefillToolBarCourses();
     return true;
 }
 

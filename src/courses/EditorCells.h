@@ -77,8 +77,6 @@ int FeeStage();
 // The report template cell: chooses a file in the reports folder; true with
 // the name when one within the length was chosen.
 bool ChooseReportTemplate(QString &name);
-// The combined-legs editor for a class record; empty until it exists.
-extern std::function<void(qint32 classId)> ShowCombinedLegsEditor;
 // "Legs": the editor for the class of ClassBuf, or the warning when it has
 // no combined legs in CurrentStage. True when the editor opened.
 bool OpenCombinedLegs();
@@ -94,22 +92,10 @@ bool CourseMayBeDeleted();
 int WinnerTime(const quint8 *course);
 // Below "Min" or above "Max".
 bool WinnerTimeOutOfLimits(const quint8 *course);
-// Refills the course list of the course-setting tool bar; empty until the
-// tool bar exists.
-extern std::function<void()> RefillToolBarCourses;
 
 // ---- point objects (ControlBuf)
 
 // The number with its short type word: "1Start", "21Fin.", "31".
 QString PointObjectLabel(int number);
-
-// The pin-punch pattern chooser: the chosen name, "-1" when cancelled or
-// when there are no patterns. Answers "-1" until the pattern windows are
-// installed.
-extern std::function<QString(const QString &current)> SelectPunchPatternHook;
-// Draws a pattern into the box at (x, y), looked up by record number
-// (lookup 0) or by name (1); draws nothing until the patterns are installed.
-extern std::function<void(int x, int y, QPainter *canvas, int lookup, int height, int width, const QString &id)>
-    DrawPunchPatternHook;
 
 } // namespace vesk

@@ -14,6 +14,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"
+#include "courses/CoursesPorts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,8 +33,6 @@ namespace C = CourseField;
 namespace K = ClassField;
 namespace F = ControlField;
 using namespace course;
-
-std::function<double()> MapBitmapHeightHook;
 
 namespace {
 
@@ -248,7 +247,7 @@ TFileMap ReadPointsAndMap(const TXmlTree &t, int root, int version)
         const double y = StrToRealTrimmed(t.Attribute(at, QStringLiteral("y")));
         SetReal(EventBuf, EventField::StageMapCornerX(s), x + shiftX);
         const bool hasTemplate = !GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty();
-        const double height = hasTemplate && MapBitmapHeightHook ? MapBitmapHeightHook() : 0;
+        const double height = hasTemplate && CoursesPorts.MapBitmapHeight ? CoursesPorts.MapBitmapHeight() : 0;
         SetReal(EventBuf, EventField::StageMapCornerY(s), y + shiftY + (hasTemplate ? height : -300));
     }
 
@@ -644,10 +643,10 @@ bool ReadIofXmlCourseFile(int version, const QString &path)
         }
         RecalcCourseLengths(0);
     }
-    if (FillCourseListHook)
-        FillCourseListHook();
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.FillCourseList)
+        CoursesPorts.FillCourseList();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
     return ok;
 }
 
@@ -742,7 +741,7 @@ QByteArray IofXml3Text()
     if (!GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty()) {
         const double x = GetReal(EventBuf, EventField::StageMapCornerX(s));
         const double y = GetReal(EventBuf, EventField::StageMapCornerY(s));
-        const double height = MapBitmapHeightHook ? MapBitmapHeightHook() : 0;
+        const double height = CoursesPorts.MapBitmapHeight ? CoursesPorts.MapBitmapHeight() : 0;
         w.writeStartElement(QStringLiteral("Map"));
         Element(w, QStringLiteral("Scale"), int(std::lround(StageMapScale(s) * 1000)));
         Position(w, QStringLiteral("MapPositionTopLeft"), x, y);

@@ -34,8 +34,4 @@ int IofFinishNumber(const QString &code);
 // The name of the relay assignments file written in the data folder.
 QString RelayAssignmentsFileName();
 
-// Height in millimetres of the loaded map bitmap of the stage; filled by the
-// map window (0 until then).
-extern std::function<double()> MapBitmapHeightHook;
-
 } // namespace vesk

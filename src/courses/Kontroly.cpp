@@ -7,6 +7,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
+#include "courses/CoursesPorts.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,9 +15,6 @@
 namespace vesk {
 
 namespace F = ControlField;
-
-std::function<bool(int, quint32 &, quint32 &)> EditControlUtmHook;
-std::function<void()> RefreshMapViewHook;
 
 namespace {
 
@@ -265,7 +263,7 @@ int AddPointObject(int type, bool askCode, double x, double y)
     if (type == potGps) {
         quint32 utmX = GetU32(ControlBuf, F::UtmX);
         quint32 utmY = GetU32(ControlBuf, F::UtmY);
-        if (EditControlUtmHook && EditControlUtmHook(number, utmX, utmY) && LoadControl(CurrentStage, number)) {
+        if (CoursesPorts.EditControlUtm && CoursesPorts.EditControlUtm(number, utmX, utmY) && LoadControl(CurrentStage, number)) {
             SetU32(ControlBuf, F::UtmX, utmX);
             SetU32(ControlBuf, F::UtmY, utmY);
             WriteRecordInPlace(rkControl);
@@ -397,8 +395,8 @@ void CalibrateFromGpsPoints()
     }
     MapCalibration.Rotation = LineAngleDifference(x1, y1, x2, y2, u1, v1, u2, v2);
     SetStageMapScale(CurrentStage, worldDistance / mapDistance);
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
 }
 
 bool GpsPointsDefined()

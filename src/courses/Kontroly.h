@@ -116,11 +116,4 @@ void PropagateControlToStages();
 void CalibrateFromGpsPoints();
 bool GpsPointsDefined();
 
-// Filled by the map window. The "UTM properties" input of a new GPS point:
-// true with the two co-ordinates on OK. Until the map window exists the
-// point keeps 1000/1000.
-extern std::function<bool(int number, quint32 &utmX, quint32 &utmY)> EditControlUtmHook;
-// Repaints the map window after the calibration changed.
-extern std::function<void()> RefreshMapViewHook;
-
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "datastore/ClubTable.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "courses/CoursesPorts.h"
 
 namespace vesk {
 
@@ -106,13 +107,11 @@ void SetRecordListSelection(int kind, const TRecordListEntry &e)
     }
 }
 
-std::function<void(const QString &, int)> ShowRecordListHook;
-
 qint32 ChooseClassFromList(const QString &title)
 {
     ClearRecordListSelection(rkClass);
-    if (ShowRecordListHook)
-        ShowRecordListHook(title, rkClass);
+    if (CoursesPorts.ShowRecordList)
+        CoursesPorts.ShowRecordList(title, rkClass);
     return SelectedClassOrdinal;
 }
 

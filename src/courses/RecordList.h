@@ -31,9 +31,6 @@ std::vector<TRecordListEntry> RecordListEntries(int kind);
 void ClearRecordListSelection(int kind);
 void SetRecordListSelection(int kind, const TRecordListEntry &entry);
 
-// Shows the record list window with the title and sets the kind's selection
-// globals. The window side fills it; without a window nothing is chosen.
-extern std::function<void(const QString &title, int kind)> ShowRecordListHook;
 // The class ordinal chosen in the record list of classes; 0 for none.
 qint32 ChooseClassFromList(const QString &title);
 

@@ -11,6 +11,7 @@
 #include "datastore/TeamClimb.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -24,7 +25,10 @@ namespace vesk {
 namespace K = ClassField;
 namespace V = TeamVariantField;
 
-std::function<quint32()> VariantDrawSeedHook = [] { return quint32(QDateTime::currentMSecsSinceEpoch()); };
+std::function<quint32()> DefaultVariantDrawSeed()
+{
+    return [] { return quint32(QDateTime::currentMSecsSinceEpoch()); };
+}
 
 namespace {
 
@@ -270,7 +274,7 @@ void DrawVariants(qint32 classOrdinal, int mode, bool useEntryCounts)
                 WriteVariant(classId, t, SpreadVariant(t, n, variants));
         }
     } else if (mode == 2) {
-        QRandomGenerator random(VariantDrawSeedHook ? VariantDrawSeedHook() : 0u);
+        QRandomGenerator random(CoursesPorts.VariantDrawSeed ? CoursesPorts.VariantDrawSeed() : 0u);
         ProgressStart(GetLangText(QStringLiteral("Losuji varianty"), QStringLiteral("Drawing variants")), n);
         for (int k = oldCount + 1; k <= n; ++k) {
             if (!LoadVariantRecord(classId, k))

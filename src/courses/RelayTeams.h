@@ -34,8 +34,4 @@ void DrawVariants(qint32 classOrdinal, int mode, bool useEntryCounts);
 void DrawVariantsForClass(int mode);
 void DrawVariantsAllClasses();
 
-// The seed of the draw of added teams, taken at each draw; the clock unless
-// a test puts in its own.
-extern std::function<quint32()> VariantDrawSeedHook;
-
 } // namespace vesk

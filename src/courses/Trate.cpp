@@ -7,6 +7,7 @@
 #include "datastore/TeamClimb.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <cmath>
 
@@ -15,7 +16,10 @@ namespace vesk {
 using namespace course;
 namespace C = CourseField;
 
-std::function<double(int)> MapLineLengthHook = [](int) { return 0.0; };
+std::function<double(int line)> DefaultMapLineLength()
+{
+    return [](int) { return 0.0; };
+}
 
 namespace {
 
@@ -93,7 +97,7 @@ double LegLengthOfObjects(const TKontrola *object1, const TKontrola *object2, in
     if (!object1 || !object2)
         return 0;
     if (line >= 1)
-        return MapLineLengthHook ? MapLineLengthHook(line) : 0.0;
+        return CoursesPorts.MapLineLength ? CoursesPorts.MapLineLength(line) : 0.0;
     return StraightLegLength(scale, object1->X(), object1->Y(), object2->X(), object2->Y());
 }
 

@@ -21,9 +21,6 @@ double LegLengthOfObjects(const TKontrola *object1, const TKontrola *object2, in
 // Between the point objects of CurrentStage with those numbers; 0 for a code
 // 0 or a missing object.
 double LegLength(int code1, int code2, int line, double scale);
-// Length in km of map line n of CurrentStage, 0 when it does not exist.
-// Filled by the map lines; until then every leg is measured straight.
-extern std::function<double(int line)> MapLineLengthHook;
 
 // The length in km of the way through positions 0..last, the leg from i to
 // i + 1 along line(i); a code without a point object of CurrentStage is

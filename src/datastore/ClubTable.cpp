@@ -9,6 +9,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
+#include "datastore/DatastorePorts.h"
 
 #include <QFile>
 #include <cstring>
@@ -20,13 +21,10 @@ using namespace tablesupport;
 
 db::TDbTable ClubTable(QStringLiteral("veskdb"), ClubTableDef());
 
-std::function<bool(const QString &, int)> EditClubHook;
-std::function<void()> UpdateClubFeesLabelHook;
-
 bool EditClub(const QString &shortName, int mode)
 {
-    if (EditClubHook)
-        return EditClubHook(shortName, mode);
+    if (DatastorePorts.EditClub)
+        return DatastorePorts.EditClub(shortName, mode);
     if (!shortName.isEmpty())
         SetText(ClubBuf, ClubField::ShortName, 10, shortName);
     return true;
@@ -34,8 +32,8 @@ bool EditClub(const QString &shortName, int mode)
 
 void UpdateClubFeesLabel()
 {
-    if (UpdateClubFeesLabelHook)
-        UpdateClubFeesLabelHook();
+    if (DatastorePorts.UpdateClubFeesLabel)
+        DatastorePorts.UpdateClubFeesLabel();
 }
 
 db::TDbTableDef ClubTableDef()

@@ -38,12 +38,6 @@ bool AddClub(const QString &shortName);
 void TransferClubFees(qint32 newClubId, qint32 oldClubId, double cardFee, double entryFee);
 bool ImportClubFromCsv(const QString &shortName, bool overwrite);
 
-// The club form of the entries subsystem: edits ClubBuf with the short name
-// given (locked when not empty); true on OK. Until that form is installed
-// the club is taken as it is with the short name filled in.
-extern std::function<bool(const QString &shortName, int mode)> EditClubHook;
-// Refreshes the fee summary of the clubs editor for the club in ClubBuf.
-extern std::function<void()> UpdateClubFeesLabelHook;
 bool EditClub(const QString &shortName, int mode);
 void UpdateClubFeesLabel();
 

@@ -7,14 +7,13 @@
 #include "foundation/StrUtils.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
+#include "datastore/DatastorePorts.h"
 
 #include <cstring>
 
 namespace vesk {
 
 namespace C = CourseField;
-
-std::function<void()> CalcCourseLengthClimbHook;
 
 namespace {
 
@@ -140,8 +139,8 @@ bool AddCourse(const QString &name)
     SetText(CourseBuf, C::Name, 30, name);
     CourseBuf[C::Legs] = quint8(legs);
     CourseBuf[C::Branches] = quint8(qMin<qint64>(5, legs));
-    if (CalcCourseLengthClimbHook)
-        CalcCourseLengthClimbHook();
+    if (DatastorePorts.CalcCourseLengthClimb)
+        DatastorePorts.CalcCourseLengthClimb();
     AppendRecord(rkCourse);
     return true;
 }

@@ -29,9 +29,6 @@ QString CourseKey(int stage, const QString &name);
 qint32 FindCourseByName(int stage, const QString &name);
 qint32 NthCourseId(bool currentStage, qint32 n);
 void LoadCourseRecordByName(const QString &name);
-// Works out length, climb and control counts of CourseBuf; filled by the
-// course-setting side.
-extern std::function<void()> CalcCourseLengthClimbHook;
 // A new course of CurrentStage; false when the name exists or no valid
 // number of legs was given.
 bool AddCourse(const QString &name);

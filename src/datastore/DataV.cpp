@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 
 #include "foundation/ScopeGuard.h"
+#include "datastore/DatastorePorts.h"
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -48,8 +49,6 @@ int SelectedClassNo = 1;
 int SelectedCourseNo = 1;
 int LastGroupNo = 0;
 std::array<int, 4> RelayVariantSelection = {1, 1, 0, 0};
-
-std::function<bool()> CheckSingleClientHook;
 
 namespace {
 
@@ -820,7 +819,7 @@ void RestoreTableMode(TRecordKind kind) { Backend(kind).ReopenTable(kind, g_reme
 
 void ReindexEvent(TReindexMode mode)
 {
-    if (CheckSingleClientHook && !CheckSingleClientHook())
+    if (DatastorePorts.CheckSingleClient && !DatastorePorts.CheckSingleClient())
         return;
     ProgressStart(QStringLiteral("Reindex"), 7);
     const TProgressGuard progress;

@@ -272,10 +272,6 @@ private:
     TRecordTableBackend *m_backend;
 };
 
-// The single-client check ReindexEvent asks first (the working-files unit's
-// CheckSingleClient); empty allows.
-extern std::function<bool()> CheckSingleClientHook;
-
 // ---- positioning and plain access ----------------------------------------------
 
 bool GotoRecord(TRecordKind kind, qint32 n);

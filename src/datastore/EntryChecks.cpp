@@ -15,6 +15,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "platform/CodePage.h"
+#include "datastore/DatastorePorts.h"
 
 #include <QFile>
 #include <cmath>
@@ -26,8 +27,6 @@ namespace vesk {
 using tablesupport::GetDouble;
 using tablesupport::RoundedNumber;
 using tablesupport::SetDouble;
-
-std::function<void(qint32 cardNo)> CardFirmwareNoticeHook;
 
 namespace {
 
@@ -214,8 +213,8 @@ bool CheckCardReuse(int stage, qint32 cardNo, int &cardUse)
         }
     }
     CheckBlackList(cardNo, true);
-    if (result && CardFirmwareNoticeHook)
-        CardFirmwareNoticeHook(cardNo);
+    if (result && DatastorePorts.CardFirmwareNotice)
+        DatastorePorts.CardFirmwareNotice(cardNo);
     return result;
 }
 

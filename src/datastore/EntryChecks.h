@@ -27,9 +27,6 @@ QSet<qint32> RentalCardNumbers();
 // True when the card may be given to a run of the stage; cardUse is the
 // first use 0-9 no run of the stage carries the card with (0 when all are).
 bool CheckCardReuse(int stage, qint32 cardNo, int &cardUse);
-// Shows what station firmware a card of that number needs; the station
-// driver installs it.
-extern std::function<void(qint32 cardNo)> CardFirmwareNoticeHook;
 
 // ---- totals --------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/FoundationPorts.h"
 
 #include <cmath>
 #include <cstring>
@@ -80,7 +81,7 @@ void ClearEventRecord()
 {
     // A new event starts from zero, so nothing of the previous event is kept.
     std::memset(EventBuf, 0, EventBufSize);
-    const QDate today = ClockNow().date();
+    const QDate today = FoundationPorts.ClockNow().date();
     for (int s = 1; s <= 10; ++s) {
         SetStageDate(s, today);
         SetU16(EventBuf, 231 + 2 * s, 1);
@@ -192,7 +193,7 @@ void InitRecordLayouts()
     SetClearRecordHook(rkClass, ClearClassRecord);
     SetClearRecordHook(rkTeamVariant, ClearTeamVariantRecord);
     SetClearRecordHook(rkClimb, ClearClimbRecord);
-    RaceZeroTime = [](int &hour, int &minute) {
+    FoundationPorts.RaceZeroTime = [](int &hour, int &minute) {
         hour = StageZeroHour(CurrentStage);
         minute = StageZeroMinute(CurrentStage);
     };

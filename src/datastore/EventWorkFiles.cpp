@@ -14,6 +14,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "datastore/DatastorePorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,10 @@ struct TUnitEnd {
 } // namespace
 
 // The folder chooser of the prompts: the real dialog once the windows are up.
-TChooseFolder ChooseDataFolder = [](const QString &startFolder) { return ChooseFolder(QString(), startFolder); };
+std::function<QString(const QString &startFolder)> DefaultChooseDataFolder()
+{
+    return [](const QString &startFolder) { return ChooseFolder(QString(), startFolder); };
+}
 
 namespace {
 
@@ -233,8 +237,8 @@ void AssignEventFiles()
 // database alone; an event is open whenever it can ask.
 static void connectRecordLayer()
 {
-    if (!CheckSingleClientHook)
-        CheckSingleClientHook = CheckSingleClient;
+    if (!DatastorePorts.CheckSingleClient)
+        DatastorePorts.CheckSingleClient = CheckSingleClient;
 }
 
 void CreateEventData()
@@ -424,7 +428,7 @@ bool CheckDataFolderPathLength()
                              + FillPercentS(required, {QString::number(MinNameLength)}),
                          mtError, mbOK);
         }
-        const QString chosen = ChooseDataFolder(QFileInfo(folder).isDir() ? folder : DataRoot());
+        const QString chosen = DatastorePorts.ChooseDataFolder(QFileInfo(folder).isDir() ? folder : DataRoot());
         if (chosen.isEmpty())
             return false;
         AppConfig.DataFolder = chosen;

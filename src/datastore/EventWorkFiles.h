@@ -74,6 +74,5 @@ void RemoveEventFolders();
 // The folder choice of CheckDataFolderPathLength (a folder dialog by
 // default); answers the chosen folder or "" when cancelled.
 using TChooseFolder = std::function<QString(const QString &startFolder)>;
-extern TChooseFolder ChooseDataFolder;
 
 } // namespace vesk

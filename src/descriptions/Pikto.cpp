@@ -11,6 +11,7 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
+#include "courses/CoursesPorts.h"
 
 #include <QFile>
 #include <QPainter>
@@ -332,7 +333,7 @@ void SetSymbolPixel(TSymbolBitmap &bitmap, int column, int row, bool inked)
     byte = inked ? quint8(byte | bit) : quint8(byte & ~bit);
 }
 
-void InstallSymbolNameLookup() { DescriptionSymbolNameHook = SymbolNameOfCode; }
+void InstallSymbolNameLookup() { CoursesPorts.DescriptionSymbolName = SymbolNameOfCode; }
 
 QColor SymbolGroupColour(const QString &code)
 {

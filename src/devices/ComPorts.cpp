@@ -45,7 +45,10 @@ bool ReadIcount(int fd, TLineErrorCounts &c)
 
 } // namespace
 
-TLineErrorReader ReadLineErrorCounts = ReadIcount;
+std::function<bool(int fd, TLineErrorCounts &counts)> DefaultReadLineErrorCounts()
+{
+    return ReadIcount;
+}
 
 QString LineErrorText(int bit)
 {

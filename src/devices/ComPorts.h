@@ -21,7 +21,6 @@ struct TLineErrorCounts {
 // Reads the counters of an open device; false where the device keeps none
 // (a pty, for one). Tests put their own reader in.
 using TLineErrorReader = std::function<bool(int fd, TLineErrorCounts &counts)>;
-extern TLineErrorReader ReadLineErrorCounts;
 
 // The line error texts, in reporting order (bit 0 "ComPort - Break detected"
 // .. bit 10 "ComPort - Transmitter full").

@@ -17,7 +17,6 @@ using tablesupport::GetDouble;
 namespace E = EventField;
 namespace CF = ClubField;
 
-TClubArchiveServices ClubArchiveServices;
 
 int FeeItemCount() { return qBound(0, int(GetU8(EventBuf, E::FeeCount)), 10); }
 QString FeeItemName(int i) { return GetText(EventBuf, E::FeeNames(i), 20); }

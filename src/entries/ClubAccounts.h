@@ -56,18 +56,5 @@ qint32 CompetitorOfClub(qint32 clubId, bool warn);
 // Every club's country becomes the first three characters of its short name.
 void CopyShortNamesToCountries();
 
-// The club archive services of the archives windows, filled at start-up;
-// until then the archive offers nothing.
-struct TClubArchiveServices {
-    // Whether the club archive and its format are chosen (asking to choose them).
-    std::function<bool(bool ask)> CheckClubArchive;
-    std::function<void()> UpdateClubsFromArchive;
-    // Fills ClubBuf's name, contact, address, e-mail and country from the
-    // archive line whose field "clubShort" is the short name; false when none.
-    std::function<bool(const QString &shortName)> FindClubInArchive;
-    std::function<void(const QString &file, const QString &format)> ShowArchiveViewer;
-    std::function<QString(const QString &format)> ArchiveFormatFileName;
-};
-extern TClubArchiveServices ClubArchiveServices;
 
 } // namespace vesk

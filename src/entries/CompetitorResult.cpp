@@ -13,6 +13,7 @@
 #include "results/ClassRankLists.h"
 #include "results/Journals.h"
 #include "results/RunResult.h"
+#include "foundation/FoundationPorts.h"
 
 #include <cmath>
 
@@ -141,7 +142,7 @@ bool AppendResultChangeLog(int lane, qint32 runId, TChangeLogEntry entry)
     entry.IdRun = runId;
     entry.Mistakes = GetI16(RunBuf, R::Mistakes);
     entry.Points = int(std::lround(GetFloat(RunBuf, R::Points)));
-    return AppendChangeLogLine(lane, ChangeLogLine(ClockNow(), entry.Action, entry.IdComp, entry.Leg, entry.IdRun,
+    return AppendChangeLogLine(lane, ChangeLogLine(FoundationPorts.ClockNow(), entry.Action, entry.IdComp, entry.Leg, entry.IdRun,
                                                    entry.Check, entry.Start, entry.Finish, entry.Mistakes,
                                                    entry.Points));
 }

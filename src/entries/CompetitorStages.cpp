@@ -11,6 +11,7 @@
 #include "datastore/TableSupport.h"
 #include "foundation/BitUtils.h"
 #include "foundation/Lang.h"
+#include "courses/CoursesPorts.h"
 
 #include <algorithm>
 
@@ -31,10 +32,10 @@ qint32 ClassForText(const QString &text)
     const qint32 found = FindClassByName(text.trimmed());
     if (found > 0)
         return found;
-    if (!ShowRecordListHook)
+    if (!CoursesPorts.ShowRecordList)
         return 0;
     ClearRecordListSelection(rkClass);
-    ShowRecordListHook(GetLangText("Vyber kategorii", "Select class"), rkClass);
+    CoursesPorts.ShowRecordList(GetLangText("Vyber kategorii", "Select class"), rkClass);
     return SelectedClassRecord;
 }
 

@@ -12,13 +12,13 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "entries/EntriesPorts.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace vesk {
 
-TEntryServices EntryServices;
 
 namespace {
 
@@ -31,8 +31,8 @@ bool AskYes(const QString &czech, const QString &english)
 void MissingLayout(const QString &czech, const QString &english)
 {
     MyMessageDlg(QString(), GetLangText(czech, english), mtInformation, mbOK);
-    if (EntryServices.ShowEventAdminOptions)
-        EntryServices.ShowEventAdminOptions(1);
+    if (EntriesPorts.ShowEventAdminOptions)
+        EntriesPorts.ShowEventAdminOptions(1);
 }
 
 void MissingPersonImportLayout()
@@ -54,7 +54,7 @@ void MissingPersonLayout()
 
 QString ArchiveFilter()
 {
-    return EntryServices.ArchiveFileFilter ? EntryServices.ArchiveFileFilter() : QStringLiteral("*.*|*.*");
+    return EntriesPorts.ArchiveFileFilter ? EntriesPorts.ArchiveFileFilter() : QStringLiteral("*.*|*.*");
 }
 
 // The file dialog in the import folder; empty when cancelled or missing.
@@ -112,8 +112,8 @@ bool ImportEntries(int pageMode)
     }
     if (AskYes(QStringLiteral("Uložit data, aby je bylo možné po importu vrátit?"),
                QStringLiteral("Save data to be able to return data after import?")) &&
-        EntryServices.SaveEvent)
-        EntryServices.SaveEvent();
+        EntriesPorts.SaveEvent)
+        EntriesPorts.SaveEvent();
     const bool fees = AskYes(QStringLiteral("Přepočítat vklady po importu dat?"),
                              QStringLiteral("Calculate entry fees after import data?"));
     bool imported = false;
@@ -125,21 +125,21 @@ bool ImportEntries(int pageMode)
                 return false;
             if (iofXml)
                 ImportIofXmlEntries(file);
-            else if (EntryServices.ImportPersons)
-                EntryServices.ImportPersons(file);
-            if (EntryServices.DuplicatesReport)
-                EntryServices.DuplicatesReport();
+            else if (EntriesPorts.ImportPersons)
+                EntriesPorts.ImportPersons(file);
+            if (EntriesPorts.DuplicatesReport)
+                EntriesPorts.DuplicatesReport();
         } else {
             const QString file = ChooseImportFile(QStringLiteral("Import štafet"), QStringLiteral("Import teams"));
             if (file.isEmpty())
                 return false;
-            if (EntryServices.ImportTeams)
-                EntryServices.ImportTeams(file);
+            if (EntriesPorts.ImportTeams)
+                EntriesPorts.ImportTeams(file);
         }
         imported = true;
     }
-    if (fees && EntryServices.AllClubsStartListReport)
-        EntryServices.AllClubsStartListReport();
+    if (fees && EntriesPorts.AllClubsStartListReport)
+        EntriesPorts.AllClubsStartListReport();
     return imported;
 }
 
@@ -151,8 +151,8 @@ bool UpdateEntriesByKey(int pageMode)
     const QString file = ChooseImportFile(QStringLiteral("Import závodníků"), QStringLiteral("Import competitors"));
     if (file.isEmpty())
         return false;
-    if (EntryServices.ImportPersonRegistrations)
-        EntryServices.ImportPersonRegistrations(file);
+    if (EntriesPorts.ImportPersonRegistrations)
+        EntriesPorts.ImportPersonRegistrations(file);
     return true;
 }
 
@@ -164,8 +164,8 @@ void ExportEntries(int pageMode, const QList<qint64> &runKeys, const QList<qint6
             MissingPersonLayout();
             return;
         }
-        if (EntryServices.ExportCompetitors)
-            EntryServices.ExportCompetitors(keys);
+        if (EntriesPorts.ExportCompetitors)
+            EntriesPorts.ExportCompetitors(keys);
     };
     if (pageMode == epSingle) {
         exportRuns(runKeys);
@@ -173,8 +173,8 @@ void ExportEntries(int pageMode, const QList<qint64> &runKeys, const QList<qint6
     }
     const QString legs = GetLangText(QStringLiteral("Úseky"), QStringLiteral("Legs"));
     const QString teams = GetLangText(QStringLiteral("Štafety"), QStringLiteral("Teams"));
-    const QString answer = EntryServices.SelectTextFromList
-                               ? EntryServices.SelectTextFromList(GetLangText(QStringLiteral("Typ exportu"),
+    const QString answer = EntriesPorts.SelectTextFromList
+                               ? EntriesPorts.SelectTextFromList(GetLangText(QStringLiteral("Typ exportu"),
                                                                               QStringLiteral("Export type")),
                                                                   {legs, teams})
                                : teams;
@@ -186,8 +186,8 @@ void ExportEntries(int pageMode, const QList<qint64> &runKeys, const QList<qint6
         MissingTeamLayout();
         return;
     }
-    if (EntryServices.ExportTeams)
-        EntryServices.ExportTeams(teamIds);
+    if (EntriesPorts.ExportTeams)
+        EntriesPorts.ExportTeams(teamIds);
 }
 
 bool ChooseCompetitorsArchive(QString &fileName)
@@ -248,8 +248,8 @@ bool ReadStartSequence(const QString &className, const QList<qint64> &runKeys)
         const QString clubShort = clubId > 0 ? ClubShortNameText(clubId) : QString();
         const QString natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10).trimmed();
         TPersonArchiveRecord person;
-        if (!FindPersonInArchiveHook ||
-            !FindPersonInArchiveHook(QStringLiteral("clubShort"), QStringLiteral("nationalCode"), clubShort, person, natCode))
+        if (!EntriesPorts.FindPersonInArchive ||
+            !EntriesPorts.FindPersonInArchive(QStringLiteral("clubShort"), QStringLiteral("nationalCode"), clubShort, person, natCode))
             continue;
         // The look-up may have moved the cursors: the run and its competitor again.
         if (!LoadRunAndCompetitor(runKey))

@@ -17,31 +17,6 @@ namespace vesk {
 constexpr int epSingle = 0;
 constexpr int epTeams = 1;
 
-// What the commands use of the archives, the lists and the main window,
-// filled at start-up by their owners; an empty one is skipped.
-struct TEntryServices {
-    std::function<void(const QString &file)> ImportPersons;
-    std::function<void(const QString &file)> ImportTeams;
-    std::function<void(const QString &file)> ImportPersonRegistrations;
-    // The file is asked by the export ("Export competitors").
-    std::function<void(const QList<qint64> &runKeys)> ExportCompetitors;
-    std::function<void(const QList<qint64> &teamIds)> ExportTeams;
-    // The report of duplicate registration codes and e-cards.
-    std::function<void()> DuplicatesReport;
-    // The club ranking by the points of the classes given.
-    std::function<void(const QStringList &classes)> ClubPointsReport;
-    // The start lists of all clubs.
-    std::function<void()> AllClubsStartListReport;
-    // The main window's Save.
-    std::function<void()> SaveEvent;
-    // The event administration options on a page (1: import).
-    std::function<void(int page)> ShowEventAdminOptions;
-    // The archive file filter of the file dialogs.
-    std::function<QString()> ArchiveFileFilter;
-    // A choice from a list; the chosen text, empty when none.
-    std::function<QString(const QString &caption, const QStringList &items)> SelectTextFromList;
-};
-extern TEntryServices EntryServices;
 
 // btImport. True when something was imported (the editor reloads then).
 bool ImportEntries(int pageMode);

@@ -12,6 +12,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
+#include "entries/EntriesPorts.h"
 
 #include <cmath>
 
@@ -22,10 +23,10 @@ TCardProposal ProposeCompetitorForCard(int classId, qint32 cardNo)
     TCardProposal proposal;
     if (classId > 0)
         proposal.ClassName = ClassNameText(classId).trimmed();
-    if (cardNo <= 0 || !FindPersonInArchiveByFieldHook)
+    if (cardNo <= 0 || !EntriesPorts.FindPersonInArchiveByField)
         return proposal;
     TPersonArchiveRecord person;
-    if (!FindPersonInArchiveByFieldHook(QStringLiteral("eCard"), QString::number(cardNo), person))
+    if (!EntriesPorts.FindPersonInArchiveByField(QStringLiteral("eCard"), QString::number(cardNo), person))
         return proposal;
     proposal.Name = person.fullName;
     QString club = person.clubShort.trimmed();

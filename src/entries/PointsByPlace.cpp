@@ -11,6 +11,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "reportcore/ReportCore.h"
+#include "entries/EntriesPorts.h"
 
 #include <QHash>
 #include <QSet>
@@ -141,8 +142,8 @@ void CalculatePointsInClasses(const TPointsSettings &s, const QStringList &Class
         }
     }
     // In club mode the club ranking follows at once.
-    if (s.WhoGetsPoints == 1 && EntryServices.ClubPointsReport)
-        EntryServices.ClubPointsReport(Classes);
+    if (s.WhoGetsPoints == 1 && EntriesPorts.ClubPointsReport)
+        EntriesPorts.ClubPointsReport(Classes);
 }
 
 } // namespace vesk

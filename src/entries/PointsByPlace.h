@@ -25,7 +25,7 @@ void WritePointsSettings(const TPointsSettings &Settings);
 // current stage in the chosen classes (names, in this order) gets its
 // Points. A run without a place or not competing gets 0 but keeps its
 // position in the list. In club mode the club points list of the classes
-// follows (EntryServices.ClubPointsReport).
+// follows (EntriesPorts.ClubPointsReport).
 void CalculatePointsInClasses(const TPointsSettings &Settings, const QStringList &Classes);
 
 } // namespace vesk

@@ -12,6 +12,7 @@
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
+#include "courses/CoursesPorts.h"
 
 #include <algorithm>
 
@@ -49,10 +50,10 @@ bool LoadTeam(qint32 teamId)
 // A pick from the record list; its record number or 0.
 qint32 ChooseFromRecordList(const QString &title, int kind)
 {
-    if (!ShowRecordListHook)
+    if (!CoursesPorts.ShowRecordList)
         return 0;
     ClearRecordListSelection(kind);
-    ShowRecordListHook(title, kind);
+    CoursesPorts.ShowRecordList(title, kind);
     return kind == rkClass ? SelectedClassRecord : SelectedClubRecord;
 }
 

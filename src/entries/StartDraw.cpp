@@ -14,6 +14,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
+#include "entries/EntriesPorts.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -31,9 +32,6 @@ namespace R = RunField;
 namespace P = CompetitorField;
 namespace K = ClassField;
 
-std::function<quint32()> DrawSeedHook;
-std::function<void(const QStringList &, const QString &)> ShowProtocolHook;
-
 namespace {
 
 // The ranges of "MissingBibs.txt", in file order.
@@ -42,7 +40,7 @@ std::vector<std::pair<qint64, qint64>> MissingBibs;
 class TDrawRandom {
 public:
     TDrawRandom()
-        : m_gen(DrawSeedHook ? DrawSeedHook() : quint32(QDateTime::currentMSecsSinceEpoch()))
+        : m_gen(EntriesPorts.DrawSeed ? EntriesPorts.DrawSeed() : quint32(QDateTime::currentMSecsSinceEpoch()))
     {
     }
     // 0 .. n - 1; 0 for n below 1.
@@ -112,8 +110,8 @@ QString SameClubProtocolTitle()
 
 void ShowProtocol(const QStringList &lines, const QString &title)
 {
-    if (ShowProtocolHook)
-        ShowProtocolHook(lines, title);
+    if (EntriesPorts.ShowProtocol)
+        EntriesPorts.ShowProtocol(lines, title);
 }
 
 // ---- missing start numbers ---------------------------------------------------------------

@@ -60,10 +60,6 @@ void FreeMissingBibs();
 void AssignStartGroupsByClub();
 void RotateStartGroups();
 
-// The seed of the random generator of each draw; the clock unless set.
-extern std::function<quint32()> DrawSeedHook;
-// The protocol window (lines, title); the window side fills it in.
-extern std::function<void(const QStringList &lines, const QString &title)> ShowProtocolHook;
 void ShowProtocol(const QStringList &lines, const QString &title);
 QString SameClubProtocolTitle();
 

@@ -19,6 +19,8 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "courses/CoursesPorts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QHash>
 #include <algorithm>
@@ -34,10 +36,6 @@ qint32 CurrentClubId = 0;
 qint32 LastClassId = 0;
 qint32 EditClassId = 0;
 QString VacantName = QStringLiteral("Vakant");
-
-std::function<bool(const QString &, const QString &, const QString &, TPersonArchiveRecord &, const QString &)>
-    FindPersonInArchiveHook;
-std::function<bool(const QString &, const QString &, TPersonArchiveRecord &)> FindPersonInArchiveByFieldHook;
 
 bool IsVacantName(const QString &name) { return name.trimmed() == VacantName.trimmed(); }
 
@@ -631,9 +629,9 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
                         if (context.Editor && context.Editor->RefillClubList)
                             context.Editor->RefillClubList();
                     }
-                } else if (ShowRecordListHook) {
+                } else if (CoursesPorts.ShowRecordList) {
                     ClearRecordListSelection(rkClub);
-                    ShowRecordListHook(GetLangText(QStringLiteral("Vyber oddíl"), QStringLiteral("Select club")), rkClub);
+                    CoursesPorts.ShowRecordList(GetLangText(QStringLiteral("Vyber oddíl"), QStringLiteral("Select club")), rkClub);
                     if (SelectedClubRecord > 0)
                         clubId = SelectedClubRecord;
                 }
@@ -668,8 +666,8 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
             }
             TKeepBuffer run(rkRun);
             ClearRecordListSelection(rkClass);
-            if (ShowRecordListHook)
-                ShowRecordListHook(GetLangText(QStringLiteral("Vyber kategorii"), QStringLiteral("Select class")),
+            if (CoursesPorts.ShowRecordList)
+                CoursesPorts.ShowRecordList(GetLangText(QStringLiteral("Vyber kategorii"), QStringLiteral("Select class")),
                                    rkClass);
             classId = SelectedClassRecord;
             if (classId <= 0)
@@ -695,13 +693,13 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
                 return;
         }
         SetText(CompetitorBuf, P::NatCode, 10, code10);
-        if (NameEmptyOrVacant() && FindPersonInArchiveHook) {
+        if (NameEmptyOrVacant() && EntriesPorts.FindPersonInArchive) {
             TPersonArchiveRecord person;
             bool found;
             {
                 TKeepBuffer run(rkRun);
                 TKeepBuffer competitor(rkCompetitor);
-                found = FindPersonInArchiveHook(QStringLiteral("clubShort"), QStringLiteral("nationalCode"),
+                found = EntriesPorts.FindPersonInArchive(QStringLiteral("clubShort"), QStringLiteral("nationalCode"),
                                                 ClubShortOf(clubId), person, code10);
             }
             if (found) {
@@ -873,13 +871,13 @@ void DeleteZavRow(const QString &rowKey)
 
 bool FillCompetitorFromArchive(qint32 cardNo)
 {
-    if (!FindPersonInArchiveByFieldHook)
+    if (!EntriesPorts.FindPersonInArchiveByField)
         return false;
     TPersonArchiveRecord person;
     {
         TKeepBuffer competitor(rkCompetitor);
         TKeepBuffer run(rkRun);
-        if (!FindPersonInArchiveByFieldHook(QStringLiteral("eCard"), QString::number(cardNo), person))
+        if (!EntriesPorts.FindPersonInArchiveByField(QStringLiteral("eCard"), QString::number(cardNo), person))
             return false;
     }
     FillFromPerson(person);

@@ -167,13 +167,6 @@ QString AppendZavCompetitor();
 // Deletes the row's competitor with its runs in every stage.
 void DeleteZavRow(const QString &rowKey);
 
-// Person archive look-ups used here: by one or two field/value pairs, and
-// by a single field. The archives fill these in; until then nothing is found.
-extern std::function<bool(const QString &field, const QString &field2, const QString &value,
-                          TPersonArchiveRecord &person, const QString &value2)>
-    FindPersonInArchiveHook;
-extern std::function<bool(const QString &field, const QString &value, TPersonArchiveRecord &person)>
-    FindPersonInArchiveByFieldHook;
 // Fills the competitor buffer from the person archive by "eCard"; writes
 // nothing. True when the person was found.
 bool FillCompetitorFromArchive(qint32 cardNo);

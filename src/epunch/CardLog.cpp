@@ -18,6 +18,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "results/ClassRankLists.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -205,8 +206,8 @@ bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r)
 {
     const QString fileName = GetCardLogFileName(lane, port, true, false);
     if (!CodePageKeepsAscii())
-        return AppendJournalLine(fileName, CardLogLine(r, system, ClockNow()));
-    return AppendJournalBytes(fileName, CardLogLineBytes(r, system, ClockNow()), true);
+        return AppendJournalLine(fileName, CardLogLine(r, system, FoundationPorts.ClockNow()));
+    return AppendJournalBytes(fileName, CardLogLineBytes(r, system, FoundationPorts.ClockNow()), true);
 }
 
 qint64 CardLogFileSize(const QString &fileName)
@@ -613,7 +614,7 @@ void FinishLogLine(const quint8 *run, int lane)
 {
     if (!ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("FinishInfo"), false))
         return;
-    AppendJournalLine(GetFinishInfoLogFileName(lane), FinishInfoLine(ClockNow(), run), false);
+    AppendJournalLine(GetFinishInfoLogFileName(lane), FinishInfoLine(FoundationPorts.ClockNow(), run), false);
 }
 
 QString FinishTimesLogLine(int number, const QString &timeText)

@@ -11,6 +11,8 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "devices/DevicesPorts.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -53,7 +55,7 @@ bool TElPunObj::OpenPort()
         WriteLog(QStringLiteral("%1 (%2) not opened: %3").arg(m_deviceName, m_port.portName(), m_port.errorString()), 1);
         return false;
     }
-    m_haveCounts = ReadLineErrorCounts(int(m_port.handle()), m_counts);
+    m_haveCounts = DevicesPorts.ReadLineErrorCounts(int(m_port.handle()), m_counts);
     return true;
 }
 
@@ -185,7 +187,7 @@ void TElPunObj::CheckLineErrors()
     if (!m_port.isOpen() || m_reporting)
         return;
     TLineErrorCounts now;
-    if (!ReadLineErrorCounts(int(m_port.handle()), now))
+    if (!DevicesPorts.ReadLineErrorCounts(int(m_port.handle()), now))
         return;
     const TLineErrorCounts before = m_counts;
     const bool had = m_haveCounts;
@@ -209,7 +211,7 @@ void TElPunObj::ComPortLineError(unsigned bits)
             m_port.close();
         WriteLog(m_deviceName + QLatin1Char(' ') + text, 1);
         AppendLinesBestEffort(EpunchDumpFolder() + QStringLiteral("/ComPortErr.log"),
-                              {JournalStamp(ClockNow()) + QLatin1Char(' ') + text});
+                              {JournalStamp(FoundationPorts.ClockNow()) + QLatin1Char(' ') + text});
         MyMessageDlg(QString(), text + QLatin1Char(' ') + GetLangText(QStringLiteral("Zkuste to znovu"), QStringLiteral("Try it again")),
                      mtError, mbOK);
         if (!OpenPort()) {
@@ -354,7 +356,7 @@ qint32 TElPunObj::ReadCard()
         FlushDump();
     m_dumpLines.clear();
     if (LogLevel >= 3) {
-        QString line = ClockNow().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")).leftJustified(19, QLatin1Char(' '), true)
+        QString line = FoundationPorts.ClockNow().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")).leftJustified(19, QLatin1Char(' '), true)
             + QLatin1Char(' ');
         for (int r = 1; r <= 128; ++r)
             line += QString::number(r) + QLatin1Char(':') + QString::number(CardMemory.Rows[0][r]).leftJustified(3) + QLatin1Char(' ');

@@ -23,6 +23,8 @@
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
 #include "results/CardReadout.h"
+#include "epunch/EpunchPorts.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,8 +35,6 @@
 #include <cmath>
 
 namespace vesk {
-
-std::function<void(qint32, int, int)> RadioSplitSender;
 
 namespace {
 
@@ -201,8 +201,8 @@ bool StoreRadioSplitOrThrow(qint32 cardNo, int code, double raceTime)
     if (found < 0 || start >= NoPunchTime || raceTime >= NoPunchTime)
         return false;
     StoreSplitTime(CurrentStage, runId, found, SubtractTimes(raceTime, start), NoPunchTime);
-    if (RadioSplitSender)
-        RadioSplitSender(runId, found, code);
+    if (EpunchPorts.RadioSplitSender)
+        EpunchPorts.RadioSplitSender(runId, found, code);
     return true;
 }
 
@@ -211,7 +211,7 @@ bool StoreRadioSplitOrThrow(qint32 cardNo, int code, double raceTime)
 void WriteRadioLog(const QString &text)
 {
     const QLocale locale;
-    const QDateTime now = ClockNow();
+    const QDateTime now = FoundationPorts.ClockNow();
     const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(now.time(), QLocale::LongFormat);
     AppendLinesBestEffort(UserFolder() + QStringLiteral("/vesk-radio.log"),

@@ -59,9 +59,6 @@ bool StoreRadioSplit(qint32 cardNo, int code, double raceTime);
 // splits then come from the card, not from the radio.
 bool RadioCardReadOut(qint32 cardNo);
 
-// The application server relay of a stored split (run, position, code).
-extern std::function<void(qint32, int, int)> RadioSplitSender;
-
 // A line of "vesk-radio.log" in the user folder (date and time, 20 wide).
 void WriteRadioLog(const QString &text);
 // Lines of a debug level are written only while the debug log has that level.

@@ -17,6 +17,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
 #include "results/RunResult.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QFile>
 #include <QSet>
@@ -25,9 +26,7 @@
 
 namespace vesk {
 
-std::function<TFinishQueueRows *()> FinishQueueRowsHook;
-
-TFinishQueueRows *GetFinishQueueGrid() { return FinishQueueRowsHook ? FinishQueueRowsHook() : nullptr; }
+TFinishQueueRows *GetFinishQueueGrid() { return EpunchPorts.FinishQueueRows ? EpunchPorts.FinishQueueRows() : nullptr; }
 
 namespace {
 
@@ -40,7 +39,6 @@ QString L(const char *czech, const char *english)
 {
     return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
-
 
 bool AskYes(const QString &text)
 {

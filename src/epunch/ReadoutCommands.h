@@ -8,8 +8,6 @@ namespace vesk {
 
 class TFinishQueueRows;
 
-// The rows of the open finish queue window, or none.
-extern std::function<TFinishQueueRows *()> FinishQueueRowsHook;
 TFinishQueueRows *GetFinishQueueGrid();
 
 // The lane a command works on: 1, or in network mode the lane asked for

@@ -22,13 +22,12 @@
 #include "foundation/TimeUtils.h"
 #include "results/PunchCheck.h"
 #include "results/RunResult.h"
+#include "epunch/EpunchPorts.h"
+#include "foundation/FoundationPorts.h"
 
 #include <cmath>
 
 namespace vesk {
-
-TFindCompetitorForCard FindCompetitorForCardHook;
-TChooseTextFromList ChooseTextFromListHook;
 
 namespace {
 
@@ -111,9 +110,9 @@ int SelectCompetitorForCard(qint32 cardNo)
     }
     if (lines.size() == 1)
         return onlyUse;
-    if (lines.isEmpty() || !ChooseTextFromListHook)
+    if (lines.isEmpty() || !EpunchPorts.ChooseTextFromList)
         return 0;
-    const QString chosen = ChooseTextFromListHook(
+    const QString chosen = EpunchPorts.ChooseTextFromList(
         LangText("Vyber závodníka pro čip %d", "Select competitor for card %d").replace(QStringLiteral("%d"), QString::number(cardNo)),
         lines);
     bool ok = false;
@@ -138,10 +137,10 @@ qint32 AssignCardToCompetitor(qint32 competitor, qint32 cardNo, int lane, int ca
         if (lent)
             RunBuf[R::CardLent] = 1;
         WriteRecordInPlace(rkRun);
-        AppendJournalLine(logFile, CardAssignLogLine(ClockNow(), competitor, RunBuf[R::Leg], runId, cardNo));
+        AppendJournalLine(logFile, CardAssignLogLine(FoundationPorts.ClockNow(), competitor, RunBuf[R::Leg], runId, cardNo));
         return runId;
     }
-    AppendJournalLine(logFile, CardAssignLogLine(ClockNow(), 0, 0, 0, 0));
+    AppendJournalLine(logFile, CardAssignLogLine(FoundationPorts.ClockNow(), 0, 0, 0, 0));
     return -1;
 }
 
@@ -149,7 +148,7 @@ qint32 AssignCardToCompetitor(qint32 competitor, qint32 cardNo, int lane, int ca
 
 qint32 AssignUnknownCardByNumber(qint32 cardNo, int lane, int cardUse)
 {
-    const qint32 competitor = FindCompetitorForCardHook ? FindCompetitorForCardHook(0, cardNo) : 0;
+    const qint32 competitor = EpunchPorts.FindCompetitorForCard ? EpunchPorts.FindCompetitorForCard(0, cardNo) : 0;
     return AssignCardToCompetitor(competitor, cardNo, lane, cardUse);
 }
 
@@ -158,7 +157,7 @@ qint32 AssignUnknownCard(qint32 cardNo, int lane, const TCardReadout &readout, i
     int classId = 0;
     if (readout.CardNo > 0)
         classId = qMax(0, GuessClassFromPunches(readout));
-    const qint32 competitor = FindCompetitorForCardHook ? FindCompetitorForCardHook(classId, cardNo) : 0;
+    const qint32 competitor = EpunchPorts.FindCompetitorForCard ? EpunchPorts.FindCompetitorForCard(classId, cardNo) : 0;
     return AssignCardToCompetitor(competitor, cardNo, lane, cardUse);
 }
 

@@ -31,10 +31,8 @@ public:
 // carries: the competitor ID, 0 when cancelled. Installed by the entries'
 // windows; without it no competitor is assigned.
 using TFindCompetitorForCard = std::function<qint32(int classId, qint32 cardNo)>;
-extern TFindCompetitorForCard FindCompetitorForCardHook;
 // Lets the user pick one of the lines; empty when nothing is chosen.
 using TChooseTextFromList = std::function<QString(const QString &caption, const QStringList &lines)>;
-extern TChooseTextFromList ChooseTextFromListHook;
 
 // Plays a sound of the language's sound folder without waiting; with a card
 // number and [VESK] PlaySoundNumber it waits and then speaks the number.

@@ -8,6 +8,8 @@
 #include "foundation/Prompts.h"
 #include "epunch/EpunchFiles.h"
 #include "platform/CodePage.h"
+#include "epunch/EpunchPorts.h"
+#include "foundation/FoundationPorts.h"
 
 namespace vesk {
 
@@ -154,17 +156,20 @@ QString FillPercent(QString text, const QStringList &args)
     return text;
 }
 
-std::function<void(const QString &, const QString &)> SiShowInformation = ShowInformation;
+std::function<void(const QString &text, const QString &key)> DefaultSiShowInformation()
+{
+    return ShowInformation;
+}
 
 void CheckSiCardFirmware(qint32 cardNo)
 {
     const QString text = GetLangText(QStringLiteral("SI-průkaz %s vyžaduje verzi %s firmware SI jednotek"),
                                      QStringLiteral("SI-card %s requires new SI stations firmware %s"));
     if (cardNo >= 1000000)
-        SiShowInformation(FillPercent(text, {QString::number(cardNo), QStringLiteral("5")}),
+        EpunchPorts.SiShowInformation(FillPercent(text, {QString::number(cardNo), QStringLiteral("5")}),
                         QStringLiteral("SICard1000000"));
     if (cardNo >= 7000000)
-        SiShowInformation(FillPercent(text, {QString::number(cardNo), QStringLiteral("5.74")}),
+        EpunchPorts.SiShowInformation(FillPercent(text, {QString::number(cardNo), QStringLiteral("5.74")}),
                         QStringLiteral("SICard7000000"));
 }
 
@@ -416,7 +421,7 @@ TSiDecodeContext SiDecodeContextOfStage()
     c.Zero = TClockTime{quint8(StageZeroHour(CurrentStage)), quint8(StageZeroMinute(CurrentStage)), 0, 0};
     c.StageDate = StageDate(CurrentStage);
     c.Reading24h = SiReading24h;
-    c.CurrentYear = ClockNow().date().year();
+    c.CurrentYear = FoundationPorts.ClockNow().date().year();
     return c;
 }
 

@@ -3,6 +3,7 @@
 // the page planning of a read and the decoding of a card's memory into a
 // TCardReadout. Everything here takes values and returns values.
 #include "results/CardReadout.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -61,9 +62,8 @@ TTCardRecord DecodeTCardRecord(const quint8 *rec, bool reading24h, int currentYe
 // Series code of a card number (5, 6, 9, 8, 81, 91, 10, 101, 11, 61 or 0).
 int GetSiCardType(quint32 cardNo);
 // Warns once about card series that need newer station firmware, through
-// SiShowInformation (the show-once information box unless replaced).
+// EpunchPorts.SiShowInformation (the show-once information box unless replaced).
 void CheckSiCardFirmware(qint32 cardNo);
-extern std::function<void(const QString &text, const QString &key)> SiShowInformation;
 
 // Card times of day (minutes.seconds) to race times from the stage zero time.
 double DayTimeToRaceTime12h(const TClockTime &zero, double time);

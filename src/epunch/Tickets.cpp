@@ -24,6 +24,7 @@
 #include "platform/IniFile.h"
 #include "results/ClassRankLists.h"
 #include "results/PunchCheck.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,6 @@ namespace vesk {
 
 std::array<int, 3> TicketBufferCount{};
 bool TicketPrintLogo = false;
-std::function<void(int count)> ShowTicketBufferCount;
 
 namespace {
 
@@ -55,8 +55,8 @@ QString L(const char *czech, const char *english) { return GetLangText(QString::
 
 void ShowCount(int channel)
 {
-    if (Ch(channel) == 1 && ShowTicketBufferCount)
-        ShowTicketBufferCount(TicketBufferCount[1]);
+    if (Ch(channel) == 1 && EpunchPorts.ShowTicketBufferCount)
+        EpunchPorts.ShowTicketBufferCount(TicketBufferCount[1]);
 }
 
 QStringList BufferLines(int channel)

@@ -42,9 +42,6 @@ void BeginTicketBatch(int flag);
 void EndTicketBatch();
 void PrintPreliminaryResultsByClub();
 
-// Shows the count of channel 1 in the finish window (filled by it).
-extern std::function<void(int count)> ShowTicketBufferCount;
-
 // --- what the tickets take from the readout and the class rank lists
 
 struct TTicketPunch {

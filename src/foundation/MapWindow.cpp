@@ -3,6 +3,5 @@
 namespace vesk {
 
 TMapWindow *MapForm = nullptr;
-std::function<void(double zoom)> MapZoomChanged;
 
 } // namespace vesk

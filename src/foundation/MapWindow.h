@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/FoundationPorts.h"
 // The map window as the main window and its commands see it: the template
 // bitmap shown under the courses, its zoom and view, the edit modes and the
 // course-consulting comments drawn on it. The map window registers itself
@@ -28,7 +29,7 @@ public:
     // Keeps the centre of the view; the view before is kept for UndoView.
     virtual void SetZoom(double zoom) = 0;
     // Lets the user place a frame of the window's size at the zoom; the zoom
-    // applied is reported through MapZoomChanged, a cancelled frame reports
+    // applied is reported through FoundationPorts.MapZoomChanged, a cancelled frame reports
     // nothing.
     virtual void StartViewFrame(double zoom) = 0;
     virtual void ZoomToFit() = 0;
@@ -67,8 +68,5 @@ public:
 
 // The registered map window, or null.
 extern TMapWindow *MapForm;
-// The map window reports every zoom the user brought about here; the main
-// window fills it in.
-extern std::function<void(double zoom)> MapZoomChanged;
 
 } // namespace vesk

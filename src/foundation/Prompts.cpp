@@ -5,6 +5,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,8 +170,6 @@ void ShowInformation(const QString &text, const QString &key)
 
 // --- progress
 
-std::function<void()> OnApplicationHint;
-
 namespace {
 QString g_hint;
 } // namespace
@@ -183,8 +182,8 @@ QString ApplicationHint()
 void SetApplicationHint(const QString &hint)
 {
     g_hint = hint;
-    if (OnApplicationHint)
-        OnApplicationHint();
+    if (FoundationPorts.OnApplicationHint)
+        FoundationPorts.OnApplicationHint();
 }
 
 ProgressDisplay SetProgressDisplay(ProgressDisplay display)

@@ -127,8 +127,6 @@ InformationShower SetInformationShower(InformationShower shower);
 // The application's hint (the main window's status line shows it).
 QString ApplicationHint();
 void SetApplicationHint(const QString &hint);
-// Called after every change of the hint; the main window fills it.
-extern std::function<void()> OnApplicationHint;
 
 enum class TProgressEvent { Start, Step, Stop };
 // Shows the progress: Start with the text and the maximum, Step with the

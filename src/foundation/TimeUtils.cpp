@@ -2,22 +2,29 @@
 
 #include "Errors.h"
 #include "Lang.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QLocale>
 #include <cmath>
 
 namespace vesk {
 
-std::function<QDateTime()> ClockNow = [] { return QDateTime::currentDateTime(); };
-std::function<void(int &hour, int &minute)> RaceZeroTime = [](int &hour, int &minute) {
+std::function<QDateTime()> DefaultClockNow()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}
+std::function<void(int &hour, int &minute)> DefaultRaceZeroTime()
+{
+    return [](int &hour, int &minute) {
     hour = 0;
     minute = 0;
 };
+}
 
 namespace {
 QDateTime now()
 {
-    return ClockNow ? ClockNow() : QDateTime::currentDateTime();
+    return FoundationPorts.ClockNow ? FoundationPorts.ClockNow() : QDateTime::currentDateTime();
 }
 } // namespace
 
@@ -148,8 +155,8 @@ double GetRaceTime(bool withMilliseconds)
     const QTime t = now().time();
     int zeroHour = 0;
     int zeroMinute = 0;
-    if (RaceZeroTime)
-        RaceZeroTime(zeroHour, zeroMinute);
+    if (FoundationPorts.RaceZeroTime)
+        FoundationPorts.RaceZeroTime(zeroHour, zeroMinute);
     return RaceTimeFromClock(t.hour(), t.minute(), t.second(), withMilliseconds ? t.msec() : 0, zeroHour,
                              zeroMinute);
 }

@@ -20,11 +20,6 @@ struct TClockTime {
     bool operator==(const TClockTime &) const = default;
 };
 
-// The clock every "current time" routine reads; tests replace it.
-extern std::function<QDateTime()> ClockNow;
-// Zero time (hour, minute) of the current stage; the event settings fill it.
-extern std::function<void(int &hour, int &minute)> RaceZeroTime;
-
 TClockTime MakeClockTime(quint16 hour, quint16 minute, quint16 second, quint16 milliseconds);
 TClockTime GetClockTime();
 double GetSecondsInHour();

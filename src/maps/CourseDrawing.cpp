@@ -11,6 +11,7 @@
 #include "maps/LineDrawing.h"
 #include "maps/MapSymbols.h"
 #include "maps/MapText.h"
+#include "maps/MapsPorts.h"
 
 #include <QPainter>
 #include <array>
@@ -22,7 +23,6 @@ namespace vesk {
 
 qint32 CurrentBranch = 1;
 bool HardLegActive = false;
-std::function<void(QPainter *, QPoint, double, double, double, int, int)> DrawDescriptionsOnMap;
 
 namespace C = CourseField;
 
@@ -514,7 +514,7 @@ void DrawDescriptionsAt(int number)
     const TPrintWindow &w = DeviceState.PrintWindow;
     if (!(o.x >= w.left && o.x <= w.right && o.y >= w.bottom && o.y <= w.top))
         return;
-    if (!DrawDescriptionsOnMap)
+    if (!MapsPorts.DrawDescriptionsOnMap)
         return;
     QPoint at;
     double mmX = 1, mmY = 1;
@@ -535,7 +535,7 @@ void DrawDescriptionsAt(int number)
         mmY = DeviceState.PreviewMmY;
         break;
     }
-    DrawDescriptionsOnMap(DeviceState.CurrentCanvas, at, DeviceState.ScaleFactor, mmX, mmY, first, last);
+    MapsPorts.DrawDescriptionsOnMap(DeviceState.CurrentCanvas, at, DeviceState.ScaleFactor, mmX, mmY, first, last);
 }
 
 void DrawCourseSection(const quint8 *course, int firstPosition, int lastPosition, int branch, const QColor &colour)

@@ -20,13 +20,6 @@ extern bool HardLegActive;
 // The selection colour the map window draws the selected course in.
 QColor SelectionColour();
 
-// The description rows first..last (0, 0 all) of CurrentCourse at a device
-// point, at the job's zoom, with the device's mm per pixel. Empty until the
-// description sets exist.
-extern std::function<void(QPainter *canvas, QPoint at, double zoom, double mmPerPixelX, double mmPerPixelY,
-                          int firstRow, int lastRow)>
-    DrawDescriptionsOnMap;
-
 void DrawMapObject(int number, bool single, const QColor &colour, bool highlight);
 // textMode 0 plain, 2 bracketed, 4 the code. sequence 0 draws nothing, -1
 // the circle alone. labelDx, labelDy in 0.1 mm, (0, 0) placed automatically.

@@ -6,6 +6,8 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "devices/DevicesPorts.h"
+#include "maps/MapsPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,10 @@
 
 namespace vesk {
 
-std::function<int()> CurrentOutputDeviceHook = [] { return OutputDevicePlotter; };
+std::function<int()> DefaultCurrentOutputDevice()
+{
+    return [] { return OutputDevicePlotter; };
+}
 
 namespace {
 
@@ -32,7 +37,7 @@ public:
     }
     void MyReceive();
     void ComPortError(QSerialPort::SerialPortError error);
-    void StartLineErrorWatch() { m_haveCounts = ReadLineErrorCounts(int(handle()), m_counts); }
+    void StartLineErrorWatch() { m_haveCounts = DevicesPorts.ReadLineErrorCounts(int(handle()), m_counts); }
 
     int FlowControl = 0;
     QByteArray BufferQuery;
@@ -55,7 +60,7 @@ void TMyComm::MyReceive()
     if (m_reporting)
         return;
     TLineErrorCounts now;
-    if (!ReadLineErrorCounts(int(handle()), now))
+    if (!DevicesPorts.ReadLineErrorCounts(int(handle()), now))
         return;
     const unsigned bits = m_haveCounts ? LineErrorBits(m_counts, now) : 0;
     m_counts = now;
@@ -121,7 +126,7 @@ QString ChooseOutputName(const QString &given, bool dxf)
 
 bool OpenDeviceOutput(const QString &name)
 {
-    const int device = CurrentOutputDeviceHook ? CurrentOutputDeviceHook() : OutputDevicePlotter;
+    const int device = MapsPorts.CurrentOutputDevice ? MapsPorts.CurrentOutputDevice() : OutputDevicePlotter;
     const bool dxf = device == OutputDeviceDxf;
     if (dxf || CurrentPlotterDriver.Connection == pcFile) {
         if (g_output)

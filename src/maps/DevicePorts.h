@@ -18,8 +18,6 @@ enum TDevicePortKind { dpkLpt1 = 0, dpkCom1 = 2, dpkCom2 = 3 };
 // The output devices that need this layer: the pen plotter and DXF files.
 constexpr int OutputDevicePlotter = 2;
 constexpr int OutputDeviceDxf = 3;
-// The current output device; the device layer puts in its own.
-extern std::function<int()> CurrentOutputDeviceHook;
 
 // Opens what the current device and driver need: a file for the File
 // connection and for DXF (the driver's external name, else name, else the

@@ -12,6 +12,7 @@
 #include "maps/DxfOutput.h"
 #include "maps/MapSymbols.h"
 #include "maps/PlotterDrivers.h"
+#include "maps/MapsPorts.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -20,7 +21,6 @@ namespace vesk {
 
 bool PlotterInitialised = false;
 TMapPoint CrossOffset;
-std::function<TPlotterMoveResult(bool, bool)> ShowPlotterMoveDialog;
 std::array<double, 3> PlotterSteps{0.25, 1.0, 10};
 
 namespace {
@@ -39,9 +39,9 @@ void error(const QString &text) { MyMessageDlg(QString(), text, mtError, mbOK); 
 
 TPlotterMoveResult showDialog(bool offsetMode, bool takeCoordinates)
 {
-    if (!ShowPlotterMoveDialog)
+    if (!MapsPorts.ShowPlotterMoveDialog)
         return {};
-    return ShowPlotterMoveDialog(offsetMode, takeCoordinates);
+    return MapsPorts.ShowPlotterMoveDialog(offsetMode, takeCoordinates);
 }
 
 bool plotterStart(int mode)
@@ -222,8 +222,8 @@ void PlotRegistrationCrosses(int count, double size, double dx, double dy)
 void TakeCoordinatesWithPlotter()
 {
     MapOutputDevice = odPlotter;
-    if (StoreMapOutputKind)
-        StoreMapOutputKind(1);
+    if (MapsPorts.StoreMapOutputKind)
+        MapsPorts.StoreMapOutputKind(1);
     if (AppConfig.DriverName.isEmpty()) {
         MyMessageDlg(QString(),
                      GetLangText(QStringLiteral("Není nastaven ovladač pro plotr"),

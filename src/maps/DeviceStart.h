@@ -3,7 +3,7 @@
 // a pen plotter against the paper map: the pen is brought onto a reference
 // mark (the plotter pen position 620 or registration cross 621) and every
 // move after that is relative to it. The pen dialog's workings live here too;
-// its window is in maps/ui and is reached through ShowPlotterMoveDialog.
+// its window is in maps/ui and is reached through MapsPorts.ShowPlotterMoveDialog.
 #include "maps/MapOutputDevice.h"
 
 #include <QString>
@@ -33,8 +33,6 @@ struct TPlotterMoveResult {
     double offsetX = 0;
     double offsetY = 0;
 };
-// The pen dialog, shown modally; the pen dialog window fills it.
-extern std::function<TPlotterMoveResult(bool offsetMode, bool takeCoordinates)> ShowPlotterMoveDialog;
 // The main window's command: registers against cross 1 and takes control
 // coordinates with the pen.
 void TakeCoordinatesWithPlotter();

@@ -7,6 +7,7 @@
 #include "foundation/TimeUtils.h"
 #include "maps/MapComments.h"
 #include "maps/MapText.h"
+#include "maps/MapsPorts.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -17,7 +18,6 @@
 namespace vesk {
 
 QStringList RouteLegendList;
-std::function<bool(qint32 commentId)> CommentLinesVisibleHook;
 
 namespace L = LineField;
 
@@ -514,7 +514,7 @@ void DrawStageLines(const QColor &colour, bool force)
         if (comment > 0) {
             if (!MapCommentsManager().FindComment(comment))
                 continue;
-            if (CommentLinesVisibleHook && !CommentLinesVisibleHook(comment))
+            if (MapsPorts.CommentLinesVisible && !MapsPorts.CommentLinesVisible(comment))
                 continue;
         }
         if (!(force || GetU16(rec, L::DrawLine) != 0 || MapOutputDevice == odScreen))

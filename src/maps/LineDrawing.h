@@ -25,9 +25,6 @@ quint32 RouteColour(int k);
 // One entry per runner's route the last DrawStageLines drew: the runner ID
 // right-aligned in five characters, then the colour as a decimal $00BBGGRR.
 extern QStringList RouteLegendList;
-// The map window's comment filters: whether the lines of that comment show.
-// Empty shows them all.
-extern std::function<bool(qint32 commentId)> CommentLinesVisibleHook;
 
 // The radius around an object a line stays out of: 4.0 for starts and map
 // exchanges, 4.5 for finishes, connection distance + half the course circle

@@ -14,6 +14,8 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "maps/MapLines.h"
+#include "courses/CoursesPorts.h"
+#include "maps/MapsPorts.h"
 
 #include <QCursor>
 #include <QDir>
@@ -30,8 +32,6 @@
 namespace vesk {
 
 TLineRecord NewLineTemplate{};
-std::function<bool(TLineRecord &)> EditLineStyleHook;
-std::function<void()> ShowLineSelectHook;
 
 namespace L = LineField;
 
@@ -44,8 +44,8 @@ const QString CrLf = QStringLiteral("\r\n");
 
 void repaint()
 {
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
 }
 
 QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
@@ -70,12 +70,12 @@ void ResetNewLineTemplate()
     std::memcpy(NewLineTemplate.data(), LineBuf, NewLineTemplate.size());
 }
 
-bool EditLineStyle(TLineRecord &record) { return EditLineStyleHook && EditLineStyleHook(record); }
+bool EditLineStyle(TLineRecord &record) { return MapsPorts.EditLineStyle && MapsPorts.EditLineStyle(record); }
 
 void ShowLineSelect()
 {
-    if (ShowLineSelectHook)
-        ShowLineSelectHook();
+    if (MapsPorts.ShowLineSelect)
+        MapsPorts.ShowLineSelect();
 }
 
 void ApplyLineKind(int kind)

@@ -19,11 +19,7 @@ using TLineRecord = std::array<quint8, LineBufSize>;
 extern TLineRecord NewLineTemplate;
 void ResetNewLineTemplate();
 
-// The line type dialog on a record; true after OK (the caller writes it).
-extern std::function<bool(TLineRecord &record)> EditLineStyleHook;
 bool EditLineStyle(TLineRecord &record);
-// The picker of the next line's kind; the line picker window fills it.
-extern std::function<void()> ShowLineSelectHook;
 void ShowLineSelect();
 // Kind 1..6 of the picker applied to NewLineTemplate (5 opens the dialog).
 void ApplyLineKind(int kind);

@@ -11,6 +11,7 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
+#include "maps/MapsPorts.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,8 +24,6 @@
 #include <array>
 
 namespace vesk {
-
-std::function<void()> RefreshCommentListHook;
 
 namespace {
 
@@ -412,8 +411,8 @@ TComment &TMapCommentsManager::AddComment(std::unique_ptr<TComment> comment, boo
     m_unreadXml.clear();
     if (markModified)
         DataModified = true;
-    if (RefreshCommentListHook)
-        RefreshCommentListHook();
+    if (MapsPorts.RefreshCommentList)
+        MapsPorts.RefreshCommentList();
     return *m_comments.back();
 }
 

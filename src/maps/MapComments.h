@@ -137,9 +137,6 @@ TMapCommentsManager &InstallMapCommentsManager();
 // The installed manager; installs it on first use.
 TMapCommentsManager &MapCommentsManager();
 
-// Refreshes the comment list window when it is open; empty until it exists.
-extern std::function<void()> RefreshCommentListHook;
-
 // Automatic entries made by the map editing.
 void CommentsOnControlRemoved(int objectNumber);
 void CommentsOnControlMoved(int objectNumber, double x, double y);

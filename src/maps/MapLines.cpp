@@ -4,6 +4,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "foundation/RecordHeader.h"
+#include "courses/CoursesPorts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -354,7 +355,7 @@ std::unique_ptr<TLinie> LoadStageLine(qint32 n)
 
 void InstallMapLineHooks()
 {
-    MapLineLengthHook = [](int n) {
+    CoursesPorts.MapLineLength = [](int n) {
         const auto line = LoadLine(n);
         if (!line || GetU16(line->Data.data(), L::Stage) != CurrentStage)
             return 0.0;

@@ -9,6 +9,7 @@
 #include "maps/DxfOutput.h"
 #include "maps/MapUnits.h"
 #include "maps/PlotterDrivers.h"
+#include "maps/MapsPorts.h"
 
 #include <QFont>
 #include <QPaintDevice>
@@ -27,9 +28,6 @@ const TBmpViewCore *ScreenView = nullptr;
 QPainter *PrinterCanvas = nullptr;
 QPainter *BitmapCanvas = nullptr;
 QPainter *PreviewCanvas = nullptr;
-TDeviceSink DeviceOutputSink;
-std::function<QByteArray(double seconds)> DeviceReplyReader;
-std::function<void(int kind)> StoreMapOutputKind;
 
 namespace {
 
@@ -156,7 +154,7 @@ void ConnectDevicePorts()
     if (connected)
         return;
     connected = true;
-    CurrentOutputDeviceHook = [] { return int(MapOutputDevice); };
+    MapsPorts.CurrentOutputDevice = [] { return int(MapOutputDevice); };
 }
 
 double DeviceStep()
@@ -172,8 +170,8 @@ bool IsOutputSuppressed() { return (MapOutputDevice == odPlotter || MapOutputDev
 void ResetOutputDevice()
 {
     MapOutputDevice = odScreen;
-    if (StoreMapOutputKind)
-        StoreMapOutputKind(0);
+    if (MapsPorts.StoreMapOutputKind)
+        MapsPorts.StoreMapOutputKind(0);
 }
 
 void ResetPrintWindow()
@@ -575,8 +573,8 @@ void PlotterMoveBy(double dx, double dy)
     if (CurrentPlotterDriver.UseForceMove && !CurrentPlotterDriver.ForceMoveCode.trimmed().isEmpty()) {
         DeviceWrite(CurrentPlotterDriver.ForceMoveCode);
         // The reply only makes the plotter move; it is not used.
-        if (DeviceReplyReader) {
-            DeviceReplyReader(0.1);
+        if (MapsPorts.DeviceReplyReader) {
+            MapsPorts.DeviceReplyReader(0.1);
         } else {
             QByteArray reply;
             ReadDeviceReply(dpkCom1, reply, 0.1);
@@ -588,12 +586,12 @@ bool DeviceWrite(const QByteArray &text)
 {
     if (MapOutputDevice == odDxf) {
         const QByteArray line = text + "\r\n";
-        return DeviceOutputSink ? DeviceOutputSink(line) : WriteDeviceOutputFile(line);
+        return MapsPorts.DeviceOutputSink ? MapsPorts.DeviceOutputSink(line) : WriteDeviceOutputFile(line);
     }
     if (MapOutputDevice != odPlotter)
         return false;
-    if (DeviceOutputSink)
-        return text.isEmpty() || DeviceOutputSink(text);
+    if (MapsPorts.DeviceOutputSink)
+        return text.isEmpty() || MapsPorts.DeviceOutputSink(text);
     switch (CurrentPlotterDriver.Connection) {
     case pcFile:
         return WriteDeviceOutputFile(text);

@@ -102,15 +102,9 @@ QPainter *DeviceCanvas();
 // opened by OpenDeviceOutput. A sink set here takes everything instead (a
 // test, or an output of its own).
 using TDeviceSink = std::function<bool(const QByteArray &bytes)>;
-extern TDeviceSink DeviceOutputSink;
-// Waits that many seconds and returns what the plotter sent meanwhile; in
-// place of the port's reply when set.
-extern std::function<QByteArray(double seconds)> DeviceReplyReader;
 // Lets the device ports know the current device (a DXF file or the plotter).
 // The set-up calls of this layer do it on first use.
 void ConnectDevicePorts();
-// Stores the map output kind in the event settings (0 after an output ends).
-extern std::function<void(int kind)> StoreMapOutputKind;
 
 bool IsOutputSuppressed();
 

@@ -16,6 +16,7 @@
 #include "foundation/StrUtils.h"
 #include "online/AppSrv.h"
 #include "platform/CodePage.h"
+#include "online/OnlinePorts.h"
 
 #include <QTcpSocket>
 #include <algorithm>
@@ -25,7 +26,6 @@ namespace vesk {
 QList<QByteArray> SplitQueue;
 bool SplitProcessing = false;
 quint16 BusyFlags = 0;
-std::function<void(int runId)> AddSplitTicketHook;
 QList<TLiveResults *> LiveResultsList;
 QList<TSpectatorControl *> SpectatorControlList;
 
@@ -75,9 +75,9 @@ void TSplitClient::Receive(const QByteArray &bytes)
         TSplitPayload split;
         if (!ParseSplitPayload(payload, split))
             continue;
-        if (AddSplitTicketHook) {
+        if (OnlinePorts.AddSplitTicket) {
             if (split.Code >= 21 && split.Code <= 30)
-                AddSplitTicketHook(split.RunId);
+                OnlinePorts.AddSplitTicket(split.RunId);
             if (Trace)
                 Trace(QStringLiteral("Client read - print split-times ") + received);
         } else {

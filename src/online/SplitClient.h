@@ -24,10 +24,6 @@ extern quint16 BusyFlags;
 
 void QueueSplitMessage(const QByteArray &payload);
 
-// Set while the remote split-time ticket window is open: finishes received
-// then go to its ticket list instead of the queue.
-extern std::function<void(int runId)> AddSplitTicketHook;
-
 // A leftover longer than this after a read is thrown away: a broken sender
 // cannot make the receive text grow.
 constexpr qsizetype MaxClientLeftover = 38;

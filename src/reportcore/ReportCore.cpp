@@ -14,6 +14,7 @@
 #include "foundation/TagReader.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -775,7 +776,7 @@ double GetDoubleField(const quint8 *rec, int off)
     return d;
 }
 
-qint64 UnixMillisecondsNow() { return ClockNow().toMSecsSinceEpoch(); }
+qint64 UnixMillisecondsNow() { return FoundationPorts.ClockNow().toMSecsSinceEpoch(); }
 
 QString CsvField(const QString &text) { return QString(text).replace(QLatin1Char(';'), QLatin1Char(',')); }
 

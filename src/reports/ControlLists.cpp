@@ -16,6 +16,7 @@
 #include "platform/db/DbTable.h"
 #include "reportcore/ReportCore.h"
 #include "reports/ClubLists.h"
+#include "reports/ReportsPorts.h"
 
 #include <QFile>
 #include <QHash>
@@ -27,7 +28,6 @@
 namespace vesk {
 
 QString VacantCompetitorName = QStringLiteral("Vakant");
-TListChooser ReportListChooser;
 
 namespace {
 
@@ -322,7 +322,7 @@ void NotFinishedReport(TReportKind Kind)
         const QStringList types = {QStringLiteral("SI Manager"), QStringLiteral("SI Config - TXT"),
                                    QStringLiteral("SI Config - CSV (;)")};
         const QString caption = GetLangText(QStringLiteral("Typ souboru"), QStringLiteral("File type"));
-        const int type = ReportListChooser ? ReportListChooser(caption, types, 2) : 2;
+        const int type = ReportsPorts.ReportListChooser ? ReportsPorts.ReportListChooser(caption, types, 2) : 2;
         if (type < 0 || type > 2)
             return;
         QString fileName = QStringLiteral("CSV |*.csv|Text |*.txt");

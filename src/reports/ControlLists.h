@@ -18,7 +18,6 @@ extern QString VacantCompetitorName;
 // Picks an item of a list (index from 0, -1 on cancel); the window side puts
 // in the real list window. Without it the preselected item is taken.
 using TListChooser = std::function<int(const QString &caption, const QStringList &items, int preselected)>;
-extern TListChooser ReportListChooser;
 
 void ClubListReport(TReportKind Kind);
 void ClassSummaryReport(TReportKind Kind);

@@ -15,14 +15,14 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "reportcore/ReportCore.h"
+#include "foundation/FoundationPorts.h"
+#include "reports/ReportsPorts.h"
 
 #include <QDateTime>
 #include <QSet>
 #include <cmath>
 
 namespace vesk {
-
-std::function<QString(const QString &code)> IofCountryNameHook;
 
 namespace {
 
@@ -184,7 +184,7 @@ QString IofSecondsText(double t)
     return IofSecondsText(p);
 }
 
-QString IofCreateTime() { return ClockNow().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+QString IofCreateTime() { return FoundationPorts.ClockNow().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
 QString IofStatusWord(int minutes, int version, bool notCompeting)
 {
@@ -412,7 +412,7 @@ QString WriteIofPerson(TIofDoc &doc, int c)
     doc.Leaf(c + 2, QStringLiteral("Id"), QString::number(clubId));
     doc.Leaf(c + 2, QStringLiteral("Name"), clubName);
     doc.Leaf(c + 2, QStringLiteral("ShortName"), clubShort);
-    QString countryName = IofCountryNameHook ? IofCountryNameHook(country) : QString();
+    QString countryName = ReportsPorts.IofCountryName ? ReportsPorts.IofCountryName(country) : QString();
     if (countryName.isEmpty())
         countryName = country;
     doc.Leaf(c + 2, QStringLiteral("Country"), countryName, XmlAttr(QStringLiteral("code"), country));

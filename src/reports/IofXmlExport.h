@@ -97,10 +97,6 @@ void ExportTeamResultsIof3(TReportKind kind, const QStringList &classes);
 // Start list of individual runs (IOF XML 3.0, without namespace).
 void ExportStartListIof3(TReportKind kind, const QStringList &classes);
 
-// The country's name for a code (the country archive); filled at start-up.
-// Without it, or for an unknown code, the code itself is written.
-extern std::function<QString(const QString &code)> IofCountryNameHook;
-
 // The course of the class into CurrentCourse (mode 1 the whole relay or a
 // team's leg); the record buffers are left as they were.
 void LoadIofCourse(qint32 classId, int mode, int leg, int teamNumber, int variant);

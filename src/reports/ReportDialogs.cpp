@@ -9,11 +9,10 @@
 #include "reports/ClassLists.h"
 #include "reports/IofXmlExport.h"
 #include "reports/NationalExports.h"
+#include "reports/ReportsPorts.h"
 
 namespace vesk {
 
-std::function<bool(QStringList &List, int Kind)> SelectItemsHook;
-TListGenerators ListGenerators;
 
 namespace {
 
@@ -32,7 +31,7 @@ template <typename F, typename... A> void Call(const F &f, A &&...args)
         NotAvailable();
 }
 
-bool Pick(QStringList &List, int Kind) { return SelectItemsHook && SelectItemsHook(List, Kind); }
+bool Pick(QStringList &List, int Kind) { return ReportsPorts.SelectItems && ReportsPorts.SelectItems(List, Kind); }
 
 int TypeAfterFill(const QStringList &Types, int Remembered, bool RelayStage, int RelayIndex)
 {
@@ -108,17 +107,17 @@ void RunResultsReport(int Type, int StageChoice, QStringList &Classes, bool Grou
     switch (Type) {
     case 0:
         if (ReportOptions.PeopleRange == 1)
-            Call(ListGenerators.Awards, StageChoice, Classes);
+            Call(ReportsPorts.Awards, StageChoice, Classes);
         else
             ClassListReport(rkViewer, StageChoice, 1, Groups ? 1 : 0, Classes, false);
         break;
-    case 1: Call(ListGenerators.SplitTimes, Classes); break;
+    case 1: Call(ReportsPorts.SplitTimes, Classes); break;
     case 2: ExportResultsIof(iofXml30, rkViewer, Classes, false); break;
     case 3: ExportResultsIof(iofXml203, rkViewer, Classes, false); break;
     case 4: ExportResultsCzech(rkViewer, 0, Classes); break;
     case 5: ExportResultsSlovak(rkViewer, 0, Classes); break;
     case 6: ExportResultsIof(iofSwissCsv, rkViewer, Classes, false); break;
-    case 7: Call(ListGenerators.RelayResults, Classes); break;
+    case 7: Call(ReportsPorts.RelayResults, Classes); break;
     case 8: ExportTeamResultsIof3(rkViewer, Classes); break;
     default: break;
     }
@@ -139,11 +138,11 @@ void RunStartListReport(int Type, int StageChoice, QStringList &List)
 {
     switch (Type) {
     case 0: ClassListReport(rkViewer, StageChoice, 0, 0, List, false); break;
-    case 1: Call(ListGenerators.ClubStartList, StageChoice, List); break;
-    case 2: Call(ListGenerators.StarterStartList, ReportOptions.AllStarts ? 0 : ReportOptions.StartNumber); break;
-    case 3: Call(ListGenerators.ECardStartList); break;
+    case 1: Call(ReportsPorts.ClubStartList, StageChoice, List); break;
+    case 2: Call(ReportsPorts.StarterStartList, ReportOptions.AllStarts ? 0 : ReportOptions.StartNumber); break;
+    case 3: Call(ReportsPorts.ECardStartList); break;
     case 4: ExportStartListIof3(rkViewer, List); break;
-    case 5: Call(ListGenerators.RelayStartList, List); break;
+    case 5: Call(ReportsPorts.RelayStartList, List); break;
     default: break;
     }
 }

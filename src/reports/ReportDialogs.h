@@ -22,24 +22,6 @@ int StartTypeAfterFill(const QStringList &Types, int Remembered, bool RelayStage
 bool IsRelayStage(int Stage);
 int EventStageCount();
 
-// The picker the dialogs open for "Selected" (kind 1 classes, 2 clubs);
-// false when cancelled. Filled by the report windows.
-extern std::function<bool(QStringList &List, int Kind)> SelectItemsHook;
-
-// Generators that live beside the class lists and are filled in at start-up
-// by the units that hold them; an unset one reports that the list is missing.
-struct TListGenerators {
-    std::function<void(const QStringList &Classes)> SplitTimes;
-    std::function<void(const QStringList &Classes)> RelayResults;
-    // Relay results straight to the printer (automatic printing).
-    std::function<void(const QStringList &Classes)> RelayResultsPrint;
-    std::function<void(int Total, const QStringList &Classes)> Awards;
-    std::function<void(int Total, const QStringList &Clubs)> ClubStartList;
-    std::function<void(int Start)> StarterStartList;
-    std::function<void()> ECardStartList;
-    std::function<void(const QStringList &Classes)> RelayStartList;
-};
-extern TListGenerators ListGenerators;
 
 // The class list of a results class choice (0 all, 1 selected, 2 changed,
 // 3 new closed, 4 all closed, 5 print groups); false when there is none

@@ -13,6 +13,7 @@
 #include "reports/ClubLists.h"
 #include "reports/ControlLists.h"
 #include "shell/OptEvAdmin.h"
+#include "entries/EntriesPorts.h"
 
 #include <vector>
 
@@ -26,28 +27,28 @@ template <typename T> std::vector<qint64> ToVector(const QList<T> &list) { retur
 
 void InstallArchiveServices()
 {
-    FindPersonInArchiveHook = [](const QString &field, const QString &field2, const QString &value,
+    EntriesPorts.FindPersonInArchive = [](const QString &field, const QString &field2, const QString &value,
                                  TPersonArchiveRecord &person, const QString &value2) {
         return FindPersonInArchive(field, field2, value, value2, person);
     };
-    FindPersonInArchiveByFieldHook = FindPersonInArchiveByField;
+    EntriesPorts.FindPersonInArchiveByField = FindPersonInArchiveByField;
 
-    EntryServices.ImportPersons = ImportPersons;
-    EntryServices.ImportTeams = ImportTeams;
-    EntryServices.ImportPersonRegistrations = ImportPersonRegistrations;
-    EntryServices.ExportCompetitors = [](const QList<qint64> &runKeys) { ExportCompetitors(ToVector(runKeys)); };
-    EntryServices.ExportTeams = [](const QList<qint64> &teamIds) { ExportTeams(ToVector(teamIds)); };
-    EntryServices.DuplicatesReport = [] { DuplicatesReport(false); };
-    EntryServices.ClubPointsReport = ClubPointsReport;
-    EntryServices.AllClubsStartListReport = AllClubsStartListReport;
-    EntryServices.ShowEventAdminOptions = ShowEventAdminOptions;
-    EntryServices.ArchiveFileFilter = GetArchiveFileFilter;
+    EntriesPorts.ImportPersons = ImportPersons;
+    EntriesPorts.ImportTeams = ImportTeams;
+    EntriesPorts.ImportPersonRegistrations = ImportPersonRegistrations;
+    EntriesPorts.ExportCompetitors = [](const QList<qint64> &runKeys) { ExportCompetitors(ToVector(runKeys)); };
+    EntriesPorts.ExportTeams = [](const QList<qint64> &teamIds) { ExportTeams(ToVector(teamIds)); };
+    EntriesPorts.DuplicatesReport = [] { DuplicatesReport(false); };
+    EntriesPorts.ClubPointsReport = ClubPointsReport;
+    EntriesPorts.AllClubsStartListReport = AllClubsStartListReport;
+    EntriesPorts.ShowEventAdminOptions = ShowEventAdminOptions;
+    EntriesPorts.ArchiveFileFilter = GetArchiveFileFilter;
 
-    ClubArchiveServices.CheckClubArchive = CheckClubArchive;
-    ClubArchiveServices.UpdateClubsFromArchive = [] { UpdateClubsFromArchive(VeskConfig.ClubArchiveFile); };
-    ClubArchiveServices.FindClubInArchive = FillClubFromArchive;
-    ClubArchiveServices.ShowArchiveViewer = ShowArchiveViewer;
-    ClubArchiveServices.ArchiveFormatFileName = [](const QString &format) {
+    EntriesPorts.CheckClubArchive = CheckClubArchive;
+    EntriesPorts.UpdateClubsFromArchive = [] { UpdateClubsFromArchive(VeskConfig.ClubArchiveFile); };
+    EntriesPorts.FindClubInArchive = FillClubFromArchive;
+    EntriesPorts.ShowArchiveViewer = ShowArchiveViewer;
+    EntriesPorts.ArchiveFormatFileName = [](const QString &format) {
         return GetArchiveFormatFileName(format, akClubs);
     };
 }

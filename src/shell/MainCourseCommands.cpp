@@ -36,6 +36,7 @@
 #include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
 #include "shell/OptEvent.h"
+#include "shell/ShellPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,8 +76,8 @@ void TMainForm::RefreshCourseSetting(int keepData)
 {
     if (MapForm)
         MapForm->RefreshView();
-    if (ToolMapUpdateFromEvent)
-        ToolMapUpdateFromEvent(keepData);
+    if (ShellPorts.ToolMapUpdateFromEvent)
+        ShellPorts.ToolMapUpdateFromEvent(keepData);
 }
 
 // --- File

@@ -6,6 +6,7 @@
 #include "epunch/ElPunObj.h"
 #include "foundation/DebugLog.h"
 #include "shell/MainForm.h"
+#include "entries/EntriesPorts.h"
 
 namespace vesk {
 
@@ -45,7 +46,7 @@ private:
 
 void InstallStationCardReader()
 {
-    CreateEntryCardReader = [] { return std::make_unique<TStationCardReader>(); };
+    EntriesPorts.CreateEntryCardReader = [] { return std::make_unique<TStationCardReader>(); };
 }
 
 void TMainForm::Competitors1Click()

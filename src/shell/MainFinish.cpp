@@ -1,7 +1,6 @@
 // The main window's finish desk: the finish and start queue windows, the
 // finish window and the readout commands of the Finish tools menu.
 #include "shell/MainForm.h"
-#include "shell/ProgramHooks.h"
 
 #include "devices/TicketPorts.h"
 #include "epunch/FinishQueue.h"
@@ -14,6 +13,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
+#include "epunch/EpunchPorts.h"
 
 namespace vesk {
 
@@ -30,8 +30,8 @@ bool AskFirst(const char *czech, const char *english)
 
 void InstallFinishQueueRows()
 {
-    if (!FinishQueueRowsHook)
-        FinishQueueRowsHook = []() -> TFinishQueueRows * {
+    if (!EpunchPorts.FinishQueueRows)
+        EpunchPorts.FinishQueueRows = []() -> TFinishQueueRows * {
             TFFinishQueue *w = FinishQueueWindow();
             return w ? &w->Grid()->Rows() : nullptr;
         };

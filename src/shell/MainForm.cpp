@@ -27,6 +27,8 @@
 #include "shell/MainMenus.h"
 #include "shell/SingleInstance.h"
 #include "shell/ToolGlyphs.h"
+#include "foundation/FoundationPorts.h"
+#include "shell/ShellPorts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,9 +120,9 @@ TMainForm::~TMainForm()
         FormDestroy();
     if (MainForm == this) {
         MainForm = nullptr;
-        OnApplicationHint = nullptr;
+        FoundationPorts.OnApplicationHint = nullptr;
         MapForm = nullptr;
-        MapZoomChanged = nullptr;
+        FoundationPorts.MapZoomChanged = nullptr;
     }
 }
 
@@ -239,7 +241,7 @@ void TMainForm::buildPanels()
     // Long work (reindexing, saving, copying runs) shows its progress here:
     // the bar, and its text in the status line.
     ProgressBar = m_progressBar;
-    OnApplicationHint = [this] { ShowHint(ApplicationHint()); };
+    FoundationPorts.OnApplicationHint = [this] { ShowHint(ApplicationHint()); };
 }
 
 // Qt's own texts (file dialogs, standard buttons) in the user's language,
@@ -378,7 +380,7 @@ void TMainForm::FormDestroy()
     m_destroyed = true;
     ClosePiktoFiles();
     MapForm = nullptr;
-    MapZoomChanged = nullptr;
+    FoundationPorts.MapZoomChanged = nullptr;
     TMyMainForm::FormDestroy();
 }
 
@@ -441,10 +443,10 @@ void TMainForm::applyMenuRules()
     setEnabled("Calculatestages1", StageCount() > 1);
     setEnabled("OptEventAdmin1", UseDbTables);
     setEnabled("OptSpectators1", UseDbTables);
-    setEnabled("OptAnalysis1", UseDbTables && bool(ShowAnalysisOptions));
-    setEnabled("Table1", UseDbTables && bool(ShowAnalysisTableHook));
-    setEnabled("Chart1", UseDbTables && bool(ShowAnalysisChartHook));
-    setEnabled("CompareLegs1", UseDbTables && bool(ShowCompareLegsHook));
+    setEnabled("OptAnalysis1", UseDbTables && bool(ShellPorts.ShowAnalysisOptions));
+    setEnabled("Table1", UseDbTables && bool(ShellPorts.ShowAnalysisTable));
+    setEnabled("Chart1", UseDbTables && bool(ShellPorts.ShowAnalysisChart));
+    setEnabled("CompareLegs1", UseDbTables && bool(ShellPorts.ShowCompareLegs));
 
     // The map window's own commands need it; the entire map needs a template.
     for (const char *name : {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1",
@@ -455,24 +457,24 @@ void TMainForm::applyMenuRules()
     setEnabled("Entire1", MapForm && !MapForm->BitmapPath().isEmpty());
 
     // Items whose window comes with later work wait for it.
-    const bool printing = bool(ShowPrintSelectionDialog) && !m_coursePrintLocked;
+    const bool printing = bool(ShellPorts.ShowPrintSelectionDialog) && !m_coursePrintLocked;
     const std::pair<const char *, bool> hooked[] = {
         {"Descriptions", printing},
         {"Maps", printing},
         {"Cards", printing},
-        {"Piktogramy1", bool(ShowDescriptionEditor)},
-        {"Editpunchpattern1", bool(ShowPunchEditDlgHook)},
-        {"Exportpunchesforcontrols1", bool(ExportControlPunchPatternsHook)},
-        {"Importpunchesforcontrols1", bool(ImportControlPunchPatternsHook)},
-        {"Takecoordinatesbyplotter1", bool(TakeCoordinatesByPlotter)},
-        {"Plotterdriver1", bool(ShowPlotterDriverDialog)},
-        {"Prn2BMP1", bool(ShowPrintToBmpDialog)},
-        {"Comments1", bool(ShowCommentList)},
-        {"ImportSPORTidentformat1", bool(ShowImportForeignResults)},
-        {"ImportResults1", bool(ImportResultsWithSplits)},
-        {"ImportSWE1", bool(ImportSweSplitTimes)},
-        {"ImportWOC2003", bool(ImportWocTextSplits)},
-        {"ImportWOC2008mn", bool(ImportWocCsvSplits)},
+        {"Piktogramy1", bool(ShellPorts.ShowDescriptionEditor)},
+        {"Editpunchpattern1", bool(ShellPorts.ShowPunchEditDlg)},
+        {"Exportpunchesforcontrols1", bool(ShellPorts.ExportControlPunchPatterns)},
+        {"Importpunchesforcontrols1", bool(ShellPorts.ImportControlPunchPatterns)},
+        {"Takecoordinatesbyplotter1", bool(ShellPorts.TakeCoordinatesByPlotter)},
+        {"Plotterdriver1", bool(ShellPorts.ShowPlotterDriverDialog)},
+        {"Prn2BMP1", bool(ShellPorts.ShowPrintToBmpDialog)},
+        {"Comments1", bool(ShellPorts.ShowCommentList)},
+        {"ImportSPORTidentformat1", bool(ShellPorts.ShowImportForeignResults)},
+        {"ImportResults1", bool(ShellPorts.ImportResultsWithSplits)},
+        {"ImportSWE1", bool(ShellPorts.ImportSweSplitTimes)},
+        {"ImportWOC2003", bool(ShellPorts.ImportWocTextSplits)},
+        {"ImportWOC2008mn", bool(ShellPorts.ImportWocCsvSplits)},
     };
     for (const auto &[name, ready] : hooked)
         setEnabled(name, ready);

@@ -55,10 +55,6 @@ struct TRunOptions {
 };
 extern TRunOptions RunOptions;
 
-// Ends the program after a fatal error (exit code); tests put in their own.
-extern std::function<void(int exitCode)> EndProgram;
-
-
 class TMainForm;
 extern TMainForm *MainForm;
 
@@ -355,13 +351,10 @@ private:
     TSplitClient *m_splitClient = nullptr;
 };
 
-// The national results export the timed exports run (kind 3, with the split
-// time): the Czech results export of all classes; tests put in their own.
-extern std::function<void(int splitTime)> TimedResultsExport;
-
 // Lets the competitors editor read e-cards from the event's first station
 // (MainEntries.cpp).
 void InstallStationCardReader();
-
+// The finish commands reach the rows of the open finish queue (MainFinish.cpp).
+void InstallFinishQueueRows();
 
 } // namespace vesk

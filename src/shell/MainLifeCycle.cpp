@@ -21,6 +21,7 @@
 #include "foundation/ui/SubWin.h"
 #include "maps/MapLines.h"
 #include "results/ClassRankLists.h"
+#include "shell/ShellPorts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +30,10 @@
 
 namespace vesk {
 
-std::function<void(int exitCode)> EndProgram = [](int exitCode) { std::exit(exitCode); };
+std::function<void(int exitCode)> DefaultEndProgram()
+{
+    return [](int exitCode) { std::exit(exitCode); };
+}
 
 namespace {
 
@@ -211,7 +215,7 @@ bool TMainForm::CreateNewData(const QString &name, bool saveOld)
                                          "now, please start it after again."));
         log(text, 1);
         MyMessageDlg(QString(), text, mtCustom, mbOK);
-        EndProgram(1);
+        ShellPorts.EndProgram(1);
         return false;
     }
     return true;

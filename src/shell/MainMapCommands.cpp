@@ -20,6 +20,9 @@
 #include "maps/LineStyles.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
+#include "courses/CoursesPorts.h"
+#include "foundation/FoundationPorts.h"
+#include "shell/ShellPorts.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -28,25 +31,6 @@
 #include <cmath>
 
 namespace vesk {
-
-std::function<void(int mode)> ShowPrintSelectionDialog;
-std::function<void(int mode)> ShowDescriptionEditor;
-std::function<void()> ShowPunchEditDlgHook;
-std::function<void()> ExportControlPunchPatternsHook;
-std::function<void()> ImportControlPunchPatternsHook;
-std::function<void()> TakeCoordinatesByPlotter;
-std::function<void()> ShowPlotterDriverDialog;
-std::function<void(const TPrintToBmpTexts &texts)> ShowPrintToBmpDialog;
-std::function<void()> ShowCommentList;
-std::function<void()> ShowImportForeignResults;
-std::function<void()> ImportResultsWithSplits;
-std::function<void()> ImportSweSplitTimes;
-std::function<void()> ImportWocTextSplits;
-std::function<void()> ImportWocCsvSplits;
-std::function<void(int page)> ShowAnalysisOptions;
-std::function<void()> ShowAnalysisTableHook;
-std::function<void()> ShowAnalysisChartHook;
-std::function<void()> ShowCompareLegsHook;
 
 namespace {
 
@@ -100,16 +84,16 @@ void TMainForm::SetMapWindow(TMapWindow *map)
 {
     MapForm = map;
     if (map) {
-        MapZoomChanged = [this](double zoom) { UpdateZoomMenu(zoom); };
-        RefreshMapViewHook = [] {
+        FoundationPorts.MapZoomChanged = [this](double zoom) { UpdateZoomMenu(zoom); };
+        CoursesPorts.RefreshMapView = [] {
             if (MapForm)
                 MapForm->RefreshView();
         };
-        RepaintMapHook = RefreshMapViewHook;
+        CoursesPorts.RepaintMap = CoursesPorts.RefreshMapView;
     } else {
-        MapZoomChanged = nullptr;
-        RefreshMapViewHook = nullptr;
-        RepaintMapHook = [] {};
+        FoundationPorts.MapZoomChanged = nullptr;
+        CoursesPorts.RefreshMapView = nullptr;
+        CoursesPorts.RepaintMap = [] {};
     }
     RefreshMenus();
 }
@@ -323,7 +307,7 @@ void TMainForm::SetCoursePrintLocked(bool locked)
 void TMainForm::DescriptionsClick()
 {
     if (CheckVariantsVersion(true))
-        callHook(ShowPrintSelectionDialog, 1);
+        callHook(ShellPorts.ShowPrintSelectionDialog, 1);
 }
 
 void TMainForm::MapsClick()
@@ -337,31 +321,31 @@ void TMainForm::MapsClick()
                      mtWarning, mbOK);
         return;
     }
-    callHook(ShowPrintSelectionDialog, 2);
+    callHook(ShellPorts.ShowPrintSelectionDialog, 2);
 }
 
 void TMainForm::CardsClick()
 {
     if (CheckVariantsVersion(true))
-        callHook(ShowPrintSelectionDialog, 3);
+        callHook(ShellPorts.ShowPrintSelectionDialog, 3);
 }
 
-void TMainForm::Piktogramy() { callHook(ShowDescriptionEditor, 0); }
+void TMainForm::Piktogramy() { callHook(ShellPorts.ShowDescriptionEditor, 0); }
 void TMainForm::Movecontrols1Click()
 {
     if (MapForm)
         MapForm->SetEditMode(memMoveControls, 0, mcMoveControls);
 }
-void TMainForm::Takecoordinatesbyplotter1Click() { callHook(TakeCoordinatesByPlotter); }
+void TMainForm::Takecoordinatesbyplotter1Click() { callHook(ShellPorts.TakeCoordinatesByPlotter); }
 
 void TMainForm::ImportRoute1Click() { ImportRunnerRoutes(QString(), true); }
-void TMainForm::Editpunchpattern1Click() { callHook(ShowPunchEditDlgHook); }
-void TMainForm::Exportpunchesforcontrols1Click() { callHook(ExportControlPunchPatternsHook); }
-void TMainForm::Importpunchesforcontrols1Click() { callHook(ImportControlPunchPatternsHook); }
+void TMainForm::Editpunchpattern1Click() { callHook(ShellPorts.ShowPunchEditDlg); }
+void TMainForm::Exportpunchesforcontrols1Click() { callHook(ShellPorts.ExportControlPunchPatterns); }
+void TMainForm::Importpunchesforcontrols1Click() { callHook(ShellPorts.ImportControlPunchPatterns); }
 
 // --- Course consulting
 
-void TMainForm::Comments1Click() { callHook(ShowCommentList); }
+void TMainForm::Comments1Click() { callHook(ShellPorts.ShowCommentList); }
 
 void TMainForm::Addlocationbasedcomment1Click()
 {
@@ -428,16 +412,16 @@ void TMainForm::Exportcomments1Click()
 
 // --- Analysis imports and options, plotter and printer files
 
-void TMainForm::ImportSPORTidentformat1Click() { callHook(ShowImportForeignResults); }
-void TMainForm::ImportResults1Click() { callHook(ImportResultsWithSplits); }
-void TMainForm::ImportSWE1Click() { callHook(ImportSweSplitTimes); }
-void TMainForm::ImportWOC2003Click() { callHook(ImportWocTextSplits); }
-void TMainForm::ImportWOC2008mnClick() { callHook(ImportWocCsvSplits); }
-void TMainForm::OptAnalysis1Click() { callHook(ShowAnalysisOptions, 1); }
-void TMainForm::Table1Click() { callHook(ShowAnalysisTableHook); }
-void TMainForm::Chart1Click() { callHook(ShowAnalysisChartHook); }
-void TMainForm::CompareLegs1Click() { callHook(ShowCompareLegsHook); }
-void TMainForm::Plotterdriver1Click() { callHook(ShowPlotterDriverDialog); }
+void TMainForm::ImportSPORTidentformat1Click() { callHook(ShellPorts.ShowImportForeignResults); }
+void TMainForm::ImportResults1Click() { callHook(ShellPorts.ImportResultsWithSplits); }
+void TMainForm::ImportSWE1Click() { callHook(ShellPorts.ImportSweSplitTimes); }
+void TMainForm::ImportWOC2003Click() { callHook(ShellPorts.ImportWocTextSplits); }
+void TMainForm::ImportWOC2008mnClick() { callHook(ShellPorts.ImportWocCsvSplits); }
+void TMainForm::OptAnalysis1Click() { callHook(ShellPorts.ShowAnalysisOptions, 1); }
+void TMainForm::Table1Click() { callHook(ShellPorts.ShowAnalysisTable); }
+void TMainForm::Chart1Click() { callHook(ShellPorts.ShowAnalysisChart); }
+void TMainForm::CompareLegs1Click() { callHook(ShellPorts.ShowCompareLegs); }
+void TMainForm::Plotterdriver1Click() { callHook(ShellPorts.ShowPlotterDriverDialog); }
 
 void TMainForm::Prn2BMP1Click()
 {
@@ -452,7 +436,7 @@ void TMainForm::Prn2BMP1Click()
                           QStringLiteral("Laser color - OCAD 4 ") + text("jen - nekomprimovaný tisk", "only -noncompressed print")};
     texts.coloursLabel = text("Barvy BMP", "BMP colours");
     texts.colours = {text("Černobíle", "Black-White"), QStringLiteral("16 ") + text("Barev", "Colours")};
-    callHook(ShowPrintToBmpDialog, texts);
+    callHook(ShellPorts.ShowPrintToBmpDialog, texts);
 }
 
 } // namespace vesk

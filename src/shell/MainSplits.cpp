@@ -18,6 +18,8 @@
 #include "online/ui/ShowSplits.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/NationalExports.h"
+#include "online/OnlinePorts.h"
+#include "shell/ShellPorts.h"
 
 #include <QAction>
 #include <QFrame>
@@ -27,9 +29,12 @@
 
 namespace vesk {
 
-std::function<void(int splitTime)> TimedResultsExport = [](int splitTime) {
+std::function<void(int splitTime)> DefaultTimedResultsExport()
+{
+    return [](int splitTime) {
     ExportResultsCzech(rkTextFile, splitTime, {});
 };
+}
 
 namespace {
 
@@ -53,8 +58,8 @@ void TMainForm::connectSplitTimers()
             Beep();
             const int splitTime = RunOptions.Splittime[i];
             ReportFileName = TimedExportFileName(splitTime);
-            if (TimedResultsExport)
-                TimedResultsExport(splitTime);
+            if (ShellPorts.TimedResultsExport)
+                ShellPorts.TimedResultsExport(splitTime);
         });
     }
     // The network refresh only shows that the shared event is live.
@@ -82,11 +87,11 @@ void TMainForm::PrintSplitsClick()
     if (wasOpen)
         return;
     // Finish frames go to the window's list only while it exists.
-    AddSplitTicketHook = [](int runId) {
+    OnlinePorts.AddSplitTicket = [](int runId) {
         if (TFPrintSplits *open = PrintSplitsWindow())
             open->AddSplitTicket(runId);
     };
-    connect(window, &QObject::destroyed, this, [] { AddSplitTicketHook = nullptr; });
+    connect(window, &QObject::destroyed, this, [] { OnlinePorts.AddSplitTicket = nullptr; });
 }
 
 void TMainForm::Printtickets1Click()

@@ -12,6 +12,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/ui/SubWin.h"
+#include "shell/ShellPorts.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -62,7 +63,10 @@ QString defaultFileDialog(const TEventFileDialogRequest &r)
 bool hasFolderPart(const QString &path) { return path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\')); }
 } // namespace
 
-TEventFileDialog EventFileDialog = defaultFileDialog;
+std::function<QString(const TEventFileDialogRequest &request)> DefaultEventFileDialog()
+{
+    return defaultFileDialog;
+}
 
 bool IsNewEventName(const QString &path)
 {
@@ -300,7 +304,7 @@ void TMyMainForm::OpenEvent(QString fileName, bool askSave, bool checkCanOpen, b
             request.filter = EventFileFilter + QStringLiteral(" |*") + EventFileExt;
             request.title = openTitle;
         }
-        fileName = EventFileDialog ? EventFileDialog(request) : QString();
+        fileName = ShellPorts.EventFileDialog ? ShellPorts.EventFileDialog(request) : QString();
         if (fileName.isEmpty()) {
             // A cancelled emergency open leaves the next open a normal one.
             if (fromWorkFiles)
@@ -435,7 +439,7 @@ bool TMyMainForm::SaveEventAs(int backupMode)
     QString name = ExtractName(EventBasePath);
     for (;;) {
         request.proposedName = RemoveExtension(ExtractName(name));
-        name = EventFileDialog ? EventFileDialog(request) : QString();
+        name = ShellPorts.EventFileDialog ? ShellPorts.EventFileDialog(request) : QString();
         if (name.isEmpty() || TestDataFileName(name))
             break;
     }

@@ -27,7 +27,6 @@ struct TEventFileDialogRequest {
     QString proposedName;
 };
 using TEventFileDialog = std::function<QString(const TEventFileDialogRequest &request)>;
-extern TEventFileDialog EventFileDialog;
 // A name chosen in the save dialog gets the filter's extension ("... |*.VESK")
 // unless it ends with it already, as the default extension of the Windows
 // dialog did: "my.event" becomes "my.event.VESK".

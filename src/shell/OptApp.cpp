@@ -10,6 +10,7 @@
 #include "foundation/VeskConfig.h"
 #include "shell/MainForm.h"
 #include "shell/OptControls.h"
+#include "shell/ShellPorts.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -26,18 +27,24 @@
 
 namespace vesk {
 
-TFontChooser ChooseFontDialog = [](QFont &font, QWidget *parent) {
+std::function<bool(QFont &font, QWidget *parent)> DefaultChooseFontDialog()
+{
+    return [](QFont &font, QWidget *parent) {
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font, parent);
     if (ok)
         font = chosen;
     return ok;
 };
+}
 
-TFolderChooser ChooseFolderDialog = [](const QString &startFolder, QWidget *parent) {
+std::function<QString(const QString &startFolder, QWidget *parent)> DefaultChooseFolderDialog()
+{
+    return [](const QString &startFolder, QWidget *parent) {
     // The desktop's dialog lets the user make a new folder.
     return QFileDialog::getExistingDirectory(parent, QString(), startFolder, QFileDialog::ShowDirsOnly);
 };
+}
 
 namespace {
 
@@ -439,7 +446,7 @@ void TFOptApp::FormDestroy()
 
 void TFOptApp::selectFolder(QLineEdit *edit)
 {
-    const QString chosen = ChooseFolderDialog(FolderFromSetting(edit->text()), this);
+    const QString chosen = ShellPorts.ChooseFolderDialog(FolderFromSetting(edit->text()), this);
     if (chosen.isEmpty())
         return;
     // A cut path would name another folder.
@@ -460,7 +467,7 @@ void TFOptApp::btSelectReportDirClick() { selectFolder(edDirReport); }
 void TFOptApp::chooseFontName(QLineEdit *edit)
 {
     QFont font(edit->text());
-    if (!ChooseFontDialog(font, this))
+    if (!ShellPorts.ChooseFontDialog(font, this))
         return;
     // A cut name would name no font.
     if (!FitsEdit(edit, font.family(),
@@ -478,7 +485,7 @@ void TFOptApp::btFontCourierClick() { chooseFontName(edFontCourier); }
 // cancelled; they are written with the next settings write.
 void TFOptApp::btFontGridClick()
 {
-    if (!ChooseFontDialog(m_fontGrid, this))
+    if (!ShellPorts.ChooseFontDialog(m_fontGrid, this))
         return;
     edFontGrid->setText(m_fontGrid.family());
     AssignFont(AppConfig.FontGrid, m_fontGrid);
@@ -486,7 +493,7 @@ void TFOptApp::btFontGridClick()
 
 void TFOptApp::btFontScreenClick()
 {
-    if (!ChooseFontDialog(m_fontScreen, this))
+    if (!ShellPorts.ChooseFontDialog(m_fontScreen, this))
         return;
     edFontScreen->setText(m_fontScreen.family());
     AssignFont(AppConfig.FontScreen, m_fontScreen);

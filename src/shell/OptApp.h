@@ -22,8 +22,6 @@ class TMySpinEdit;
 using TFontChooser = std::function<bool(QFont &font, QWidget *parent)>;
 // Answers the chosen folder, or "" when cancelled.
 using TFolderChooser = std::function<QString(const QString &startFolder, QWidget *parent)>;
-extern TFontChooser ChooseFontDialog;
-extern TFolderChooser ChooseFolderDialog;
 
 class TFOptApp : public TKWMForm {
     Q_OBJECT

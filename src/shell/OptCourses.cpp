@@ -10,6 +10,8 @@
 #include "shell/MainForm.h"
 #include "shell/OptControls.h"
 #include "shell/OptEvent.h"
+#include "courses/CoursesPorts.h"
+#include "shell/ShellPorts.h"
 
 #include <QColorDialog>
 #include <QFrame>
@@ -22,8 +24,9 @@
 
 namespace vesk {
 
-std::function<void(QPainter &, const QRect &, const TPunchCardSettings &, bool)> PaintExampleCard =
-    [](QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross) {
+std::function<void(QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross)> DefaultPaintExampleCard()
+{
+    return [](QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross) {
         const int sides = card.Pages == 0 ? 2 : 1;
         const double across = foldAcross ? sides : 1;
         const double down = foldAcross ? 1 : sides;
@@ -38,9 +41,19 @@ std::function<void(QPainter &, const QRect &, const TPunchCardSettings &, bool)>
             painter.drawRect(x, y, w, h);
         }
     };
-std::function<bool(const TPunchCardSettings &)> CardFoldsAcross = [](const TPunchCardSettings &) { return true; };
-std::function<void(double, double)> SetMapBitmapOffset = [](double, double) {};
-std::function<void()> ToolMapShowCurrentCourseInfo = [] {};
+}
+std::function<bool(const TPunchCardSettings &card)> DefaultCardFoldsAcross()
+{
+    return [](const TPunchCardSettings &) { return true; };
+}
+std::function<void(double x, double y)> DefaultSetMapBitmapOffset()
+{
+    return [](double, double) {};
+}
+std::function<void()> DefaultToolMapShowCurrentCourseInfo()
+{
+    return [] {};
+}
 
 namespace {
 
@@ -129,14 +142,14 @@ TViewPunchOptions::TViewPunchOptions(QWidget *parent) : QWidget(parent)
     setPalette(p);
 }
 
-void TViewPunchOptions::CheckFoldAcross() { FoldAcross = CardFoldsAcross ? CardFoldsAcross(Card) : true; }
+void TViewPunchOptions::CheckFoldAcross() { FoldAcross = ShellPorts.CardFoldsAcross ? ShellPorts.CardFoldsAcross(Card) : true; }
 
 void TViewPunchOptions::paintEvent(QPaintEvent *)
 {
     ++PaintCount;
     QPainter painter(this);
-    if (PaintExampleCard)
-        PaintExampleCard(painter, rect().adjusted(4, 4, -4, -4), Card, FoldAcross);
+    if (ShellPorts.PaintExampleCard)
+        ShellPorts.PaintExampleCard(painter, rect().adjusted(4, 4, -4, -4), Card, FoldAcross);
 }
 
 // ---- the window
@@ -557,8 +570,8 @@ void TFOptCourses::BitBtn1Click()
     // 2.
     SetReal(e, F::StageMapCornerX(s), Number(seBMPx));
     SetReal(e, F::StageMapCornerY(s), Number(seBMPy));
-    if (SetMapBitmapOffset)
-        SetMapBitmapOffset(Number(seBMPx), Number(seBMPy));
+    if (ShellPorts.SetMapBitmapOffset)
+        ShellPorts.SetMapBitmapOffset(Number(seBMPx), Number(seBMPy));
     // 3.
     SetReal(e, F::StageMapScale(s), Number(seMerMapy) / 1000);
     for (int i = 1; i <= 10; ++i)
@@ -617,15 +630,15 @@ void TFOptCourses::BitBtn1Click()
         MainForm->ShowCoordinatesLabel(VeskConfig.ShowCoordinates);
         MainForm->RefreshMenus();
     }
-    if (RefreshMapViewHook)
-        RefreshMapViewHook();
+    if (CoursesPorts.RefreshMapView)
+        CoursesPorts.RefreshMapView();
     // 10.
     RecalcCourseLengths(0);
     // 11.
-    if (ToolMapShowCurrentCourseInfo)
-        ToolMapShowCurrentCourseInfo();
-    if (ToolMapUpdateFromEvent)
-        ToolMapUpdateFromEvent(0);
+    if (ShellPorts.ToolMapShowCurrentCourseInfo)
+        ShellPorts.ToolMapShowCurrentCourseInfo();
+    if (ShellPorts.ToolMapUpdateFromEvent)
+        ShellPorts.ToolMapUpdateFromEvent(0);
     accept();
 }
 

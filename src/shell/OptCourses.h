@@ -35,18 +35,6 @@ struct TPunchCardSettings {
     bool ShowNumbers = true;
 };
 
-// Draws the example card into the rectangle; filled by the control cards.
-// Until then the example is the card's outline, one per printed side.
-extern std::function<void(QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross)>
-    PaintExampleCard;
-// Whether two-sided cards of that size are doubled across the page (else
-// down); filled by the control cards, until then across.
-extern std::function<bool(const TPunchCardSettings &card)> CardFoldsAcross;
-// The map window places its map picture at the stage's corner (mm).
-extern std::function<void(double x, double y)> SetMapBitmapOffset;
-// The course-setting tool bar shows its selected course's information again.
-extern std::function<void()> ToolMapShowCurrentCourseInfo;
-
 // The example control card of the Control card page.
 class TViewPunchOptions : public QWidget {
     Q_OBJECT

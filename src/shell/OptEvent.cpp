@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "shell/MainForm.h"
 #include "shell/OptControls.h"
+#include "shell/ShellPorts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -32,7 +33,10 @@
 
 namespace vesk {
 
-std::function<void(int keepData)> ToolMapUpdateFromEvent = [](int) {};
+std::function<void(int keepData)> DefaultToolMapUpdateFromEvent()
+{
+    return [](int) {};
+}
 
 namespace {
 
@@ -479,7 +483,7 @@ void TFOptEvent::btOKClick()
     const int newCount = std::clamp(SpinValue(seStages), 1, MaxStages);
     if (newCount != oldCount) {
         SetStageCount(newCount);
-        ToolMapUpdateFromEvent(0);
+        ShellPorts.ToolMapUpdateFromEvent(0);
         if (newCount > oldCount && UseDbTables)
             CopyRunsToNewStages(oldCount, newCount);
     }

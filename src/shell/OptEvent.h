@@ -22,10 +22,6 @@ class TMySpinEdit;
 
 constexpr int MaxStages = 10;
 
-// The course-setting tool bar updates its stage buttons from the event
-// (argument 0 or 1); filled by the map side when it exists.
-extern std::function<void(int keepData)> ToolMapUpdateFromEvent;
-
 // Gives every individual competitor of stage 1 a run in each of the stages
 // oldCount + 1 .. newCount, copied from the stage-1 run with no times, no
 // punches and no points; runs that already exist there are kept. Works on the

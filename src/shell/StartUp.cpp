@@ -69,7 +69,13 @@
 #include "shell/AboutBox.h"
 #include "shell/MainForm.h"
 #include "shell/OptEvent.h"
-#include "shell/ProgramHooks.h"
+#include "shell/PortsCheck.h"
+#include "courses/ui/InstallCoursesPorts.h"
+#include "descriptions/ui/InstallDescriptionsPorts.h"
+#include "entries/ui/InstallEntriesPorts.h"
+#include "epunch/ui/InstallEpunchPorts.h"
+#include "maps/ui/InstallMapsPorts.h"
+#include "reports/ui/InstallReportsPorts.h"
 #include "shell/SingleInstance.h"
 #include "courses/Trate.h"
 #include "courses/ui/Seznam.h"
@@ -81,6 +87,15 @@
 #include "online/AppSrv.h"
 #include "online/ui/ShowSplits.h"
 #include "reports/ControlLists.h"
+#include "analysis/AnalysisPorts.h"
+#include "archives/ArchivesPorts.h"
+#include "datastore/DatastorePorts.h"
+#include "epunch/EpunchPorts.h"
+#include "maps/MapsPorts.h"
+#include "reports/ReportsPorts.h"
+#include "shell/ShellPorts.h"
+#include "entries/EntriesPorts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -296,66 +311,66 @@ void QuitWhenPainted(QWidget &window)
     });
 }
 
-// Until the competitor side has its protocol window, an import protocol is
-// shown as a report in the viewer.
-static void InstallCourseFileHooks()
+// What the shell itself gives the floors below: the glue between the areas
+// (country names, archive services, start lists, the analysis and plotter
+// windows of the main window's menus) and the routines of areas that have no
+// window library of their own.
+static void InstallShellPorts()
 {
-    SetShowProtocolHook([](const QString &title, const QStringList &lines) {
+    // Until the competitor side has its protocol window, an import protocol
+    // is shown as a report in the viewer.
+    CoursesPorts.ShowProtocol = [](const QString &title, const QStringList &lines) {
         int count = 0;
         std::unique_ptr<QStringList> report;
         BeginReport(rkViewer, count, report);
         ReportLines(report, lines, count, rkViewer);
         EndReport(rkViewer, report, title, title, 80, false);
-    });
-    InstallCoordinatesImportDialog();
-    InstallCombinedLegsEditor();
+    };
     // Country names of the IOF XML exports come from the country archive.
-    IofCountryNameHook = [](const QString &code) { return GetCountryName(code); };
+    ReportsPorts.IofCountryName = [](const QString &code) { return GetCountryName(code); };
     // The archives open the format settings through the options window.
-    ShowEventAdminOptionsHook = [](int page) { ShowEventAdminOptions(page); };
-    InstallReportPicker();
+    ArchivesPorts.ShowEventAdminOptions = [](int page) { ShowEventAdminOptions(page); };
     // The start lists the dialogs offer beside the class lists.
-    ListGenerators.ClubStartList = [](int total, const QStringList &clubs) {
+    ReportsPorts.ClubStartList = [](int total, const QStringList &clubs) {
         QStringList chosen = clubs;
         ClubStartListReport(rkViewer, total, chosen, false);
     };
-    ListGenerators.StarterStartList = [](int start) { StarterStartListReport(rkViewer, start); };
-    ListGenerators.ECardStartList = [] { ECardStartListReport(rkViewer); };
-    ListGenerators.SplitTimes = [](const QStringList &classes) { SplitTimesReport(rkViewer, classes); };
-    ListGenerators.RelayResults = [](const QStringList &classes) { RelayResultsReport(rkViewer, classes); };
-    ListGenerators.RelayResultsPrint = [](const QStringList &classes) { RelayResultsReport(rkPrint, classes); };
-    ListGenerators.RelayStartList = [](const QStringList &classes) { RelayStartListReport(rkViewer, classes); };
-    InstallAwardsReport();
-}
-
-// The split-time analysis windows behind the main window's Analysis items.
-static void InstallAnalysisWindows()
-{
-    ShowAnalysisOptions = ExecAnalysisOptions;
-    ShowAnalysisTableHook = ShowAnalysisTable;
-    ShowAnalysisChartHook = ShowAnalysisChart;
-    ShowCompareLegsHook = ShowCompareLegs;
-    ShowImportForeignResults = ExecImportForeignResults;
-    ImportResultsWithSplits = ExecImportResultsWithSplits;
-    ImportSweSplitTimes = ChooseSweSplitTimesFile;
-    ImportWocTextSplits = ChooseWocTextFile;
-    ImportWocCsvSplits = ChooseWocCsvFile;
-    AnalysisImportUpdateFromEventHook = [] {
-        if (ToolMapUpdateFromEvent)
-            ToolMapUpdateFromEvent(0);
+    ReportsPorts.StarterStartList = [](int start) { StarterStartListReport(rkViewer, start); };
+    ReportsPorts.ECardStartList = [] { ECardStartListReport(rkViewer); };
+    ReportsPorts.SplitTimes = [](const QStringList &classes) { SplitTimesReport(rkViewer, classes); };
+    ReportsPorts.RelayResults = [](const QStringList &classes) { RelayResultsReport(rkViewer, classes); };
+    ReportsPorts.RelayResultsPrint = [](const QStringList &classes) { RelayResultsReport(rkPrint, classes); };
+    ReportsPorts.RelayStartList = [](const QStringList &classes) { RelayStartListReport(rkViewer, classes); };
+    // The pin-punch pattern editor and its export and import (Punches menu).
+    ShellPorts.ShowPunchEditDlg = RunPunchEditDlg;
+    ShellPorts.ExportControlPunchPatterns = [] { ExportControlPunchPatterns(); };
+    ShellPorts.ImportControlPunchPatterns = [] { ImportControlPunchPatterns(); };
+    InstallStationCardReader();
+    InstallArchiveServices();
+    // The split-time analysis windows behind the main window's Analysis items.
+    ShellPorts.ShowAnalysisOptions = ExecAnalysisOptions;
+    ShellPorts.ShowAnalysisTable = ShowAnalysisTable;
+    ShellPorts.ShowAnalysisChart = ShowAnalysisChart;
+    ShellPorts.ShowCompareLegs = ShowCompareLegs;
+    ShellPorts.ShowImportForeignResults = ExecImportForeignResults;
+    ShellPorts.ImportResultsWithSplits = ExecImportResultsWithSplits;
+    ShellPorts.ImportSweSplitTimes = ChooseSweSplitTimesFile;
+    ShellPorts.ImportWocTextSplits = ChooseWocTextFile;
+    ShellPorts.ImportWocCsvSplits = ChooseWocCsvFile;
+    AnalysisPorts.AnalysisImportUpdateFromEvent = [] {
+        if (ShellPorts.ToolMapUpdateFromEvent)
+            ShellPorts.ToolMapUpdateFromEvent(0);
     };
-}
-
-// The plotter driver editor and the printer-file conversion of the Options menu.
-static void InstallPlotterWindows()
-{
-    ShowPlotterDriverDialog = [] { RunPlotterDriverDialog(); };
-    InstallPlotterMoveDialog();
-    TakeCoordinatesByPlotter = [] { TakeCoordinatesWithPlotter(); };
-    InstallLineStyleWindows();
-    ResetNewLineTemplate();
+    // The plotter driver editor, the pen's co-ordinates and the printer-file
+    // conversion of the Options menu.
+    ShellPorts.ShowPlotterDriverDialog = [] { RunPlotterDriverDialog(); };
+    ShellPorts.TakeCoordinatesByPlotter = [] { TakeCoordinatesWithPlotter(); };
+    ShellPorts.ShowPrintToBmpDialog = [](const TPrintToBmpTexts &t) {
+        RunPrintToBmpDialog(t.caption, t.findButton, t.printerTypeLabel, t.printerTypes.value(0), t.printerTypes.value(1),
+                            t.coloursLabel, t.colours.value(0), t.colours.value(1));
+    };
     // The line dialog's runner picker is the analysis' runner selection.
-    SelectRunnerTextHook = [] {
+    MapsPorts.SelectRunnerText = [] {
         if (RecordCount(rkClass) <= 0 || NthRecord(rkClass, 1) < 0)
             return QString();
         ReadRecordInPlace(rkClass);
@@ -367,64 +382,38 @@ static void InstallPlotterWindows()
         return run.Leg > 0 ? QString::number(run.TeamId) + QLatin1Char('-') + QString::number(run.Leg)
                            : QString::number(run.CompetitorId);
     };
-    ShowPrintToBmpDialog = [](const TPrintToBmpTexts &t) {
-        RunPrintToBmpDialog(t.caption, t.findButton, t.printerTypeLabel, t.printerTypes.value(0), t.printerTypes.value(1),
-                            t.coloursLabel, t.colours.value(0), t.colours.value(1));
-    };
-}
-
-// Symbol names for the text descriptions; the pin-punch pattern windows for
-// the point objects editor, the paper-card entry and the Punches menu.
-static void InstallDescriptionHooks()
-{
-    InstallSymbolNameLookup();
-    InstallPunchPatternWindows();
-    ShowPunchEditDlgHook = RunPunchEditDlg;
-    ExportControlPunchPatternsHook = [] { ExportControlPunchPatterns(); };
-    ImportControlPunchPatternsHook = [] { ImportControlPunchPatterns(); };
-}
-
-// The windows and routines the lower floors reach through hooks. A hook is
-// filled here once its window or routine exists; ProgramHooks lists every
-// hook and why one may still be empty.
-void InstallProgramHooks()
-{
-    // Reports of kind 1 and 2 open the viewer and print from here on.
-    InstallReportViewer();
-    InstallCourseFileHooks();
-    InstallDescriptionHooks();
-    InstallEntryWindows();
-    InstallStationCardReader();
-    InstallCardWindows();
-    InstallReadoutWindows();
-    InstallArchiveServices();
-    InstallAnalysisWindows();
-    InstallPlotterWindows();
-    InstallMapCommentsManager();
-    InstallMapLineHooks();
-    // The "Select class" and "Select club" lists of the grids.
-    InstallRecordListWindow();
     // A new course gets its length, climb and control counts.
-    CalcCourseLengthClimbHook = [] { CalcCourseLengthClimb(CourseBuf, true, true); };
+    DatastorePorts.CalcCourseLengthClimb = [] { CalcCourseLengthClimb(CourseBuf, true, true); };
     // Every card given to a run, typed or read, gets the firmware notice.
-    CardFirmwareNoticeHook = CheckSiCardFirmware;
+    DatastorePorts.CardFirmwareNotice = CheckSiCardFirmware;
     InstallFinishQueueRows();
-    RadioSplitSender = SendSplitToClients;
-    ShowRadioSettingsHook = ShowSpectatorOptions;
-    ReportListChooser = [](const QString &caption, const QStringList &items, int preselected) {
-        return SelectIndexFromList(caption, items, preselected);
-    };
+    EpunchPorts.RadioSplitSender = SendSplitToClients;
+    EpunchPorts.ShowRadioSettings = ShowSpectatorOptions;
 }
 
-void InstallMainWindowHooks(TMainForm &window)
+// The composition root: every call that goes up from a lower floor is filled
+// here, library by library from the bottom, and nowhere else at start-up.
+// PortsCheck.cpp lists every member and those still waiting for a window.
+void InstallPorts()
+{
+    InstallReportsPorts();
+    InstallCoursesPorts();
+    InstallDescriptionsPorts();
+    InstallEntriesPorts();
+    InstallEpunchPorts();
+    InstallMapsPorts();
+    InstallShellPorts();
+}
+
+// The ports that act on the main window, once it exists.
+void InstallMainWindowPorts(TMainForm &window)
 {
     TMainForm *main = &window;
-    TZavGrid::SaveEventHook = [main] { main->FileSave(); };
-    AnalysisOpenMapHook = [main](const QString &path) {
+    EntriesPorts.SaveEvent = [main] { main->FileSave(); };
+    AnalysisPorts.AnalysisOpenMap = [main](const QString &path) {
         main->OpenMapTemplate(path, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
     };
-    EntryServices.SaveEvent = [main] { main->FileSave(); };
-    EntryServices.SelectTextFromList = [](const QString &caption, const QStringList &items) {
+    EntriesPorts.SelectTextFromList = [](const QString &caption, const QStringList &items) {
         return SelectTextFromList(caption, items);
     };
     InstallProtocolWindow();
@@ -484,7 +473,7 @@ std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleIns
 
     CreateAppDirectories();
     CreateVeskDirectories();
-    InstallProgramHooks();
+    InstallPorts();
     if (!CheckDataFolderPathLength())
         return nullptr;
 
@@ -540,10 +529,13 @@ std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleIns
     // application options of the first start are open.
     TMainForm *window = mainForm.get();
     instance.Listen([window] { window->RestoreOnUserMessage(); });
-    InstallMainWindowHooks(*window);
+    InstallMainWindowPorts(*window);
 #ifndef NDEBUG
-    for (const QString &name : UnfilledProgramHooks())
-        WriteLog(QStringLiteral("Hook not filled at start-up: ") + name, 1);
+    // Every port is filled now but those waiting for a window not built yet.
+    const QStringList unfilled = UnfilledPorts();
+    for (const QString &name : unfilled)
+        WriteLog(QStringLiteral("Port not filled at start-up: ") + name, 1);
+    Q_ASSERT_X(unfilled.isEmpty(), "StartProgram", "a port is neither filled nor waiting for its window");
 #endif
     if (splash)
         splash->StartSplashTimer();

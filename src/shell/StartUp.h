@@ -38,6 +38,11 @@ void PlaceMainWindow(QWidget &window, const IniFile &ini);
 // time in nanoseconds, then ends the message loop (start-up measurements).
 void QuitWhenPainted(QWidget &window);
 
+// The composition root: fills the ports of every area (see PortsCheck.h) ...
+void InstallPorts();
+// ... and those that act on the main window, once it exists.
+void InstallMainWindowPorts(TMainForm &window);
+
 // The start-up between the application object (with its prompt windows)
 // and the message loop: the main window shown, or null when the program is
 // to end (a second copy, a folder or installation fault). The instance keeps

@@ -5,6 +5,7 @@
 #include "courses/RecordList.h"
 #include "foundation/Folders.h"
 #include "platform/IniFile.h"
+#include "courses/CoursesPorts.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -103,9 +104,9 @@ private slots:
 
     void noClassChosenImportsNothing()
     {
-        ShowRecordListHook = [](const QString &, int) {};
+        CoursesPorts.ShowRecordList = [](const QString &, int) {};
         ExecImportResultsWithSplits(); // returns without a window
-        ShowRecordListHook = nullptr;
+        CoursesPorts.ShowRecordList = nullptr;
         QVERIFY(!QFile::exists(ImportTxtIniPath()));
     }
 };

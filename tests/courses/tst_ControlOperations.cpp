@@ -10,6 +10,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QTest>
 
@@ -64,7 +65,7 @@ private slots:
         ev->AddPoint(45, 0, 0, 2);
         stageOneCourse = TCourseBuilder("A").Codes({1, 31, 45, 31, 45, 21}).Append();
         stageTwoCourse = TCourseBuilder("B").Codes({1, 45, 21}).Stage(2).Append();
-        ShowRecordListHook = {};
+        CoursesPorts.ShowRecordList = {};
     }
     void cleanup() { ev.reset(); }
 
@@ -137,7 +138,7 @@ private slots:
         ev->SetCombinedLeg(relay, 1, 1, c, 1);
         ev->SetCombinedLeg(relay, 1, 2, c, 1);
         qint32 chosen = 2;
-        ShowRecordListHook = [&](const QString &, int) { SelectedClassOrdinal = chosen; };
+        CoursesPorts.ShowRecordList = [&](const QString &, int) { SelectedClassOrdinal = chosen; };
         OrderControlsByClass();
         QCOMPARE(ev->Messages.last(), QStringLiteral("It is not possible to order controls according to relay class"));
         QVERIFY(ControlCodeInStage(52));
@@ -195,7 +196,7 @@ private slots:
     {
         QFETCH(QString, column6);
         QFETCH(QString, text);
-        DescriptionSymbolNameHook = [](const QString &code) { return "[" + code + "]"; };
+        CoursesPorts.DescriptionSymbolName = [](const QString &code) { return "[" + code + "]"; };
         LoadControl(1, 31);
         SetText(ControlBuf, F::DescColumn(1), 7, QStringLiteral("1"));
         SetText(ControlBuf, F::DescColumn(4), 7, QStringLiteral("2"));
@@ -213,7 +214,7 @@ private slots:
         WriteRecordInPlace(rkControl);
 
         GenerateTextDescriptions();
-        DescriptionSymbolNameHook = [](const QString &) { return QString(); };
+        CoursesPorts.DescriptionSymbolName = [](const QString &) { return QString(); };
         LoadControl(1, 31);
         QCOMPARE(GetText(ControlBuf, F::Text, 40), text);
         LoadControl(1, 45);

@@ -8,6 +8,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QTest>
 
@@ -52,9 +53,9 @@ private slots:
         QCOMPARE(LegLength(31, 99, 0, 10), 0.0);
         // A leg along a map line takes the line's length (none until lines exist).
         QCOMPARE(LegLength(31, 32, 5, 10), 0.0);
-        MapLineLengthHook = [](int line) { return line == 5 ? 1.25 : 0.0; };
+        CoursesPorts.MapLineLength = [](int line) { return line == 5 ? 1.25 : 0.0; };
         QCOMPARE(LegLength(31, 32, 5, 10), 1.25);
-        MapLineLengthHook = [](int) { return 0.0; };
+        CoursesPorts.MapLineLength = [](int) { return 0.0; };
         // Course length with the start distance of start 1.
         ev->AddPoint(1, 0, 0);
         ev->AddPoint(21, 30, 40);

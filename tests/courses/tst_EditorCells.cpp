@@ -8,6 +8,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QTest>
 
@@ -173,7 +174,7 @@ private slots:
     {
         test::TFixtureEvent ev(folders.root());
         QList<qint32> opened;
-        ShowCombinedLegsEditor = [&opened](qint32 id) { opened << id; };
+        CoursesPorts.ShowCombinedLegsEditor = [&opened](qint32 id) { opened << id; };
         const qint32 cls = ev.AddClass(QStringLiteral("H"), 0);
         ReadClass(QStringLiteral("H"));
         QVERIFY(!OpenCombinedLegs());
@@ -189,7 +190,7 @@ private slots:
         QCOMPARE(ClassCombinedCount(ClassBuf, 1), 3);
         QVERIFY(OpenCombinedLegs());
         QCOMPARE(opened.size(), 2);
-        ShowCombinedLegsEditor = nullptr;
+        CoursesPorts.ShowCombinedLegsEditor = nullptr;
     }
 
     void stageAndStartIntervals()

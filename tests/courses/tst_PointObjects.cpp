@@ -5,6 +5,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QTest>
 
@@ -178,7 +179,7 @@ private slots:
         // 631 alone: origin only.
         ev.Inputs = {};
         int calls = 0;
-        EditControlUtmHook = [&calls](int number, quint32 &x, quint32 &y) {
+        CoursesPorts.EditControlUtm = [&calls](int number, quint32 &x, quint32 &y) {
             ++calls;
             x = number == GpsPoint1 ? 5000 : 5600;
             y = number == GpsPoint1 ? 7000 : 7800;
@@ -201,7 +202,7 @@ private slots:
             test::TFixtureEvent bad(folders.root());
             SetStageMapScale(1, 15);
             MapCalibration.Rotation = 0.25;
-            EditControlUtmHook = [sameMapSpot](int number, quint32 &x, quint32 &y) {
+            CoursesPorts.EditControlUtm = [sameMapSpot](int number, quint32 &x, quint32 &y) {
                 x = sameMapSpot ? 5000 + (number - 631) * 100 : 1000;
                 y = sameMapSpot ? 7000 : 1000;
                 return !sameMapSpot ? false : true; // cancelled keeps 1000/1000
@@ -219,7 +220,7 @@ private slots:
             WorldToMap(x, y, 2000, 2000);
             QVERIFY(std::isfinite(x) && std::isfinite(y));
         }
-        EditControlUtmHook = {};
+        CoursesPorts.EditControlUtm = {};
     }
 };
 

@@ -11,6 +11,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QTest>
 
@@ -58,12 +59,12 @@ private slots:
         ev = std::make_unique<test::TFixtureEvent>(folders.root());
         for (int n : {1, 31, 32, 21})
             ev->AddPoint(n);
-        VariantDrawSeedHook = [] { return 7u; };
+        CoursesPorts.VariantDrawSeed = [] { return 7u; };
     }
     void cleanup()
     {
         ev.reset();
-        ShowRecordListHook = {};
+        CoursesPorts.ShowRecordList = {};
     }
 
     void drawWholeClass_data()
@@ -146,7 +147,7 @@ private slots:
         const qint32 plain = ClassWithVariants("Plain", 1, 2);
         const qint32 drawn = ClassWithVariants("Drawn", 3, 3);
         qint32 chosen = 2; // classes are listed by name: Drawn, Plain
-        ShowRecordListHook = [&](const QString &, int) { SelectedClassOrdinal = chosen; };
+        CoursesPorts.ShowRecordList = [&](const QString &, int) { SelectedClassOrdinal = chosen; };
         DrawVariantsForClass(1);
         QCOMPARE(ev->Messages.last(), QStringLiteral("Class Plain (Plain) has no variants."));
         QCOMPARE(RecordCount(rkTeamVariant), 0);

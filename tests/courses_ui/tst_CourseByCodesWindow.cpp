@@ -4,6 +4,7 @@
 #include "courses/Kontroly.h"
 #include "courses/RecordList.h"
 #include "courses/ui/Tratestv.h"
+#include "courses/CoursesPorts.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -28,7 +29,7 @@ private slots:
     }
     void cleanup()
     {
-        ShowRecordListHook = {};
+        CoursesPorts.ShowRecordList = {};
         ev.reset();
     }
 
@@ -38,7 +39,7 @@ private slots:
         QCOMPARE(ev->Messages, QStringList{QStringLiteral("No courses")});
         const qint32 relay = TCourseBuilder("R", 2).Start(1).Fork({{31}, {32}}).Finish(21).Variants(2).Append();
         QString title;
-        ShowRecordListHook = [&](const QString &t, int) {
+        CoursesPorts.ShowRecordList = [&](const QString &t, int) {
             title = t;
             SelectedCourseRecord = relay;
         };

@@ -16,6 +16,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/Prompts.h"
 #include "foundation/ui/SmallDialogs.h"
+#include "courses/CoursesPorts.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -52,7 +53,6 @@ void Click(TMyEditGrid *grid, int col, int row)
     const QRect r = grid->visualRect(grid->model()->index(row - 1, col - 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
 }
-
 
 QStringList Headers(TMyEditGrid *grid)
 {
@@ -101,8 +101,8 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
-        ShowCombinedLegsEditor = nullptr;
-        SelectPunchPatternHook = [](const QString &) { return QStringLiteral("-1"); };
+        CoursesPorts.ShowCombinedLegsEditor = nullptr;
+        CoursesPorts.SelectPunchPattern = [](const QString &) { return QStringLiteral("-1"); };
         LanMode = false;
     }
 
@@ -264,7 +264,7 @@ private slots:
         const qint32 d = ev.AddClass(QStringLiteral("D"), relay);
         ev.SetCombinedLeg(d, 1, 1, relay, 1);
         QList<qint32> opened;
-        ShowCombinedLegsEditor = [&opened](qint32 id) { opened << id; };
+        CoursesPorts.ShowCombinedLegsEditor = [&opened](qint32 id) { opened << id; };
         QPointer<TfEditKateg> form = ShowClassesEditor(1);
         TKategGrid *g = form->Grid;
         Activate(form, g);
@@ -288,7 +288,7 @@ private slots:
         Type(g, 7, 2, QStringLiteral("3"));
         QCOMPARE(opened, QList<qint32>{h});
         QCOMPARE(Cell(g, 7, 2), QStringLiteral("3"));
-        ShowCombinedLegsEditor = nullptr;
+        CoursesPorts.ShowCombinedLegsEditor = nullptr;
         CloseAndWait(form);
     }
 
@@ -490,20 +490,20 @@ private slots:
         Click(g, 4, 4);
         QCOMPARE(Cell(g, 4, 4), QString());
         QString offered;
-        SelectPunchPatternHook = [&offered](const QString &current) {
+        CoursesPorts.SelectPunchPattern = [&offered](const QString &current) {
             offered = current;
             return QStringLiteral("ABCD");
         };
         Click(g, 4, 4);
         QCOMPARE(Cell(g, 4, 4), QStringLiteral("ABC"));
-        SelectPunchPatternHook = [&offered](const QString &current) {
+        CoursesPorts.SelectPunchPattern = [&offered](const QString &current) {
             offered = current;
             return QStringLiteral("-1");
         };
         Click(g, 4, 4);
         QCOMPARE(offered, QStringLiteral("ABC"));
         QCOMPARE(Cell(g, 4, 4), QStringLiteral("ABC"));
-        SelectPunchPatternHook = [](const QString &) { return QStringLiteral("-1"); };
+        CoursesPorts.SelectPunchPattern = [](const QString &) { return QStringLiteral("-1"); };
         Click(g, 9, 4);
         QVERIFY(LoadControl(3, 31));
         QCOMPARE(int(ControlBuf[F::Radio]), 1);

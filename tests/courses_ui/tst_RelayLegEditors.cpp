@@ -10,6 +10,7 @@
 #include "courses/ui/EStafet.h"
 #include "datastore/RecordFields.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QPointer>
 #include <QTest>
@@ -30,8 +31,8 @@ private slots:
     void init() { ev = std::make_unique<test::TFixtureEvent>(folders.root()); }
     void cleanup()
     {
-        ShowRecordListHook = {};
-        ShowCombinedLegsEditor = nullptr;
+        CoursesPorts.ShowRecordList = {};
+        CoursesPorts.ShowCombinedLegsEditor = nullptr;
         ev.reset();
     }
 
@@ -44,7 +45,7 @@ private slots:
         ev->EditClass(h21, [](quint8 *c) { SetU16(c, K::CompetitorCount, 2); });
         ev->AddTeamVariant(h21, 1, 2);
         qint32 chosen = 0;
-        ShowRecordListHook = [&](const QString &, int kind) {
+        CoursesPorts.ShowRecordList = [&](const QString &, int kind) {
             for (const TRecordListEntry &e : RecordListEntries(kind))
                 if (e.RecordNo == chosen)
                     SetRecordListSelection(kind, e);
@@ -75,7 +76,7 @@ private slots:
         ev->SetCombinedLeg(cls, 1, 1, three, 1);
         ev->SetCombinedLeg(cls, 1, 2, three, 3);
         InstallCombinedLegsEditor();
-        ShowCombinedLegsEditor(cls);
+        CoursesPorts.ShowCombinedLegsEditor(cls);
         QPointer<TfEditPrevod> form = OpenCombinedLegsEditor(cls);
         QCOMPARE(form->windowTitle(), QStringLiteral("H21"));
         QCOMPARE(form->Grid->RowCount(), 3);

@@ -5,6 +5,7 @@
 #include "courses/ui/Seznam.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "courses/CoursesPorts.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -68,7 +69,7 @@ private slots:
         });
         QCOMPARE(ChooseClassFromList(QStringLiteral("Class for sort")), 2);
         QCOMPARE(title, QStringLiteral("Class for sort"));
-        ShowRecordListHook = {};
+        CoursesPorts.ShowRecordList = {};
         QCOMPARE(ChooseClassFromList(QStringLiteral("Class for sort")), 0);
     }
 };

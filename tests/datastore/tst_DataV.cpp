@@ -4,6 +4,7 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "foundation/Prompts.h"
+#include "datastore/DatastorePorts.h"
 
 #include <QFile>
 #include <QTest>
@@ -490,12 +491,12 @@ private slots:
 
         // Reindexing: each table in use reopened exclusively, then restored.
         bool asked = false;
-        CheckSingleClientHook = [&] {
+        DatastorePorts.CheckSingleClient = [&] {
             asked = true;
             return true;
         };
         ReindexEvent();
-        CheckSingleClientHook = nullptr;
+        DatastorePorts.CheckSingleClient = nullptr;
         QVERIFY(asked);
         QCOMPARE(table.calls, (QStringList{"reopen 13 1", "reindex 13", "reopen 13 0"}));
     }

@@ -5,6 +5,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/Identity.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QFile>
 #include <QTest>
@@ -46,7 +47,7 @@ private slots:
         QCOMPARE(At(3582, 4), QByteArray::fromHex("0000a042"));
         QCOMPARE(GetU16(EventBuf, 2837), quint16(1));
         QCOMPARE(StageCount(), 1);
-        const QDate today = ClockNow().date();
+        const QDate today = FoundationPorts.ClockNow().date();
         for (int s = 1; s <= 10; ++s) {
             QCOMPARE(StageDate(s), today);
             QCOMPARE(StageMapScale(s), 15.0);
@@ -179,7 +180,7 @@ private slots:
         ClearEventRecord();
         SetStageZeroTime(1, 10, 30, 0);
         int h = 0, m = 0;
-        RaceZeroTime(h, m);
+        FoundationPorts.RaceZeroTime(h, m);
         QCOMPARE(h, 10);
         QCOMPARE(m, 30);
     }

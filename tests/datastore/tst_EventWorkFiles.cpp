@@ -4,6 +4,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
 #include "platform/db/DbTable.h"
+#include "datastore/DatastorePorts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,8 +177,8 @@ private slots:
         QDir().mkpath(good);
         QStringList offered;
         QString answer = QString();
-        const TChooseFolder savedChoose = ChooseDataFolder;
-        ChooseDataFolder = [&](const QString &start) {
+        const TChooseFolder savedChoose = DatastorePorts.ChooseDataFolder;
+        DatastorePorts.ChooseDataFolder = [&](const QString &start) {
             offered << start;
             return answer;
         };
@@ -194,7 +195,7 @@ private slots:
         QVERIFY(ReadAppConfig());
         QCOMPARE(AppConfig.DataFolder, good);
 
-        ChooseDataFolder = savedChoose;
+        DatastorePorts.ChooseDataFolder = savedChoose;
         AppConfig = savedConfig;
     }
 

@@ -14,6 +14,7 @@
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
 #include "platform/db/DbCollation.h"
+#include "platform/PlatformPorts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -402,9 +403,9 @@ private slots:
         OtherProgram other(dbFile());
         QVERIFY(other.exec("BEGIN IMMEDIATE"));
         int waitedMs = 0;
-        db::OnLockWait = [&](int ms) { waitedMs += ms; };
+        PlatformPorts.OnLockWait = [&](int ms) { waitedMs += ms; };
         QVERIFY_THROWS_EXCEPTION(db::EDbError, WriteRecordInPlace(rkRun));
-        db::OnLockWait = nullptr;
+        PlatformPorts.OnLockWait = nullptr;
         QCOMPARE(RunCollisions, 3);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(waitedMs > 0 && waitedMs <= 3 * 100, qPrintable(QString::number(waitedMs)));

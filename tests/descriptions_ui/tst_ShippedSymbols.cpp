@@ -10,6 +10,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "descriptions/ui/ViewPikto.h"
+#include "descriptions/DescriptionsPorts.h"
 
 #include <QFile>
 #include <QImage>
@@ -37,7 +38,7 @@ private slots:
     }
     void cleanup()
     {
-        FillDescriptionRows = nullptr;
+        DescriptionsPorts.FillDescriptionRows = nullptr;
         ClosePiktoFiles();
         SymbolNameFile = QStringLiteral("SYM_NAME.CZE");
         folders.reset();
@@ -115,7 +116,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             SetText(ControlBuf, ControlField::DescColumn(i + 1), 7, QString::fromLatin1(fields[i]));
         WriteRecordInPlace(rkControl);
-        FillDescriptionRows = [](TViewPikto &v) {
+        DescriptionsPorts.FillDescriptionRows = [](TViewPikto &v) {
             v.Rows.AddRow(1, 1, TPikRadek::Control, 1, QString(), -1, 0, 0, 1, 0);
             v.Rows.AddRow(2, 1, TPikRadek::Control, 31, QString(), -1, 0, 0, 1, 0);
             v.Rows.AddRow(3, 1, TPikRadek::Special, 1, QStringLiteral("120"), -1, 0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "descriptions/ui/ViewPikto.h"
+#include "descriptions/DescriptionsPorts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -64,7 +65,7 @@ private slots:
     }
     void cleanup()
     {
-        FillDescriptionRows = nullptr;
+        DescriptionsPorts.FillDescriptionRows = nullptr;
         ev.reset();
         ClosePiktoFiles();
         folders.reset();
@@ -72,7 +73,7 @@ private slots:
 
     void controlRowsWithSymbols()
     {
-        FillDescriptionRows = [](TViewPikto &v) {
+        DescriptionsPorts.FillDescriptionRows = [](TViewPikto &v) {
             v.Rows.AddRow(1, 1, TPikRadek::Control, 1, QString(), -1, 0, 2, 1, 0);
             v.Rows.AddRow(2, 1, TPikRadek::Control, 31, QString(), -1, 0, 0, 1, 0);
             v.Rows.AddRow(3, 1, TPikRadek::Control, 45, QStringLiteral("Z"), -1, 0, 0, 0, 0);
@@ -113,7 +114,7 @@ private slots:
 
     void specialRowAndPages()
     {
-        FillDescriptionRows = [](TViewPikto &v) {
+        DescriptionsPorts.FillDescriptionRows = [](TViewPikto &v) {
             for (int r = 1; r <= 60; ++r)
                 v.Rows.AddRow(r, 1, TPikRadek::Heading, TPikRadek::TextRow, QStringLiteral("x"), -1, 0, 0, 0, 0);
             v.Rows.AddRow(2, 1, TPikRadek::Special, 1, QStringLiteral("120"), -1, 0, 0, 0, 0);
@@ -139,7 +140,7 @@ private slots:
         for (int f : {EventField::DescrDayOfWeek, EventField::DescrShowDay, EventField::DescrShowYear,
                       EventField::DescrShowPlace, EventField::DescrShowStageNo})
             EventBuf[f] = 0;
-        FillDescriptionRows = [](TViewPikto &v) {
+        DescriptionsPorts.FillDescriptionRows = [](TViewPikto &v) {
             v.Rows.AddRow(1, 1, TPikRadek::Heading, TPikRadek::EventHeader, QString(), -1, 0, 2, 2, 0);
             v.Rows.AddRow(2, 1, TPikRadek::Heading, TPikRadek::CourseHead, QStringLiteral("A"), -1, 0, 0, 1, 0);
             v.Rows.AddRow(3, 1, TPikRadek::Heading, TPikRadek::CourseHead, QStringLiteral("H21"), 3, 1, 0, 1, 0);

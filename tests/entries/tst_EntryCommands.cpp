@@ -12,6 +12,7 @@
 #include "entries/ZavGridRules.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "entries/EntriesPorts.h"
 
 #include <QTest>
 
@@ -32,15 +33,15 @@ private slots:
         VeskConfig = TVeskConfig();
         m_calls.clear();
         m_chosenFile.clear();
-        EntryServices = TEntryServices();
-        EntryServices.ShowEventAdminOptions = [this](int page) { m_calls << QStringLiteral("options %1").arg(page); };
-        EntryServices.ImportPersons = [this](const QString &) { m_calls << QStringLiteral("persons"); };
-        EntryServices.ImportTeams = [this](const QString &) { m_calls << QStringLiteral("teams"); };
-        EntryServices.ExportCompetitors = [this](const QList<qint64> &keys) { m_calls << QStringLiteral("export %1").arg(keys.size()); };
-        EntryServices.ExportTeams = [this](const QList<qint64> &ids) { m_calls << QStringLiteral("teams %1").arg(ids.size()); };
-        EntryServices.DuplicatesReport = [this] { m_calls << QStringLiteral("duplicates"); };
-        EntryServices.AllClubsStartListReport = [this] { m_calls << QStringLiteral("club lists"); };
-        EntryServices.SaveEvent = [this] { m_calls << QStringLiteral("save"); };
+        EntriesPorts = TEntriesPorts{};
+        EntriesPorts.ShowEventAdminOptions = [this](int page) { m_calls << QStringLiteral("options %1").arg(page); };
+        EntriesPorts.ImportPersons = [this](const QString &) { m_calls << QStringLiteral("persons"); };
+        EntriesPorts.ImportTeams = [this](const QString &) { m_calls << QStringLiteral("teams"); };
+        EntriesPorts.ExportCompetitors = [this](const QList<qint64> &keys) { m_calls << QStringLiteral("export %1").arg(keys.size()); };
+        EntriesPorts.ExportTeams = [this](const QList<qint64> &ids) { m_calls << QStringLiteral("teams %1").arg(ids.size()); };
+        EntriesPorts.DuplicatesReport = [this] { m_calls << QStringLiteral("duplicates"); };
+        EntriesPorts.AllClubsStartListReport = [this] { m_calls << QStringLiteral("club lists"); };
+        EntriesPorts.SaveEvent = [this] { m_calls << QStringLiteral("save"); };
         SetFileDialogRunner([this](const TFileDialogRequest &request, QString &file) {
             m_calls << QStringLiteral("dialog ") + request.title;
             file = m_chosenFile;
@@ -50,8 +51,8 @@ private slots:
     void cleanup()
     {
         SetFileDialogRunner({});
-        EntryServices = TEntryServices();
-        FindPersonInArchiveHook = nullptr;
+        EntriesPorts = TEntriesPorts{};
+        EntriesPorts.FindPersonInArchive = nullptr;
         VeskConfig = TVeskConfig();
         m_fx.reset();
         m_folders.reset();
@@ -78,14 +79,14 @@ private slots:
 
         // Teams chosen in the export type list without a team layout.
         m_fx->Messages.clear();
-        EntryServices.SelectTextFromList = [](const QString &, const QStringList &items) { return items.last(); };
+        EntriesPorts.SelectTextFromList = [](const QString &, const QStringList &items) { return items.last(); };
         ExportEntries(epTeams, {}, {}, {1, 2});
         QCOMPARE(m_fx->Messages, QStringList({"Team import format has not been selected"}));
         VeskConfig.TeamArchiveFormat = QStringLiteral("relay");
         VeskConfig.PersonArchiveFormat = QStringLiteral("persons");
         m_calls.clear();
         ExportEntries(epTeams, {}, {}, {1, 2});
-        EntryServices.SelectTextFromList = [](const QString &, const QStringList &items) { return items.first(); };
+        EntriesPorts.SelectTextFromList = [](const QString &, const QStringList &items) { return items.first(); };
         ExportEntries(epTeams, {}, {21, 22, 23}, {1, 2});
         QCOMPARE(m_calls, QStringList({"teams 2", "export 3"}));
     }
@@ -126,7 +127,7 @@ private slots:
             runKeys << RunKey(1, 0, 0, c);
             m_fx->Edit(rkRun, runs.last(), [](quint8 *r) { SetText(r, RunField::StartNo, 8, QStringLiteral("7")); });
         }
-        FindPersonInArchiveHook = [](const QString &field, const QString &field2, const QString &value,
+        EntriesPorts.FindPersonInArchive = [](const QString &field, const QString &field2, const QString &value,
                                      TPersonArchiveRecord &person, const QString &value2) {
             if (field != QLatin1String("clubShort") || field2 != QLatin1String("nationalCode") || value != QLatin1String("ABC") ||
                 value2 != QLatin1String("1234"))

@@ -8,6 +8,7 @@
 #include "entries/PointsByPlace.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Prompts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QLocale>
 #include <QTest>
@@ -78,7 +79,7 @@ private slots:
         m_fx->AddPoint(100);
         m_captions.clear();
         m_clubLists.clear();
-        EntryServices.ClubPointsReport = [this](const QStringList &classes) { m_clubLists << classes; };
+        EntriesPorts.ClubPointsReport = [this](const QStringList &classes) { m_clubLists << classes; };
         m_oldProgress = SetProgressDisplay([this](TProgressEvent e, const QString &text, int) {
             if (e == TProgressEvent::Start)
                 m_captions << text;
@@ -87,7 +88,7 @@ private slots:
     void cleanup()
     {
         SetProgressDisplay(m_oldProgress);
-        EntryServices.ClubPointsReport = nullptr;
+        EntriesPorts.ClubPointsReport = nullptr;
         m_fx.reset();
         m_folders.reset();
     }

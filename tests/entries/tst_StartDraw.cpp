@@ -15,6 +15,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,14 +121,14 @@ private slots:
     {
         m_folders = std::make_unique<test::TestFolders>();
         AppConfig.DataFolder = m_folders->root() + "/data";
-        DrawSeedHook = [] { return 7u; };
+        EntriesPorts.DrawSeed = [] { return 7u; };
         m_editor = TDrawEditor{};
     }
     void cleanup()
     {
         m_fx.reset();
-        DrawSeedHook = {};
-        ShowProtocolHook = {};
+        EntriesPorts.DrawSeed = {};
+        EntriesPorts.ShowProtocol = {};
     }
 
     void missingBibs()
@@ -485,7 +486,7 @@ private slots:
             finals << RowOf("Q", id, 2);
         }
         QStringList shownTitles;
-        ShowProtocolHook = [&](const QStringList &, const QString &title) { shownTitles << title; };
+        EntriesPorts.ShowProtocol = [&](const QStringList &, const QString &title) { shownTitles << title; };
         AssignRunsToClasses(finals, 2, 5, m_editor);
         QCOMPARE(shownTitles, QStringList{"Time drawing, competitors from the same club"});
         const auto runOf = [&](qint32 id) {

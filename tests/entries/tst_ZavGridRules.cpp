@@ -13,6 +13,8 @@
 #include "entries/ZavGridRules.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "courses/CoursesPorts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QTest>
 
@@ -84,9 +86,9 @@ private slots:
     void cleanup()
     {
         m_fx.reset();
-        FindPersonInArchiveHook = {};
-        FindPersonInArchiveByFieldHook = {};
-        ShowRecordListHook = {};
+        EntriesPorts.FindPersonInArchive = {};
+        EntriesPorts.FindPersonInArchiveByField = {};
+        CoursesPorts.ShowRecordList = {};
         VeskConfig.DBSearchType = 0;
     }
 
@@ -216,7 +218,7 @@ private slots:
         m_fx->AddRun(b, 0);
         QVERIFY(!IsZavCellValid(zcClass, Row(b)));
         QStringList titles;
-        ShowRecordListHook = [&](const QString &title, int kind) {
+        CoursesPorts.ShowRecordList = [&](const QString &title, int kind) {
             titles << title;
             QCOMPARE(kind, int(rkClass));
             SelectedClassRecord = d;
@@ -225,7 +227,7 @@ private slots:
         QCOMPARE(titles, QStringList{QStringLiteral("Select class")});
         QCOMPARE(ZavCellText(zcClass, Row(b)), QStringLiteral("D21"));
         QCOMPARE(LastClassId, d);
-        ShowRecordListHook = [&](const QString &, int) { SelectedClassRecord = 0; };
+        CoursesPorts.ShowRecordList = [&](const QString &, int) { SelectedClassRecord = 0; };
         Store(zcClass, Row(b), QStringLiteral("X99"));
         QCOMPARE(ZavCellText(zcClass, Row(b)), QStringLiteral("D21"));
         Q_UNUSED(d21);
@@ -340,7 +342,7 @@ private slots:
         m_fx->Edit(rkCompetitor, a, [&](quint8 *p) { SetU16(p, P::ClubId, quint16(club)); });
         m_fx->AddRun(a, 0);
         QStringList asked;
-        FindPersonInArchiveHook = [&](const QString &f1, const QString &f2, const QString &v1,
+        EntriesPorts.FindPersonInArchive = [&](const QString &f1, const QString &f2, const QString &v1,
                                       TPersonArchiveRecord &person, const QString &v2) {
             asked << f1 + "=" + v1 << f2 + "=" + v2;
             person.fullName = QStringLiteral("Anna Archive");
@@ -362,7 +364,7 @@ private slots:
         VeskConfig.DBSearchType = 1;
         const qint32 v = m_fx->AddCompetitor(QStringLiteral("Vakant"));
         m_fx->AddRun(v, 0);
-        FindPersonInArchiveByFieldHook = [&](const QString &field, const QString &value, TPersonArchiveRecord &person) {
+        EntriesPorts.FindPersonInArchiveByField = [&](const QString &field, const QString &value, TPersonArchiveRecord &person) {
             if (field != QLatin1String("eCard") || value != QLatin1String("8000"))
                 return false;
             person.fullName = QStringLiteral("Carl Card");

@@ -6,6 +6,8 @@
 #include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"
 #include "reports/ui/RepoView.h"
+#include "foundation/FoundationPorts.h"
+#include "reports/ReportsPorts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -32,7 +34,7 @@ class TestAutoResultsWindow : public QObject {
     // The fixture's day, 2026-06-01.
     static void setClock(int h, int m, int day = 1)
     {
-        ClockNow = [h, m, day] { return QDateTime(QDate(2026, 6, day), QTime(h, m), QTimeZone::utc()); };
+        FoundationPorts.ClockNow = [h, m, day] { return QDateTime(QDate(2026, 6, day), QTime(h, m), QTimeZone::utc()); };
     }
     static QString stateFile() { return AutoResultsStateFile(2, QDate(2026, 6, 1)); }
     static QStringList stateLines()
@@ -64,12 +66,12 @@ private slots:
         m_printed.clear();
         m_relayPrinted.clear();
         m_oldViewer = SetReportViewer([this](const TReportShow &r) { m_printed.push_back(r); });
-        ListGenerators.RelayResultsPrint = [this](const QStringList &classes) { m_relayPrinted << classes; };
+        ReportsPorts.RelayResultsPrint = [this](const QStringList &classes) { m_relayPrinted << classes; };
     }
     void cleanup()
     {
         SetReportViewer(m_oldViewer);
-        ListGenerators = TListGenerators{};
+        ReportsPorts = TReportsPorts{};
         m_fx.reset();
     }
 

@@ -9,6 +9,8 @@
 #include "entries/ui/EOddilu.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "datastore/DatastorePorts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QDir>
 #include <QLabel>
@@ -56,8 +58,8 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
-        ClubArchiveServices = {};
-        EditClubHook = nullptr;
+        EntriesPorts = TEntriesPorts{};
+        DatastorePorts.EditClub = nullptr;
     }
 
     void gridEditsShortNames()
@@ -183,7 +185,7 @@ private slots:
     {
         TFixtureEvent ev(folders.root());
         QStringList asked;
-        ClubArchiveServices.FindClubInArchive = [&](const QString &shortName) {
+        EntriesPorts.FindClubInArchive = [&](const QString &shortName) {
             asked << shortName;
             SetText(ClubBuf, CF::Name, 40, "Czech club");
             SetText(ClubBuf, CF::AddrTown, 20, "Praha");

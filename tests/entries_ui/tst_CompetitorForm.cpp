@@ -15,6 +15,7 @@
 #include "foundation/Folders.h"
 #include "foundation/TimeUtils.h"
 #include "platform/IniFile.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,14 +72,14 @@ private slots:
         QDir().mkpath(folders.dataRoot());
         EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
         QFile::remove(GetChangeLogFileName(0, true));
-        ClockNow = [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); };
+        FoundationPorts.ClockNow = [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); };
         FreeClassRankLists();
     }
     void cleanup()
     {
         delete CompetitorForm();
         fx.reset();
-        ClockNow = [] { return QDateTime::currentDateTime(); };
+        FoundationPorts.ClockNow = [] { return QDateTime::currentDateTime(); };
     }
 
     void statusButtonsWriteRunAndChangeLog()
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(lines.size(), 1);
         const QStringList fields = lines[0].split(QLatin1Char(';'));
         QCOMPARE(fields.size(), 10);
-        const QStringList expected{JournalStamp(ClockNow()),
+        const QStringList expected{JournalStamp(FoundationPorts.ClockNow()),
                                    QStringLiteral("1"),
                                    QString::number(CompetitorOfRun(run)),
                                    QStringLiteral("0"),

@@ -24,6 +24,8 @@
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "courses/CoursesPorts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -92,8 +94,8 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
-        CreateEntryCardReader = nullptr;
-        FindPersonInArchiveByFieldHook = nullptr;
+        EntriesPorts.CreateEntryCardReader = nullptr;
+        EntriesPorts.FindPersonInArchiveByField = nullptr;
         VeskConfig.DBSearchType = 0;
         CurrentClubId = LastClassId = 0;
     }
@@ -216,7 +218,7 @@ private slots:
         Type(g, classCol, 1, QStringLiteral("Wom"));
         QCOMPARE(Cell(g, classCol, 1), QStringLiteral("Women"));
         QCOMPARE(ev.Messages, QStringList());
-        ShowRecordListHook = {};
+        CoursesPorts.ShowRecordList = {};
     }
 
     void addInAFreshEditor()
@@ -245,13 +247,13 @@ private slots:
         ev.EditClass(h21, [](quint8 *rec) { SetU16(rec, K::StageSet, 1); });
         const ReportViewerHook oldViewer = SetReportViewer({});
         InstallReportViewer();
-        EntryServices.DuplicatesReport = [] { DuplicatesReport(false); };
+        EntriesPorts.DuplicatesReport = [] { DuplicatesReport(false); };
         QPointer<Tfm_repo> viewer;
         double zoomBefore = 0, zoomAfter = 0;
         QTimer::singleShot(50, [&] {
             TfEditZavodnik *editor = CompetitorsEditorWindow();
             QVERIFY(editor);
-            EntryServices.DuplicatesReport();
+            EntriesPorts.DuplicatesReport();
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *repo = qobject_cast<Tfm_repo *>(w))
                     viewer = repo;
@@ -264,7 +266,7 @@ private slots:
             editor->close();
         });
         OpenCompetitorsEditor();
-        EntryServices.DuplicatesReport = nullptr;
+        EntriesPorts.DuplicatesReport = nullptr;
         SetReportViewer(oldViewer);
         QVERIFY(viewer);
         QCOMPARE(zoomAfter, zoomBefore / 2);
@@ -463,11 +465,11 @@ private slots:
 
         // Yes draws the class and shows the protocol of same-club neighbours.
         QString protocolTitle;
-        ShowProtocolHook = [&](const QStringList &, const QString &title) { protocolTitle = title; };
+        EntriesPorts.ShowProtocol = [&](const QStringList &, const QString &title) { protocolTitle = title; };
         form.cbDrawType->setCurrentIndex(dmMassStart - 1);
         ev.Answers = {mrYes};
         form.btDrawClass->click();
-        ShowProtocolHook = nullptr;
+        EntriesPorts.ShowProtocol = nullptr;
         QCOMPARE(protocolTitle, QStringLiteral("Time drawing, competitors from the same club"));
         QCOMPARE(form.JednGrid->RowKeys.size(), 4);
         QCOMPARE(form.JednGrid->RowCount(), 5);
@@ -483,10 +485,10 @@ private slots:
         ev.AddRun(real, h21, 0, 0, 0, 2);
         const qint32 vacant = ev.AddCompetitor(VacantName);
         ev.AddRun(vacant, h21, 0, 0, 0, 1);
-        CreateEntryCardReader = [] { return std::make_unique<TFakeReader>(); };
+        EntriesPorts.CreateEntryCardReader = [] { return std::make_unique<TFakeReader>(); };
         VeskConfig.DBSearchType = 1;
         QStringList asked;
-        FindPersonInArchiveByFieldHook = [&](const QString &field, const QString &value, TPersonArchiveRecord &p) {
+        EntriesPorts.FindPersonInArchiveByField = [&](const QString &field, const QString &value, TPersonArchiveRecord &p) {
             asked << field + "=" + value;
             p.fullName = "Archived Runner";
             return true;

@@ -3,6 +3,7 @@
 #include "entries/ui/SelectClassAssign.h"
 #include "entries/ui/ShowProtokol.h"
 #include "reportcore/ReportPipeline.h"
+#include "entries/EntriesPorts.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -57,7 +58,7 @@ private slots:
             form->btClose->click();
         });
         ShowProtocol({QStringLiteral("line 1"), QStringLiteral("line 2")}, SameClubProtocolTitle());
-        ShowProtocolHook = {};
+        EntriesPorts.ShowProtocol = {};
         const TReportShow &shown = LastReportShown();
         QCOMPARE(shown.Caption, QStringLiteral("Protokol - Time drawing, competitors from the same club"));
         QCOMPARE(shown.CharsPerLine, 80);

@@ -12,6 +12,7 @@
 #include "entries/ZavGridRules.h"
 #include "entries/ui/FindCompetitor.h"
 #include "foundation/ScopeGuard.h"
+#include "entries/EntriesPorts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +43,7 @@ private slots:
         m_ev->AddClub(QStringLiteral("ABC"), QStringLiteral("Klub ABC"));
         m_known = m_ev->AddCompetitor(QStringLiteral("Known Runner"));
         m_ev->AddRun(m_known, m_d21);
-        FindPersonInArchiveByFieldHook = [](const QString &field, const QString &value, TPersonArchiveRecord &p) {
+        EntriesPorts.FindPersonInArchiveByField = [](const QString &field, const QString &value, TPersonArchiveRecord &p) {
             if (field != QLatin1String("eCard") || value != QLatin1String("123456"))
                 return false;
             p.fullName = QStringLiteral("Jan Archivní");
@@ -52,7 +53,7 @@ private slots:
     }
     void cleanup()
     {
-        FindPersonInArchiveByFieldHook = nullptr;
+        EntriesPorts.FindPersonInArchiveByField = nullptr;
         m_ev.reset();
     }
 

@@ -6,6 +6,7 @@
 #include "datastore/FinishTable.h"
 #include "epunch/CardLog.h"
 #include "epunch/FinishQueue.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ inline std::unique_ptr<TReadoutEvent> QueueEvent(const TestFolders &folders, qin
     EventBasePath = folders.dataRoot() + "/Ev";
     for (const QString &f : QDir(folders.dataRoot()).entryList(QDir::Files))
         QFile::remove(folders.dataRoot() + "/" + f);
-    FindCompetitorForCardHook = {};
+    EpunchPorts.FindCompetitorForCard = {};
     return fx;
 }
 

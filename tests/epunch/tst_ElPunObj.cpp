@@ -9,6 +9,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
 #include "platform/IniFile.h"
+#include "devices/DevicesPorts.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -409,8 +410,8 @@ private slots:
     {
         MessageRecorder messages;
         TLineErrorCounts counts;
-        const TLineErrorReader old = ReadLineErrorCounts;
-        ReadLineErrorCounts = [&](int, TLineErrorCounts &c) {
+        const TLineErrorReader old = DevicesPorts.ReadLineErrorCounts;
+        DevicesPorts.ReadLineErrorCounts = [&](int, TLineErrorCounts &c) {
             c = counts;
             return true;
         };
@@ -418,7 +419,7 @@ private slots:
         QVERIFY(d.SetPortActive(true, 1, 1));
         counts.Parity = 1;
         QTRY_COMPARE_WITH_TIMEOUT(int(messages.shown.size()), 1, 3000);
-        ReadLineErrorCounts = old;
+        DevicesPorts.ReadLineErrorCounts = old;
         QCOMPARE(messages.texts()[0], QStringLiteral("ComPort - Parity error Try it again"));
         QVERIFY(d.IsOpen());
         QVERIFY(d.PollTimer.isActive());

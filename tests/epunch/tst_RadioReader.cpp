@@ -11,6 +11,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QFile>
 #include <QTest>
@@ -97,12 +98,12 @@ private slots:
         // 32 twice: its split belongs to the later position.
         cls = fx->ev->AddClass("H21", fx->Course({31, 32, 33, 32, 34}));
         relayed.clear();
-        RadioSplitSender = [this](qint32 run, int pos, int code) { relayed.append({run, pos, code}); };
+        EpunchPorts.RadioSplitSender = [this](qint32 run, int pos, int code) { relayed.append({run, pos, code}); };
         VeskConfig.SIRadioVersion = 0;
     }
     void cleanup()
     {
-        RadioSplitSender = {};
+        EpunchPorts.RadioSplitSender = {};
         fx.reset();
     }
 

@@ -13,6 +13,8 @@
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
+#include "epunch/EpunchPorts.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,15 +79,15 @@ private slots:
         fx = std::make_unique<test::TReadoutEvent>(folders.root());
         course = fx->Course(test::DefaultControls());
         cls = fx->ev->AddClass("H21", course);
-        FindCompetitorForCardHook = {};
-        ClockNow = [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); };
+        EpunchPorts.FindCompetitorForCard = {};
+        FoundationPorts.ClockNow = [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); };
         QFile::remove(GetCardAssignLogFileName(1, true));
     }
     void cleanup()
     {
         fx.reset();
-        FindCompetitorForCardHook = {};
-        ClockNow = [] { return QDateTime::currentDateTime(); };
+        EpunchPorts.FindCompetitorForCard = {};
+        FoundationPorts.ClockNow = [] { return QDateTime::currentDateTime(); };
         QFile::remove(RentalCardsFileName());
     }
 
@@ -281,7 +283,7 @@ private slots:
         QVERIFY(fx->Sounds.first().endsWith("/unknown_card.wav"));
         QFile log(GetCardAssignLogFileName(1, true));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLatin1(log.readAll()).trimmed(), CardAssignLogLine(ClockNow(), 0, 0, 0, 0).trimmed());
+        QCOMPARE(QString::fromLatin1(log.readAll()).trimmed(), CardAssignLogLine(FoundationPorts.ClockNow(), 0, 0, 0, 0).trimmed());
     }
 
     void unknownCardAssigned()
@@ -294,7 +296,7 @@ private slots:
         const qint32 comp = fx->ev->AddCompetitor("Late Entry");
         const qint32 run = fx->ev->AddRun(comp, cls);
         int guessedClass = -1;
-        FindCompetitorForCardHook = [&](int classId, qint32 card) {
+        EpunchPorts.FindCompetitorForCard = [&](int classId, qint32 card) {
             guessedClass = classId;
             return card == 555 ? comp : 0;
         };
@@ -308,7 +310,7 @@ private slots:
         QFile log(GetCardAssignLogFileName(1, true));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLatin1(log.readAll()).trimmed(),
-                 QStringLiteral("%1;10;%2;0;%3;555;").arg(JournalStamp(ClockNow())).arg(comp).arg(run));
+                 QStringLiteral("%1;10;%2;0;%3;555;").arg(JournalStamp(FoundationPorts.ClockNow())).arg(comp).arg(run));
     }
 
     void cardUseOfANewCard()
@@ -326,12 +328,12 @@ private slots:
         // Asked: the list of runs, the chosen line's use.
         EventBuf[EventField::AskMultipleCards] = 1;
         QStringList shown;
-        ChooseTextFromListHook = [&](const QString &, const QStringList &lines) {
+        EpunchPorts.ChooseTextFromList = [&](const QString &, const QStringList &lines) {
             shown = lines;
             return lines.value(1);
         };
         QCOMPARE(SelectCompetitorForCard(300), 1);
-        ChooseTextFromListHook = {};
+        EpunchPorts.ChooseTextFromList = {};
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.first().startsWith(" 0 H21 "));
         QVERIFY(shown.first().endsWith(" First"));

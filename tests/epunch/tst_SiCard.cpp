@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "epunch/SiCard.h"
 #include "epunch/StationSimulator.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QTest>
 
@@ -86,12 +87,12 @@ private slots:
     void firmwareWarnings()
     {
         QStringList shown;
-        const auto old = SiShowInformation;
-        SiShowInformation = [&](const QString &text, const QString &key) { shown << key + "|" + text; };
+        const auto old = EpunchPorts.SiShowInformation;
+        EpunchPorts.SiShowInformation = [&](const QString &text, const QString &key) { shown << key + "|" + text; };
         CheckSiCardFirmware(999999);
         CheckSiCardFirmware(1000000);
         CheckSiCardFirmware(7000000);
-        SiShowInformation = old;
+        EpunchPorts.SiShowInformation = old;
         QCOMPARE(shown, QStringList({"SICard1000000|SI-card 1000000 requires new SI stations firmware 5",
                                      "SICard1000000|SI-card 7000000 requires new SI stations firmware 5",
                                      "SICard7000000|SI-card 7000000 requires new SI stations firmware 5.74"}));

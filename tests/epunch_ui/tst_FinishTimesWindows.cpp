@@ -10,6 +10,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
 #include "platform/IniFile.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,8 +102,8 @@ private slots:
     {
         fx = test::QueueEvent(folders, cls);
         EventBuf[EventField::TicketPrinterCount] = 0;
-        ShowCompetitorFormHook = {};
-        ShowSportIdentWindowHook = {};
+        EpunchPorts.ShowCompetitorForm = {};
+        EpunchPorts.ShowSportIdentWindow = {};
         folders.writeFile(DevicesFile(), DevicesText);
         IniFile(UserIniPath()).WriteInteger("MeasureTimes", "DeviceIndex", 1);
         IniFile(UserIniPath()).WriteInteger("MeasureTimes", "TimeType", 0);

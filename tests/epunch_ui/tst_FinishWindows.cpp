@@ -13,6 +13,7 @@
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
 #include "results/ClassRankLists.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -51,8 +52,8 @@ private slots:
             if (w)
                 w->close();
         QTRY_VERIFY(!FinishQueueWindow() && !StartQueueWindow());
-        ShowCompetitorFormHook = {};
-        ShowSportIdentWindowHook = {};
+        EpunchPorts.ShowCompetitorForm = {};
+        EpunchPorts.ShowSportIdentWindow = {};
         fx.reset();
     }
 
@@ -60,8 +61,8 @@ private slots:
     {
         QPointer<QLabel> form = new QLabel("competitor form");
         QPointer<QLabel> si = new QLabel("SPORTident");
-        ShowCompetitorFormHook = [&]() -> QWidget * { return form; };
-        ShowSportIdentWindowHook = [&]() -> QWidget * { return si; };
+        EpunchPorts.ShowCompetitorForm = [&]() -> QWidget * { return form; };
+        EpunchPorts.ShowSportIdentWindow = [&]() -> QWidget * { return si; };
         TFFinishQueue *w = ShowFinishQueue();
         QCOMPARE(ShowFinishQueue(), w);
         QCOMPARE(w->DockedWindows().size(), 2);
@@ -106,7 +107,7 @@ private slots:
         EventBuf[EventField::ReadoutPort2] = 0;
         EventBuf[EventField::ReadoutPort3] = 0;
         EventBuf[EventField::ReaderFlags] = 1;
-        ShowSportIdentWindowHook = []() -> QWidget * { return ShowSportIdentWindow(); };
+        EpunchPorts.ShowSportIdentWindow = []() -> QWidget * { return ShowSportIdentWindow(); };
 
         TFFinishQueue *w = ShowFinishQueue();
         QVERIFY(QTest::qWaitForWindowExposed(w));

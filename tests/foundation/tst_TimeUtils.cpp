@@ -1,6 +1,7 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QTest>
 #include <cmath>
@@ -14,12 +15,12 @@ class TestTimeUtils : public QObject {
 private slots:
     void init()
     {
-        ClockNow = [this] { return m_now; };
+        FoundationPorts.ClockNow = [this] { return m_now; };
     }
     void cleanup()
     {
-        ClockNow = [] { return QDateTime::currentDateTime(); };
-        RaceZeroTime = [](int &h, int &m) { h = m = 0; };
+        FoundationPorts.ClockNow = [] { return QDateTime::currentDateTime(); };
+        FoundationPorts.RaceZeroTime = [](int &h, int &m) { h = m = 0; };
     }
 
     void addClockTimes_data()
@@ -69,7 +70,7 @@ private slots:
         QCOMPARE(RaceTimeFromClock(0, 10, 0, 0, 23, 50), 20.0);
         QCOMPARE(RaceTimeFromClock(11, 51, 59, 300, 10, 0), 111.593);
         m_now = QDateTime(QDate(2026, 6, 1), QTime(0, 10, 0, 450));
-        RaceZeroTime = [](int &h, int &m) { h = 23; m = 50; };
+        FoundationPorts.RaceZeroTime = [](int &h, int &m) { h = 23; m = 50; };
         QCOMPARE(GetRaceTime(false), 20.0);
         QCOMPARE(GetRaceTime(true), 20.0045);
     }

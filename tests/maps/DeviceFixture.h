@@ -6,6 +6,7 @@
 #include "datastore/RecordOffsets.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/PlotterDrivers.h"
+#include "maps/MapsPorts.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -25,11 +26,11 @@ struct TDeviceFixture {
         DeviceState = {};
         ScreenCanvas = PrinterCanvas = BitmapCanvas = PreviewCanvas = nullptr;
         ScreenView = nullptr;
-        DeviceOutputSink = [this](const QByteArray &bytes) {
+        MapsPorts.DeviceOutputSink = [this](const QByteArray &bytes) {
             written += bytes;
             return true;
         };
-        DeviceReplyReader = [this](double seconds) {
+        MapsPorts.DeviceReplyReader = [this](double seconds) {
             replyWaits << seconds;
             return QByteArray("0");
         };
@@ -43,8 +44,8 @@ struct TDeviceFixture {
     }
     ~TDeviceFixture()
     {
-        DeviceOutputSink = nullptr;
-        DeviceReplyReader = nullptr;
+        MapsPorts.DeviceOutputSink = nullptr;
+        MapsPorts.DeviceReplyReader = nullptr;
         ScreenCanvas = PrinterCanvas = BitmapCanvas = PreviewCanvas = nullptr;
         DeviceState.CurrentCanvas = nullptr;
         ScreenView = nullptr;

@@ -10,6 +10,7 @@
 #include "maps/CourseDrawing.h"
 #include "maps/DxfOutput.h"
 #include "maps/MapSymbols.h"
+#include "maps/MapsPorts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -346,14 +347,14 @@ private slots:
             ev->AddPoint(n, 50, 50);
         QList<int> got;
         int place = 605;
-        DrawDescriptionsOnMap = [&](QPainter *, QPoint, double, double, double, int first, int last) {
+        MapsPorts.DrawDescriptionsOnMap = [&](QPainter *, QPoint, double, double, double, int first, int last) {
             got << place << first << last;
         };
         TDeviceFixture f(odPrinter, 0, 100, 100, 0);
         CurrentCourse.DescRows = rows;
         for (place = 605; place <= 607; ++place)
             DrawDescriptionsAt(place);
-        DrawDescriptionsOnMap = nullptr;
+        MapsPorts.DrawDescriptionsOnMap = nullptr;
         QCOMPARE(got, ranges);
     }
 

@@ -9,6 +9,7 @@
 #include "maps/DevicePorts.h"
 
 #include "foundation/VeskConfig.h"
+#include "maps/MapsPorts.h"
 
 #include <QDir>
 #include <QTest>
@@ -39,7 +40,7 @@ private slots:
     }
     void cleanup()
     {
-        ShowPlotterMoveDialog = nullptr;
+        MapsPorts.ShowPlotterMoveDialog = nullptr;
         ev.reset();
     }
 
@@ -49,7 +50,7 @@ private slots:
         ev->AddPoint(621, 110, 60);
         EventBuf[EventField::PlotterAdjustWithPen] = 1;
         TDeviceFixture f(odPlotter);
-        ShowPlotterMoveDialog = [&](bool, bool) {
+        MapsPorts.ShowPlotterMoveDialog = [&](bool, bool) {
             atDialog = f.written;
             ++dialogs;
             return TPlotterMoveResult{true, 0, 0};
@@ -71,7 +72,7 @@ private slots:
         ev->AddPoint(621, 110, 60);
         SetReal(EventBuf, EventField::PlotterMoveAfterY, 20);
         TDeviceFixture f(odPlotter);
-        ShowPlotterMoveDialog = [&](bool, bool) { return TPlotterMoveResult{true, 0, 0}; };
+        MapsPorts.ShowPlotterMoveDialog = [&](bool, bool) { return TPlotterMoveResult{true, 0, 0}; };
         QVERIFY(BeginDeviceJob(0));
         f.take();
         EndDeviceJob();
@@ -100,7 +101,7 @@ private slots:
         CurrentPlotterDriver.Connection = pcFile;
         CurrentPlotterDriver.ExternalName = QStringLiteral("PLOT");
         QDir().mkpath(GetExportFolder());
-        ShowPlotterMoveDialog = [&](bool, bool) {
+        MapsPorts.ShowPlotterMoveDialog = [&](bool, bool) {
             ++dialogs;
             return TPlotterMoveResult{true, 0, 0};
         };
@@ -116,7 +117,7 @@ private slots:
         ev->AddPoint(620, 10, 10);
         ev->AddPoint(621, 110, 60);
         TDeviceFixture f(odPlotter);
-        ShowPlotterMoveDialog = [&](bool, bool) { return TPlotterMoveResult{false, 0, 0}; };
+        MapsPorts.ShowPlotterMoveDialog = [&](bool, bool) { return TPlotterMoveResult{false, 0, 0}; };
         QVERIFY(!BeginDeviceJob(0));
     }
 

@@ -5,6 +5,7 @@
 #include "maps/DxfOutput.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/MapText.h"
+#include "maps/MapsPorts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,7 +68,7 @@ private slots:
         QTemporaryDir dir;
         auto run = [&](qint16 device, const QString &name, auto draw) {
             TDeviceFixture f(device, 0, 100, 100, 0);
-            DeviceOutputSink = nullptr;
+            MapsPorts.DeviceOutputSink = nullptr;
             ConnectDevicePorts();
             CurrentPlotterDriver.Connection = pcFile;
             CurrentPlotterDriver.Step = 0.5;

@@ -6,6 +6,7 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/RecordHeader.h"
 #include "maps/MapLines.h"
+#include "courses/CoursesPorts.h"
 
 #include <QTest>
 #include <random>
@@ -231,9 +232,9 @@ private slots:
         InstallMapLineHooks();
         QCOMPARE(LegLength(31, 32, id, 10), 0.1);
         CurrentStage = 2; // the line belongs to stage 1
-        QCOMPARE(MapLineLengthHook(id), 0.0);
+        QCOMPARE(CoursesPorts.MapLineLength(id), 0.0);
         CurrentStage = 1;
-        MapLineLengthHook = nullptr;
+        CoursesPorts.MapLineLength = nullptr;
     }
 
     void stageLinesInIndexOrder()

@@ -10,6 +10,7 @@
 #include "foundation/AppSrvFrame.h"
 #include "online/AppSrv.h"
 #include "online/SplitClient.h"
+#include "online/OnlinePorts.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -64,7 +65,7 @@ private slots:
         SplitQueue.clear();
         LiveResultsList.clear();
         SpectatorControlList.clear();
-        AddSplitTicketHook = nullptr;
+        OnlinePorts.AddSplitTicket = nullptr;
         BusyFlags = 0;
     }
 
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(SplitQueue.size(), 4);
         // With the remote ticket window open only finishes count, as tickets.
         QList<int> tickets;
-        AddSplitTicketHook = [&tickets](int run) { tickets << run; };
+        OnlinePorts.AddSplitTicket = [&tickets](int run) { tickets << run; };
         client.Receive(splitFrame(7, 9, 25) + splitFrame(8, 9, 100));
         QCOMPARE(tickets, QList<int>{7});
         QCOMPARE(SplitQueue.size(), 4);

@@ -8,6 +8,7 @@
 #include "reports/ClubLists.h"
 #include "reports/ControlLists.h"
 #include "reports/ReportDriver.h"
+#include "reports/ReportsPorts.h"
 
 #include <QFile>
 #include <QTest>
@@ -57,7 +58,7 @@ private slots:
     {
         m_tables.reset();
         VacantCompetitorName = QStringLiteral("Vakant");
-        ReportListChooser = nullptr;
+        ReportsPorts.ReportListChooser = nullptr;
         SetFileDialogRunner({});
         m_fx.reset();
     }

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"
+#include "reports/ReportsPorts.h"
 
 #include <QTest>
 
@@ -31,7 +32,7 @@ private slots:
     void cleanup()
     {
         SetReportViewer(m_old);
-        ListGenerators = TListGenerators{};
+        ReportsPorts = TReportsPorts{};
         m_fx.reset();
     }
 
@@ -103,7 +104,7 @@ private slots:
 
         int awardsTotal = -1;
         QStringList awardClasses;
-        ListGenerators.Awards = [&](int total, const QStringList &classes) {
+        ReportsPorts.Awards = [&](int total, const QStringList &classes) {
             awardsTotal = total;
             awardClasses = classes;
         };

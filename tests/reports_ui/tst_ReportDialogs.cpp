@@ -8,6 +8,7 @@
 #include "reports/ReportDialogs.h"
 #include "reports/ui/SelectReports.h"
 #include "reports/ui/SelectResults.h"
+#include "reports/ReportsPorts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -185,7 +186,7 @@ private slots:
         const ReportViewerHook old = SetReportViewer([&](const TReportShow &r) { shown.push_back(r); });
         QStringList picked;
         bool pickerAnswer = false;
-        SelectItemsHook = [&](QStringList &list, int kind) {
+        ReportsPorts.SelectItems = [&](QStringList &list, int kind) {
             picked << QString::number(kind);
             if (pickerAnswer)
                 list = QStringList{QStringLiteral("H21")};
@@ -223,7 +224,7 @@ private slots:
         QCOMPARE(shown.front().Kind, rkViewer);
         QVERIFY(shown.front().Caption.contains(QStringLiteral("class results")));
         SetReportViewer(old);
-        SelectItemsHook = nullptr;
+        ReportsPorts.SelectItems = nullptr;
     }
 
     void startDialogStates()
@@ -254,8 +255,8 @@ private slots:
     {
         int starterArg = -1;
         bool picked = false;
-        SelectItemsHook = [&](QStringList &, int) { return picked = true; };
-        ListGenerators.StarterStartList = [&](int start) { starterArg = start; };
+        ReportsPorts.SelectItems = [&](QStringList &, int) { return picked = true; };
+        ReportsPorts.StarterStartList = [&](int start) { starterArg = start; };
         QStringList list{QStringLiteral("kept")};
         QVERIFY(StartListSource(2, 1, 0, list));
         QVERIFY(!picked);
@@ -263,10 +264,10 @@ private slots:
         ReportOptions.StartNumber = 3;
         RunStartListReport(2, 0, list);
         QCOMPARE(starterArg, 3);
-        SelectItemsHook = [](QStringList &, int) { return false; }; // picker cancelled
+        ReportsPorts.SelectItems = [](QStringList &, int) { return false; }; // picker cancelled
         QVERIFY(!StartListSource(0, 1, 0, list));
-        SelectItemsHook = nullptr;
-        ListGenerators = TListGenerators{};
+        ReportsPorts.SelectItems = nullptr;
+        ReportsPorts = TReportsPorts{};
     }
 };
 

@@ -6,6 +6,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/ui/KWMForms.h"
 #include "shell/MyMainForm.h"
+#include "shell/ShellPorts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -214,8 +215,8 @@ public:
             fileName = m_files.takeFirst();
             return true;
         });
-        m_oldEventFiles = EventFileDialog;
-        EventFileDialog = [this](const TEventFileDialogRequest &request) {
+        m_oldEventFiles = ShellPorts.EventFileDialog;
+        ShellPorts.EventFileDialog = [this](const TEventFileDialogRequest &request) {
             FileRequests << request.title;
             return m_eventFiles.isEmpty() ? QString() : m_eventFiles.takeFirst();
         };
@@ -227,7 +228,7 @@ public:
         SetInputQueryAnswerer(m_oldInput);
         SetInformationShower(m_oldInformation);
         SetFileDialogRunner(m_oldFiles);
-        EventFileDialog = m_oldEventFiles;
+        ShellPorts.EventFileDialog = m_oldEventFiles;
     }
     TPrompts(const TPrompts &) = delete;
     TPrompts &operator=(const TPrompts &) = delete;

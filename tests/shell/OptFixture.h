@@ -14,6 +14,7 @@
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
 #include "shell/MainForm.h"
+#include "shell/ShellPorts.h"
 
 #include <QDir>
 #include <QTest>
@@ -43,8 +44,8 @@ public:
             messages << msg;
             return AutoMessageAnswer(buttons);
         });
-        m_previousEnd = EndProgram;
-        EndProgram = [this](int code) { messages << QStringLiteral("EndProgram %1").arg(code); };
+        m_previousEnd = ShellPorts.EndProgram;
+        ShellPorts.EndProgram = [this](int code) { messages << QStringLiteral("ShellPorts.EndProgram %1").arg(code); };
         form = std::make_unique<TMainForm>();
     }
     ~OptSession()
@@ -52,7 +53,7 @@ public:
         form->SaveOnClose = false;
         form.reset();
         SetMessageDlgAnswerer(m_previous);
-        EndProgram = m_previousEnd;
+        ShellPorts.EndProgram = m_previousEnd;
         MainFormReady = false;
         SetTables(true);
         EventBasePath = QStringLiteral("NewEvent");

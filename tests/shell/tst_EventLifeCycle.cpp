@@ -20,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "shell/MainForm.h"
+#include "shell/ShellPorts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,8 +66,8 @@ struct Session {
     test::MessageBoxes boxes;
     QStringList dialogAnswers;
     int dialogs = 0; // file dialogs shown
-    TEventFileDialog previousDialog = EventFileDialog;
-    std::function<void(int)> previousEnd = EndProgram;
+    TEventFileDialog previousDialog = ShellPorts.EventFileDialog;
+    std::function<void(int)> previousEnd = ShellPorts.EndProgram;
     int endedWith = -1;
     std::unique_ptr<TMainForm> form;
 
@@ -86,22 +87,22 @@ struct Session {
         QDir().mkpath(dataFolder());
         // Answers as the program's own dialog would, save names with the
         // default extension.
-        EventFileDialog = [this](const TEventFileDialogRequest &r) {
+        ShellPorts.EventFileDialog = [this](const TEventFileDialogRequest &r) {
             ++dialogs;
             const QString answer = dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
             return r.save ? WithDefaultExtension(answer, r.filter) : answer;
         };
-        EndProgram = [this](int code) { endedWith = code; };
+        ShellPorts.EndProgram = [this](int code) { endedWith = code; };
         form = std::make_unique<TMainForm>();
     }
     ~Session()
     {
-        EndProgram = previousEnd;
+        ShellPorts.EndProgram = previousEnd;
         if (form) {
             form->SaveOnClose = false;
             form.reset();
         }
-        EventFileDialog = previousDialog;
+        ShellPorts.EventFileDialog = previousDialog;
         MainFormReady = false;
         UseDbTables = true;
         for (int k = rkClub; k <= MaxRecordKind; ++k)
@@ -861,7 +862,7 @@ private slots:
         Session s;
         s.newEvent("Test");
         TEventFileDialogRequest asked;
-        EventFileDialog = [&asked](const TEventFileDialogRequest &r) {
+        ShellPorts.EventFileDialog = [&asked](const TEventFileDialogRequest &r) {
             asked = r;
             return QString(); // cancelled
         };

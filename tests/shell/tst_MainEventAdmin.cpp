@@ -9,6 +9,7 @@
 #include "shell/MainCourseCommands.h"
 #include "shell/MainEventAdmin.h"
 #include "shell/MainMenus.h"
+#include "shell/ShellPorts.h"
 
 #include <QDir>
 #include <QMenu>
@@ -186,7 +187,7 @@ private slots:
         QFETCH(int, stages);
         Session s;
         UseDbTables = true; // the analysis windows need the database tables
-        ShowAnalysisTableHook = ShowAnalysisChartHook = ShowCompareLegsHook = [] {};
+        ShellPorts.ShowAnalysisTable = ShellPorts.ShowAnalysisChart = ShellPorts.ShowCompareLegs = [] {};
         SetStageCount(stages);
         SetU8(EventBuf, EventField::StageRelay(1), relay ? 1 : 0);
         s.form->RefreshMenus();
@@ -204,7 +205,7 @@ private slots:
             QVERIFY2(s.enabled(r.item) == expected, r.item);
         }
         SetU8(EventBuf, EventField::StageRelay(1), 0);
-        ShowAnalysisTableHook = ShowAnalysisChartHook = ShowCompareLegsHook = nullptr;
+        ShellPorts.ShowAnalysisTable = ShellPorts.ShowAnalysisChart = ShellPorts.ShowCompareLegs = nullptr;
     }
 
     void classesNeedAClass()

@@ -9,6 +9,8 @@
 #include "foundation/VeskConfig.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/OptEvAdmin.h"
+#include "foundation/FoundationPorts.h"
+#include "shell/ShellPorts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -113,36 +115,36 @@ struct HookedItem {
 const std::vector<HookedItem> &hookedItems()
 {
     static const std::vector<HookedItem> items = {
-        {"Descriptions", [](QStringList *log) { ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); }; }},
-        {"Piktogramy1", [](QStringList *log) { ShowDescriptionEditor = [log](int mode) { *log << QStringLiteral("descriptions %1").arg(mode); }; }},
-        {"Editpunchpattern1", [](QStringList *log) { ShowPunchEditDlgHook = [log] { *log << "Editpunchpattern1"; }; }},
-        {"Exportpunchesforcontrols1", [](QStringList *log) { ExportControlPunchPatternsHook = [log] { *log << "Exportpunchesforcontrols1"; }; }},
-        {"Importpunchesforcontrols1", [](QStringList *log) { ImportControlPunchPatternsHook = [log] { *log << "Importpunchesforcontrols1"; }; }},
-        {"Takecoordinatesbyplotter1", [](QStringList *log) { TakeCoordinatesByPlotter = [log] { *log << "Takecoordinatesbyplotter1"; }; }},
-        {"Plotterdriver1", [](QStringList *log) { ShowPlotterDriverDialog = [log] { *log << "Plotterdriver1"; }; }},
-        {"Prn2BMP1", [](QStringList *log) { ShowPrintToBmpDialog = [log](const TPrintToBmpTexts &t) { *log << t.caption + " | " + t.printerTypes.join(" | ") + " | " + t.colours.join(" | "); }; }},
-        {"Comments1", [](QStringList *log) { ShowCommentList = [log] { *log << "Comments1"; }; }},
-        {"ImportSPORTidentformat1", [](QStringList *log) { ShowImportForeignResults = [log] { *log << "ImportSPORTidentformat1"; }; }},
-        {"ImportResults1", [](QStringList *log) { ImportResultsWithSplits = [log] { *log << "ImportResults1"; }; }},
-        {"ImportSWE1", [](QStringList *log) { ImportSweSplitTimes = [log] { *log << "ImportSWE1"; }; }},
-        {"ImportWOC2003", [](QStringList *log) { ImportWocTextSplits = [log] { *log << "ImportWOC2003"; }; }},
-        {"ImportWOC2008mn", [](QStringList *log) { ImportWocCsvSplits = [log] { *log << "ImportWOC2008mn"; }; }},
-        {"OptAnalysis1", [](QStringList *log) { ShowAnalysisOptions = [log](int page) { *log << QStringLiteral("analysis options %1").arg(page); }; }},
+        {"Descriptions", [](QStringList *log) { ShellPorts.ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); }; }},
+        {"Piktogramy1", [](QStringList *log) { ShellPorts.ShowDescriptionEditor = [log](int mode) { *log << QStringLiteral("descriptions %1").arg(mode); }; }},
+        {"Editpunchpattern1", [](QStringList *log) { ShellPorts.ShowPunchEditDlg = [log] { *log << "Editpunchpattern1"; }; }},
+        {"Exportpunchesforcontrols1", [](QStringList *log) { ShellPorts.ExportControlPunchPatterns = [log] { *log << "Exportpunchesforcontrols1"; }; }},
+        {"Importpunchesforcontrols1", [](QStringList *log) { ShellPorts.ImportControlPunchPatterns = [log] { *log << "Importpunchesforcontrols1"; }; }},
+        {"Takecoordinatesbyplotter1", [](QStringList *log) { ShellPorts.TakeCoordinatesByPlotter = [log] { *log << "Takecoordinatesbyplotter1"; }; }},
+        {"Plotterdriver1", [](QStringList *log) { ShellPorts.ShowPlotterDriverDialog = [log] { *log << "Plotterdriver1"; }; }},
+        {"Prn2BMP1", [](QStringList *log) { ShellPorts.ShowPrintToBmpDialog = [log](const TPrintToBmpTexts &t) { *log << t.caption + " | " + t.printerTypes.join(" | ") + " | " + t.colours.join(" | "); }; }},
+        {"Comments1", [](QStringList *log) { ShellPorts.ShowCommentList = [log] { *log << "Comments1"; }; }},
+        {"ImportSPORTidentformat1", [](QStringList *log) { ShellPorts.ShowImportForeignResults = [log] { *log << "ImportSPORTidentformat1"; }; }},
+        {"ImportResults1", [](QStringList *log) { ShellPorts.ImportResultsWithSplits = [log] { *log << "ImportResults1"; }; }},
+        {"ImportSWE1", [](QStringList *log) { ShellPorts.ImportSweSplitTimes = [log] { *log << "ImportSWE1"; }; }},
+        {"ImportWOC2003", [](QStringList *log) { ShellPorts.ImportWocTextSplits = [log] { *log << "ImportWOC2003"; }; }},
+        {"ImportWOC2008mn", [](QStringList *log) { ShellPorts.ImportWocCsvSplits = [log] { *log << "ImportWOC2008mn"; }; }},
+        {"OptAnalysis1", [](QStringList *log) { ShellPorts.ShowAnalysisOptions = [log](int page) { *log << QStringLiteral("analysis options %1").arg(page); }; }},
     };
     return items;
 }
 
 void clearHooks()
 {
-    ShowPrintSelectionDialog = nullptr;
-    ShowDescriptionEditor = nullptr;
-    ShowPunchEditDlgHook = ExportControlPunchPatternsHook = ImportControlPunchPatternsHook = nullptr;
-    TakeCoordinatesByPlotter = ShowPlotterDriverDialog = nullptr;
-    ShowPrintToBmpDialog = nullptr;
-    ShowCommentList = nullptr;
-    ShowImportForeignResults = ImportResultsWithSplits = ImportSweSplitTimes = nullptr;
-    ImportWocTextSplits = ImportWocCsvSplits = nullptr;
-    ShowAnalysisOptions = nullptr;
+    ShellPorts.ShowPrintSelectionDialog = nullptr;
+    ShellPorts.ShowDescriptionEditor = nullptr;
+    ShellPorts.ShowPunchEditDlg = ShellPorts.ExportControlPunchPatterns = ShellPorts.ImportControlPunchPatterns = nullptr;
+    ShellPorts.TakeCoordinatesByPlotter = ShellPorts.ShowPlotterDriverDialog = nullptr;
+    ShellPorts.ShowPrintToBmpDialog = nullptr;
+    ShellPorts.ShowCommentList = nullptr;
+    ShellPorts.ShowImportForeignResults = ShellPorts.ImportResultsWithSplits = ShellPorts.ImportSweSplitTimes = nullptr;
+    ShellPorts.ImportWocTextSplits = ShellPorts.ImportWocCsvSplits = nullptr;
+    ShellPorts.ShowAnalysisOptions = nullptr;
 }
 
 struct FilledHooks {
@@ -162,7 +164,6 @@ QString writeBitmap(const QString &path)
     image.save(path, "BMP");
     return path;
 }
-
 
 // The items of the File menu's import, data, archive and template commands
 // and of the View, Course setting, Course consulting and Options menus whose
@@ -260,7 +261,7 @@ private slots:
         QCOMPARE(s.map.calls, QStringList{"StartViewFrame 8"});
         QCOMPARE(s.checkedZoomItem(), QStringLiteral("N4x1"));
         s.map.zoom = 8;
-        MapZoomChanged(8);
+        FoundationPorts.MapZoomChanged(8);
         QCOMPARE(s.checkedZoomItem(), QStringLiteral("Other1"));
         QCOMPARE(s.other(), QStringLiteral("Other  8.00"));
         // Zooming out happens at once.
@@ -435,7 +436,7 @@ private slots:
     {
         Session s;
         QStringList log;
-        ShowPrintSelectionDialog = [&](int mode) { log << QString::number(mode); };
+        ShellPorts.ShowPrintSelectionDialog = [&](int mode) { log << QString::number(mode); };
         s.form->RefreshMenus();
         s.run("Maps");
         QCOMPARE(s.boxes.texts, QStringList{"First set print window"});

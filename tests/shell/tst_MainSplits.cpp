@@ -7,6 +7,8 @@
 #include "online/SplitClient.h"
 #include "reportcore/ReportPipeline.h"
 #include "shell/MainForm.h"
+#include "online/OnlinePorts.h"
+#include "shell/ShellPorts.h"
 
 #include <QAction>
 #include <QFrame>
@@ -56,16 +58,16 @@ private slots:
     {
         test::TestFolders folders;
         TMainForm form;
-        QVERIFY(!AddSplitTicketHook);
+        QVERIFY(!OnlinePorts.AddSplitTicket);
         form.PrintSplitsClick();
         QPointer<TFPrintSplits> window = PrintSplitsWindow();
         QVERIFY(window);
-        QVERIFY(AddSplitTicketHook);
-        AddSplitTicketHook(4711); // no such run: logged, nothing listed
+        QVERIFY(OnlinePorts.AddSplitTicket);
+        OnlinePorts.AddSplitTicket(4711); // no such run: logged, nothing listed
         QCOMPARE(window->ListBox1->count(), 0);
         window->close();
         QTRY_VERIFY(window.isNull());
-        QVERIFY(!AddSplitTicketHook);
+        QVERIFY(!OnlinePorts.AddSplitTicket);
     }
 
     void timedExportsAndTheDock()
@@ -74,7 +76,7 @@ private slots:
         TMainForm form;
         form.resize(1000, 700);
         QList<int> exported;
-        TimedResultsExport = [&exported](int splitTime) { exported << splitTime; };
+        ShellPorts.TimedResultsExport = [&exported](int splitTime) { exported << splitTime; };
         RunOptions.Splittime[0] = 3;
         const int intervals[3] = {120, 59, -1};
         form.SetExportTimers(intervals);
@@ -84,7 +86,7 @@ private slots:
         emit form.Timer("Timer1")->timeout({});
         QCOMPARE(exported, QList<int>{3});
         QCOMPARE(ReportFileName, QString("report3.txt"));
-        TimedResultsExport = nullptr;
+        ShellPorts.TimedResultsExport = nullptr;
         RunOptions.Splittime[0] = -1;
 
         form.SetCourseBarDockWidth(0);

@@ -3,6 +3,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptApp.h"
+#include "shell/ShellPorts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,24 +20,24 @@ namespace {
 
 // Replaces the desktop's choosers for the lifetime of the object.
 struct Choosers {
-    TFontChooser oldFont = ChooseFontDialog;
-    TFolderChooser oldFolder = ChooseFolderDialog;
+    TFontChooser oldFont = ShellPorts.ChooseFontDialog;
+    TFolderChooser oldFolder = ShellPorts.ChooseFolderDialog;
     QStringList folderStarts;
     ~Choosers()
     {
-        ChooseFontDialog = oldFont;
-        ChooseFolderDialog = oldFolder;
+        ShellPorts.ChooseFontDialog = oldFont;
+        ShellPorts.ChooseFolderDialog = oldFolder;
     }
     void answerFont(const QFont &font)
     {
-        ChooseFontDialog = [font](QFont &f, QWidget *) {
+        ShellPorts.ChooseFontDialog = [font](QFont &f, QWidget *) {
             f = font;
             return true;
         };
     }
     void answerFolder(const QString &folder)
     {
-        ChooseFolderDialog = [this, folder](const QString &start, QWidget *) {
+        ShellPorts.ChooseFolderDialog = [this, folder](const QString &start, QWidget *) {
             folderStarts << start;
             return folder;
         };

@@ -7,6 +7,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptCourses.h"
+#include "shell/ShellPorts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -48,8 +49,8 @@ private slots:
         test::OptSession s;
         s.newEvent();
         int foldChecks = 0;
-        const auto keepFold = CardFoldsAcross;
-        CardFoldsAcross = [&](const TPunchCardSettings &card) {
+        const auto keepFold = ShellPorts.CardFoldsAcross;
+        ShellPorts.CardFoldsAcross = [&](const TPunchCardSettings &card) {
             ++foldChecks;
             return card.Width < 100;
         };
@@ -68,7 +69,7 @@ private slots:
             QCOMPARE(dlg.ShapeColor, QColor(Qt::blue));
             dlg.btCancel->click();
         }
-        CardFoldsAcross = keepFold;
+        ShellPorts.CardFoldsAcross = keepFold;
         QCOMPARE(test::OptSession::eventBytes(), before);
     }
 

@@ -10,6 +10,7 @@
 #include "foundation/AppConfig.h"
 #include "platform/IniFile.h"
 #include "shell/MainForm.h"
+#include "entries/EntriesPorts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -81,7 +82,7 @@ private slots:
             QVERIFY(!form.ReaderOn());
             QCOMPARE(form.lbSIVersion->text(), QStringLiteral("OFF"));
         }
-        CreateEntryCardReader = nullptr;
+        EntriesPorts.CreateEntryCardReader = nullptr;
         station.close();
         socat.terminate();
         socat.waitForFinished(3000);

@@ -10,6 +10,7 @@
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"
+#include "foundation/FoundationPorts.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -26,8 +27,8 @@ public:
         folders = std::make_unique<TestFolders>();
         event = std::make_unique<TFixtureEvent>(folders->root(), stages);
         SetStageZeroTime(1, 10, 0, 0);
-        m_clock = ClockNow;
-        ClockNow = [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc()); };
+        m_clock = FoundationPorts.ClockNow;
+        FoundationPorts.ClockNow = [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc()); };
         ReportOptions = TReportOptions();
         EventBuf[EventField::EventNameLength] = 25;
         EventBuf[EventField::EventClubShortNameLength] = 6;
@@ -44,7 +45,7 @@ public:
     }
     ~TResultFixture()
     {
-        ClockNow = m_clock;
+        FoundationPorts.ClockNow = m_clock;
         ReportOptions = TReportOptions();
         ReportLayout = TReportLayout();
         event.reset();

@@ -8,6 +8,8 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "analysis/AnalysisPorts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-std::function<void(const QString &path)> AnalysisOpenMapHook;
 
 namespace {
 
@@ -110,8 +110,8 @@ void ExecImportForeignResults()
     if (form.exec() != mrOk)
         return;
     const QString map = form.edMap->text().trimmed();
-    if (!map.isEmpty() && AnalysisOpenMapHook)
-        AnalysisOpenMapHook(map);
+    if (!map.isEmpty() && AnalysisPorts.AnalysisOpenMap)
+        AnalysisPorts.AnalysisOpenMap(map);
     const QString controls = form.edControls->text().trimmed();
     if (!controls.isEmpty())
         ImportControlsFile(controls);
@@ -285,8 +285,8 @@ void TFImportSim::done(int result)
 void ExecImportResultsWithSplits()
 {
     ClearRecordListSelection(rkClass);
-    if (ShowRecordListHook)
-        ShowRecordListHook(AnalText("Import výsledků z mezičasy", "Import results with splittimes"), rkClass);
+    if (CoursesPorts.ShowRecordList)
+        CoursesPorts.ShowRecordList(AnalText("Import výsledků z mezičasy", "Import results with splittimes"), rkClass);
     const qint32 classId = SelectedClassRecord;
     if (classId <= 0)
         return;

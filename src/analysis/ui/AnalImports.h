@@ -52,9 +52,6 @@ private:
     void ShowLayout(const TFixedColumnLayout &l);
 };
 
-// Opens the map template of the current stage; filled by the main window.
-extern std::function<void(const QString &path)> AnalysisOpenMapHook;
-
 // The menu commands.
 void ExecImportForeignResults();
 void ExecImportResultsWithSplits();

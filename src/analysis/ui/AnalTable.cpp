@@ -7,6 +7,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "analysis/AnalysisPorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-std::function<void(const QString &, bool, bool, bool, bool)> WriteAnalysisWebPagesHook;
 
 namespace {
 QCheckBox *Box(QWidget *parent, const char *name, const QString &caption, bool on)
@@ -86,7 +85,7 @@ TAnalTable::TAnalTable(QWidget *parent) : TKWMForm(parent)
     btPrint = AnalButton(this, "btPrint", AnalText("Tisk", "Print"));
     Button1 = AnalButton(this, "Button1", QStringLiteral("HTM"));
     btCSV = AnalButton(this, "btCSV", QStringLiteral("CSV"));
-    Button1->setEnabled(bool(WriteAnalysisWebPagesHook));
+    Button1->setEnabled(bool(AnalysisPorts.WriteAnalysisWebPages));
     StringGrid2 = new QTableWidget(this);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -225,14 +224,14 @@ void TAnalTable::CsvClicked()
 
 void TAnalTable::HtmClicked()
 {
-    if (!WriteAnalysisWebPagesHook)
+    if (!AnalysisPorts.WriteAnalysisWebPages)
         return;
     const QString folder = AskFolder();
     if (folder.isEmpty())
         return;
     const QDir user(UserFolder());
     auto marker = [&user](const char *name) { return QFileInfo::exists(user.filePath(QString::fromLatin1(name))); };
-    WriteAnalysisWebPagesHook(folder, marker("setApplet.sts"), marker("setFaces.sts"), marker("setFlags.sts"), true);
+    AnalysisPorts.WriteAnalysisWebPages(folder, marker("setApplet.sts"), marker("setFaces.sts"), marker("setFlags.sts"), true);
 }
 
 void ShowAnalysisTable()

@@ -14,11 +14,6 @@ class QTableWidget;
 
 namespace vesk {
 
-// Writes the analysis web pages into a folder (applet, faces, flags, table);
-// empty until the web pages exist, and the "HTM" button stays disabled.
-extern std::function<void(const QString &folder, bool applet, bool faces, bool flags, bool table)>
-    WriteAnalysisWebPagesHook;
-
 class TAnalTable : public TKWMForm {
     Q_OBJECT
 public:

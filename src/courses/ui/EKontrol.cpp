@@ -8,6 +8,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
+#include "courses/CoursesPorts.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -115,7 +116,7 @@ void TKontrolGrid::GetCellText(int col, int row, QString &text)
             const QRect r = CellRect();
             Canvas()->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
             if (!text.isEmpty())
-                DrawPunchPatternHook(r.left() + 16, r.top() + 1, Canvas(), 1, 17, 17, text);
+                CoursesPorts.DrawPunchPattern(r.left() + 16, r.top() + 1, Canvas(), 1, 17, 17, text);
         }
         break;
     case 5: text = Bool01(ControlBuf[F::SameECode]); break;
@@ -143,7 +144,7 @@ void TKontrolGrid::SetCellText(int col, int row, const QString &text)
         ControlBuf[col == 3 ? F::Group : F::Points] = quint8(value);
         break;
     case 4: {
-        const QString chosen = SelectPunchPatternHook(GetText(ControlBuf, F::PunchPattern, 3));
+        const QString chosen = CoursesPorts.SelectPunchPattern(GetText(ControlBuf, F::PunchPattern, 3));
         ReadRowObject(row);
         if (chosen == QLatin1String("-1"))
             return;

@@ -6,6 +6,7 @@
 #include "courses/ui/EditorWindows.h"
 #include "courses/ui/Seznam.h"
 #include "datastore/DataV.h"
+#include "courses/CoursesPorts.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -108,7 +109,7 @@ TfEditPrevod *OpenCombinedLegsEditor(qint32 classId)
 
 void InstallCombinedLegsEditor()
 {
-    ShowCombinedLegsEditor = [](qint32 classId) { OpenCombinedLegsEditor(classId); };
+    CoursesPorts.ShowCombinedLegsEditor = [](qint32 classId) { OpenCombinedLegsEditor(classId); };
 }
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include "datastore/RecordFields.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/MySpin.h"
+#include "courses/CoursesPorts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -87,9 +88,9 @@ void TStoupGrid::GridClick(int row)
     if (row < 1 || row >= RowCount())
         return;
     m_form->lbInfo->setText(QString::number(FromCode(row)) + QStringLiteral(" -> ") + QString::number(ToCode(row)));
-    if (ShowLegOnMapHook) {
+    if (CoursesPorts.ShowLegOnMap) {
         QCoreApplication::processEvents();
-        ShowLegOnMapHook(FromCode(row), ToCode(row));
+        CoursesPorts.ShowLegOnMap(FromCode(row), ToCode(row));
     }
 }
 
@@ -164,8 +165,8 @@ QString TfEditStoupani::CourseName() const { return cbCourse->currentText(); }
 void TfEditStoupani::cbCourseChange()
 {
     const QString name = CourseName();
-    if (ChooseToolBarCourseHook && !name.isEmpty())
-        ChooseToolBarCourseHook(name);
+    if (CoursesPorts.ChooseToolBarCourse && !name.isEmpty())
+        CoursesPorts.ChooseToolBarCourse(name);
     int branches = 1;
     const qint32 id = FindCourseByName(CurrentStage, name);
     if (id > 0 && LoadRecordInPlace(rkCourse, id))

@@ -9,6 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
+#include "courses/CoursesPorts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -170,8 +171,8 @@ void TTrateGrid::DeleteRowRecord()
         return;
     RowKeys.removeAt(row - 1);
     DeleteRecord(rkCourse);
-    if (RefillToolBarCourses)
-        RefillToolBarCourses();
+    if (CoursesPorts.RefillToolBarCourses)
+        CoursesPorts.RefillToolBarCourses();
 }
 
 // ---- the time limits grid

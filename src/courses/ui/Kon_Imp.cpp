@@ -1,4 +1,5 @@
 #include "courses/ui/Kon_Imp.h"
+#include "courses/CoursesPorts.h"
 
 #include "courses/CoordinatesImport.h"
 #include "courses/Kontroly.h"
@@ -101,10 +102,10 @@ int RunCoordinatesImportDialog(TCoorImpDlg &dialog, double &offsetX, double &off
 
 void InstallCoordinatesImportDialog()
 {
-    SetCoordinatesDialog([](double &offsetX, double &offsetY) {
+    CoursesPorts.CoordinatesDialog = [](double &offsetX, double &offsetY) {
         TCoorImpDlg dialog;
         return RunCoordinatesImportDialog(dialog, offsetX, offsetY);
-    });
+    };
 }
 
 } // namespace vesk

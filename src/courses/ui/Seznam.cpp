@@ -3,6 +3,7 @@
 #include "courses/RecordList.h"
 #include "datastore/DataV.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -62,8 +63,8 @@ void ShowRecordList(const QString &title, int kind)
 
 void ChooseFromRecordList(const QString &title, int kind)
 {
-    if (ShowRecordListHook)
-        ShowRecordListHook(title, kind);
+    if (CoursesPorts.ShowRecordList)
+        CoursesPorts.ShowRecordList(title, kind);
     else
         ShowRecordList(title, kind);
 }
@@ -72,6 +73,6 @@ void SelectClassFromList(const QString &title) { ShowRecordList(title, rkClass);
 void SelectCourseFromList(const QString &title) { ShowRecordList(title, rkCourse); }
 void SelectClubFromList(const QString &title) { ShowRecordList(title, rkClub); }
 
-void InstallRecordListWindow() { ShowRecordListHook = ShowRecordList; }
+void InstallRecordListWindow() { CoursesPorts.ShowRecordList = ShowRecordList; }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 // The record list: a small modal window from which the user picks one
 // control, course, class or club of the event.
 #include "foundation/ui/KWMForms.h"
+#include "courses/CoursesPorts.h"
 
 class QListWidget;
 
@@ -24,13 +25,13 @@ private:
 // Shows the list and sets the kind's selection globals (0 on Cancel).
 void ShowRecordList(const QString &title, int kind);
 void SelectClassFromList(const QString &title);
-// Through the installed record list (ShowRecordListHook), the window itself
+// Through the installed record list (CoursesPorts.ShowRecordList), the window itself
 // when none is installed.
 void ChooseFromRecordList(const QString &title, int kind);
 void SelectCourseFromList(const QString &title);
 void SelectClubFromList(const QString &title);
 // Lets the course-setting commands without a window of their own pick from
-// this list (ShowRecordListHook); the main window calls it at start-up.
+// this list (CoursesPorts.ShowRecordList); the main window calls it at start-up.
 void InstallRecordListWindow();
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "courses/ui/EditorWindows.h"
 #include "courses/ui/Seznam.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace vesk {
-
-std::function<void()> RepaintMapHook = [] {};
 
 namespace {
 QString L(const char *czech, const char *english) { return LangPair(czech, english); }
@@ -215,8 +214,8 @@ void ShowCourseByCodes()
     auto form = std::make_unique<TFTrateStv>(SelectedCourseRecord);
     form->exec();
     form.reset();
-    if (RepaintMapHook)
-        RepaintMapHook();
+    if (CoursesPorts.RepaintMap)
+        CoursesPorts.RepaintMap();
 }
 
 } // namespace vesk

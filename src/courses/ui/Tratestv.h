@@ -42,7 +42,5 @@ private:
 // The "Set course" command: chooses a single course of the current stage and
 // opens the window for it.
 void ShowCourseByCodes();
-// Repaints the map window after a course was set; nothing until it exists.
-extern std::function<void()> RepaintMapHook;
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -257,8 +258,8 @@ QString SelectPunchPattern(const QString &nameInUse)
 
 void InstallPunchPatternWindows()
 {
-    SelectPunchPatternHook = SelectPunchPattern;
-    DrawPunchPatternHook = DrawPunchPattern;
+    CoursesPorts.SelectPunchPattern = SelectPunchPattern;
+    CoursesPorts.DrawPunchPattern = DrawPunchPattern;
 }
 
 } // namespace vesk

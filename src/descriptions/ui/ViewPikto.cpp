@@ -11,14 +11,13 @@
 #include "descriptions/Nearest.h"
 #include "descriptions/Pikto.h"
 #include "foundation/VeskConfig.h"
+#include "descriptions/DescriptionsPorts.h"
 
 #include <QPainter>
 
 #include <cmath>
 
 namespace vesk {
-
-std::function<void(TViewPikto &view)> FillDescriptionRows;
 
 namespace {
 namespace C = ControlField;
@@ -410,8 +409,8 @@ void TViewPiktoRep::Init()
     Rows.Clear();
     ReadEventSettings();
     Layout = TPiktoLayout::Make(Geometry, BodyWidth, BodyHeight);
-    if (FillDescriptionRows)
-        FillDescriptionRows(*this);
+    if (DescriptionsPorts.FillDescriptionRows)
+        DescriptionsPorts.FillDescriptionRows(*this);
 }
 
 void TViewPiktoRep::SetZoom(double NewZoom)

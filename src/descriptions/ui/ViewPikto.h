@@ -70,8 +70,4 @@ public:
                      int FirstPage, int LastPage) override;
 };
 
-// Fills the rows of a report view for its description mode; empty until the
-// description sets exist.
-extern std::function<void(TViewPikto &view)> FillDescriptionRows;
-
 } // namespace vesk

@@ -11,6 +11,8 @@
 #include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
 #include "reports/ReportDialogs.h"
+#include "foundation/FoundationPorts.h"
+#include "reports/ReportsPorts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,7 +94,7 @@ TFCilVysl::TFCilVysl(QWidget *parent) : TKWMForm(parent)
     connect(Timer1, &QTimer::timeout, this, &TFCilVysl::Timer1Timer);
 
     LoadWindowPosition(QStringLiteral("AutomResults"), this);
-    const QDateTime now = ClockNow();
+    const QDateTime now = FoundationPorts.ClockNow();
     m_stateFile = AutoResultsStateFile(CurrentStage, now.date());
     QStringList lines;
     const auto classes = AutoResultsClassCounts();
@@ -134,7 +136,7 @@ void TFCilVysl::Timer1Timer()
 {
     Table.Competitors = seCompetitors->value();
     Table.Minutes = seMinutes->value();
-    const QTime now = ClockNow().time();
+    const QTime now = FoundationPorts.ClockNow().time();
     lbTime->setText(now.toString(QStringLiteral("HH:mm:ss")));
     const TAutoDue due = Table.Check(AutoResultsClassCounts(), now);
     showTable();
@@ -158,8 +160,8 @@ void TFCilVysl::printDue(const TAutoDue &due)
         QStringList classes = due.Individual;
         ClassListReport(rkPrint, cbResults->currentIndex() == 1 ? 1 : 0, 1, 0, classes, false);
     }
-    if (!due.Relay.isEmpty() && ListGenerators.RelayResultsPrint)
-        ListGenerators.RelayResultsPrint(due.Relay);
+    if (!due.Relay.isEmpty() && ReportsPorts.RelayResultsPrint)
+        ReportsPorts.RelayResultsPrint(due.Relay);
 }
 
 void TFCilVysl::closeEvent(QCloseEvent *event)

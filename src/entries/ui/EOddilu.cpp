@@ -12,6 +12,8 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
+#include "datastore/DatastorePorts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -289,7 +291,7 @@ void TfEditOddilu::btEditClick()
 
 void TfEditOddilu::btClubNameClick()
 {
-    const auto &archive = ClubArchiveServices;
+    const auto &archive = EntriesPorts;
     if (!archive.CheckClubArchive || !archive.UpdateClubsFromArchive || !archive.CheckClubArchive(true))
         return;
     archive.UpdateClubsFromArchive();
@@ -306,8 +308,8 @@ void TfEditOddilu::btCopyCountryClick()
 
 void TfEditOddilu::btSelectArchiveClick()
 {
-    const QString filter = EntryServices.ArchiveFileFilter
-        ? EntryServices.ArchiveFileFilter()
+    const QString filter = EntriesPorts.ArchiveFileFilter
+        ? EntriesPorts.ArchiveFileFilter()
         : GetLangText("Všechny soubory (*.*)|*.*", "All files (*.*)|*.*");
     QString file = VeskConfig.ClubArchiveFile;
     if (ExecuteFileDialog(GetLangText("Vyber archiv oddílů", "Select clubs archive"), file, filter, GetImportFolder(),
@@ -320,14 +322,14 @@ void TfEditOddilu::btSelectArchiveClick()
 
 void TfEditOddilu::btSelectArchiveFormatClick()
 {
-    if (EntryServices.ShowEventAdminOptions)
-        EntryServices.ShowEventAdminOptions(1);
+    if (EntriesPorts.ShowEventAdminOptions)
+        EntriesPorts.ShowEventAdminOptions(1);
     ShowArchiveSettings();
 }
 
 void TfEditOddilu::btViewArchiveClick()
 {
-    const auto &archive = ClubArchiveServices;
+    const auto &archive = EntriesPorts;
     if (!archive.ShowArchiveViewer)
         return;
     const QString format = archive.ArchiveFormatFileName ? archive.ArchiveFormatFileName(VeskConfig.ClubArchiveFormat)
@@ -452,11 +454,11 @@ void TFOddil::ShortNameChanged()
 {
     const QString text = edShortName->text();
     if (m_filling || !edName->text().isEmpty() || text.size() != ClubNameWidth()
-        || !ClubArchiveServices.FindClubInArchive)
+        || !EntriesPorts.FindClubInArchive)
         return;
     TKeepBuffer keep(rkClub);
     ClearClubRecord();
-    if (ClubArchiveServices.FindClubInArchive(text))
+    if (EntriesPorts.FindClubInArchive(text))
         ShowContactFields();
 }
 
@@ -522,6 +524,6 @@ bool ShowClubForm(const QString &shortName, int mode)
     return form.exec() == mrOk;
 }
 
-void InstallClubForm() { EditClubHook = ShowClubForm; }
+void InstallClubForm() { DatastorePorts.EditClub = ShowClubForm; }
 
 } // namespace vesk

@@ -19,6 +19,8 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
+#include "datastore/DatastorePorts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,7 +42,6 @@
 
 namespace vesk {
 
-std::function<std::unique_ptr<TEntryCardReader>()> CreateEntryCardReader;
 int SplitClubsCount = 1;
 
 namespace {
@@ -108,10 +109,10 @@ TfEditZavodnik::TfEditZavodnik(QWidget *parent) : TKWMForm(parent)
     PageControl2->setTabEnabled(1, relay);
 
     // The club fees line shows whatever club the grids book into.
-    UpdateClubFeesLabelHook = [this] { UpdateClubFeesLabel(); };
+    DatastorePorts.UpdateClubFeesLabel = [this] { UpdateClubFeesLabel(); };
 
-    if (CreateEntryCardReader)
-        m_reader = CreateEntryCardReader();
+    if (EntriesPorts.CreateEntryCardReader)
+        m_reader = EntriesPorts.CreateEntryCardReader();
     if (m_reader) {
         m_reader->OnCardDetected = [this] { Paint(ShapeSI, Qt::yellow); };
         m_reader->OnCardRead = [this](qint32 cardNo) { CardReadForRegistration(cardNo); };
@@ -135,7 +136,7 @@ TfEditZavodnik::TfEditZavodnik(QWidget *parent) : TKWMForm(parent)
 
 TfEditZavodnik::~TfEditZavodnik()
 {
-    UpdateClubFeesLabelHook = nullptr;
+    DatastorePorts.UpdateClubFeesLabel = nullptr;
     if (m_reader)
         m_reader->SwitchOff();
 }
@@ -332,8 +333,8 @@ void TfEditZavodnik::BuildControls()
     connect(btFind, &QPushButton::clicked, this, &TfEditZavodnik::btFindClick);
     connect(btFindNext, &QPushButton::clicked, this, &TfEditZavodnik::btFindNextClick);
     connect(sbSave, &QPushButton::clicked, this, [] {
-        if (TZavGrid::SaveEventHook)
-            TZavGrid::SaveEventHook();
+        if (EntriesPorts.SaveEvent)
+            EntriesPorts.SaveEvent();
     });
     connect(sbFields, &QPushButton::clicked, this, &TfEditZavodnik::sbFieldsClick);
     connect(sbRefresh, &QPushButton::clicked, this, [this] { ApplyTab(PageControl1->currentIndex()); });
@@ -629,8 +630,8 @@ void TfEditZavodnik::btFindNextClick() { ActiveRunGrid()->FindText(ActiveRunGrid
 
 void TfEditZavodnik::sbFieldsClick()
 {
-    if (EntryServices.ShowEventAdminOptions)
-        EntryServices.ShowEventAdminOptions(5);
+    if (EntriesPorts.ShowEventAdminOptions)
+        EntriesPorts.ShowEventAdminOptions(5);
     ApplyTab(PageControl1->currentIndex());
 }
 
@@ -795,8 +796,8 @@ void TfEditZavodnik::CardReadForRegistration(qint32 cardNo)
 void TfEditZavodnik::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
-        if (TZavGrid::SaveEventHook)
-            TZavGrid::SaveEventHook();
+        if (EntriesPorts.SaveEvent)
+            EntriesPorts.SaveEvent();
         return;
     }
     TKWMForm::keyPressEvent(event);

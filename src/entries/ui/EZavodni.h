@@ -5,6 +5,7 @@
 // grids and e-card registration from a station.
 #include "entries/ZavGridRules.h"
 #include "foundation/ui/KWMForms.h"
+#include "entries/EntriesPorts.h"
 
 #include <QPointer>
 #include <functional>
@@ -29,7 +30,7 @@ class TZavGrid;
 struct TDrawEditor;
 
 // The station the editor reads e-cards from. The program fills
-// CreateEntryCardReader with one over the station driver; without it the
+// EntriesPorts.CreateEntryCardReader with one over the station driver; without it the
 // reader never comes on.
 class TEntryCardReader {
 public:
@@ -41,7 +42,6 @@ public:
     // The card number read; 0 or -1 when the read failed.
     std::function<void(qint32 cardNo)> OnCardRead;
 };
-extern std::function<std::unique_ptr<TEntryCardReader>()> CreateEntryCardReader;
 
 class TfEditZavodnik : public TKWMForm {
     Q_OBJECT

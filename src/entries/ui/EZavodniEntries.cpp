@@ -5,6 +5,7 @@
 #include "entries/ui/TeamGrid.h"
 #include "entries/ui/ZavGrid.h"
 #include "foundation/VeskConfig.h"
+#include "entries/EntriesPorts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,8 +38,8 @@ void TfEditZavodnik::ConnectEntryCommands()
                       TeamGrid ? TeamGrid->RowTeamIds() : QList<qint64>());
     });
     connect(btImportSetup, &QPushButton::clicked, this, [] {
-        if (EntryServices.ShowEventAdminOptions)
-            EntryServices.ShowEventAdminOptions(1);
+        if (EntriesPorts.ShowEventAdminOptions)
+            EntriesPorts.ShowEventAdminOptions(1);
     });
     connect(btChooseDB, &QPushButton::clicked, this, [this] {
         QString file = edDB->text();
@@ -49,7 +50,7 @@ void TfEditZavodnik::ConnectEntryCommands()
         b->setEnabled(true);
     // The administration options' import page and the archive viewer are
     // not there yet.
-    btImportSetup->setEnabled(bool(EntryServices.ShowEventAdminOptions));
+    btImportSetup->setEnabled(bool(EntriesPorts.ShowEventAdminOptions));
     btViewArchive->setEnabled(false);
 }
 

@@ -3,13 +3,14 @@
 #include "analysis/ui/SelectRunners.h"
 #include "entries/ui/EOddilu.h"
 #include "entries/ui/Zavodnik.h"
+#include "entries/EntriesPorts.h"
 
 namespace vesk {
 
 void InstallEntryWindows()
 {
     InstallClubForm();
-    SelectRunnerHook = ChooseRunnerIdText;
+    EntriesPorts.SelectRunner = ChooseRunnerIdText;
 }
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "courses/EditorCells.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "courses/CoursesPorts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -50,8 +51,8 @@ void TPaperCardGrid::paintEvent(QPaintEvent *)
             p.drawText(cell.right() - 13, cell.top() + 11, QString::number(m_card.BoxCode(box)));
             p.drawText(cell.right() - 13, cell.bottom() - 2, QString::number(m_card.BoxPoints(box)));
             const QString pattern = m_card.BoxPattern(box);
-            if (!pattern.trimmed().isEmpty() && DrawPunchPatternHook)
-                DrawPunchPatternHook(cell.left() + 2, cell.top() + 13, &p, 1, 30, 30, pattern);
+            if (!pattern.trimmed().isEmpty() && CoursesPorts.DrawPunchPattern)
+                CoursesPorts.DrawPunchPattern(cell.left() + 2, cell.top() + 13, &p, 1, 30, 30, pattern);
             if (m_card.Ticked(box)) {
                 p.setPen(QPen(Qt::red, 2));
                 const QPoint m = cell.center();

@@ -4,6 +4,7 @@
 #include "entries/StartDraw.h"
 #include "foundation/Lang.h"
 #include "reportcore/ReportPipeline.h"
+#include "entries/EntriesPorts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -52,6 +53,6 @@ void ShowProtocolWindow(const QStringList &lines, const QString &title)
     form.exec();
 }
 
-void InstallProtocolWindow() { ShowProtocolHook = ShowProtocolWindow; }
+void InstallProtocolWindow() { EntriesPorts.ShowProtocol = ShowProtocolWindow; }
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SmallDialogs.h"
+#include "entries/EntriesPorts.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 
 namespace vesk {
 
-std::function<void()> TZavGrid::SaveEventHook;
 
 TZavGrid::TZavGrid(QWidget *parent) : TMyEditGrid(parent)
 {
@@ -120,8 +120,8 @@ void TZavGrid::LoadRows()
 void TZavGrid::GridKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     TMyEditGrid::GridKeyDown(key, modifiers);
-    if (key == Qt::Key_S && modifiers == Qt::ControlModifier && SaveEventHook)
-        SaveEventHook();
+    if (key == Qt::Key_S && modifiers == Qt::ControlModifier && EntriesPorts.SaveEvent)
+        EntriesPorts.SaveEvent();
 }
 
 void TZavGrid::GridClick()

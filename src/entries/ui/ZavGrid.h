@@ -46,8 +46,6 @@ public:
     // The pop-up list of the Set and Entry cells; the grid combo at the
     // clicked cell unless replaced.
     std::function<int(const QStringList &items, int current)> ChooseFromList;
-    // Saves the event (Ctrl+S); the main window fills it in.
-    static std::function<void()> SaveEventHook;
 
 protected:
     TZavEditorState m_ownState;

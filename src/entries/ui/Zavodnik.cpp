@@ -17,6 +17,8 @@
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"
 #include "results/ClassRankLists.h"
+#include "courses/CoursesPorts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -33,9 +35,6 @@
 #include <vector>
 
 namespace vesk {
-
-std::function<void(qint32 runId)> PrintCompetitorTicketHook;
-std::function<QString()> SelectRunnerHook;
 
 namespace {
 
@@ -75,7 +74,7 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     edID->setObjectName(QStringLiteral("edID"));
     btId = DotsButton(this);
     btId->setObjectName(QStringLiteral("btId"));
-    btId->setEnabled(bool(SelectRunnerHook));
+    btId->setEnabled(bool(EntriesPorts.SelectRunner));
     chbStNO = new QCheckBox(QStringLiteral("St.Č."), this);
     chbStNO->setObjectName(QStringLiteral("chbStNO"));
     edName = new QLineEdit(this);
@@ -118,18 +117,18 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     });
     connect(btId, &QToolButton::clicked, this, [this] {
         ReloadFromId();
-        if (!SelectRunnerHook)
+        if (!EntriesPorts.SelectRunner)
             return;
-        const QString chosen = SelectRunnerHook();
+        const QString chosen = EntriesPorts.SelectRunner();
         if (!chosen.isEmpty())
             edID->setText(chosen);
     });
     connect(sbSave, &QToolButton::clicked, this, [this] { Save(); });
     connect(btClub, &QToolButton::clicked, this, [this] {
         ReloadFromId();
-        if (!ShowRecordListHook)
+        if (!CoursesPorts.ShowRecordList)
             return;
-        ShowRecordListHook(GetLangText(QStringLiteral("Vybrat oddíl"), QStringLiteral("Select club")), rkClub);
+        CoursesPorts.ShowRecordList(GetLangText(QStringLiteral("Vybrat oddíl"), QStringLiteral("Select club")), rkClub);
         if (SelectedClubRecord > 0 && LoadRecordInPlace(rkClub, SelectedClubRecord)) {
             edShortClub->setText(GetText(ClubBuf, ClubField::ShortName, 10));
             edClubName->setText(GetText(ClubBuf, ClubField::Name, 40));
@@ -137,9 +136,9 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     });
     connect(btClass, &QToolButton::clicked, this, [this] {
         ReloadFromId();
-        if (!ShowRecordListHook)
+        if (!CoursesPorts.ShowRecordList)
             return;
-        ShowRecordListHook(GetLangText(QStringLiteral("Vybrat kategorii"), QStringLiteral("Select class")), rkClass);
+        CoursesPorts.ShowRecordList(GetLangText(QStringLiteral("Vybrat kategorii"), QStringLiteral("Select class")), rkClass);
         if (SelectedClassRecord > 0 && LoadRecordInPlace(rkClass, SelectedClassRecord))
             edClass->setText(GetText(ClassBuf, ClassField::Name, 30));
     });
@@ -161,10 +160,10 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
         ReloadFromId();
     });
     connect(btPrint, &QPushButton::clicked, this, [this] {
-        if (ReloadFromId() && PrintCompetitorTicketHook)
-            PrintCompetitorTicketHook(m_runId);
+        if (ReloadFromId() && EntriesPorts.PrintCompetitorTicket)
+            EntriesPorts.PrintCompetitorTicket(m_runId);
     });
-    btPrint->setEnabled(bool(PrintCompetitorTicketHook));
+    btPrint->setEnabled(bool(EntriesPorts.PrintCompetitorTicket));
     connect(btCard, &QPushButton::clicked, this, [this] { EnterPaperCard(); });
     resize(420, 300);
     FormCreate();

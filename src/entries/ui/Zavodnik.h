@@ -89,12 +89,4 @@ TFZavodnik *ShowCompetitorForm(const QString &text, bool stNo);
 // The open form, or nullptr.
 TFZavodnik *CompetitorForm();
 
-// Prints the run's split-time ticket on ticket channel 1; filled by the
-// ticket windows. The print button is disabled while it is unset.
-extern std::function<void(qint32 runId)> PrintCompetitorTicketHook;
-// The runner choice of the split-time analysis: the chosen runner's
-// competitor ID or team-leg text, empty when cancelled. The choice button is
-// disabled while it is unset.
-extern std::function<QString()> SelectRunnerHook;
-
 } // namespace vesk

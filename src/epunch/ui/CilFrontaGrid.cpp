@@ -5,12 +5,14 @@
 #include "datastore/FinishTable.h"
 #include "datastore/RecordFields.h"
 #include "entries/ui/Zavodnik.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QHeaderView>
 
 namespace vesk {
 
-std::function<void(qint32 runId)> ShowRunCompetitorHook = [](qint32 runId) {
+void ShowRunCompetitor(qint32 runId)
+{
     TFZavodnik *form = CompetitorForm();
     if (!form || runId <= 0 || !LoadRecordInPlace(rkRun, runId))
         return;
@@ -18,7 +20,7 @@ std::function<void(qint32 runId)> ShowRunCompetitorHook = [](qint32 runId) {
     form->ShowCompetitor(team > 0 ? TeamIdLegText(team, GetU8(RunBuf, RunField::Leg))
                                   : QString::number(GetU16(RunBuf, RunField::CompetitorId)),
                          false);
-};
+}
 
 TCilFrontaGrid::TCilFrontaGrid(int lane, int status, QWidget *parent)
     : TMyEditGrid(parent), m_rows(lane, status)
@@ -41,8 +43,7 @@ TCilFrontaGrid::TCilFrontaGrid(int lane, int status, QWidget *parent)
     m_rows.OnSelectRow = [this](int row) { SyncRows(row); };
     m_rows.OnReloaded = [this] { SyncRows(0); };
     m_rows.OnShowRun = [](qint32 runId) {
-        if (ShowRunCompetitorHook)
-            ShowRunCompetitorHook(runId);
+        ShowRunCompetitor(runId);
     };
     m_loaded = true;
     LoadRows();
@@ -110,8 +111,8 @@ void TCilFrontaGrid::ShowRowCompetitor(int row)
     if (!m_rows.LoadRow(row))
         return;
     const qint32 runId = GetI32(FinishQueueBuf, FinishQueueField::RunId);
-    if (runId > 0 && ShowRunCompetitorHook)
-        ShowRunCompetitorHook(runId);
+    if (runId > 0)
+        ShowRunCompetitor(runId);
 }
 
 } // namespace vesk

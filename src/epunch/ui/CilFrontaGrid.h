@@ -35,8 +35,7 @@ private:
     bool m_loaded = false;
 };
 
-// The competitor detail form's side: show the run's competitor when the
-// form is open (filled by the competitor form).
-extern std::function<void(qint32 runId)> ShowRunCompetitorHook;
+// Shows the run's competitor in the competitor detail form when it is open.
+void ShowRunCompetitor(qint32 runId);
 
 } // namespace vesk

@@ -27,6 +27,7 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SubWin.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -287,7 +288,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     ShowRun(QStringLiteral("1"), true);
     TicketBufferCount[1] = ReadTicketBuffer(1);
     ShowBufferCount(TicketBufferCount[1]);
-    ShowTicketBufferCount = [this](int count) { ShowBufferCount(count); };
+    EpunchPorts.ShowTicketBufferCount = [this](int count) { ShowBufferCount(count); };
     m_grid->setFocus();
     WriteLog(QStringLiteral("TfEditCile.FormCreate 8"), 3);
     UpdateReadTimer();
@@ -368,7 +369,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
 
 TfEditCile::~TfEditCile()
 {
-    ShowTicketBufferCount = {};
+    EpunchPorts.ShowTicketBufferCount = {};
     FinishWindowOpen = false;
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/DebugLog.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,19 +34,6 @@
 
 namespace vesk {
 
-// The competitor form is docked only when this opening made it.
-std::function<QWidget *()> ShowCompetitorFormHook = []() -> QWidget * {
-    const bool existed = CompetitorForm() != nullptr;
-    TFZavodnik *form = ShowCompetitorForm(QString(), false);
-    return existed ? nullptr : form;
-};
-std::function<QWidget *()> ShowSportIdentWindowHook = []() -> QWidget * { return ShowSportIdentWindow(); };
-std::function<QWidget *(int id)> FindFinishTimesWindowHook = [](int id) -> QWidget * {
-    return FindFinishTimesWindow(id);
-};
-std::function<void(QWidget *window, int id)> SetFinishTimesIdHook = [](QWidget *window, int id) {
-    SetFinishTimesId(qobject_cast<TFFinishTimes *>(window), id);
-};
 int NextQueueWindowId = 0;
 
 namespace {
@@ -128,14 +116,11 @@ TFFinishQueue::TFFinishQueue(int mode, QWidget *parent)
     FormCreate();
 
     // A finish-times window waiting for a queue is bound to this one.
-    if (FindFinishTimesWindowHook) {
-        if (QWidget *times = FindFinishTimesWindowHook(0)) {
-            ++NextQueueWindowId;
-            SetQueueId(NextQueueWindowId);
-            if (SetFinishTimesIdHook)
-                SetFinishTimesIdHook(times, NextQueueWindowId);
-            DockWindow(times);
-        }
+    if (TFFinishTimes *times = FindFinishTimesWindow(0)) {
+        ++NextQueueWindowId;
+        SetQueueId(NextQueueWindowId);
+        SetFinishTimesId(times, NextQueueWindowId);
+        DockWindow(times);
     }
     g_queueWindows.append(this);
 
@@ -210,9 +195,9 @@ TFFinishQueue::~TFFinishQueue()
 {
     g_queueWindows.removeAll(this);
     g_queueWindows.removeAll(nullptr);
-    if (m_queueId != 0 && FindFinishTimesWindowHook && SetFinishTimesIdHook)
-        if (QWidget *times = FindFinishTimesWindowHook(m_queueId))
-            SetFinishTimesIdHook(times, 0);
+    if (m_queueId != 0)
+        if (TFFinishTimes *times = FindFinishTimesWindow(m_queueId))
+            SetFinishTimesId(times, 0);
 }
 
 void TFFinishQueue::SetQueueId(int id)
@@ -354,10 +339,10 @@ TFFinishQueue *ShowFinishQueue()
     g_finishQueue = w;
     // The competitor form on the left, the SPORTident window beside it, the
     // first ticket window below that and the second to its right.
-    if (ShowCompetitorFormHook)
-        w->DockWindow(ShowCompetitorFormHook(), 0, 0, 2);
-    if (ShowSportIdentWindowHook)
-        w->DockWindow(ShowSportIdentWindowHook(), 0, 1);
+    if (EpunchPorts.ShowCompetitorForm)
+        w->DockWindow(EpunchPorts.ShowCompetitorForm(), 0, 0, 2);
+    if (EpunchPorts.ShowSportIdentWindow)
+        w->DockWindow(EpunchPorts.ShowSportIdentWindow(), 0, 1);
     const int printers = std::min(2, int(EventBuf[EventField::TicketPrinterCount]));
     for (int channel = 1; channel <= printers; ++channel)
         w->DockWindow(ShowFinishTickets(channel), 1, channel);
@@ -374,8 +359,8 @@ TFFinishQueue *ShowStartQueue()
     }
     auto *w = new TFFinishQueue(QueueModeStart, nullptr);
     g_startQueue = w;
-    if (ShowCompetitorFormHook)
-        w->DockWindow(ShowCompetitorFormHook(), 0, 0, 2);
+    if (EpunchPorts.ShowCompetitorForm)
+        w->DockWindow(EpunchPorts.ShowCompetitorForm(), 0, 0, 2);
     w->show();
     return w;
 }

@@ -92,15 +92,6 @@ extern int NextQueueWindowId;
 TFFinishQueue *FindFinishQueueById(int id);
 void AddFinishQueueTime(TFFinishQueue *window, double time);
 
-// Windows of other parts that the finish queue docks: each gives its window
-// (opened when needed), or none while that part is absent.
-extern std::function<QWidget *()> ShowCompetitorFormHook;
-extern std::function<QWidget *()> ShowSportIdentWindowHook;
-// A finish-times capture window not bound to a queue, or none; and the
-// binding of such a window to a queue ID.
-extern std::function<QWidget *(int id)> FindFinishTimesWindowHook;
-extern std::function<void(QWidget *window, int id)> SetFinishTimesIdHook;
-
 // The queue tools dialog; true when an action ran.
 bool ShowFinishQueueTools(int mode, int lane, int from, int to);
 

@@ -4,6 +4,7 @@
 #include "epunch/RadioReader.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "epunch/EpunchPorts.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -17,8 +18,6 @@
 #include <cmath>
 
 namespace vesk {
-
-std::function<void(QWidget *)> ShowRadioSettingsHook;
 
 namespace {
 
@@ -102,7 +101,7 @@ TFReadRadio::TFReadRadio(QWidget *parent) : TKWMForm(parent), m_reader(new TRadi
     btSettings = new TBitBtn(bkCustom, this);
     btSettings->setObjectName(QStringLiteral("btSettings"));
     btSettings->setText(L("Nastavení", "Settings"));
-    btSettings->setEnabled(bool(ShowRadioSettingsHook));
+    btSettings->setEnabled(bool(EpunchPorts.ShowRadioSettings));
     auto *btHelp = new TBitBtn(bkHelp, this);
     btHelp->setText(L("Nápověda", "Help"));
     buttons->addWidget(btSettings);
@@ -237,8 +236,8 @@ void TFReadRadio::WriteClick()
 
 void TFReadRadio::SettingsClick()
 {
-    if (ShowRadioSettingsHook)
-        ShowRadioSettingsHook(this);
+    if (EpunchPorts.ShowRadioSettings)
+        EpunchPorts.ShowRadioSettings(this);
     m_reader->RefreshFirmware();
 }
 

@@ -56,8 +56,5 @@ private:
 // Shows the window, creating it when it does not exist (one instance).
 TFReadRadio *ShowRadioReaderWindow();
 TFReadRadio *RadioReaderWindow();
-// Opens the spectator options, where the station's firmware is set; empty
-// until the shell puts it in.
-extern std::function<void(QWidget *)> ShowRadioSettingsHook;
 
 } // namespace vesk

@@ -3,13 +3,14 @@
 #include "entries/ui/FindCompetitor.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/ui/SmallDialogs.h"
+#include "epunch/EpunchPorts.h"
 
 namespace vesk {
 
 void InstallReadoutWindows()
 {
-    FindCompetitorForCardHook = FindCompetitorForCard;
-    ChooseTextFromListHook = SelectTextFromList;
+    EpunchPorts.FindCompetitorForCard = FindCompetitorForCard;
+    EpunchPorts.ChooseTextFromList = SelectTextFromList;
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "devices/ComPorts.h"
 #include "epunch/StationSimulator.h"
+#include "devices/DevicesPorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,7 +243,7 @@ void TFormComPort::ShowModemLines()
                          .join(QStringLiteral("  ")));
     // Line errors, where the device counts them.
     TLineErrorCounts now;
-    if (!open || !ReadLineErrorCounts(int(p.handle()), now))
+    if (!open || !DevicesPorts.ReadLineErrorCounts(int(p.handle()), now))
         return;
     if (m_haveCounts)
         if (const unsigned bits = LineErrorBits(m_counts, now))

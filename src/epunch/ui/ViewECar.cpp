@@ -17,6 +17,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "entries/EntriesPorts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -425,7 +426,7 @@ TFViewECard *SportIdentWindow() { return g_window; }
 
 void InstallCardWindows()
 {
-    PrintCompetitorTicketHook = [](qint32 runId) { PrintFinishTicket(1, runId); };
+    EntriesPorts.PrintCompetitorTicket = [](qint32 runId) { PrintFinishTicket(1, runId); };
 }
 
 } // namespace vesk

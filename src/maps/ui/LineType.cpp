@@ -8,6 +8,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "courses/Kontroly.h"
+#include "maps/MapsPorts.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -22,7 +23,6 @@
 
 namespace vesk {
 
-std::function<QString()> SelectRunnerTextHook;
 QPointer<QWidget> LineSelectAnchor;
 
 namespace {
@@ -182,9 +182,9 @@ void TFLineType::exportClick()
 
 void TFLineType::selectClick()
 {
-    if (!SelectRunnerTextHook)
+    if (!MapsPorts.SelectRunnerText)
         return;
-    const QString text = SelectRunnerTextHook();
+    const QString text = MapsPorts.SelectRunnerText();
     if (!text.isEmpty())
         edRunnersId->setText(text);
 }
@@ -224,7 +224,7 @@ QPoint LineSelectPosition(const QRect &button, const QSize &size)
 
 void InstallLineStyleWindows()
 {
-    EditLineStyleHook = [](TLineRecord &record) {
+    MapsPorts.EditLineStyle = [](TLineRecord &record) {
         TFLineType form;
         form.ShowRecord(record);
         if (form.exec() != QDialog::Accepted)
@@ -233,7 +233,7 @@ void InstallLineStyleWindows()
         LinkRunnerRoute(form.OldRunnerText, form.edRunnersId->text(), form.EditedLineNo);
         return true;
     };
-    ShowLineSelectHook = [] {
+    MapsPorts.ShowLineSelect = [] {
         TFLineSelect picker;
         picker.adjustSize();
         if (QWidget *anchor = LineSelectAnchor.data())

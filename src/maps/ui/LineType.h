@@ -3,6 +3,7 @@
 // line's kind.
 #include "foundation/ui/KWMForms.h"
 #include "maps/LineStyles.h"
+#include "maps/MapsPorts.h"
 
 #include <QPointer>
 #include <functional>
@@ -45,10 +46,6 @@ private:
     void selectClick();
 };
 
-// The runner picker behind "Select": the run chosen as a runner text, empty
-// when none. The shell fills it with the analysis' runner selection.
-extern std::function<QString()> SelectRunnerTextHook;
-
 class TFLineSelect : public TKWMForm {
     Q_OBJECT
 public:
@@ -63,7 +60,7 @@ QPoint LineSelectPosition(const QRect &buttonOnScreen, const QSize &windowSize);
 // The tool bar's add-line button the picker opens below.
 extern QPointer<QWidget> LineSelectAnchor;
 
-// Fills EditLineStyleHook and ShowLineSelectHook.
+// Fills MapsPorts.EditLineStyle and MapsPorts.ShowLineSelect.
 void InstallLineStyleWindows();
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "foundation/Lang.h"
 #include "maps/ui/DialogFields.h"
+#include "maps/MapsPorts.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -111,7 +112,7 @@ void TMapPlotrPohybDlg::Arrow(TPlotterMoveCore::TArrow arrow)
 
 void InstallPlotterMoveDialog()
 {
-    ShowPlotterMoveDialog = [](bool offsetMode, bool takeCoordinates) {
+    MapsPorts.ShowPlotterMoveDialog = [](bool offsetMode, bool takeCoordinates) {
         TMapPlotrPohybDlg dialog(offsetMode, takeCoordinates);
         TPlotterMoveResult result;
         result.ok = dialog.exec() == QDialog::Accepted;

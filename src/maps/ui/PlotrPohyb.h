@@ -4,6 +4,7 @@
 // control coordinates with the pen.
 #include "foundation/ui/KWMForms.h"
 #include "maps/DeviceStart.h"
+#include "maps/MapsPorts.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -33,7 +34,7 @@ private:
     bool m_moving = false;
 };
 
-// Fills ShowPlotterMoveDialog.
+// Fills MapsPorts.ShowPlotterMoveDialog.
 void InstallPlotterMoveDialog();
 
 } // namespace vesk

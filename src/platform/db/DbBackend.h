@@ -109,10 +109,6 @@ public:
     virtual QString closeError() const = 0;
 };
 
-// Told of every pause the engine makes while it waits for the lock of
-// another program (milliseconds); tests count the waits through it.
-extern std::function<void(int ms)> OnLockWait;
-
 std::unique_ptr<IDbBackend> MakeSqliteBackend();
 
 } // namespace vesk::db

@@ -3,6 +3,7 @@
 // definitions and are checked to be plain identifiers before they are quoted.
 #include "platform/db/DbBackend.h"
 #include "platform/db/DbCollation.h"
+#include "platform/PlatformPorts.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -693,8 +694,8 @@ private:
         const int pause = std::min(BusyPauseMs(tries), b->m_waitMs - waited);
         if (pause <= 0)
             return 0;
-        if (OnLockWait)
-            OnLockWait(pause);
+        if (PlatformPorts.OnLockWait)
+            PlatformPorts.OnLockWait(pause);
         sqlite3_sleep(pause);
         return 1;
     }
@@ -799,8 +800,6 @@ private:
 };
 
 } // namespace
-
-std::function<void(int ms)> OnLockWait;
 
 std::unique_ptr<IDbBackend> MakeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
 

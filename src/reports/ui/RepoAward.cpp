@@ -6,6 +6,8 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "reports/ReportDialogs.h"
+#include "foundation/FoundationPorts.h"
+#include "reports/ReportsPorts.h"
 
 #include <QDate>
 #include <QDir>
@@ -27,7 +29,7 @@ void TViewRepoAward::Init()
     ShowFooter = false;
     AwardLines.clear();
     CanvasFont = QFont(AppConfig.FontCourier);
-    DateText = QLocale().toString(ClockNow().date(), QLocale::ShortFormat);
+    DateText = QLocale().toString(FoundationPorts.ClockNow().date(), QLocale::ShortFormat);
     TemplateOk = ReadAwardTemplate(AwardTemplatePath(), Template, TemplateError);
 }
 
@@ -116,7 +118,7 @@ TFRepoAward *AwardsReport(int Total, const QStringList &Classes)
 
 void InstallAwardsReport()
 {
-    ListGenerators.Awards = [](int Total, const QStringList &Classes) { AwardsReport(Total, Classes); };
+    ReportsPorts.Awards = [](int Total, const QStringList &Classes) { AwardsReport(Total, Classes); };
 }
 
 } // namespace vesk

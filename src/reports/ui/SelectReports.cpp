@@ -3,6 +3,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "reports/ReportDialogs.h"
+#include "reports/ReportsPorts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -162,7 +163,7 @@ bool SelectClassesOrClubs(QStringList &List, int Kind)
 
 void InstallReportPicker()
 {
-    SelectItemsHook = [](QStringList &List, int Kind) { return SelectClassesOrClubs(List, Kind); };
+    ReportsPorts.SelectItems = [](QStringList &List, int Kind) { return SelectClassesOrClubs(List, Kind); };
 }
 
 } // namespace vesk

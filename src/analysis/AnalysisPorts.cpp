@@ -1,0 +1,7 @@
+#include "analysis/AnalysisPorts.h"
+
+namespace vesk {
+
+TAnalysisPorts AnalysisPorts;
+
+} // namespace vesk

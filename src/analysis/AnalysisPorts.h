@@ -1,0 +1,31 @@
+#pragma once
+// The calls of this area that go up to windows and parts above it. The
+// composition root of the shell (InstallPorts in shell/StartUp.cpp) fills
+// every member at start-up through the Install...Ports routine of the
+// library that serves it; shell/PortsCheck.cpp lists them all.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vesk {
+
+struct TAnalysisPorts {
+    // Lets the course-setting tool bar take the event's new state after an
+    // import; filled at start-up.
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> AnalysisImportUpdateFromEvent;
+    // Opens the map template of the current stage; filled by the main window.
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<void(const QString &path)> AnalysisOpenMap;
+    // Writes the analysis web pages into a folder (applet, faces, flags, table);
+    // empty until the web pages exist, and the "HTM" button stays disabled.
+    // Filled by nothing in the program yet; empty: the web pages of the split-time analysis are not built yet.
+    std::function<void(const QString &folder, bool applet, bool faces, bool flags, bool table)> WriteAnalysisWebPages;
+};
+
+extern TAnalysisPorts AnalysisPorts;
+
+} // namespace vesk

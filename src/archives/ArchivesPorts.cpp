@@ -1,0 +1,7 @@
+#include "archives/ArchivesPorts.h"
+
+namespace vesk {
+
+TArchivesPorts ArchivesPorts;
+
+} // namespace vesk

@@ -1,0 +1,7 @@
+#include "courses/CoursesPorts.h"
+
+namespace vesk {
+
+TCoursesPorts CoursesPorts;
+
+} // namespace vesk

@@ -1,0 +1,7 @@
+#include "datastore/DatastorePorts.h"
+
+namespace vesk {
+
+TDatastorePorts DatastorePorts;
+
+} // namespace vesk

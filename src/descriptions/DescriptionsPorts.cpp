@@ -1,0 +1,7 @@
+#include "descriptions/DescriptionsPorts.h"
+
+namespace vesk {
+
+TDescriptionsPorts DescriptionsPorts;
+
+} // namespace vesk

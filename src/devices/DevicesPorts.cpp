@@ -1,0 +1,7 @@
+#include "devices/DevicesPorts.h"
+
+namespace vesk {
+
+TDevicesPorts DevicesPorts;
+
+} // namespace vesk

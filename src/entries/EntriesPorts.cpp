@@ -1,0 +1,7 @@
+#include "entries/EntriesPorts.h"
+
+namespace vesk {
+
+TEntriesPorts EntriesPorts;
+
+} // namespace vesk

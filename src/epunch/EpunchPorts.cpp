@@ -1,0 +1,7 @@
+#include "epunch/EpunchPorts.h"
+
+namespace vesk {
+
+TEpunchPorts EpunchPorts;
+
+} // namespace vesk

@@ -1,0 +1,7 @@
+#include "foundation/FoundationPorts.h"
+
+namespace vesk {
+
+TFoundationPorts FoundationPorts;
+
+} // namespace vesk

@@ -1,0 +1,7 @@
+#include "maps/MapsPorts.h"
+
+namespace vesk {
+
+TMapsPorts MapsPorts;
+
+} // namespace vesk

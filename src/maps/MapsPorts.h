@@ -1,0 +1,76 @@
+#pragma once
+// The calls of this area that go up to windows and parts above it. The
+// composition root of the shell (InstallPorts in shell/StartUp.cpp) fills
+// every member at start-up through the Install...Ports routine of the
+// library that serves it; shell/PortsCheck.cpp lists them all.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "datastore/DataV.h"
+
+#include <QByteArray>
+#include <QPoint>
+
+#include <array>
+
+class QPainter;
+
+namespace vesk {
+struct TPlotterMoveResult;
+}
+
+namespace vesk {
+
+// What a member does until the start-up fills it, defined beside the code it stands for.
+std::function<int()> DefaultCurrentOutputDevice();
+
+struct TMapsPorts {
+    // The description rows first..last (0, 0 all) of CurrentCourse at a device
+    // point, at the job's zoom, with the device's mm per pixel. Empty until the
+    // description sets exist.
+    // Filled by nothing in the program yet; empty: the description sets are not built yet.
+    std::function<void(QPainter *canvas, QPoint at, double zoom, double mmPerPixelX, double mmPerPixelY, int firstRow, int lastRow)> DrawDescriptionsOnMap;
+    // The current output device; the device layer puts in its own.
+    // Filled by the map windows (InstallMapsPorts); holds its own routine until then.
+    std::function<int()> CurrentOutputDevice = DefaultCurrentOutputDevice();
+    // The pen dialog, shown modally; the pen dialog window fills it.
+    // Filled by the map windows (InstallMapsPorts).
+    std::function<TPlotterMoveResult(bool offsetMode, bool takeCoordinates)> ShowPlotterMoveDialog;
+    // The map window's comment filters: whether the lines of that comment show.
+    // Empty shows them all.
+    // Filled by nothing in the program yet; empty: the map window's comment filters are not built yet.
+    std::function<bool(qint32 commentId)> CommentLinesVisible;
+    // The line type dialog on a record; true after OK (the caller writes it).
+    // Filled by the map windows (InstallMapsPorts).
+    std::function<bool(std::array<quint8, LineBufSize> &record)> EditLineStyle;
+    // The picker of the next line's kind; the line picker window fills it.
+    // Filled by the map windows (InstallMapsPorts).
+    std::function<void()> ShowLineSelect;
+    // Refreshes the comment list window when it is open; empty until it exists.
+    // Filled by nothing in the program yet; empty: the comment list window is not built yet.
+    std::function<void()> RefreshCommentList;
+    // Filled by nothing in the program yet; empty: tests take the device output through it; empty writes to the
+    // device.
+    std::function<bool(const QByteArray &bytes)> DeviceOutputSink;
+    // Waits that many seconds and returns what the plotter sent meanwhile; in
+    // place of the port's reply when set.
+    // Filled by nothing in the program yet; empty: tests answer for the plotter through it; empty reads the
+    // port.
+    std::function<QByteArray(double seconds)> DeviceReplyReader;
+    // Stores the map output kind in the event settings (0 after an output ends).
+    // Filled by nothing in the program yet; empty: the map print dialogs that keep the output kind are not
+    // built yet.
+    std::function<void(int kind)> StoreMapOutputKind;
+    // The runner picker behind "Select": the run chosen as a runner text, empty
+    // when none. The shell fills it with the analysis' runner selection.
+    // Filled by the shell (InstallShellPorts).
+    std::function<QString()> SelectRunnerText;
+};
+
+extern TMapsPorts MapsPorts;
+
+} // namespace vesk

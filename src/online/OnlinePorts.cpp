@@ -1,0 +1,7 @@
+#include "online/OnlinePorts.h"
+
+namespace vesk {
+
+TOnlinePorts OnlinePorts;
+
+} // namespace vesk

@@ -1,0 +1,25 @@
+#pragma once
+// The calls of this area that go up to windows and parts above it. The
+// composition root of the shell (InstallPorts in shell/StartUp.cpp) fills
+// every member at start-up through the Install...Ports routine of the
+// library that serves it; shell/PortsCheck.cpp lists them all.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vesk {
+
+struct TOnlinePorts {
+    // Set while the remote split-time ticket window is open: finishes received
+    // then go to its ticket list instead of the queue.
+    // Filled by its window while it is open (shell/MainSplits.cpp); empty: filled while the split-time printing
+    // window is open.
+    std::function<void(int runId)> AddSplitTicket;
+};
+
+extern TOnlinePorts OnlinePorts;
+
+} // namespace vesk

@@ -1,0 +1,7 @@
+#include "platform/PlatformPorts.h"
+
+namespace vesk {
+
+TPlatformPorts PlatformPorts;
+
+} // namespace vesk

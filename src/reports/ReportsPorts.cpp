@@ -1,0 +1,7 @@
+#include "reports/ReportsPorts.h"
+
+namespace vesk {
+
+TReportsPorts ReportsPorts;
+
+} // namespace vesk

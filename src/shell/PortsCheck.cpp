@@ -1,0 +1,167 @@
+#include "shell/PortsCheck.h"
+
+#include "analysis/AnalysisPorts.h"
+#include "archives/ArchivesPorts.h"
+#include "courses/CoursesPorts.h"
+#include "datastore/DatastorePorts.h"
+#include "descriptions/DescriptionsPorts.h"
+#include "devices/DevicesPorts.h"
+#include "entries/EntriesPorts.h"
+#include "epunch/EpunchPorts.h"
+#include "foundation/FoundationPorts.h"
+#include "maps/MapsPorts.h"
+#include "online/OnlinePorts.h"
+#include "platform/PlatformPorts.h"
+#include "reports/ReportsPorts.h"
+#include "shell/ShellPorts.h"
+
+namespace vesk {
+
+#define VESK_PORT(member) QStringLiteral(#member), [] { return bool(member); }
+
+const std::vector<TPortMember> &PortMembers()
+{
+    // One line per member. The text after a member says why it may still be
+    // empty after the start-up: the window that fills it is not built yet,
+    // its window fills it only while open, or only tests put something in.
+    // This is the one list of what still waits; every other member is set by
+    // the composition root (InstallPorts, InstallMainWindowPorts).
+    static const std::vector<TPortMember> members = {
+        {VESK_PORT(AnalysisPorts.AnalysisImportUpdateFromEvent)},
+        {VESK_PORT(AnalysisPorts.AnalysisOpenMap)},
+        {VESK_PORT(AnalysisPorts.WriteAnalysisWebPages), "the web pages of the split-time analysis are not built yet"},
+        {VESK_PORT(ArchivesPorts.ShowEventAdminOptions)},
+        {VESK_PORT(ArchivesPorts.GetCountryShort)},
+        {VESK_PORT(ArchivesPorts.GetCountryName)},
+        {VESK_PORT(CoursesPorts.ShowCourseInfo)},
+        {VESK_PORT(CoursesPorts.ChooseToolBarCourse)},
+        {VESK_PORT(CoursesPorts.ShowLegOnMap)},
+        {VESK_PORT(CoursesPorts.DescriptionSymbolName)},
+        {VESK_PORT(CoursesPorts.FillCourseList), "the course-setting tool bar is not built yet"},
+        {VESK_PORT(CoursesPorts.SelectReportItems)},
+        {VESK_PORT(CoursesPorts.ShowCombinedLegsEditor)},
+        {VESK_PORT(CoursesPorts.RefillToolBarCourses), "the course-setting tool bar is not built yet"},
+        {VESK_PORT(CoursesPorts.SelectPunchPattern)},
+        {VESK_PORT(CoursesPorts.DrawPunchPattern)},
+        {VESK_PORT(CoursesPorts.MapBitmapHeight), "the map window is not built yet"},
+        {VESK_PORT(CoursesPorts.EditControlUtm), "the map window is not built yet"},
+        {VESK_PORT(CoursesPorts.RefreshMapView), "filled while the map window is open; it is not built yet"},
+        {VESK_PORT(CoursesPorts.ShowRecordList)},
+        {VESK_PORT(CoursesPorts.VariantDrawSeed)},
+        {VESK_PORT(CoursesPorts.MapLineLength)},
+        {VESK_PORT(CoursesPorts.RepaintMap)},
+        {VESK_PORT(CoursesPorts.ShowProtocol)},
+        {VESK_PORT(CoursesPorts.CoordinatesDialog)},
+        {VESK_PORT(DatastorePorts.EditClub)},
+        {VESK_PORT(DatastorePorts.UpdateClubFeesLabel), "filled while the competitors editor is open"},
+        {VESK_PORT(DatastorePorts.CalcCourseLengthClimb)},
+        {VESK_PORT(DatastorePorts.CheckSingleClient)},
+        {VESK_PORT(DatastorePorts.CardFirmwareNotice)},
+        {VESK_PORT(DatastorePorts.ChooseDataFolder)},
+        {VESK_PORT(DescriptionsPorts.FillDescriptionRows), "the description sets are not built yet"},
+        {VESK_PORT(DevicesPorts.ReadLineErrorCounts)},
+        {VESK_PORT(EntriesPorts.DrawSeed), "tests fix the draw through it; empty seeds the draw from the clock"},
+        {VESK_PORT(EntriesPorts.ShowProtocol)},
+        {VESK_PORT(EntriesPorts.FindPersonInArchive)},
+        {VESK_PORT(EntriesPorts.FindPersonInArchiveByField)},
+        {VESK_PORT(EntriesPorts.CreateEntryCardReader)},
+        {VESK_PORT(EntriesPorts.PrintCompetitorTicket)},
+        {VESK_PORT(EntriesPorts.SelectRunner)},
+        {VESK_PORT(EntriesPorts.ImportPersons)},
+        {VESK_PORT(EntriesPorts.ImportTeams)},
+        {VESK_PORT(EntriesPorts.ImportPersonRegistrations)},
+        {VESK_PORT(EntriesPorts.ExportCompetitors)},
+        {VESK_PORT(EntriesPorts.ExportTeams)},
+        {VESK_PORT(EntriesPorts.DuplicatesReport)},
+        {VESK_PORT(EntriesPorts.ClubPointsReport)},
+        {VESK_PORT(EntriesPorts.AllClubsStartListReport)},
+        {VESK_PORT(EntriesPorts.SaveEvent)},
+        {VESK_PORT(EntriesPorts.ShowEventAdminOptions)},
+        {VESK_PORT(EntriesPorts.ArchiveFileFilter)},
+        {VESK_PORT(EntriesPorts.SelectTextFromList)},
+        {VESK_PORT(EntriesPorts.CheckClubArchive)},
+        {VESK_PORT(EntriesPorts.UpdateClubsFromArchive)},
+        {VESK_PORT(EntriesPorts.FindClubInArchive)},
+        {VESK_PORT(EntriesPorts.ShowArchiveViewer)},
+        {VESK_PORT(EntriesPorts.ArchiveFormatFileName)},
+        {VESK_PORT(EpunchPorts.RadioSplitSender)},
+        {VESK_PORT(EpunchPorts.FinishQueueRows)},
+        {VESK_PORT(EpunchPorts.FindCompetitorForCard)},
+        {VESK_PORT(EpunchPorts.ChooseTextFromList)},
+        {VESK_PORT(EpunchPorts.SiShowInformation)},
+        {VESK_PORT(EpunchPorts.ShowTicketBufferCount), "filled while the finish desk window is open"},
+        {VESK_PORT(EpunchPorts.ShowCompetitorForm)},
+        {VESK_PORT(EpunchPorts.ShowSportIdentWindow)},
+        {VESK_PORT(EpunchPorts.ShowRadioSettings)},
+        {VESK_PORT(FoundationPorts.MapZoomChanged), "filled while the map window is open; it is not built yet"},
+        {VESK_PORT(FoundationPorts.OnApplicationHint)},
+        {VESK_PORT(FoundationPorts.ClockNow)},
+        {VESK_PORT(FoundationPorts.RaceZeroTime)},
+        {VESK_PORT(MapsPorts.DrawDescriptionsOnMap), "the description sets are not built yet"},
+        {VESK_PORT(MapsPorts.CurrentOutputDevice)},
+        {VESK_PORT(MapsPorts.ShowPlotterMoveDialog)},
+        {VESK_PORT(MapsPorts.CommentLinesVisible), "the map window's comment filters are not built yet"},
+        {VESK_PORT(MapsPorts.EditLineStyle)},
+        {VESK_PORT(MapsPorts.ShowLineSelect)},
+        {VESK_PORT(MapsPorts.RefreshCommentList), "the comment list window is not built yet"},
+        {VESK_PORT(MapsPorts.DeviceOutputSink), "tests take the device output through it; empty writes to the device"},
+        {VESK_PORT(MapsPorts.DeviceReplyReader), "tests answer for the plotter through it; empty reads the port"},
+        {VESK_PORT(MapsPorts.StoreMapOutputKind), "the map print dialogs that keep the output kind are not built yet"},
+        {VESK_PORT(MapsPorts.SelectRunnerText)},
+        {VESK_PORT(OnlinePorts.AddSplitTicket), "filled while the split-time printing window is open"},
+        {VESK_PORT(PlatformPorts.OnLockWait), "tests count the lock waits through it; the program needs no notice"},
+        {VESK_PORT(ReportsPorts.ReportListChooser)},
+        {VESK_PORT(ReportsPorts.IofCountryName)},
+        {VESK_PORT(ReportsPorts.SelectItems)},
+        {VESK_PORT(ReportsPorts.SplitTimes)},
+        {VESK_PORT(ReportsPorts.RelayResults)},
+        {VESK_PORT(ReportsPorts.RelayResultsPrint)},
+        {VESK_PORT(ReportsPorts.Awards)},
+        {VESK_PORT(ReportsPorts.ClubStartList)},
+        {VESK_PORT(ReportsPorts.StarterStartList)},
+        {VESK_PORT(ReportsPorts.ECardStartList)},
+        {VESK_PORT(ReportsPorts.RelayStartList)},
+        {VESK_PORT(ShellPorts.ShowPrintSelectionDialog), "the map printing dialogs are not built yet"},
+        {VESK_PORT(ShellPorts.ShowDescriptionEditor), "the description editor is not built yet"},
+        {VESK_PORT(ShellPorts.ShowPunchEditDlg)},
+        {VESK_PORT(ShellPorts.ExportControlPunchPatterns)},
+        {VESK_PORT(ShellPorts.ImportControlPunchPatterns)},
+        {VESK_PORT(ShellPorts.TakeCoordinatesByPlotter)},
+        {VESK_PORT(ShellPorts.ShowPlotterDriverDialog)},
+        {VESK_PORT(ShellPorts.ShowPrintToBmpDialog)},
+        {VESK_PORT(ShellPorts.ShowCommentList), "the comment list window is not built yet"},
+        {VESK_PORT(ShellPorts.ShowImportForeignResults)},
+        {VESK_PORT(ShellPorts.ImportResultsWithSplits)},
+        {VESK_PORT(ShellPorts.ImportSweSplitTimes)},
+        {VESK_PORT(ShellPorts.ImportWocTextSplits)},
+        {VESK_PORT(ShellPorts.ImportWocCsvSplits)},
+        {VESK_PORT(ShellPorts.ShowAnalysisOptions)},
+        {VESK_PORT(ShellPorts.ShowAnalysisTable)},
+        {VESK_PORT(ShellPorts.ShowAnalysisChart)},
+        {VESK_PORT(ShellPorts.ShowCompareLegs)},
+        {VESK_PORT(ShellPorts.EndProgram)},
+        {VESK_PORT(ShellPorts.TimedResultsExport)},
+        {VESK_PORT(ShellPorts.EventFileDialog)},
+        {VESK_PORT(ShellPorts.ChooseFontDialog)},
+        {VESK_PORT(ShellPorts.ChooseFolderDialog)},
+        {VESK_PORT(ShellPorts.PaintExampleCard)},
+        {VESK_PORT(ShellPorts.CardFoldsAcross)},
+        {VESK_PORT(ShellPorts.SetMapBitmapOffset)},
+        {VESK_PORT(ShellPorts.ToolMapShowCurrentCourseInfo)},
+        {VESK_PORT(ShellPorts.ToolMapUpdateFromEvent)},
+    };
+    return members;
+}
+
+#undef VESK_PORT
+
+QStringList UnfilledPorts()
+{
+    QStringList names;
+    for (const TPortMember &member : PortMembers())
+        if (member.WaitsFor.isEmpty() && !member.IsSet())
+            names << member.Name;
+    return names;
+}
+
+} // namespace vesk

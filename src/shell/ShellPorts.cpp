@@ -1,0 +1,7 @@
+#include "shell/ShellPorts.h"
+
+namespace vesk {
+
+TShellPorts ShellPorts;
+
+} // namespace vesk

@@ -1,0 +1,119 @@
+#pragma once
+// The calls of this area that go up to windows and parts above it. The
+// composition root of the shell (InstallPorts in shell/StartUp.cpp) fills
+// every member at start-up through the Install...Ports routine of the
+// library that serves it; shell/PortsCheck.cpp lists them all.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QFont;
+class QPainter;
+class QRect;
+class QWidget;
+
+namespace vesk {
+struct TEventFileDialogRequest;
+struct TPrintToBmpTexts;
+struct TPunchCardSettings;
+}
+
+namespace vesk {
+
+// What a member does until the start-up fills it, defined beside the code it stands for.
+std::function<void(int exitCode)> DefaultEndProgram();
+std::function<void(int splitTime)> DefaultTimedResultsExport();
+std::function<QString(const TEventFileDialogRequest &request)> DefaultEventFileDialog();
+std::function<bool(QFont &font, QWidget *parent)> DefaultChooseFontDialog();
+std::function<QString(const QString &startFolder, QWidget *parent)> DefaultChooseFolderDialog();
+std::function<void(QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross)> DefaultPaintExampleCard();
+std::function<bool(const TPunchCardSettings &card)> DefaultCardFoldsAcross();
+std::function<void(double x, double y)> DefaultSetMapBitmapOffset();
+std::function<void()> DefaultToolMapShowCurrentCourseInfo();
+std::function<void(int keepData)> DefaultToolMapUpdateFromEvent();
+
+struct TShellPorts {
+    // The print selection dialog: 1 descriptions, 2 courses on the map, 3 control
+    // cards. While it is open it locks the three print items
+    // (TMainForm::SetCoursePrintLocked).
+    // Filled by nothing in the program yet; empty: the map printing dialogs are not built yet.
+    std::function<void(int mode)> ShowPrintSelectionDialog;
+    // The description editor (0: the whole event).
+    // Filled by nothing in the program yet; empty: the description editor is not built yet.
+    std::function<void(int mode)> ShowDescriptionEditor;
+    // The pin-punch pattern editor TPunchEditDlg, shown modally.
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ShowPunchEditDlg;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ExportControlPunchPatterns;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ImportControlPunchPatterns;
+    // Control coordinates taken with the plotter's pen, and the plotter driver.
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> TakeCoordinatesByPlotter;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ShowPlotterDriverDialog;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void(const TPrintToBmpTexts &texts)> ShowPrintToBmpDialog;
+    // The comment list window.
+    // Filled by nothing in the program yet; empty: the comment list window is not built yet.
+    std::function<void()> ShowCommentList;
+    // Split-time imports of the analysis and its options window (page 1 first).
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ShowImportForeignResults;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ImportResultsWithSplits;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ImportSweSplitTimes;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ImportWocTextSplits;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ImportWocCsvSplits;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void(int page)> ShowAnalysisOptions;
+    // The analysis table, the analysis chart and the leg comparison windows.
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ShowAnalysisTable;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ShowAnalysisChart;
+    // Filled by the shell (InstallShellPorts).
+    std::function<void()> ShowCompareLegs;
+    // Ends the program after a fatal error (exit code); tests put in their own.
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<void(int exitCode)> EndProgram = DefaultEndProgram();
+    // The national results export the timed exports run (kind 3, with the split
+    // time): the Czech results export of all classes; tests put in their own.
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<void(int splitTime)> TimedResultsExport = DefaultTimedResultsExport();
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<QString(const TEventFileDialogRequest &request)> EventFileDialog = DefaultEventFileDialog();
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<bool(QFont &font, QWidget *parent)> ChooseFontDialog = DefaultChooseFontDialog();
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<QString(const QString &startFolder, QWidget *parent)> ChooseFolderDialog = DefaultChooseFolderDialog();
+    // Draws the example card into the rectangle; filled by the control cards.
+    // Until then the example is the card's outline, one per printed side.
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<void(QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross)> PaintExampleCard = DefaultPaintExampleCard();
+    // Whether two-sided cards of that size are doubled across the page (else
+    // down); filled by the control cards, until then across.
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<bool(const TPunchCardSettings &card)> CardFoldsAcross = DefaultCardFoldsAcross();
+    // The map window places its map picture at the stage's corner (mm).
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<void(double x, double y)> SetMapBitmapOffset = DefaultSetMapBitmapOffset();
+    // The course-setting tool bar shows its selected course's information again.
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<void()> ToolMapShowCurrentCourseInfo = DefaultToolMapShowCurrentCourseInfo();
+    // The course-setting tool bar updates its stage buttons from the event
+    // (argument 0 or 1); filled by the map side when it exists.
+    // Filled by nothing in the program yet; holds its own routine until then.
+    std::function<void(int keepData)> ToolMapUpdateFromEvent = DefaultToolMapUpdateFromEvent();
+};
+
+extern TShellPorts ShellPorts;
+
+} // namespace vesk
