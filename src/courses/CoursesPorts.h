@@ -28,10 +28,10 @@ std::function<double(int line)> DefaultMapLineLength();
 struct TCoursesPorts {
     // The map window's course information shows the course of CourseBuf; until
     // the map window exists nothing shows it.
-    // Filled by nothing in the program yet; holds its own routine until then.
+    // Filled by the map windows (InstallMapsPorts); holds its own routine until then.
     std::function<void()> ShowCourseInfo = DefaultShowCourseInfo();
     // The course-setting tool bar selects the course of that name.
-    // Filled by nothing in the program yet; holds its own routine until then.
+    // Filled by the map windows (InstallMapsPorts); holds its own routine until then.
     std::function<void(const QString &name)> ChooseToolBarCourse = DefaultChooseToolBarCourse();
     // The map window zooms on a leg and draws it and its points in red.
     // Filled by nothing in the program yet; holds its own routine until then.
@@ -41,8 +41,8 @@ struct TCoursesPorts {
     // Filled by the descriptions (InstallDescriptionsPorts); holds its own routine until then.
     std::function<QString(const QString &code)> DescriptionSymbolName = DefaultDescriptionSymbolName();
     // Refills the course list of the course-setting tool bar; filled by the map
-    // window (the map itself is repainted through RefreshMapViewHook).
-    // Filled by nothing in the program yet; empty: the course-setting tool bar is not built yet.
+    // window (the map itself is repainted through RefreshMapView).
+    // Filled by the map windows (InstallMapsPorts).
     std::function<void()> FillCourseList;
     // The class names chosen for a report; false when the choice is cancelled.
     // The report dialogs fill it; until then every class is offered and taken.
@@ -53,7 +53,7 @@ struct TCoursesPorts {
     std::function<void(qint32 classId)> ShowCombinedLegsEditor;
     // Refills the course list of the course-setting tool bar; empty until the
     // tool bar exists.
-    // Filled by nothing in the program yet; empty: the course-setting tool bar is not built yet.
+    // Filled by the map windows (InstallMapsPorts).
     std::function<void()> RefillToolBarCourses;
     // The pin-punch pattern chooser: the chosen name, "-1" when cancelled or
     // when there are no patterns. Answers "-1" until the pattern windows are
@@ -66,7 +66,7 @@ struct TCoursesPorts {
     std::function<void(int x, int y, QPainter *canvas, int lookup, int height, int width, const QString &id)> DrawPunchPattern = DefaultDrawPunchPattern();
     // Height in millimetres of the loaded map bitmap of the stage; filled by the
     // map window (0 until then).
-    // Filled by nothing in the program yet; empty: the map window is not built yet.
+    // Filled by the map windows (InstallMapsPorts).
     std::function<double()> MapBitmapHeight;
     // Filled by the map window. The "UTM properties" input of a new GPS point:
     // true with the two co-ordinates on OK. Until the map window exists the
@@ -74,8 +74,8 @@ struct TCoursesPorts {
     // Filled by nothing in the program yet; empty: the map window is not built yet.
     std::function<bool(int number, quint32 &utmX, quint32 &utmY)> EditControlUtm;
     // Repaints the map window after the calibration changed.
-    // Filled by its window while it is open (shell/MainMapCommands.cpp); empty: filled while the map window is
-    // open; it is not built yet.
+    // Filled by its window while it is registered (shell/MainMapCommands.cpp); empty: filled while the map
+    // window is registered.
     std::function<void()> RefreshMapView;
     // Shows the record list window with the title and sets the kind's selection
     // globals. The window side fills it; without a window nothing is chosen.

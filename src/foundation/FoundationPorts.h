@@ -22,7 +22,7 @@ struct TFoundationPorts {
     // The map window reports every zoom the user brought about here; the main
     // window fills it in.
     // Filled by its window while it is open (shell/MainForm.cpp) and its window while it is open
-    // (shell/MainMapCommands.cpp); empty: filled while the map window is open; it is not built yet.
+    // (shell/MainMapCommands.cpp); empty: filled while the map window is registered.
     std::function<void(double zoom)> MapZoomChanged;
     // Called after every change of the hint; the main window fills it.
     // Filled by its window while it is open (shell/MainForm.cpp).

@@ -42,7 +42,7 @@ struct TMapsPorts {
     std::function<TPlotterMoveResult(bool offsetMode, bool takeCoordinates)> ShowPlotterMoveDialog;
     // The map window's comment filters: whether the lines of that comment show.
     // Empty shows them all.
-    // Filled by nothing in the program yet; empty: the map window's comment filters are not built yet.
+    // Filled by the map windows (InstallMapsPorts).
     std::function<bool(qint32 commentId)> CommentLinesVisible;
     // The line type dialog on a record; true after OK (the caller writes it).
     // Filled by the map windows (InstallMapsPorts).
@@ -50,8 +50,8 @@ struct TMapsPorts {
     // The picker of the next line's kind; the line picker window fills it.
     // Filled by the map windows (InstallMapsPorts).
     std::function<void()> ShowLineSelect;
-    // Refreshes the comment list window when it is open; empty until it exists.
-    // Filled by nothing in the program yet; empty: the comment list window is not built yet.
+    // Refreshes the comment list window when it is open.
+    // Filled by the map windows (InstallMapsPorts).
     std::function<void()> RefreshCommentList;
     // Filled by nothing in the program yet; empty: tests take the device output through it; empty writes to the
     // device.
@@ -69,6 +69,29 @@ struct TMapsPorts {
     // when none. The shell fills it with the analysis' runner selection.
     // Filled by the shell (InstallShellPorts).
     std::function<QString()> SelectRunnerText;
+    // The main window's co-ordinate label, shown or hidden, and its text.
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<void(bool shown)> ShowCoordinatesLabel;
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<void(const QString &text)> SetCoordinatesText;
+    // Switches the current stage; false when refused (with its own message).
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<bool(int stage)> SelectStage;
+    // The course-setting bar was shown or hidden: the View item's tick and the
+    // dock follow.
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<void(bool shown)> CourseBarShown;
+    // The bar was dragged out of its dock, or onto it.
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<void()> CourseBarUndocked;
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<void()> CourseBarDocked;
+    // The comment list opened or closed: "Comments..." is disabled meanwhile.
+    // Filled by the shell (InstallMainWindowPorts).
+    std::function<void(bool open)> CommentListOpen;
+    // The runners' routes picker of the split-time analysis.
+    // Filled by nothing in the program yet; empty: the runners' routes picker of the analysis is not built yet.
+    std::function<void()> ShowSelectRoutes;
 };
 
 extern TMapsPorts MapsPorts;

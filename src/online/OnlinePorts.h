@@ -18,6 +18,11 @@ struct TOnlinePorts {
     // Filled by its window while it is open (shell/MainSplits.cpp); empty: filled while the split-time printing
     // window is open.
     std::function<void(int runId)> AddSplitTicket;
+    // A split shown by a live-results window with [Speaker] ShowMap: the map
+    // window centres on the control of the current stage and draws the class's
+    // course.
+    // Filled by the shell (InstallShellPorts).
+    std::function<void(int controlCode, qint32 classId)> ShowSplitOnMap;
 };
 
 extern TOnlinePorts OnlinePorts;

@@ -284,6 +284,8 @@ bool FeedLiveResults(const TSplitPayload &split, const TSplitOptions &options)
         const bool forward = w->Limit == 0 || k <= w->Limit || w->AlwaysTop;
         if (w->Shown)
             w->Shown(forward, clubText, natCode, country);
+        if (forward && options.ShowMap && OnlinePorts.ShowSplitOnMap)
+            OnlinePorts.ShowSplitOnMap(w->Code, w->ClassId);
         return forward;
     }
     return false;

@@ -105,6 +105,7 @@ struct TSplitOptions {
     bool ShowTCPIPRead = false;
     int ShowFace = 1;        // 1 club short name, 2 country
     int ShowRelayCourse = 1; // 1 passing time, 2 runner's time
+    bool ShowMap = false;    // a shown split also centres the map on its control
 };
 
 // Shows one payload; true when a live-results window showed it.

@@ -2,6 +2,8 @@
 // tools, editors and variant draw, and the Options menu's maintenance
 // commands.
 #include "courses/ControlOperations.h"
+
+#include "maps/ui/ToolMap.h"
 #include "courses/CoordinatesImport.h"
 #include "courses/CourseFiles.h"
 #include "courses/CourseLists.h"
@@ -74,10 +76,10 @@ bool askInteger(const QString &caption, const QString &prompt, QString value, qi
 // After commands that change controls, courses or stages.
 void TMainForm::RefreshCourseSetting(int keepData)
 {
+    Q_UNUSED(keepData);
     if (MapForm)
         MapForm->RefreshView();
-    if (ShellPorts.ToolMapUpdateFromEvent)
-        ShellPorts.ToolMapUpdateFromEvent(keepData);
+    RefreshToolMapFromEvent();
 }
 
 // --- File

@@ -1,4 +1,8 @@
 #include "shell/MainForm.h"
+#include "maps/ui/CommentWindows.h"
+#include "maps/ui/MapForm.h"
+#include "maps/MapsPorts.h"
+#include "maps/ui/ToolMap.h"
 
 #include "datastore/DataV.h"
 #include "descriptions/Pikto.h"
@@ -116,6 +120,9 @@ TMainForm::TMainForm(QWidget *parent) : TMyMainForm(parent)
 
 TMainForm::~TMainForm()
 {
+    // The map windows go with this window; what they report meanwhile has
+    // no one to reach.
+    ClearMapWindowPorts();
     if (!m_destroyed && MainFormReady)
         FormDestroy();
     if (MainForm == this) {
@@ -414,6 +421,11 @@ void TMainForm::ApplyLanguage()
     }
     ShowCaption();
     RefreshMenus();
+    if (ToolMapReady && ToolMap)
+        ToolMap->SetLanguageTexts();
+    if (MapForm)
+        if (QWidget *map = dynamic_cast<QWidget *>(MapForm))
+            map->setWindowTitle(GetLangText(QStringLiteral("Mapa"), QStringLiteral("Map")));
 }
 
 void TMainForm::SetReadCardsCaption(int punchingSystem)
@@ -469,7 +481,7 @@ void TMainForm::applyMenuRules()
         {"Takecoordinatesbyplotter1", bool(ShellPorts.TakeCoordinatesByPlotter)},
         {"Plotterdriver1", bool(ShellPorts.ShowPlotterDriverDialog)},
         {"Prn2BMP1", bool(ShellPorts.ShowPrintToBmpDialog)},
-        {"Comments1", bool(ShellPorts.ShowCommentList)},
+        {"Comments1", !CommentListForm},
         {"ImportSPORTidentformat1", bool(ShellPorts.ShowImportForeignResults)},
         {"ImportResults1", bool(ShellPorts.ImportResultsWithSplits)},
         {"ImportSWE1", bool(ShellPorts.ImportSweSplitTimes)},
@@ -560,6 +572,12 @@ bool TMainForm::SelectStage(int stage, bool keepData)
         MapForm->Deselect();
         OpenMapTemplate(GetText(EventBuf, EventField::StageTemplatePath(std::clamp(CurrentStage, 1, 10)), 79),
                         false, GetU8(EventBuf, EventField::DimmedMap) != 0);
+        if (TMapForm *map = MapWindowForm())
+            map->ShowComments();
+    }
+    if (ToolMap) {
+        ToolMap->FillCourseList();
+        ToolMap->UpdateFromEvent();
     }
     UpdateLockAndDimButtons();
     RefreshMenus();
@@ -682,6 +700,16 @@ void TMainForm::PlaceToolBars(const IniFile &ini)
     }
     for (const TToolBarDef &def : MainToolBars())
         m_items.value(QString::fromLatin1(def.viewItem))->setChecked(!m_bars.value(QString::fromLatin1(def.name))->isHidden());
+    if (ToolMap) {
+        if (ToolMap->Floating) {
+            ToolMap->move(ini.ReadInteger(section, QStringLiteral("CSBarLeft"), 0),
+                          ini.ReadInteger(section, QStringLiteral("CSBarTop"), 0));
+            ToolMap->resize(RunOptions.CourseBarWidth > 0 ? RunOptions.CourseBarWidth : 154,
+                            ini.ReadInteger(section, QStringLiteral("CSBarHeight"), m_panel2->height()));
+        }
+        ToolMap->setVisible(ini.ReadBool(section, QStringLiteral("CSBarOn"), true));
+        m_items.value(QStringLiteral("ShowCSBar1"))->setChecked(!ToolMap->isHidden());
+    }
 }
 
 bool TMainForm::event(QEvent *event)
@@ -702,10 +730,18 @@ void TMainForm::ShowHint(const QString &hint)
     m_statusLine->repaint();
 }
 
-void TMainForm::resizeEvent(QResizeEvent *event) { TMyMainForm::resizeEvent(event); }
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    TMyMainForm::resizeEvent(event);
+    if (ToolMapReady && ToolMap)
+        ToolMap->ArrangeControls();
+}
 
 void TMainForm::paintEvent(QPaintEvent *event)
 {
+    // A moved window lays the course-setting bar out again.
+    if (LastPaintLeft >= 0 && (LastPaintLeft != x() || LastPaintTop != y()) && ToolMapReady && ToolMap)
+        ToolMap->ArrangeControls();
     LastPaintLeft = x();
     LastPaintTop = y();
     TMyMainForm::paintEvent(event);
@@ -737,6 +773,15 @@ void TMainForm::FormClose()
         // A bar is off only when hidden itself, not because the window is.
         for (const TToolBarDef &def : MainToolBars())
             ini.WriteBool(tb, QString::fromLatin1(def.onKey), !m_bars.value(QString::fromLatin1(def.name))->isHidden());
+        if (ToolMap) {
+            const QRect bar = ToolMap->Floating ? ToolMap->frameGeometry() : ToolMap->geometry();
+            ini.WriteInteger(tb, QStringLiteral("CSBarLeft"), bar.x());
+            ini.WriteInteger(tb, QStringLiteral("CSBarTop"), bar.y());
+            ini.WriteInteger(tb, QStringLiteral("CSBarWidth"), ToolMap->isHidden() ? RunOptions.CourseBarWidth : ToolMap->width());
+            ini.WriteInteger(tb, QStringLiteral("CSBarHeight"), ToolMap->height());
+            ini.WriteBool(tb, QStringLiteral("CSBarFloating"), ToolMap->Floating);
+            ini.WriteBool(tb, QStringLiteral("CSBarOn"), !ToolMap->isHidden());
+        }
         const QString win = QStringLiteral("Windows");
         const QRect g = normalGeometry();
         ini.WriteInteger(win, QStringLiteral("MainLeft"), g.x());

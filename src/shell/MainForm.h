@@ -107,6 +107,11 @@ public:
     // The map window (null: none); the View items and the map commands
     // follow it.
     void SetMapWindow(TMapWindow *map);
+    // Start-up: the map window in Panel1, then the course-setting bar.
+    void CreateMapWindows();
+    // The course-setting bar dropped into its dock, or dragged out of it.
+    void Panel2DockDrop();
+    void Panel2UnDock();
     // Shows the stage's template in the map window, keeping the path for the
     // stage; answers whether the bitmap loaded.
     bool OpenMapTemplate(const QString &path, bool centred, bool dimmed);

@@ -3,6 +3,8 @@
 // caption, close of the window.
 #include "shell/MainForm.h"
 
+#include "maps/ui/CommentWindows.h"
+#include "maps/ui/MapForm.h"
 #include "datastore/Comments.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
@@ -155,6 +157,9 @@ void TMainForm::DoneData(bool save)
     else if (!LanMode)
         DeleteEventFiles(EventBasePath);
     CommentsManager().Clear();
+    if (TMapForm *map = MapWindowForm())
+        map->RemoveCommentControls();
+    RefreshCommentList();
     DataLoaded = false;
 }
 

@@ -18,6 +18,12 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "maps/LineStyles.h"
+#include "maps/MapComments.h"
+#include "maps/ui/CommentWindows.h"
+#include "maps/ui/MapForm.h"
+#include "maps/MapsPorts.h"
+#include "maps/ui/ToolMap.h"
+#include "foundation/DebugLog.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
 #include "courses/CoursesPorts.h"
@@ -27,6 +33,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -96,6 +104,45 @@ void TMainForm::SetMapWindow(TMapWindow *map)
         CoursesPorts.RepaintMap = [] {};
     }
     RefreshMenus();
+}
+
+// The map window fills Panel1; the course-setting bar docks into Panel2 or
+// floats, as it was left.
+void TMainForm::CreateMapWindows()
+{
+    auto *map = new TMapForm(m_panel1);
+    auto *box = new QVBoxLayout(m_panel1);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(map);
+    WriteLog(QStringLiteral("MapForm created"), 1);
+    SetMapWindow(map);
+    OpenMapTemplate(GetText(EventBuf, EventField::StageTemplatePath(stageIndex()), 79), false,
+                    GetU8(EventBuf, EventField::DimmedMap) != 0);
+    map->ShowComments();
+
+    new TToolMap(m_panel2, RunOptions.CourseBarFloating);
+    ToolMapReady = true;
+    if (!RunOptions.CourseBarFloating)
+        SetCourseBarDockWidth(RunOptions.CourseBarWidth);
+    WriteLog(QStringLiteral("TToolMap created"), 1);
+    RefreshMenus();
+}
+
+void TMainForm::Panel2DockDrop()
+{
+    if (!ToolMap)
+        return;
+    ToolMap->SetFloating(false);
+    SetCourseBarDockWidth(RunOptions.CourseBarWidth);
+}
+
+void TMainForm::Panel2UnDock()
+{
+    if (!ToolMap)
+        return;
+    RunOptions.CourseBarWidth = ToolMap->width();
+    ToolMap->SetFloating(true);
+    CollapseCourseBarDock();
 }
 
 // Keeps the map view of the stage being left in the event settings.
@@ -293,7 +340,9 @@ void TMainForm::ShowCSBar1Click()
 {
     // The item has already flipped its tick.
     const bool show = m_items.value(QStringLiteral("ShowCSBar1"))->isChecked();
-    m_panel2->setVisible(show && ToolMapReady);
+    if (!ToolMapReady || !ToolMap)
+        return;
+    ToolMap->setVisible(show);
 }
 
 // --- Course setting: print and pin punches
@@ -345,7 +394,7 @@ void TMainForm::Importpunchesforcontrols1Click() { callHook(ShellPorts.ImportCon
 
 // --- Course consulting
 
-void TMainForm::Comments1Click() { callHook(ShellPorts.ShowCommentList); }
+void TMainForm::Comments1Click() { ShowCommentList(); }
 
 void TMainForm::Addlocationbasedcomment1Click()
 {

@@ -44,6 +44,7 @@ TSplitOptions SplitOptions()
     o.ShowTCPIPRead = RunOptions.ShowTCPIPRead;
     o.ShowFace = VeskConfig.ShowFace;
     o.ShowRelayCourse = VeskConfig.ShowRelayCourse;
+    o.ShowMap = RunOptions.ShowMap;
     return o;
 }
 
@@ -109,6 +110,9 @@ void TMainForm::Printpreliminaryresultsbyclub1Click()
 void TMainForm::RunAppSrv1Click()
 {
     ShowAppServer(this);
+    // Level with the map window's top, at the screen's left edge.
+    if (FAppSrv && m_panel1)
+        FAppSrv->move(FAppSrv->x(), m_panel1->mapToGlobal(QPoint(0, 0)).y());
 }
 
 void TMainForm::ConnectServerClick()

@@ -1,5 +1,8 @@
 #include "shell/OptCourses.h"
 
+#include "maps/ui/MapForm.h"
+#include "maps/ui/ToolMap.h"
+
 #include "courses/Kontroly.h"
 #include "courses/Trate.h"
 #include "datastore/DataV.h"
@@ -45,14 +48,6 @@ std::function<void(QPainter &painter, const QRect &rect, const TPunchCardSetting
 std::function<bool(const TPunchCardSettings &card)> DefaultCardFoldsAcross()
 {
     return [](const TPunchCardSettings &) { return true; };
-}
-std::function<void(double x, double y)> DefaultSetMapBitmapOffset()
-{
-    return [](double, double) {};
-}
-std::function<void()> DefaultToolMapShowCurrentCourseInfo()
-{
-    return [] {};
 }
 
 namespace {
@@ -570,8 +565,8 @@ void TFOptCourses::BitBtn1Click()
     // 2.
     SetReal(e, F::StageMapCornerX(s), Number(seBMPx));
     SetReal(e, F::StageMapCornerY(s), Number(seBMPy));
-    if (ShellPorts.SetMapBitmapOffset)
-        ShellPorts.SetMapBitmapOffset(Number(seBMPx), Number(seBMPy));
+    if (TMapForm *map = MapWindowForm())
+        map->SetBitmapOffset(Number(seBMPx), Number(seBMPy));
     // 3.
     SetReal(e, F::StageMapScale(s), Number(seMerMapy) / 1000);
     for (int i = 1; i <= 10; ++i)
@@ -635,10 +630,11 @@ void TFOptCourses::BitBtn1Click()
     // 10.
     RecalcCourseLengths(0);
     // 11.
-    if (ShellPorts.ToolMapShowCurrentCourseInfo)
-        ShellPorts.ToolMapShowCurrentCourseInfo();
-    if (ShellPorts.ToolMapUpdateFromEvent)
-        ShellPorts.ToolMapUpdateFromEvent(0);
+    if (ToolMap) {
+        ToolMap->ShowCurrentCourseInfo();
+        ToolMap->FillCourseList();
+        ToolMap->UpdateFromEvent();
+    }
     accept();
 }
 

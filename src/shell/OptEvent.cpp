@@ -1,5 +1,6 @@
 #include "shell/OptEvent.h"
 
+#include "maps/ui/ToolMap.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
@@ -32,11 +33,6 @@
 #include <vector>
 
 namespace vesk {
-
-std::function<void(int keepData)> DefaultToolMapUpdateFromEvent()
-{
-    return [](int) {};
-}
 
 namespace {
 
@@ -483,7 +479,7 @@ void TFOptEvent::btOKClick()
     const int newCount = std::clamp(SpinValue(seStages), 1, MaxStages);
     if (newCount != oldCount) {
         SetStageCount(newCount);
-        ShellPorts.ToolMapUpdateFromEvent(0);
+        RefreshToolMapFromEvent();
         if (newCount > oldCount && UseDbTables)
             CopyRunsToNewStages(oldCount, newCount);
     }

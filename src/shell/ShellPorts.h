@@ -31,9 +31,6 @@ std::function<bool(QFont &font, QWidget *parent)> DefaultChooseFontDialog();
 std::function<QString(const QString &startFolder, QWidget *parent)> DefaultChooseFolderDialog();
 std::function<void(QPainter &painter, const QRect &rect, const TPunchCardSettings &card, bool foldAcross)> DefaultPaintExampleCard();
 std::function<bool(const TPunchCardSettings &card)> DefaultCardFoldsAcross();
-std::function<void(double x, double y)> DefaultSetMapBitmapOffset();
-std::function<void()> DefaultToolMapShowCurrentCourseInfo();
-std::function<void(int keepData)> DefaultToolMapUpdateFromEvent();
 
 struct TShellPorts {
     // The print selection dialog: 1 descriptions, 2 courses on the map, 3 control
@@ -58,9 +55,6 @@ struct TShellPorts {
     std::function<void()> ShowPlotterDriverDialog;
     // Filled by the shell (InstallShellPorts).
     std::function<void(const TPrintToBmpTexts &texts)> ShowPrintToBmpDialog;
-    // The comment list window.
-    // Filled by nothing in the program yet; empty: the comment list window is not built yet.
-    std::function<void()> ShowCommentList;
     // Split-time imports of the analysis and its options window (page 1 first).
     // Filled by the shell (InstallShellPorts).
     std::function<void()> ShowImportForeignResults;
@@ -102,16 +96,6 @@ struct TShellPorts {
     // down); filled by the control cards, until then across.
     // Filled by nothing in the program yet; holds its own routine until then.
     std::function<bool(const TPunchCardSettings &card)> CardFoldsAcross = DefaultCardFoldsAcross();
-    // The map window places its map picture at the stage's corner (mm).
-    // Filled by nothing in the program yet; holds its own routine until then.
-    std::function<void(double x, double y)> SetMapBitmapOffset = DefaultSetMapBitmapOffset();
-    // The course-setting tool bar shows its selected course's information again.
-    // Filled by nothing in the program yet; holds its own routine until then.
-    std::function<void()> ToolMapShowCurrentCourseInfo = DefaultToolMapShowCurrentCourseInfo();
-    // The course-setting tool bar updates its stage buttons from the event
-    // (argument 0 or 1); filled by the map side when it exists.
-    // Filled by nothing in the program yet; holds its own routine until then.
-    std::function<void(int keepData)> ToolMapUpdateFromEvent = DefaultToolMapUpdateFromEvent();
 };
 
 extern TShellPorts ShellPorts;

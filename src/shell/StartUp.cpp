@@ -41,6 +41,9 @@
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
+#include "courses/Kontroly.h"
+#include "maps/ui/MapForm.h"
+#include "maps/ui/ToolMap.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
@@ -92,12 +95,14 @@
 #include "datastore/DatastorePorts.h"
 #include "epunch/EpunchPorts.h"
 #include "maps/MapsPorts.h"
+#include "online/OnlinePorts.h"
 #include "reports/ReportsPorts.h"
 #include "shell/ShellPorts.h"
 #include "entries/EntriesPorts.h"
 #include "courses/CoursesPorts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -317,6 +322,19 @@ void QuitWhenPainted(QWidget &window)
 // window library of their own.
 static void InstallShellPorts()
 {
+    // A split shown by a live-results window shows its control and the
+    // class's course on the map.
+    OnlinePorts.ShowSplitOnMap = [](int code, qint32 classId) {
+        TMapForm *map = MapWindowForm();
+        if (!map || !LoadControl(CurrentStage, code))
+            return;
+        map->CenterAt(map->Zoom(), GetReal(ControlBuf, ControlField::X), GetReal(ControlBuf, ControlField::Y));
+        if (!LoadRecord(rkClass, classId))
+            return;
+        const qint32 course = GetI16(ClassBuf, ClassField::CourseId(std::clamp(CurrentStage, 1, 10)));
+        if (course > 0)
+            map->DrawCourseOnce(course);
+    };
     // Until the competitor side has its protocol window, an import protocol
     // is shown as a report in the viewer.
     CoursesPorts.ShowProtocol = [](const QString &title, const QStringList &lines) {
@@ -357,10 +375,7 @@ static void InstallShellPorts()
     ShellPorts.ImportSweSplitTimes = ChooseSweSplitTimesFile;
     ShellPorts.ImportWocTextSplits = ChooseWocTextFile;
     ShellPorts.ImportWocCsvSplits = ChooseWocCsvFile;
-    AnalysisPorts.AnalysisImportUpdateFromEvent = [] {
-        if (ShellPorts.ToolMapUpdateFromEvent)
-            ShellPorts.ToolMapUpdateFromEvent(0);
-    };
+    AnalysisPorts.AnalysisImportUpdateFromEvent = RefreshToolMapFromEvent;
     // The plotter driver editor, the pen's co-ordinates and the printer-file
     // conversion of the Options menu.
     ShellPorts.ShowPlotterDriverDialog = [] { RunPlotterDriverDialog(); };
@@ -409,6 +424,27 @@ void InstallPorts()
 void InstallMainWindowPorts(TMainForm &window)
 {
     TMainForm *main = &window;
+    // The map window and the course-setting bar reach the main window here.
+    MapsPorts.ShowCoordinatesLabel = [main](bool on) { main->ShowCoordinatesLabel(on); };
+    MapsPorts.SetCoordinatesText = [main](const QString &text) {
+        if (auto *label = main->findChild<QLabel *>(QStringLiteral("lbCoor")))
+            label->setText(text);
+    };
+    MapsPorts.SelectStage = [main](int stage) { return main->SelectStage(stage, false); };
+    MapsPorts.CourseBarShown = [main](bool shown) {
+        main->Item(QStringLiteral("ShowCSBar1"))->setChecked(shown);
+        if (!ToolMap || ToolMap->Floating)
+            return;
+        if (shown) {
+            main->SetCourseBarDockWidth(RunOptions.CourseBarWidth);
+        } else {
+            RunOptions.CourseBarWidth = ToolMap->width();
+            main->CollapseCourseBarDock();
+        }
+    };
+    MapsPorts.CourseBarUndocked = [main] { main->Panel2UnDock(); };
+    MapsPorts.CourseBarDocked = [main] { main->Panel2DockDrop(); };
+    MapsPorts.CommentListOpen = [main](bool open) { main->Item(QStringLiteral("Comments1"))->setEnabled(!open); };
     EntriesPorts.SaveEvent = [main] { main->FileSave(); };
     AnalysisPorts.AnalysisOpenMap = [main](const QString &path) {
         main->OpenMapTemplate(path, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
@@ -515,6 +551,8 @@ std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleIns
     try {
         mainForm = std::make_unique<TMainForm>();
         mainForm->FormCreate();
+        InstallMainWindowPorts(*mainForm);
+        mainForm->CreateMapWindows();
         PlaceMainWindow(*mainForm, *ini);
         mainForm->SetExportTimers(RunOptions.Interval);
     } catch (const std::exception &e) {
@@ -529,7 +567,6 @@ std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleIns
     // application options of the first start are open.
     TMainForm *window = mainForm.get();
     instance.Listen([window] { window->RestoreOnUserMessage(); });
-    InstallMainWindowPorts(*window);
 #ifndef NDEBUG
     // Every port is filled now but those waiting for a window not built yet.
     const QStringList unfilled = UnfilledPorts();

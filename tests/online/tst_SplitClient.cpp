@@ -116,8 +116,14 @@ private slots:
             QCOMPARE(club, QString("ABC"));
             QCOMPARE(country, QString("CZE"));
         };
-        const TSplitOptions options;
+        // With ShowMap the map shows the window's control and class.
+        QList<QPair<int, qint32>> onMap;
+        OnlinePorts.ShowSplitOnMap = [&onMap](int code, qint32 classId) { onMap << qMakePair(code, classId); };
+        TSplitOptions options;
+        options.ShowMap = true;
         QVERIFY(ProcessSplitMessage(FormatSplitPayload(e.runs[2], 1, 31), options));
+        QCOMPARE(onMap, (QList<QPair<int, qint32>>{{31, e.classId}}));
+        OnlinePorts.ShowSplitOnMap = nullptr;
         QCOMPARE(w.Lines.size(), 3);
         QCOMPARE(w.Selected, 2);
         QCOMPARE(w.Lines[1].mid(15, 11), QString("Svoboda Ota"));

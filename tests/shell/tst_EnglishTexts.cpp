@@ -77,6 +77,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -146,15 +147,20 @@ QStringList shownTexts(QWidget *window)
 QStringList czechTexts(const QStringList &shown)
 {
     QHash<QString, QString> english;
-    for (qsizetype i = 0; i < LangKeys.size() && i < LangTexts.size(); ++i)
+    QSet<QString> englishTexts;
+    for (qsizetype i = 0; i < LangKeys.size() && i < LangTexts.size(); ++i) {
         if (!english.contains(LangKeys[i]))
             english.insert(LangKeys[i], LangTexts[i]);
+        englishTexts << LangTexts[i].trimmed();
+    }
     static const QRegularExpression czechLetters(QStringLiteral("[ěščřžůťďňĚŠČŘŽŮŤĎŇ]|[ýáíéú]"));
     QStringList out;
     for (const QString &line : shown) {
         const QString text = line.section(QStringLiteral(": "), 1).trimmed();
         const auto e = english.constFind(text);
-        if ((e != english.constEnd() && e->trimmed() != text) || text.contains(czechLetters))
+        // A Czech key that is also the English of another pair ("Variant") is English here.
+        const bool czechKey = e != english.constEnd() && e->trimmed() != text && !englishTexts.contains(text);
+        if (czechKey || text.contains(czechLetters))
             out << line;
     }
     out.removeDuplicates();

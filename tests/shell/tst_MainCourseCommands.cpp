@@ -51,7 +51,7 @@ private slots:
             QVERIFY2(s.enabled(name), name);
         // Map window, descriptions and cards, analysis and plotter commands wait.
         for (const char *name : {"Entire1", "Zoomin1", "Descriptions", "Maps", "Piktogramy1",
-                                 "Editpunchpattern1", "Comments1",
+                                 "Editpunchpattern1",
                                  "Takecoordinatesbyplotter1", "OptAnalysis1", "Prn2BMP1",
                                  "Plotterdriver1", "ImportResults1"})
             QVERIFY2(!s.enabled(name), name);

@@ -123,7 +123,6 @@ const std::vector<HookedItem> &hookedItems()
         {"Takecoordinatesbyplotter1", [](QStringList *log) { ShellPorts.TakeCoordinatesByPlotter = [log] { *log << "Takecoordinatesbyplotter1"; }; }},
         {"Plotterdriver1", [](QStringList *log) { ShellPorts.ShowPlotterDriverDialog = [log] { *log << "Plotterdriver1"; }; }},
         {"Prn2BMP1", [](QStringList *log) { ShellPorts.ShowPrintToBmpDialog = [log](const TPrintToBmpTexts &t) { *log << t.caption + " | " + t.printerTypes.join(" | ") + " | " + t.colours.join(" | "); }; }},
-        {"Comments1", [](QStringList *log) { ShellPorts.ShowCommentList = [log] { *log << "Comments1"; }; }},
         {"ImportSPORTidentformat1", [](QStringList *log) { ShellPorts.ShowImportForeignResults = [log] { *log << "ImportSPORTidentformat1"; }; }},
         {"ImportResults1", [](QStringList *log) { ShellPorts.ImportResultsWithSplits = [log] { *log << "ImportResults1"; }; }},
         {"ImportSWE1", [](QStringList *log) { ShellPorts.ImportSweSplitTimes = [log] { *log << "ImportSWE1"; }; }},
@@ -141,7 +140,6 @@ void clearHooks()
     ShellPorts.ShowPunchEditDlg = ShellPorts.ExportControlPunchPatterns = ShellPorts.ImportControlPunchPatterns = nullptr;
     ShellPorts.TakeCoordinatesByPlotter = ShellPorts.ShowPlotterDriverDialog = nullptr;
     ShellPorts.ShowPrintToBmpDialog = nullptr;
-    ShellPorts.ShowCommentList = nullptr;
     ShellPorts.ShowImportForeignResults = ShellPorts.ImportResultsWithSplits = ShellPorts.ImportSweSplitTimes = nullptr;
     ShellPorts.ImportWocTextSplits = ShellPorts.ImportWocCsvSplits = nullptr;
     ShellPorts.ShowAnalysisOptions = nullptr;
@@ -468,7 +466,7 @@ private slots:
                               "N4x1", "Other1", "ShowCSBar1", "Descriptions", "Maps", "Cards", "Lengthsforallteams1",
                               "Climbingforallteams1", "Codesforallteams1", "Piktogramy1", "Movecontrols1",
                               "Takecoordinatesbyplotter1", "Editpunchpattern1", "Exportpunchesforcontrols1",
-                              "Importpunchesforcontrols1", "Comments1", "Addlocationbasedcomment1",
+                              "Importpunchesforcontrols1", "Addlocationbasedcomment1",
                               "Expandallcomments1", "Collapseallcomments1", "OptEventAdmin1", "OptAnalysis1",
                               "OptSpectators1", "Prn2BMP1", "Plotterdriver1"}));
         // With all of them only the team lists wait for a relay stage.
@@ -520,7 +518,7 @@ private slots:
                               "Importpunchesforcontrols1", "Takecoordinatesbyplotter1", "Plotterdriver1",
                               "Convert Epson file to BMP | Epson 24 needles (LQ1050) | Laser color - OCAD 4 only "
                               "-noncompressed print | Black-White | 16 Colours",
-                              "Comments1", "ImportSPORTidentformat1", "ImportResults1", "ImportSWE1", "ImportWOC2003",
+                              "ImportSPORTidentformat1", "ImportResults1", "ImportSWE1", "ImportWOC2003",
                               "ImportWOC2008mn", "analysis options 1"}));
     }
 

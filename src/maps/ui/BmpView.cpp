@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -127,13 +128,9 @@ void TBMPViewForm::drawInverted(QPainter &painter, const QRect &rect) const
     painter.restore();
 }
 
-void TBMPViewForm::paintEvent(QPaintEvent *)
+void TBMPViewForm::PaintLayersOn(QPainter &painter)
 {
-    if (NeedsFullRepaint())
-        viewport()->update();
-    QPainter painter(viewport());
-    FormPaint(painter);
-    // The layers draw through the screen device onto this window.
+    // The layers draw through the screen device onto the painter.
     QPainter *const canvas = ScreenCanvas;
     const TBmpViewCore *const view = ScreenView;
     ScreenCanvas = &painter;
@@ -143,6 +140,19 @@ void TBMPViewForm::paintEvent(QPaintEvent *)
     ScreenView = view;
     if (DeviceState.CurrentCanvas == &painter)
         DeviceState.CurrentCanvas = canvas;
+}
+
+void TBMPViewForm::paintEvent(QPaintEvent *event)
+{
+    // A part of the window is painted as the whole; asking for the whole
+    // from a paint of the whole would paint for ever.
+    if (NeedsFullRepaint() && event->rect() != viewport()->rect()) {
+        viewport()->update();
+        return;
+    }
+    QPainter painter(viewport());
+    FormPaint(painter);
+    PaintLayersOn(painter);
     if (m_rubberStart.x() > 0 && m_rubberEnd.x() > 0)
         drawInverted(painter, QRect(m_rubberStart, m_rubberEnd));
     if (m_viewFrameActive)

@@ -52,6 +52,8 @@ protected:
     // The layers drawn over the template (the map window's courses...);
     // meanwhile the screen output device draws on this window.
     virtual void PaintLayers(QPainter &) {}
+    // PaintLayers with the screen device drawing on the painter.
+    void PaintLayersOn(QPainter &painter);
 
     void ScrollStateChanged() override;
     void InvalidateView() override;

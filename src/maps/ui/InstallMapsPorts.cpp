@@ -5,6 +5,13 @@
 #include "maps/MapLines.h"
 #include "maps/ui/LineType.h"
 #include "maps/ui/PlotrPohyb.h"
+#include "courses/CoursesPorts.h"
+#include "datastore/DataV.h"
+#include "foundation/MapWindow.h"
+#include "maps/MapsPorts.h"
+#include "maps/ui/CommentWindows.h"
+#include "maps/ui/MapForm.h"
+#include "maps/ui/ToolMap.h"
 
 namespace vesk {
 
@@ -15,6 +22,28 @@ void InstallMapsPorts()
     ResetNewLineTemplate();
     InstallMapCommentsManager();
     InstallMapLineHooks();
+    // The map window and the course-setting bar, once they exist.
+    CoursesPorts.ShowCourseInfo = [] { ShowCourseInfo(CourseBuf); };
+    CoursesPorts.ChooseToolBarCourse = [](const QString &name) {
+        if (ToolMap)
+            ToolMap->SelectCourseByName(name);
+    };
+    CoursesPorts.FillCourseList = [] {
+        if (ToolMap)
+            ToolMap->FillCourseList();
+    };
+    CoursesPorts.RefillToolBarCourses = CoursesPorts.FillCourseList;
+    CoursesPorts.MapBitmapHeight = [] {
+        const TMapForm *map = MapWindowForm();
+        return map && !map->FileName().isEmpty() ? map->BmpHeight() * map->MmPerPixel() : 0.0;
+    };
+    MapsPorts.RefreshCommentList = RefreshCommentList;
+    // The lines of a comment show while its label may.
+    MapsPorts.CommentLinesVisible = [](qint32 commentId) {
+        const TMapForm *map = MapWindowForm();
+        const TComment *c = MapCommentsManager().FindComment(commentId);
+        return !map || !c || map->CommentVisible(*c);
+    };
 }
 
 } // namespace vesk

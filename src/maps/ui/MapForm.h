@@ -1,0 +1,158 @@
+#pragma once
+// The course setter's map window: the map template with the point objects of
+// the stage, the shown courses, the map lines, the print window, the world
+// grid and the comment labels over it. One instance lives in the main
+// window's map panel from the start of the program to its end.
+#include "foundation/MapWindow.h"
+#include "maps/MapTools.h"
+#include "maps/ui/BmpView.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+namespace vesk {
+
+class TComment;
+class TCommentViewControl;
+
+class TMapForm : public TBMPViewForm, public TMapWindow, public TMapSelection {
+    Q_OBJECT
+public:
+    explicit TMapForm(QWidget *parent = nullptr);
+    ~TMapForm() override;
+
+    // --- fields
+    bool PaintEnabled = true;
+    TMapSelection SavedSelection;
+    QRect PrintWindowPixels;
+    qint32 PrintWindowGrip = 0;
+    bool ObjectDragged = false, LegDragged = false, PrintWindowChanged = false;
+    bool ShiftAlone = false;
+    qint32 BranchCycle = 1;
+    QPointer<TCommentViewControl> LastCommentLabel;
+    QStringList DrawnPoints;
+    // The frame a dragged comment label shows at its new place (window pixels).
+    QRect CommentDragFrame;
+
+    // --- the map window as the main window sees it
+    double Zoom() const override { return TBmpViewCore::Zoom(); }
+    double FitZoom() const override { return TBmpViewCore::FitZoom(); }
+    void SetZoom(double zoom) override;
+    void StartViewFrame(double zoom) override { TBMPViewForm::StartViewFrame(zoom); }
+    void ZoomToFit() override;
+    void UndoView() override;
+    void SetView(qint32 scrollX, qint32 scrollY, double zoom, bool centred) override;
+    qint32 ScrollX() const override { return HorzPosition(); }
+    qint32 ScrollY() const override { return VertPosition(); }
+    void RefreshView() override;
+    // top: the template's lower edge measured from the frame's top.
+    bool LoadBitmap(const QString &path, bool centred, double left, double top, double zoom) override;
+    void CloseBitmap() override;
+    void PlaceBitmap(double left, double top) override;
+    QString BitmapPath() const override { return FileName(); }
+    double BitmapLeft() const override { return BmpLeft(); }
+    double BitmapTop() const override { return BmpBottom(); }
+    void SetDimmed(bool dimmed) override { TBmpViewCore::SetDimmed(dimmed); }
+    void ToggleDimmed() override { TBmpViewCore::ToggleDimmed(); }
+    void SetEditMode(int mode, int pointType, int cursor) override;
+    void Deselect() override { Deselect(-1); }
+    void LocateControl(int number) override;
+    void UpdateCommentVisibility() override;
+    void ExpandAllComments() override;
+    void CollapseAllComments() override;
+
+    // --- selection
+    void SetSelection(qint32 kind, qint32 number, qint32 part, qint32 index, qint32 position, qint32 branch,
+                      qint32 record);
+    // Clears the selection; a point object or course numbered keep stays drawn
+    // as it is.
+    void Deselect(qint32 keep);
+    TMapSelection Selection() const { return *this; }
+    // The mode the bar's pressed tool stands for.
+    void ResetEditMode();
+    void SaveMapView();
+
+    // --- print window, as the settings hold it or at given window pixels
+    void DrawPrintWindow(bool fromSettings, const QRect &pixels, bool withGrips);
+    QRect PrintWindowRect() const;
+
+    // --- comments
+    void ShowComments();
+    void RemoveCommentControls();
+    void NewComment(int type, int x, int y);
+    QList<TCommentViewControl *> CommentLabels() const;
+    bool CommentVisible(const TComment &comment) const;
+
+    // Draws the course over the map at the next paint only, as the
+    // live results show a split's course.
+    void DrawCourseOnce(qint32 courseRecord);
+    qint32 CourseDrawnOnce() const { return m_onceCourse; }
+
+    // The map cursor n (1..24), the cross cursor otherwise.
+    static QCursor MapCursor(int n);
+    void SetMapCursor(int n);
+    // The number of the cursor shown, 0 the cross.
+    int CursorNo() const { return m_cursorNo; }
+
+    // A part of the map in millimetres needs painting (the window's pixels
+    // over it, with a margin).
+    void UpdateMapRect(double x1, double y1, double x2, double y2);
+    // What is drawn over the template changed inside the rectangle (window
+    // pixels). A plain update of a part of the window (a comment label that
+    // folds or moves) shows the layers as they were last drawn.
+    void UpdateLayers(const QRect &rect);
+    // The window pixels that drawing the object or course touches.
+    QRect ObjectRect(int number) const;
+    QRect CourseRect(qint32 courseRecord) const;
+    // How many times the layers were painted; a partial update paints them
+    // only inside its rectangle.
+    int PaintCount = 0;
+    QRect LastPaintRect;
+
+protected:
+    void ZoomChanged() override;
+    bool NeedsFullRepaint() const override;
+    void ViewChanged() override;
+    void PaintLayers(QPainter &painter) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void drawCourses(QPainter &painter);
+    void drawGrid(QPainter &painter);
+    void drawCommentLeaders(QPainter &painter);
+    void placeLabels();
+    void updateSelectionRect();
+
+    // The template and the layers as last drawn, and the view they were
+    // drawn for.
+    struct TLayerKey {
+        int horz = -1, vert = -1, width = 0, height = 0;
+        double zoom = 0, left = 0, bottom = 0;
+        qint64 picture = 0;
+        bool dimmed = false, shown = false;
+        bool operator==(const TLayerKey &) const = default;
+    };
+    TLayerKey layerKey() const;
+    void renderLayers();
+    void drawOverlays(QPainter &painter);
+
+    QImage m_layers;
+    TLayerKey m_layerKey;
+    bool m_layersDirty = true;
+    qint32 m_onceCourse = 0;
+    int m_cursorNo = 0;
+};
+
+// The registered map window as this floor knows it, or null.
+TMapForm *MapWindowForm();
+// Empties the ports through which the map windows reach the main window.
+void ClearMapWindowPorts();
+
+} // namespace vesk

@@ -1,0 +1,195 @@
+#include "../maps/BmpFixture.h"
+#include "MainSession.h"
+#include "TestMain.h"
+#include "courses/IofCourseXml.h"
+#include "courses/Kontroly.h"
+#include "datastore/CourseRecord.h"
+#include "foundation/VeskConfig.h"
+#include "datastore/RecordFields.h"
+#include "foundation/DebugLog.h"
+#include "maps/ui/CommentWindows.h"
+#include "maps/ui/MapForm.h"
+#include "maps/ui/ToolMap.h"
+#include "online/SplitClient.h"
+#include "platform/IniFile.h"
+#include "courses/CoursesPorts.h"
+#include "online/OnlinePorts.h"
+#include "shell/SingleInstance.h"
+#include "shell/StartUp.h"
+
+#include <QDirIterator>
+#include <QFrame>
+#include <QTabBar>
+#include <QTest>
+
+using namespace vesk;
+
+namespace {
+
+// What the debug log of this run holds so far.
+QString logText(const QString &folder)
+{
+    QString text;
+    QDirIterator it(folder, {QStringLiteral("*.LOG")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromLatin1(f.readAll());
+    }
+    return text;
+}
+
+} // namespace
+
+class TestMapWindowShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The program started on an empty event shows the map and the bar, and
+    // the map's commands come alive.
+    void startUpOnAnEmptyEvent()
+    {
+        test::TestFolders folders;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", folders.root().toUtf8());
+        QDir().mkpath(folders.userFolder());
+        {
+            IniFile ini(UserIniPath());
+            ini.WriteBool("Start", "FirstStart", false);
+            ini.WriteInteger("ToolBars", "CSBarWidth", 180);
+        }
+        TSingleInstance instance;
+        std::unique_ptr<TMainForm> form = StartProgram(QString(), instance);
+        QVERIFY(form);
+        TMapForm *map = MapWindowForm();
+        QVERIFY(map);
+        QCOMPARE(map->parentWidget(), form->Panel1());
+        QVERIFY(ToolMap && form->ToolMapReady);
+        QCOMPARE(ToolMap->parentWidget(), form->Panel2());
+        const QString log = logText(folders.userFolder());
+        QVERIFY(log.indexOf("MapForm created") >= 0);
+        QVERIFY(log.indexOf("MapForm created") < log.indexOf("TToolMap created"));
+
+        for (const char *name : {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1", "N4x1",
+                                 "Other1", "ShowCSBar1", "Movemap1", "Movecontrols1", "Addlocationbasedcomment1",
+                                 "Expandallcomments1", "Collapseallcomments1", "Comments1"})
+            QVERIFY2(form->Item(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY(!form->Item("Entire1")->isEnabled());
+        // The comment list disables its item while it is open.
+        form->Item("Comments1")->trigger();
+        QVERIFY(CommentListForm);
+        QVERIFY(!form->Item("Comments1")->isEnabled());
+        CommentListForm->close();
+        QTRY_VERIFY_WITH_TIMEOUT(form->Item("Comments1")->isEnabled(), 2000);
+
+        // Docked at the stored width; the View item hides and shows it.
+        QApplication::processEvents();
+        QCOMPARE(form->Panel2()->width(), 180);
+        QVERIFY(form->Item("ShowCSBar1")->isChecked());
+        form->Item("ShowCSBar1")->trigger();
+        QVERIFY(ToolMap->isHidden());
+        QVERIFY(!form->Item("ShowCSBar1")->isChecked());
+        QCOMPARE(form->Panel2()->width(), 5);
+        RunOptions.CourseBarWidth = 0;
+        form->Item("ShowCSBar1")->trigger();
+        QVERIFY(!ToolMap->isHidden());
+        QCOMPARE(form->Panel2()->width(), 154);
+
+        // Dragged out it floats on top, and the dock keeps 5 pixels.
+        form->Panel2UnDock();
+        QVERIFY(ToolMap->Floating && ToolMap->isWindow());
+        QVERIFY(ToolMap->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(form->Panel2()->width(), 5);
+        form->Panel2DockDrop();
+        QVERIFY(!ToolMap->Floating);
+        QCOMPARE(ToolMap->parentWidget(), form->Panel2());
+        form->Panel2UnDock();
+        // Closing the main window keeps the bar's place for the next start.
+        form->SaveOnClose = false;
+        QVERIFY(form->close());
+        {
+            IniFile ini(UserIniPath());
+            QVERIFY(ini.ReadBool("ToolBars", "CSBarFloating", false));
+            QVERIFY(ini.ReadBool("ToolBars", "CSBarOn", false));
+            QCOMPARE(ini.ReadInteger("ToolBars", "CSBarWidth", -1), ToolMap->width());
+            QCOMPARE(ini.ReadInteger("ToolBars", "CSBarHeight", -1), ToolMap->height());
+            QVERIFY(ini.ValueExists("ToolBars", "CSBarLeft") && ini.ValueExists("ToolBars", "CSBarTop"));
+        }
+
+        CloseProgram(std::move(form));
+        QVERIFY(!MapForm);
+        // The splash screen before its timer goes with the run.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!w->parent())
+                delete w;
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+
+    // Each stage keeps its zoom and scroll; the template its corner.
+    void stagesKeepTheirView()
+    {
+        test::Session s;
+        SetStageCount(3);
+        InstallPorts();
+        InstallMainWindowPorts(*s.form);
+        s.form->CreateMapWindows();
+        TMapForm *map = MapWindowForm();
+        map->resize(400, 300);
+        QDir().mkpath(GetMapsFolder());
+        const QString path = test::WriteBmp(GetMapsFolder() + "/t.bmp", test::BmpBytes(300, 300, 1000, qRgb(255, 255, 255)));
+        SetReal(EventBuf, EventField::StageMapCornerX(1), 50);
+        SetReal(EventBuf, EventField::StageMapCornerY(1), 40);
+        QVERIFY(s.form->OpenMapTemplate(path, false, false));
+        QCOMPARE(map->BitmapLeft(), 50.0);
+        QCOMPARE(map->BmpBottom(), 560.0);
+        QVERIFY(s.form->Item("Entire1")->isEnabled());
+        map->SetView(100, 200, 2, false);
+        QVERIFY(s.form->SelectStage(2, false));
+        QCOMPARE(ToolMap->tcStages->currentIndex(), 1);
+        QVERIFY(s.form->SelectStage(1, false));
+        QCOMPARE(map->Zoom(), 2.0);
+        QCOMPARE(map->HorzPosition(), 100);
+        QCOMPARE(map->VertPosition(), 200);
+        QCOMPARE(GetReal(EventBuf, EventField::StageMapCornerX(1)), 50.0);
+        QCOMPARE(GetReal(EventBuf, EventField::StageMapCornerY(1)), 40.0);
+        QCOMPARE(map->BitmapLeft(), 50.0);
+        QCOMPARE(map->BmpBottom(), 560.0);
+        // A stage beyond the event is refused, and the tab shows the current one.
+        ToolMap->tcStages->setCurrentIndex(6);
+        QVERIFY(s.boxes.texts.last().contains("3"));
+        QCOMPARE(ToolMap->tcStages->currentIndex(), 0);
+        QCOMPARE(CurrentStage, 1);
+        // The height of the picture for the IOF XML corner.
+        QCOMPARE(CoursesPorts.MapBitmapHeight(), 300.0);
+    }
+
+    // A split shown by a live-results window centres the map on its control
+    // and draws the class's course.
+    void splitShowsItsControl()
+    {
+        test::Session s;
+        InstallPorts();
+        InstallMainWindowPorts(*s.form);
+        s.form->CreateMapWindows();
+        TMapForm *map = MapWindowForm();
+        map->resize(400, 300);
+        CreatePointObject(45, 1, QString(), 200, 300);
+        ClearCourseRecord();
+        SetText(CourseBuf, CourseField::Name, 30, QStringLiteral("A"));
+        SetU16(CourseBuf, CourseField::Stage, 1);
+        AppendRecord(rkCourse);
+        const qint32 course = GetRecordId(rkCourse);
+        ClearRecord(rkClass);
+        SetText(ClassBuf, ClassField::Name, 30, QStringLiteral("H21"));
+        SetI16(ClassBuf, ClassField::CourseId(1), qint16(course));
+        AppendRecord(rkClass);
+        const qint32 cls = GetRecordId(rkClass);
+        OnlinePorts.ShowSplitOnMap(45, cls);
+        QCOMPARE(map->CourseDrawnOnce(), course);
+        QVERIFY(std::abs(map->MapToWindowX(200) - map->ClientWidth() / 2) <= 1);
+        QVERIFY(std::abs(map->MapToWindowY(300) - map->ClientHeight() / 2) <= 1);
+    }
+};
+
+VESK_TEST(TestMapWindowShell)
+#include "tst_MapWindowShell.moc"
