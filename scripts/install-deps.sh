@@ -7,6 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-l10n-tools qt6-translations-l10n
   libgl1-mesa-dev libxkbcommon-dev libicu-dev
   libsqlite3-dev sqlite3 libssl-dev
+  libpq-dev postgresql
   qtkeychain-qt6-dev
   socat libxml2-utils xsltproc fonts-liberation poppler-utils xvfb
   famfamfam-flag-png

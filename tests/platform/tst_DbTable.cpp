@@ -106,49 +106,6 @@ private slots:
         QCOMPARE((back > 0) - (back < 0), -sign);
     }
 
-    void cursorWalksIndexes()
-    {
-        TDbDatabase db("t_cursor");
-        TDbTable t;
-        makeDb(db, t, file("cursor.db"));
-        for (const char *n : {"Žák", "adam", "Čech", "Chudý", "Cyril", "Hora"})
-            add(t, 1, QString::fromUtf8(n));
-        add(t, 0, "Zed");
-        QCOMPARE(t.RowId(), 7); // the cursor stands on the appended row
-        QCOMPARE(walk(t), QStringList({"Žák", "adam", "Čech", "Chudý", "Cyril", "Hora", "Zed"}));
-        t.SetIndexName("GrpName");
-        QCOMPARE(walk(t), QStringList({"Zed", "adam", "Cyril", "Čech", "Hora", "Chudý", "Žák"}));
-        QVERIFY(t.FindKey({1, "ČECH"}));
-        QCOMPARE(t.RowId(), 3);
-        t.Prior();
-        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
-        QVERIFY(!t.FindKey({1, "Cech"}));
-        // More values than the index has fields: refused before they are read.
-        QVERIFY_THROWS_EXCEPTION(EDbError, t.FindKey({1, "Cech", 3}));
-        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril")); // a miss keeps the row
-        t.FindNearest({1, "D"});
-        QCOMPARE(t.AsString("Name"), QStringLiteral("Hora"));
-        t.FindNearest({2});
-        QVERIFY(t.Eof());
-        QCOMPARE(t.AsString("Name"), QStringLiteral("Žák"));
-        t.Last();
-        QCOMPARE(t.MoveBy(-3), -3);
-        QCOMPARE(t.AsString("Name"), QStringLiteral("Čech"));
-        QCOMPARE(t.RecordCount(), 7);
-        t.Delete();
-        QCOMPARE(t.AsString("Name"), QStringLiteral("Hora"));
-        QCOMPARE(t.RecordCount(), 6);
-        t.Edit();
-        t.SetValue("Name", "Horáček-Dlouhý"); // longer than the field
-        t.Post();
-        QVERIFY(t.FindKey({1, "horáček-dl"}));
-        t.Close();
-        // IDs of deleted rows are not given again.
-        t.Open();
-        add(t, 3, "New");
-        QCOMPARE(t.RowId(), 8);
-    }
-
     void editCollidesWithOtherWriter()
     {
         TDbDatabase db("t_lock");
@@ -238,31 +195,6 @@ private slots:
         db.EndBatch();
         QCOMPARE(calls, 1);
         sqlite3_close(other);
-    }
-
-    // A whole batch commits once at its end however long it holds the lock,
-    // or takes back all it wrote; what an enclosing batch wrote stays.
-    void wholeBatchIsAllOrNothing()
-    {
-        TDbDatabase db("t_whole");
-        TDbTable t;
-        makeDb(db, t, file("whole.db"));
-        db.BeginBatch();
-        add(t, 1, "Pass");
-        db.BeginBatch(true);
-        add(t, 2, "Card1");
-        QTest::qSleep(TDbDatabase::BatchHoldMs + 20);
-        add(t, 2, "Card2");
-        QVERIFY(db.Backend().inWrite());
-        db.EndBatch(false);
-        db.EndBatch();
-        QVERIFY(!db.Backend().inWrite());
-        QCOMPARE(walk(t), QStringList({"Pass"}));
-
-        db.BeginBatch(true);
-        add(t, 2, "Card3");
-        db.EndBatch();
-        QCOMPARE(walk(t), QStringList({"Pass", "Card3"}));
     }
 
     // A read pass walks a table many rows at a time; a change of its own

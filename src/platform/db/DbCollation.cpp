@@ -133,6 +133,28 @@ int CompareCzechNoCase(const char *a, int lenA, const char *b, int lenB)
     return primary != 0 ? primary : ComparePass(a, lenA, b, lenB, true);
 }
 
+QByteArray CzechNoCaseSortKey(const QString &text)
+{
+    // Three bytes per weight, each weight one up so that the zero separator
+    // sorts a shorter text first; the accents follow the letters.
+    const QByteArray u = text.toUtf8();
+    QByteArray key;
+    key.reserve(u.size() * 6 + 3);
+    const auto put = [&key](unsigned w) {
+        ++w;
+        key.append(char((w >> 16) & 0xFF)).append(char((w >> 8) & 0xFF)).append(char(w & 0xFF));
+    };
+    for (const bool secondary : {false, true}) {
+        Walker walk(u.constData(), int(u.size()));
+        Weight w{};
+        while (walk.next(w))
+            put(secondary ? w.secondary : w.primary);
+        if (!secondary)
+            key.append(3, '\0');
+    }
+    return key;
+}
+
 int CompareCzechNoCase(const QString &a, const QString &b)
 {
     const QByteArray x = a.toUtf8(), y = b.toUtf8();

@@ -244,6 +244,15 @@ int TDbDatabase::ClientCount() { return Connected() ? m_backend->clientCount() :
 
 IDbBackend &TDbDatabase::Backend() { return *m_backend; }
 
+void TDbDatabase::SetBackend(std::unique_ptr<IDbBackend> backend)
+{
+    Close();
+    m_shapes.clear();
+    m_closedStamp = TFileStamp();
+    m_trustReopen = false;
+    m_backend = std::move(backend);
+}
+
 // The table as the database holds it, checked once against the definition:
 // the full field set or one of the older layouts, the declared types, and
 // every index.
@@ -622,9 +631,13 @@ void TDbTable::Edit()
     const bool own = openWrite(b);
     TDbRow fresh;
     try {
-        if (!b.readRow(m_shape, m_row.id, fresh))
-            throw EDbError(TDbErrorKind::NotFound,
-                           QStringLiteral("Table %1: the record was deleted by another user").arg(m_def.name));
+        // A server locks the row itself: one that another program holds
+        // is a collision like the lock of the whole database.
+        withRetry([&] {
+            if (!b.readRow(m_shape, m_row.id, fresh))
+                throw EDbError(TDbErrorKind::NotFound,
+                               QStringLiteral("Table %1: the record was deleted by another user").arg(m_def.name));
+        });
     } catch (...) {
         if (own)
             b.rollback();

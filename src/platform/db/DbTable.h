@@ -59,6 +59,8 @@ public:
     QString CloseError() const { return m_backend->closeError(); }
 
     IDbBackend &Backend();
+    // Puts another engine behind a closed database (a server in network mode).
+    void SetBackend(std::unique_ptr<IDbBackend> backend);
     // Whole-database checks run by Open so far.
     int CheckCount() const { return m_checks; }
 

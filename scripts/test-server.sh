@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for the tests.
+#   scripts/test-server.sh start <env-file>   makes a cluster in a temporary folder, starts it on a socket
+#                                            in that folder and a free port on 127.0.0.1, and writes
+#                                            VESK_PG_HOST, VESK_PG_PORT, VESK_PG_USER, VESK_PG_DB and the
+#                                            folder into <env-file>
+#   scripts/test-server.sh stop <env-file>    stops that server by its PID and removes its folder
+# The server refuses to run as root: as root the cluster belongs to the user postgres (or nobody).
+set -euo pipefail
+
+cmd=${1:-}
+envfile=${2:-}
+if [ -z "$cmd" ] || [ -z "$envfile" ]; then
+  echo "usage: $0 start|stop <env-file>" >&2
+  exit 2
+fi
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
+  echo "no PostgreSQL server installed (Debian package postgresql)" >&2
+  exit 1
+fi
+
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u "$owner" -- "$@"
+  else
+    "$@"
+  fi
+}
+
+stop_server() {
+  local dir=$1
+  local pidfile=$dir/data/postmaster.pid
+  if [ -f "$pidfile" ]; then
+    local pid
+    pid=$(head -n 1 "$pidfile")
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -INT "$pid" 2>/dev/null || true   # fast shutdown
+      for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
+    fi
+  fi
+  case "$dir" in
+    /tmp/vesk-pg-*) rm -rf "$dir" ;;
+  esac
+}
+
+case "$cmd" in
+start)
+  if [ -f "$envfile" ]; then
+    # A server of an earlier run that was not stopped.
+    old=$(sed -n 's/^VESK_PG_DIR=//p' "$envfile")
+    [ -n "$old" ] && stop_server "$old"
+    rm -f "$envfile"
+  fi
+  owner=$(id -un)
+  if [ "$(id -u)" -eq 0 ]; then
+    owner=postgres
+    id -u postgres >/dev/null 2>&1 || owner=nobody
+  fi
+  dir=$(mktemp -d /tmp/vesk-pg-XXXXXX)
+  chmod 755 "$dir"
+  [ "$(id -u)" -eq 0 ] && chown "$owner" "$dir"
+  user=vesk
+  as_owner "$bindir/initdb" -D "$dir/data" -U "$user" -A trust -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1 || {
+    cat "$dir/initdb.log" >&2
+    rm -rf "$dir"
+    exit 1
+  }
+  started=
+  for _ in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 40000))
+    if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+        -o "-k $dir -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        start >/dev/null 2>&1; then
+      started=1
+      break
+    fi
+  done
+  if [ -z "$started" ]; then
+    cat "$dir/server.log" >&2 || true
+    stop_server "$dir"
+    exit 1
+  fi
+  {
+    echo "VESK_PG_HOST=$dir"
+    echo "VESK_PG_PORT=$port"
+    echo "VESK_PG_USER=$user"
+    echo "VESK_PG_DB=postgres"
+    echo "VESK_PG_DIR=$dir"
+  } >"$envfile"
+  echo "test server on port $port, socket in $dir (PID $(head -n 1 "$dir/data/postmaster.pid"))"
+  ;;
+stop)
+  [ -f "$envfile" ] || exit 0
+  dir=$(sed -n 's/^VESK_PG_DIR=//p' "$envfile")
+  [ -n "$dir" ] && stop_server "$dir"
+  rm -f "$envfile"
+  ;;
+*)
+  echo "usage: $0 start|stop <env-file>" >&2
+  exit 2
+  ;;
+esac

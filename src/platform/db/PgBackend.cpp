@@ -1,0 +1,1279 @@
+// The PostgreSQL engine behind the table layer, reached through libpq. Every
+// value reaches SQL as a bound parameter of a prepared statement; table,
+// field and index names come only from the program's own definitions and are
+// checked to be plain identifiers before they are quoted. The schema of an
+// event is named from a number the server hands out, never from a file name.
+//
+// Tables and fields are lower case on the server, so that the program's own
+// queries name them in any case; the list vesk_fields maps them back to the
+// program's names. A text ordered regardless of case is ordered by a key
+// column beside it that holds the text's Czech sort key.
+#include "platform/db/PgBackend.h"
+#include "platform/db/DbCollation.h"
+#include "platform/PlatformPorts.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vesk::db {
+namespace {
+
+// Session locks of this number (with the event's number) mark the programs
+// that have the event open; they go with the session, however it ends.
+constexpr int ClientsLockClass = 0x56534B;
+// Serialises the first steps of programs that open events at the same time.
+constexpr qint64 SetupLockKey = 0x56534B00;
+// A write's wait for another program's row when the caller names none.
+constexpr int UsualLockWaitMs = 1000;
+const char *const KeySuffix = "__k";
+
+QString Ident(const QString &name, bool keepCase = false)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch() || name.size() > 60)
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Invalid database name \"%1\"").arg(name));
+    return QLatin1Char('"') + (keepCase ? name : name.toLower()) + QLatin1Char('"');
+}
+
+QString SqlTable(const QString &table) { return table.toLower(); }
+QString KeyColumn(const QString &field) { return field.toLower() + QLatin1String(KeySuffix); }
+
+TDbErrorKind KindOf(const QByteArray &state)
+{
+    if (state == "55P03" || state == "40P01" || state == "40001")
+        return TDbErrorKind::Locked;
+    if (state.startsWith("08") || state.startsWith("53") || state.startsWith("57") || state.startsWith("58"))
+        return TDbErrorKind::Io;
+    if (state.startsWith("XX"))
+        return TDbErrorKind::Damaged;
+    if (state == "42P01")
+        return TDbErrorKind::NotFound;
+    return TDbErrorKind::Usage;
+}
+
+QByteArray NumberText(double v) { return QByteArray::number(v, 'g', 17); }
+
+// Parameters of one statement, all in text form.
+class Params {
+public:
+    void add(const QByteArray &v) { m_values.push_back(v); }
+    void add(qint64 v) { m_values.push_back(QByteArray::number(v)); }
+    void add(const QString &v) { m_values.push_back(v.toUtf8()); }
+    int size() const { return int(m_values.size()); }
+    const char *const *data()
+    {
+        m_ptrs.clear();
+        for (const QByteArray &v : m_values)
+            m_ptrs.push_back(v.constData());
+        return m_ptrs.data();
+    }
+
+private:
+    std::vector<QByteArray> m_values;
+    std::vector<const char *> m_ptrs;
+};
+
+class Result {
+public:
+    explicit Result(PGresult *r = nullptr) : m_r(r) {}
+    ~Result() { PQclear(m_r); }
+    Result(Result &&o) noexcept : m_r(o.m_r) { o.m_r = nullptr; }
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    PGresult *get() const { return m_r; }
+    int rows() const { return PQntuples(m_r); }
+    QString text(int row, int col) const
+    {
+        return QString::fromUtf8(PQgetvalue(m_r, row, col), PQgetlength(m_r, row, col));
+    }
+    qint64 integer(int row, int col) const { return QByteArray(PQgetvalue(m_r, row, col)).toLongLong(); }
+    bool isNull(int row, int col) const { return PQgetisnull(m_r, row, col); }
+
+private:
+    PGresult *m_r;
+};
+
+// What the back-end knows of a table on the server.
+struct TTableInfo {
+    QString sqlName;
+    QString idColumn;
+    QList<int> keyed; // shape positions of texts with a sort-key column
+};
+
+class PgBackend final : public IDbBackend, public IServerTables {
+public:
+    explicit PgBackend(const TServerSettings &s) : m_settings(s) {}
+    ~PgBackend() override { close(); }
+
+    void open(const QString &fileName, bool create, bool) override
+    {
+        close();
+        m_fileName = fileName;
+        const QFileInfo info(fileName);
+        m_eventName = info.completeBaseName();
+        m_eventPath = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+        connectServer();
+        try {
+            registerEvent();
+            setupSession();
+            if (create) {
+                if (clientCount() > 1)
+                    throw EDbError(TDbErrorKind::Locked,
+                                   QStringLiteral("Another computer has the event %1 open on the server").arg(m_eventName));
+                dropTables();
+            }
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    void close() override
+    {
+        if (m_conn) {
+            if (m_tx != Tx::None && PQstatus(m_conn) == CONNECTION_OK)
+                PQclear(PQexec(m_conn, "ROLLBACK"));
+            PQfinish(m_conn);
+        }
+        m_conn = nullptr;
+        m_tx = Tx::None;
+        m_lost = false;
+        m_readDepth = 0;
+        forgetStatements();
+    }
+
+    bool isOpen() const override { return m_conn != nullptr; }
+
+    int clientCount() override
+    {
+        ensureConnected();
+        Params p;
+        p.add(qint64(ClientsLockClass));
+        p.add(m_eventId);
+        Result r = run(QStringLiteral("clients"),
+                       "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                       "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
+                       "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' "
+                       "AND a.datname = current_database()",
+                       p);
+        return int(r.integer(0, 0));
+    }
+
+    QString checkDatabase() override
+    {
+        ensureConnected();
+        QStringList problems;
+        Params p;
+        p.add(m_schema);
+        Result triggers = run(QStringLiteral("check1"),
+                              "SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
+                              p);
+        for (int i = 0; i < triggers.rows(); ++i)
+            problems << QStringLiteral("unexpected trigger %1").arg(triggers.text(i, 0));
+        Result invalid = run(QStringLiteral("check2"),
+                             "SELECT i.relname FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+                             "JOIN pg_namespace n ON n.oid = i.relnamespace WHERE n.nspname = $1 "
+                             "AND NOT (x.indisvalid AND x.indisready)",
+                             p);
+        for (int i = 0; i < invalid.rows(); ++i)
+            problems << QStringLiteral("index %1 is not usable").arg(invalid.text(i, 0));
+        Result missing = run(QStringLiteral("check3"),
+                             "SELECT DISTINCT f.tbl FROM vesk_fields f WHERE NOT EXISTS "
+                             "(SELECT 1 FROM pg_tables t WHERE t.schemaname = $1 AND t.tablename = f.tbl)",
+                             p);
+        for (int i = 0; i < missing.rows(); ++i)
+            problems << QStringLiteral("table %1 is missing").arg(missing.text(i, 0));
+        return problems.join(QLatin1Char('\n'));
+    }
+
+    bool tableExists(const QString &table) override
+    {
+        ensureConnected();
+        Params p;
+        p.add(m_schema);
+        p.add(SqlTable(table));
+        return run(QStringLiteral("exists"), "SELECT 1 FROM pg_tables WHERE schemaname = $1 AND tablename = $2", p)
+                   .rows() > 0;
+    }
+
+    QList<TDbColumnInfo> columns(const QString &table) override
+    {
+        ensureConnected();
+        Params p;
+        p.add(m_schema);
+        p.add(SqlTable(table));
+        Result r = run(QStringLiteral("columns"),
+                       "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, a.attidentity <> '', "
+                       "f.field FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "LEFT JOIN vesk_fields f ON f.tbl = c.relname AND f.col = a.attname "
+                       "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'r' AND a.attnum > 0 "
+                       "AND NOT a.attisdropped ORDER BY a.attnum",
+                       p);
+        QList<TDbColumnInfo> result;
+        for (int i = 0; i < r.rows(); ++i) {
+            const QString column = r.text(i, 0);
+            if (column.endsWith(QLatin1String(KeySuffix)))
+                continue;
+            TDbColumnInfo c;
+            c.name = r.isNull(i, 4) ? column : r.text(i, 4);
+            c.type = TypeName(r.text(i, 1));
+            c.notNull = r.text(i, 2) == QLatin1String("t");
+            c.rowId = r.text(i, 3) == QLatin1String("t");
+            result << c;
+        }
+        return result;
+    }
+
+    QList<TDbIndexInfo> indexes(const QString &table) override
+    {
+        ensureConnected();
+        Params p;
+        p.add(m_schema);
+        p.add(SqlTable(table));
+        Result r = run(QStringLiteral("indexes"),
+                       "SELECT i.relname, a.attname, f.field, a.attidentity <> '' FROM pg_index x "
+                       "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                       "LEFT JOIN vesk_fields f ON f.tbl = t.relname AND f.col = a.attname "
+                       "WHERE n.nspname = $1 AND t.relname = $2 AND NOT x.indisprimary ORDER BY i.relname, k.ord",
+                       p);
+        QList<TDbIndexInfo> result;
+        QList<bool> lastIsId;
+        const QString prefix = table + QLatin1Char('_');
+        for (int i = 0; i < r.rows(); ++i) {
+            const QString sqlName = r.text(i, 0);
+            const QString name = sqlName.startsWith(prefix) ? sqlName.mid(prefix.size()) : sqlName;
+            if (result.isEmpty() || result.last().name != name) {
+                result << TDbIndexInfo{name, {}, false};
+                lastIsId << false;
+            }
+            const QString column = r.text(i, 1);
+            result.last().fields << (r.isNull(i, 2) ? column : r.text(i, 2));
+            result.last().caseInsensitive = result.last().caseInsensitive || column.endsWith(QLatin1String(KeySuffix));
+            lastIsId.last() = r.text(i, 3) == QLatin1String("t");
+        }
+        // The row ID closes every index so that rows of equal keys keep
+        // their order; the program's index does not name it.
+        for (int i = 0; i < result.size(); ++i)
+            if (lastIsId.at(i) && result.at(i).fields.size() > 1)
+                result[i].fields.removeLast();
+        return result;
+    }
+
+    QString columnType(const TDbFieldDef &f) const override
+    {
+        switch (f.type) {
+        case TFieldType::SmallInt: return QStringLiteral("SMALLINT");
+        case TFieldType::Integer:
+        case TFieldType::AutoInc: return QStringLiteral("INTEGER");
+        case TFieldType::Float: return QStringLiteral("DOUBLE");
+        case TFieldType::String: return f.size > 0 ? QStringLiteral("VARCHAR(%1)").arg(f.size) : QStringLiteral("TEXT");
+        }
+        return {};
+    }
+
+    void createTable(const TDbTableDef &def) override
+    {
+        ensureConnected();
+        const QString id = def.idField();
+        if (id.isEmpty())
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no ID field").arg(def.name));
+        QStringList cols;
+        QStringList keyed;
+        for (const TDbFieldDef &f : def.fields) {
+            if (f.type == TFieldType::AutoInc) {
+                cols << Ident(f.name) + QStringLiteral(" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+                continue;
+            }
+            cols << Ident(f.name) + QLatin1Char(' ') + SqlType(f) + QStringLiteral(" NOT NULL DEFAULT ") +
+                        (f.type == TFieldType::String ? QStringLiteral("''") : QStringLiteral("0"));
+            if (f.type == TFieldType::String && caseInsensitiveIn(def, f.name)) {
+                cols << Ident(KeyColumn(f.name)) + QStringLiteral(" bytea NOT NULL DEFAULT '\\x000000'::bytea");
+                keyed << f.name;
+            }
+        }
+        TDbShape shape;
+        shape.table = def.name;
+        shape.fields = def.fields;
+        shape.idField = def.fieldNo(id);
+        inOwnWrite([&] {
+            exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Ident(def.name), cols.join(QStringLiteral(", "))));
+            Params del;
+            del.add(SqlTable(def.name));
+            run(QString(), "DELETE FROM vesk_fields WHERE tbl = $1", del);
+            for (const TDbFieldDef &f : def.fields)
+                addFieldName(def.name, f.name.toLower(), f.name);
+            for (const QString &f : std::as_const(keyed))
+                addFieldName(def.name, KeyColumn(f), f);
+            for (const TDbIndexDef &ix : def.indexes)
+                createIndex(def.name, ix, shape);
+        });
+        schemaChanged();
+    }
+
+    void createIndex(const QString &table, const TDbIndexDef &ix, const TDbShape &shape) override
+    {
+        ensureConnected();
+        if (IsRowIdIndex(shape, ix))
+            return;
+        inOwnWrite([&] {
+            QStringList parts;
+            for (const QString &f : ix.fields) {
+                const TDbFieldDef *field = fieldOf(shape, f, ix);
+                if (field->type == TFieldType::String && ix.caseInsensitive)
+                    ensureKeyColumn(shape, *field);
+                parts << KeyExpr(shape, ix, f);
+            }
+            const QString idCol = Ident(shape.fields.at(shape.idField).name);
+            if (!ix.fields.contains(shape.fields.at(shape.idField).name))
+                parts << idCol;
+            exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                     .arg(Ident(table + QLatin1Char('_') + ix.name, true), Ident(table), parts.join(QStringLiteral(", "))));
+        });
+        schemaChanged();
+    }
+
+    void dropIndex(const QString &table, const QString &index) override
+    {
+        ensureConnected();
+        inOwnWrite([&] { exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Ident(table + QLatin1Char('_') + index, true))); });
+        schemaChanged();
+    }
+
+    bool seek(const TDbShape &shape, const TDbIndexDef &ix, TSeek mode, const QVariantList &key, qint64 id,
+              TDbRow &row) override
+    {
+        if ((mode == TSeek::Exact || mode == TSeek::AtOrAfter) && (key.isEmpty() || key.size() > ix.fields.size()))
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(ix.name));
+        ensureConnected();
+        enterRead();
+        const QString cacheKey = shape.table + QLatin1Char('|') + ix.name + QLatin1Char('|') +
+                                 QChar(u'0' + int(mode)) + QChar(u'0' + int(key.size()));
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            QStringList keys;
+            for (const QString &f : ix.fields)
+                keys << KeyExpr(shape, ix, f);
+            QStringList asc = keys, desc;
+            asc << idColumn(shape);
+            for (const QString &k : asc)
+                desc << k + QStringLiteral(" DESC");
+            QString where;
+            bool backwards = false;
+            switch (mode) {
+            case TSeek::First: break;
+            case TSeek::Last: backwards = true; break;
+            case TSeek::After: where = RowCompare(asc, QStringLiteral(">")); break;
+            case TSeek::Before:
+                where = RowCompare(asc, QStringLiteral("<"));
+                backwards = true;
+                break;
+            case TSeek::Exact: {
+                QStringList eq;
+                for (int i = 0; i < key.size(); ++i)
+                    eq << keys.at(i) + QStringLiteral(" = $%1").arg(i + 1);
+                where = eq.join(QStringLiteral(" AND "));
+                break;
+            }
+            case TSeek::AtOrAfter: where = RowCompare(keys.mid(0, key.size()), QStringLiteral(">=")); break;
+            }
+            sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(shape), Ident(shape.table));
+            if (!where.isEmpty())
+                sql += QStringLiteral(" WHERE ") + where;
+            sql += QStringLiteral(" ORDER BY ") + (backwards ? desc : asc).join(QStringLiteral(", ")) +
+                   QStringLiteral(" LIMIT 1");
+        }
+        Params p;
+        bindKey(p, shape, ix, key);
+        if (mode == TSeek::After || mode == TSeek::Before)
+            p.add(id);
+        Result r = run(cacheKey, sql.toUtf8(), p);
+        if (r.rows() == 0)
+            return false;
+        fetch(shape, r, 0, row);
+        return true;
+    }
+
+    bool readRow(const TDbShape &shape, qint64 id, TDbRow &row) override
+    {
+        ensureConnected();
+        enterRead();
+        const bool lock = m_tx == Tx::Write;
+        const QString cacheKey = (lock ? QStringLiteral("lock|") : QStringLiteral("read|")) + shape.table +
+                                 (lock && m_lockWaitMs == 0 ? QStringLiteral("|now") : QString());
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = $1")
+                      .arg(selectList(shape), Ident(shape.table), idColumn(shape));
+            // A row held by another program answers at once, or after the
+            // wait the write was given for a commit in progress.
+            if (lock)
+                sql += m_lockWaitMs == 0 ? QStringLiteral(" FOR UPDATE NOWAIT") : QStringLiteral(" FOR UPDATE");
+        }
+        Params p;
+        p.add(id);
+        if (!lock) {
+            Result r = run(cacheKey, sql.toUtf8(), p);
+            if (r.rows() == 0)
+                return false;
+            fetch(shape, r, 0, row);
+            return true;
+        }
+        return guarded([&] {
+            Result r = run(cacheKey, sql.toUtf8(), p);
+            if (r.rows() == 0)
+                return false;
+            fetch(shape, r, 0, row);
+            ++m_txChanges;
+            return true;
+        });
+    }
+
+    qint64 count(const TDbShape &shape) override
+    {
+        ensureConnected();
+        enterRead();
+        const QString cacheKey = QStringLiteral("count|") + shape.table;
+        Params p;
+        return run(cacheKey, QStringLiteral("SELECT count(*) FROM %1").arg(Ident(shape.table)).toUtf8(), p).integer(0, 0);
+    }
+
+    void query(const QString &sql, const QVariantList &params,
+               const std::function<void(const QVariantList &row)> &onRow) override
+    {
+        ensureConnected();
+        const QString text = sql.trimmed();
+        if (!text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || text.contains(QLatin1Char(';')))
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Only reading queries are run: %1").arg(sql));
+        enterRead();
+        // The program writes its queries with "?" for each value.
+        QString numbered;
+        int n = 0;
+        bool quoted = false;
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            if (c == QLatin1Char('?') && !quoted)
+                numbered += QStringLiteral("$%1").arg(++n);
+            else
+                numbered += c;
+        }
+        Params p;
+        for (const QVariant &v : params) {
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float: p.add(NumberText(v.toDouble())); break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Bool: p.add(v.toLongLong()); break;
+            default: p.add(v.toString());
+            }
+        }
+        const QByteArray u = numbered.toUtf8();
+        Result r(PQexecParams(m_conn, u.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
+        check(r);
+        const int columns = PQnfields(r.get());
+        QVariantList row;
+        ++m_queriesOpen;
+        const auto done = qScopeGuard([this] { --m_queriesOpen; });
+        for (int i = 0; i < r.rows(); ++i) {
+            row.clear();
+            for (int c = 0; c < columns; ++c) {
+                if (r.isNull(i, c)) {
+                    row << QVariant();
+                    continue;
+                }
+                switch (PQftype(r.get(), c)) {
+                case 20: // int8
+                case 21: // int2
+                case 23: // int4
+                    row << QVariant(r.integer(i, c));
+                    break;
+                case 16: row << QVariant(qint64(PQgetvalue(r.get(), i, c)[0] == 't')); break;
+                case 700: // float4
+                case 701: // float8
+                case 1700: // numeric
+                    row << QVariant(QByteArray(PQgetvalue(r.get(), i, c)).toDouble());
+                    break;
+                default: row << QVariant(r.text(i, c));
+                }
+            }
+            onRow(row);
+        }
+    }
+
+    void seekAfter(const TDbShape &shape, const TDbIndexDef &ix, const QVariantList &key, qint64 id, int limit,
+                   QList<TDbRow> &rows) override
+    {
+        rows.clear();
+        if (key.size() != ix.fields.size())
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(ix.name));
+        ensureConnected();
+        enterRead();
+        const QString cacheKey = shape.table + QLatin1Char('|') + ix.name + QStringLiteral("|ahead");
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            QStringList asc;
+            for (const QString &f : ix.fields)
+                asc << KeyExpr(shape, ix, f);
+            asc << idColumn(shape);
+            sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT $%5")
+                      .arg(selectList(shape), Ident(shape.table), RowCompare(asc, QStringLiteral(">")),
+                           asc.join(QStringLiteral(", ")))
+                      .arg(asc.size() + 1);
+        }
+        Params p;
+        bindKey(p, shape, ix, key);
+        p.add(id);
+        p.add(qint64(limit));
+        Result r = run(cacheKey, sql.toUtf8(), p);
+        for (int i = 0; i < r.rows(); ++i) {
+            rows.append(TDbRow());
+            fetch(shape, r, i, rows.last());
+        }
+    }
+
+    void beginRead(int readHoldMs) override
+    {
+        if (m_readDepth++ == 0)
+            m_readHoldMs = readHoldMs;
+    }
+
+    void endRead() override
+    {
+        if (m_readDepth == 0 || --m_readDepth > 0)
+            return;
+        leaveRead();
+    }
+
+    bool inRead() const override { return m_readDepth > 0; }
+    qint64 ownChanges() const override { return m_changes; }
+
+    void beginWrite(int lockWaitMs) override
+    {
+        ensureConnected();
+        leaveRead();
+        m_lockWaitMs = lockWaitMs < 0 ? UsualLockWaitMs : lockWaitMs;
+        // lock_timeout 0 would wait for ever: no wait is the shortest one.
+        const int timeout = std::max(m_lockWaitMs, 1);
+        if (timeout != m_lockTimeoutSet) {
+            Params p;
+            p.add(QByteArray::number(timeout) + "ms");
+            run(QStringLiteral("timeout"), "SELECT set_config('lock_timeout', $1, false)", p);
+            m_lockTimeoutSet = timeout;
+        }
+        exec("BEGIN");
+        m_tx = Tx::Write;
+        m_txChanges = 0;
+        m_aborted = false;
+        m_idSync.clear();
+    }
+
+    bool inWrite() const override { return m_tx == Tx::Write; }
+
+    void commit() override
+    {
+        if (m_tx != Tx::Write)
+            return;
+        if (m_lost || m_aborted) {
+            // Nothing of the transaction reached the server.
+            const bool lost = m_lost;
+            rollback();
+            throw EDbError(lost ? TDbErrorKind::Io : TDbErrorKind::Usage,
+                           lost ? QString::fromLatin1(ServerUnreachableText) + m_lostText
+                                : QStringLiteral("An earlier change of this transaction failed; nothing was stored"));
+        }
+        try {
+            for (const QString &table : std::as_const(m_idSync))
+                syncIdentity(table);
+            exec("COMMIT");
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        m_tx = Tx::None;
+    }
+
+    void rollback() override
+    {
+        if (m_tx == Tx::None)
+            return;
+        if (m_conn && !m_lost && PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        m_tx = Tx::None;
+        m_aborted = false;
+        m_idSync.clear();
+    }
+
+    qint64 insert(const TDbShape &shape, const TDbRow &row) override
+    {
+        ensureConnected();
+        const bool withId = row.id != 0;
+        const TTableInfo &t = info(shape);
+        const QString cacheKey = (withId ? QStringLiteral("insert+|") : QStringLiteral("insert|")) + shape.table;
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            QStringList names, marks;
+            for (int i = 0; i < shape.fields.size(); ++i) {
+                if (i == shape.idField && !withId)
+                    continue;
+                names << Ident(shape.fields.at(i).name);
+                marks << QStringLiteral("$%1").arg(marks.size() + 1);
+            }
+            for (int i : t.keyed) {
+                names << Ident(KeyColumn(shape.fields.at(i).name));
+                marks << QStringLiteral("$%1").arg(marks.size() + 1);
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                      .arg(Ident(shape.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                           t.idColumn);
+        }
+        Params p;
+        for (int i = 0; i < shape.fields.size(); ++i) {
+            if (i == shape.idField)
+                withId ? p.add(row.id) : void();
+            else
+                bindField(p, shape.fields.at(i), row.values.value(i));
+        }
+        bindKeys(p, shape, t, row);
+        Result r = run(cacheKey, sql.toUtf8(), p);
+        ++m_changes;
+        ++m_txChanges;
+        if (withId) {
+            m_idSync.insert(shape.table);
+            m_idColumns.insert(shape.table, shape.fields.at(shape.idField).name);
+        }
+        return r.integer(0, 0);
+    }
+
+    void update(const TDbShape &shape, const TDbRow &row) override
+    {
+        ensureConnected();
+        const TTableInfo &t = info(shape);
+        const QString cacheKey = QStringLiteral("update|") + shape.table;
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            QStringList sets;
+            for (int i = 0; i < shape.fields.size(); ++i)
+                if (i != shape.idField)
+                    sets << Ident(shape.fields.at(i).name) + QStringLiteral(" = $%1").arg(sets.size() + 1);
+            for (int i : t.keyed)
+                sets << Ident(KeyColumn(shape.fields.at(i).name)) + QStringLiteral(" = $%1").arg(sets.size() + 1);
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = $%4")
+                      .arg(Ident(shape.table), sets.join(QStringLiteral(", ")), t.idColumn)
+                      .arg(sets.size() + 1);
+        }
+        Params p;
+        for (int i = 0; i < shape.fields.size(); ++i)
+            if (i != shape.idField)
+                bindField(p, shape.fields.at(i), row.values.value(i));
+        bindKeys(p, shape, t, row);
+        p.add(row.id);
+        guarded([&] {
+            run(cacheKey, sql.toUtf8(), p);
+            return true;
+        });
+        ++m_changes;
+        ++m_txChanges;
+    }
+
+    void remove(const TDbShape &shape, qint64 id) override
+    {
+        ensureConnected();
+        const QString cacheKey = QStringLiteral("delete|") + shape.table;
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = $1").arg(Ident(shape.table), idColumn(shape));
+        Params p;
+        p.add(id);
+        guarded([&] {
+            run(cacheKey, sql.toUtf8(), p);
+            return true;
+        });
+        ++m_changes;
+        ++m_txChanges;
+    }
+
+    QString closeError() const override { return {}; }
+
+    // IServerTables
+    QString fileStamp() override
+    {
+        ensureConnected();
+        Params p;
+        p.add(m_eventId);
+        Result r = run(QStringLiteral("stamp"), "SELECT stamp FROM vesklan.events WHERE id = $1", p);
+        return r.rows() ? r.text(0, 0) : QString();
+    }
+
+    void setFileStamp(const QString &stamp) override
+    {
+        ensureConnected();
+        Params p;
+        p.add(stamp);
+        p.add(m_eventId);
+        run(QStringLiteral("setstamp"), "UPDATE vesklan.events SET stamp = $1 WHERE id = $2", p);
+    }
+
+    void dropTables() override
+    {
+        ensureConnected();
+        inOwnWrite([&] {
+            exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(Ident(m_schema)));
+            createSchema();
+        });
+        schemaChanged();
+    }
+
+    QString schemaName() const override { return m_schema; }
+
+private:
+    enum class Tx { None, Read, Write };
+
+    static QString TypeName(const QString &pgType)
+    {
+        if (pgType == QLatin1String("smallint"))
+            return QStringLiteral("SMALLINT");
+        if (pgType == QLatin1String("integer"))
+            return QStringLiteral("INTEGER");
+        if (pgType == QLatin1String("double precision"))
+            return QStringLiteral("DOUBLE");
+        if (pgType == QLatin1String("text"))
+            return QStringLiteral("TEXT");
+        static const QRegularExpression varchar(QStringLiteral("^character varying\\((\\d+)\\)$"));
+        const auto m = varchar.match(pgType);
+        if (m.hasMatch())
+            return QStringLiteral("VARCHAR(%1)").arg(m.captured(1));
+        return pgType.toUpper();
+    }
+
+    static QString SqlType(const TDbFieldDef &f)
+    {
+        switch (f.type) {
+        case TFieldType::SmallInt: return QStringLiteral("smallint");
+        case TFieldType::Integer:
+        case TFieldType::AutoInc: return QStringLiteral("integer");
+        case TFieldType::Float: return QStringLiteral("double precision");
+        case TFieldType::String: return f.size > 0 ? QStringLiteral("varchar(%1)").arg(f.size) : QStringLiteral("text");
+        }
+        return {};
+    }
+
+    static bool caseInsensitiveIn(const TDbTableDef &def, const QString &field)
+    {
+        for (const TDbIndexDef &ix : def.indexes)
+            if (ix.caseInsensitive && ix.fields.contains(field))
+                return true;
+        return false;
+    }
+
+    static bool IsRowIdIndex(const TDbShape &shape, const TDbIndexDef &ix)
+    {
+        return ix.fields.size() == 1 && shape.idField >= 0 && shape.fields.at(shape.idField).name == ix.fields.at(0);
+    }
+
+    static const TDbFieldDef *fieldOf(const TDbShape &shape, const QString &field, const TDbIndexDef &ix)
+    {
+        for (const TDbFieldDef &f : shape.fields)
+            if (f.name == field)
+                return &f;
+        throw EDbError(TDbErrorKind::Schema, QStringLiteral("Index %1 names the missing field %2 of table %3")
+                                                 .arg(ix.name, field, shape.table));
+    }
+
+    static QString idColumn(const TDbShape &shape)
+    {
+        if (shape.idField < 0)
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no ID field").arg(shape.table));
+        return Ident(shape.fields.at(shape.idField).name);
+    }
+
+    // Texts ordered regardless of case go by their sort key, the others by
+    // their bytes, as on a single computer.
+    static QString KeyExpr(const TDbShape &shape, const TDbIndexDef &ix, const QString &field)
+    {
+        const TDbFieldDef *f = fieldOf(shape, field, ix);
+        if (f->type == TFieldType::String)
+            return ix.caseInsensitive ? Ident(KeyColumn(f->name)) : Ident(f->name) + QStringLiteral(" COLLATE \"C\"");
+        return Ident(f->name);
+    }
+
+    static QString RowCompare(const QStringList &exprs, const QString &op)
+    {
+        QStringList marks;
+        for (int i = 0; i < exprs.size(); ++i)
+            marks << QStringLiteral("$%1").arg(i + 1);
+        return QStringLiteral("(%1) %2 (%3)").arg(exprs.join(QStringLiteral(", ")), op, marks.join(QStringLiteral(", ")));
+    }
+
+    static QString selectList(const TDbShape &shape)
+    {
+        QStringList cols{idColumn(shape)};
+        for (const TDbFieldDef &f : shape.fields)
+            cols << Ident(f.name);
+        return cols.join(QStringLiteral(", "));
+    }
+
+    static QString Trimmed(const TDbFieldDef &f, const QVariant &v)
+    {
+        const QString s = v.toString();
+        return f.size > 0 && s.size() > f.size ? s.left(f.size) : s;
+    }
+
+    static QByteArray SortKeyText(const QString &text) { return "\\x" + CzechNoCaseSortKey(text).toHex(); }
+
+    static void bindField(Params &p, const TDbFieldDef &f, const QVariant &v)
+    {
+        switch (f.type) {
+        case TFieldType::Float: p.add(NumberText(v.toDouble())); break;
+        case TFieldType::String: p.add(Trimmed(f, v)); break;
+        default: p.add(v.toLongLong()); break;
+        }
+    }
+
+    static void bindKeys(Params &p, const TDbShape &shape, const TTableInfo &t, const TDbRow &row)
+    {
+        for (int i : t.keyed)
+            p.add(SortKeyText(Trimmed(shape.fields.at(i), row.values.value(i))));
+    }
+
+    static void bindKey(Params &p, const TDbShape &shape, const TDbIndexDef &ix, const QVariantList &key)
+    {
+        for (int i = 0; i < key.size(); ++i) {
+            const TDbFieldDef *f = fieldOf(shape, ix.fields.at(i), ix);
+            const QVariant &v = key.at(i);
+            if (f->type == TFieldType::String)
+                ix.caseInsensitive ? p.add(SortKeyText(v.toString())) : p.add(v.toString());
+            else if (f->type == TFieldType::Float)
+                p.add(NumberText(v.toDouble()));
+            else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                p.add(NumberText(v.toDouble())); // a whole-number field compared with a fraction
+            else
+                p.add(v.toLongLong());
+        }
+    }
+
+    static void fetch(const TDbShape &shape, const Result &r, int i, TDbRow &row)
+    {
+        row.id = r.integer(i, 0);
+        row.values.resize(shape.fields.size());
+        for (int f = 0; f < shape.fields.size(); ++f) {
+            const int c = f + 1;
+            switch (shape.fields.at(f).type) {
+            case TFieldType::Float: row.values[f] = QByteArray(PQgetvalue(r.get(), i, c)).toDouble(); break;
+            case TFieldType::String: row.values[f] = r.text(i, c); break;
+            default: row.values[f] = r.integer(i, c); break;
+            }
+        }
+    }
+
+    const TTableInfo &info(const TDbShape &shape)
+    {
+        auto it = m_tables.constFind(shape.table);
+        if (it != m_tables.constEnd())
+            return *it;
+        TTableInfo t;
+        t.sqlName = SqlTable(shape.table);
+        t.idColumn = idColumn(shape);
+        Params p;
+        p.add(m_schema);
+        p.add(t.sqlName);
+        Result r = run(QStringLiteral("keyed"),
+                       "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 "
+                       "AND a.attnum > 0 AND NOT a.attisdropped",
+                       p);
+        QSet<QString> columns;
+        for (int i = 0; i < r.rows(); ++i)
+            columns.insert(r.text(i, 0));
+        for (int i = 0; i < shape.fields.size(); ++i)
+            if (shape.fields.at(i).type == TFieldType::String && columns.contains(KeyColumn(shape.fields.at(i).name)))
+                t.keyed << i;
+        return *m_tables.insert(shape.table, t);
+    }
+
+    // A text index on a table made without the text's key column: the
+    // column is added and filled.
+    void ensureKeyColumn(const TDbShape &shape, const TDbFieldDef &f)
+    {
+        Params p;
+        p.add(m_schema);
+        p.add(SqlTable(shape.table));
+        p.add(KeyColumn(f.name));
+        if (run(QStringLiteral("haskey"),
+                "SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n "
+                "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 AND a.attname = $3 "
+                "AND NOT a.attisdropped",
+                p)
+                .rows() > 0)
+            return;
+        exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 bytea NOT NULL DEFAULT '\\x000000'::bytea")
+                 .arg(Ident(shape.table), Ident(KeyColumn(f.name))));
+        addFieldName(shape.table, KeyColumn(f.name), f.name);
+        Params none;
+        Result rows(PQexecParams(m_conn,
+                                 QStringLiteral("SELECT %1, %2 FROM %3")
+                                     .arg(idColumn(shape), Ident(f.name), Ident(shape.table))
+                                     .toUtf8()
+                                     .constData(),
+                                 0, nullptr, nullptr, nullptr, nullptr, 0));
+        check(rows);
+        const QByteArray set = QStringLiteral("UPDATE %1 SET %2 = $1 WHERE %3 = $2")
+                                   .arg(Ident(shape.table), Ident(KeyColumn(f.name)), idColumn(shape))
+                                   .toUtf8();
+        for (int i = 0; i < rows.rows(); ++i) {
+            Params u;
+            u.add(SortKeyText(rows.text(i, 1)));
+            u.add(rows.integer(i, 0));
+            run(QString(), set, u);
+        }
+        schemaChanged();
+    }
+
+    void addFieldName(const QString &table, const QString &column, const QString &field)
+    {
+        Params p;
+        p.add(SqlTable(table));
+        p.add(column);
+        p.add(field);
+        run(QStringLiteral("fieldname"),
+            "INSERT INTO vesk_fields (tbl, col, field) VALUES ($1, $2, $3) "
+            "ON CONFLICT (tbl, col) DO UPDATE SET field = EXCLUDED.field",
+            p);
+    }
+
+    // Rows copied in with their IDs: the engine numbers new rows after them.
+    void syncIdentity(const QString &table)
+    {
+        const QString id = m_idColumns.value(table);
+        Params p;
+        p.add(m_schema + QLatin1Char('.') + SqlTable(table));
+        p.add(id);
+        run(QString(),
+            QStringLiteral("SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence($1, $2) AS s, "
+                           "(SELECT max(%1) FROM %2) AS m) q WHERE m IS NOT NULL AND m >= nextval(s)")
+                .arg(Ident(id), Ident(table))
+                .toUtf8(),
+            p);
+    }
+
+    // Runs DDL in a transaction of its own unless one is open.
+    template <typename F>
+    void inOwnWrite(F &&work)
+    {
+        const bool own = m_tx != Tx::Write;
+        if (own) {
+            leaveRead();
+            exec("BEGIN");
+            m_tx = Tx::Write;
+            m_txChanges = 0;
+            m_aborted = false;
+        }
+        try {
+            work();
+            if (own) {
+                exec("COMMIT");
+                m_tx = Tx::None;
+            }
+        } catch (...) {
+            if (own)
+                rollback();
+            throw;
+        }
+        ++m_changes;
+    }
+
+    // A statement inside a write that may meet another program's row: when
+    // it fails, what the transaction did before stays (and a transaction
+    // that did nothing yet starts afresh).
+    template <typename F>
+    bool guarded(F &&work)
+    {
+        if (m_tx != Tx::Write)
+            return work();
+        const bool savepoint = m_txChanges > 0;
+        if (savepoint)
+            exec("SAVEPOINT vesk_change");
+        try {
+            return work();
+        } catch (const EDbError &e) {
+            if (m_lost)
+                throw;
+            if (savepoint) {
+                exec("ROLLBACK TO SAVEPOINT vesk_change");
+            } else {
+                exec("ROLLBACK");
+                exec("BEGIN");
+            }
+            m_aborted = false;
+            if (e.kind() == TDbErrorKind::Locked && PlatformPorts.OnLockWait)
+                PlatformPorts.OnLockWait(m_lockWaitMs);
+            throw;
+        }
+    }
+
+    void connectServer()
+    {
+        // Only given settings go to libpq; the rest are its own defaults.
+        std::vector<QByteArray> keys, values;
+        const auto put = [&](const char *k, const QString &v) {
+            if (v.isEmpty())
+                return;
+            keys.emplace_back(k);
+            values.push_back(v.toUtf8());
+        };
+        put("host", m_settings.Server);
+        put("port", m_settings.Port > 0 ? QString::number(m_settings.Port) : QString());
+        put("dbname", m_settings.DbName);
+        put("user", m_settings.User);
+        put("password", m_settings.Password);
+        put("application_name", QStringLiteral("vesklan"));
+        put("connect_timeout", QStringLiteral("5"));
+        put("client_encoding", QStringLiteral("UTF8"));
+        std::vector<const char *> k, v;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            k.push_back(keys[i].constData());
+            v.push_back(values[i].constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+            const QString why = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + why);
+        }
+        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    }
+
+    // Finds the event in the server's list, or adds it; an event of the same
+    // name from another place is refused.
+    void registerEvent()
+    {
+        exec("BEGIN");
+        m_tx = Tx::Write;
+        try {
+            Params lock;
+            lock.add(SetupLockKey);
+            run(QString(), "SELECT pg_advisory_xact_lock($1)", lock);
+            exec("CREATE SCHEMA IF NOT EXISTS vesklan");
+            exec("CREATE TABLE IF NOT EXISTS vesklan.events (id serial PRIMARY KEY, name text NOT NULL UNIQUE, "
+                 "path text NOT NULL, stamp text NOT NULL DEFAULT '')");
+            Params byName;
+            byName.add(m_eventName);
+            Result found = run(QString(), "SELECT id, path FROM vesklan.events WHERE name = $1", byName);
+            if (found.rows() == 0) {
+                Params add;
+                add.add(m_eventName);
+                add.add(m_eventPath);
+                m_eventId = run(QString(), "INSERT INTO vesklan.events (name, path) VALUES ($1, $2) RETURNING id", add)
+                                .integer(0, 0);
+            } else if (found.text(0, 1) != m_eventPath) {
+                throw EDbError(TDbErrorKind::Schema,
+                               QStringLiteral("The server holds another event named %1 (%2); rename this event file or "
+                                              "remove that event from the server")
+                                   .arg(m_eventName, found.text(0, 1)));
+            } else {
+                m_eventId = found.integer(0, 0);
+            }
+            m_schema = QStringLiteral("vesklan_e%1").arg(m_eventId);
+            Params schema;
+            schema.add(m_schema);
+            if (run(QString(), "SELECT 1 FROM pg_namespace WHERE nspname = $1", schema).rows() == 0)
+                createSchema();
+            exec("COMMIT");
+            m_tx = Tx::None;
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    void createSchema()
+    {
+        exec(QStringLiteral("CREATE SCHEMA %1").arg(Ident(m_schema)));
+        exec(QStringLiteral("CREATE TABLE %1.vesk_fields (tbl text NOT NULL, col text NOT NULL, field text NOT NULL, "
+                            "PRIMARY KEY (tbl, col))")
+                 .arg(Ident(m_schema)));
+    }
+
+    // What every new session needs: the event's schema, and the mark that
+    // this program has the event open.
+    void setupSession()
+    {
+        forgetStatements();
+        Params path;
+        path.add(m_schema);
+        run(QString(), "SELECT set_config('search_path', $1, false)", path);
+        Params mark;
+        mark.add(qint64(ClientsLockClass));
+        mark.add(m_eventId);
+        run(QString(), "SELECT pg_advisory_lock_shared($1::int4, $2::int4)", mark);
+    }
+
+    void forgetStatements()
+    {
+        m_statements.clear();
+        m_tables.clear();
+        m_lockTimeoutSet = -1;
+    }
+
+    void schemaChanged()
+    {
+        ++m_changes;
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_statements.clear();
+        m_tables.clear();
+    }
+
+    // Before each call: a connection lost outside a transaction is made
+    // again; one lost inside stays lost until the transaction is given up,
+    // so that no part of it is written alone.
+    void ensureConnected()
+    {
+        if (!m_conn)
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("The event's database is not open"));
+        if (m_lost && m_tx != Tx::None)
+            throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
+        if (!m_lost && PQstatus(m_conn) == CONNECTION_OK)
+            return;
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            m_lostText = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            m_lost = true;
+            throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
+        }
+        m_lost = false;
+        m_tx = Tx::None;
+        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        setupSession();
+    }
+
+    [[noreturn]] void fail(PGresult *r)
+    {
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            m_lost = true;
+            m_lostText = message;
+            if (m_tx == Tx::Read)
+                m_tx = Tx::None;
+            m_statements.clear();
+            throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + message);
+        }
+        if (m_tx != Tx::None)
+            m_aborted = true;
+        const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+        throw EDbError(KindOf(state), message);
+    }
+
+    void check(const Result &r)
+    {
+        const ExecStatusType s = r.get() ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+            fail(r.get());
+    }
+
+    void exec(const char *sql)
+    {
+        Result r(PQexec(m_conn, sql));
+        check(r);
+    }
+    void exec(const QString &sql) { exec(sql.toUtf8().constData()); }
+
+    // A statement prepared once per session under its key (none: run once).
+    Result run(const QString &key, const QByteArray &sql, Params &p)
+    {
+        if (key.isEmpty()) {
+            Result r(PQexecParams(m_conn, sql.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
+            check(r);
+            return r;
+        }
+        auto it = m_statements.constFind(key);
+        if (it == m_statements.constEnd()) {
+            if (sql.isEmpty())
+                throw EDbError(TDbErrorKind::Usage, QStringLiteral("No statement for %1").arg(key));
+            const QByteArray name = "v" + QByteArray::number(++m_statementNo);
+            Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr));
+            check(prepared);
+            it = m_statements.insert(key, name);
+        }
+        Result r(PQexecPrepared(m_conn, it->constData(), p.size(), p.data(), nullptr, nullptr, 0));
+        check(r);
+        return r;
+    }
+    Result run(const QString &key, const char *sql, Params &p) { return run(key, QByteArray(sql), p); }
+
+    // Before a read of a pass: one state of the database, taken anew when
+    // none is held or it has been held long enough.
+    void enterRead()
+    {
+        if (m_readDepth == 0 || m_tx == Tx::Write)
+            return;
+        if (m_tx == Tx::Read && m_queriesOpen == 0 && m_readHeld.elapsed() >= m_readHoldMs)
+            leaveRead();
+        if (m_tx != Tx::None)
+            return;
+        exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        m_tx = Tx::Read;
+        m_readHeld.start();
+    }
+
+    void leaveRead()
+    {
+        if (m_tx != Tx::Read)
+            return;
+        m_tx = Tx::None;
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn, "COMMIT"));
+    }
+
+    TServerSettings m_settings;
+    PGconn *m_conn = nullptr;
+    QString m_fileName;
+    QString m_eventName;
+    QString m_eventPath;
+    qint64 m_eventId = 0;
+    QString m_schema;
+    QHash<QString, QByteArray> m_statements;
+    int m_statementNo = 0;
+    QHash<QString, TTableInfo> m_tables;
+    QHash<QString, QString> m_idColumns;
+    QSet<QString> m_idSync;
+    Tx m_tx = Tx::None;
+    bool m_aborted = false;
+    bool m_lost = false;
+    QString m_lostText;
+    int m_txChanges = 0;
+    int m_lockWaitMs = UsualLockWaitMs;
+    int m_lockTimeoutSet = -1;
+    qint64 m_changes = 0;
+    int m_readDepth = 0;
+    int m_queriesOpen = 0;
+    int m_readHoldMs = 0;
+    QElapsedTimer m_readHeld;
+};
+
+} // namespace
+
+std::unique_ptr<IDbBackend> MakePgBackend(const TServerSettings &settings)
+{
+    return std::make_unique<PgBackend>(settings);
+}
+
+IServerTables *ServerTablesOf(IDbBackend &backend) { return dynamic_cast<IServerTables *>(&backend); }
+
+} // namespace vesk::db

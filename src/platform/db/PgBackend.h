@@ -1,0 +1,38 @@
+#pragma once
+// The event's tables on a PostgreSQL server, for several computers on one
+// event. Each event has a schema of its own, found by the event file's name
+// in a list the server keeps; a row another program holds answers Locked.
+#include "platform/db/DbBackend.h"
+
+namespace vesk::db {
+
+struct TServerSettings {
+    QString Server; // host name, address or the folder of the server's socket
+    int Port = 0;   // 0: the server's usual port
+    QString DbName;
+    QString User;
+    QString Password; // never written anywhere
+};
+
+// What the server keeps of the event's database file on the shared folder:
+// its state when its rows were last copied in or out.
+class IServerTables {
+public:
+    virtual ~IServerTables() = default;
+    virtual QString fileStamp() = 0;
+    virtual void setFileStamp(const QString &stamp) = 0;
+    // Removes every table of the event from the server.
+    virtual void dropTables() = 0;
+    // The event's name and schema on the server, for messages.
+    virtual QString schemaName() const = 0;
+};
+
+// Opened with the event's database file name; the schema is named after it.
+std::unique_ptr<IDbBackend> MakePgBackend(const TServerSettings &settings);
+// The server side of a back-end, or null for a file database.
+IServerTables *ServerTablesOf(IDbBackend &backend);
+
+// The first words of every error that a lost connection raises.
+inline constexpr const char *ServerUnreachableText = "The event's database server cannot be reached: ";
+
+} // namespace vesk::db

@@ -1,0 +1,86 @@
+#pragma once
+// The database server of the tests: the one scripts/test-server.sh started,
+// named by the file in VESK_TEST_SERVER. Tests that need it skip without it.
+#include "platform/db/PgBackend.h"
+
+#include <QFile>
+#include <QTest>
+#include <libpq-fe.h>
+
+#include <optional>
+
+namespace vesk::test {
+
+inline std::optional<db::TServerSettings> TestServer()
+{
+    const QByteArray path = qgetenv("VESK_TEST_SERVER");
+    QFile file(QString::fromLocal8Bit(path));
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    db::TServerSettings s;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
+        if (key == "VESK_PG_HOST")
+            s.Server = QString::fromLocal8Bit(value);
+        else if (key == "VESK_PG_PORT")
+            s.Port = value.toInt();
+        else if (key == "VESK_PG_USER")
+            s.User = QString::fromLocal8Bit(value);
+        else if (key == "VESK_PG_DB")
+            s.DbName = QString::fromLocal8Bit(value);
+    }
+    if (s.Server.isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+#define VESK_REQUIRE_SERVER(settings)                                                                          \
+    const std::optional<::vesk::db::TServerSettings> settings = ::vesk::test::TestServer();                    \
+    if (!settings)                                                                                             \
+        QSKIP("no database server given (VESK_TEST_SERVER names the file of scripts/test-server.sh)");
+
+// A bare connection of another program, in the event's schema.
+class ServerConnection {
+public:
+    ServerConnection(const db::TServerSettings &s, const QString &schema)
+    {
+        const QByteArray host = s.Server.toUtf8(), port = QByteArray::number(s.Port), user = s.User.toUtf8(),
+                         dbName = s.DbName.toUtf8();
+        const char *keys[] = {"host", "port", "user", "dbname", nullptr};
+        const char *values[] = {host.constData(), port.constData(), user.constData(), dbName.constData(), nullptr};
+        m_conn = PQconnectdbParams(keys, values, 0);
+        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        if (!schema.isEmpty())
+            exec("SELECT set_config('search_path', $1, false)", {schema});
+    }
+    ~ServerConnection() { PQfinish(m_conn); }
+    ServerConnection(const ServerConnection &) = delete;
+    ServerConnection &operator=(const ServerConnection &) = delete;
+    bool ok() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    int pid() const { return PQbackendPID(m_conn); }
+    // Runs one statement; the first value of its first row, or "" (and
+    // false in ok) on failure.
+    QString exec(const char *sql, const QStringList &params = {}, bool *ok = nullptr)
+    {
+        std::vector<QByteArray> values;
+        std::vector<const char *> ptrs;
+        for (const QString &p : params)
+            values.push_back(p.toUtf8());
+        for (const QByteArray &v : values)
+            ptrs.push_back(v.constData());
+        PGresult *r = PQexecParams(m_conn, sql, int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        const bool good = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (ok)
+            *ok = good;
+        const QString first = good && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        return first;
+    }
+
+private:
+    PGconn *m_conn = nullptr;
+};
+
+} // namespace vesk::test

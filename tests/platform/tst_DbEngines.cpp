@@ -1,0 +1,470 @@
+// The table layer on both engines: the database file of one computer and
+// the server of several. Each case runs on each engine.
+#include "TestMain.h"
+#include "TestServer.h"
+#include "platform/db/DbCollation.h"
+#include "platform/db/DbTable.h"
+#include "platform/db/PgBackend.h"
+#include "platform/PlatformPorts.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace vesk::db;
+using vesk::test::ServerConnection;
+
+namespace {
+
+TDbTableDef PeopleDef()
+{
+    TDbTableDef d;
+    d.name = QStringLiteral("PEOPLE");
+    d.fields = {{"Grp", TFieldType::SmallInt, 0, false},
+                {"Id", TFieldType::AutoInc, 0, true},
+                {"Name", TFieldType::String, 10, false},
+                {"Score", TFieldType::Float, 0, false}};
+    d.indexes = {{"id_primary", {"Id"}, true, false}, {"GrpName", {"Grp", "Name"}, false, true}};
+    return d;
+}
+
+void add(TDbTable &t, int grp, const QString &name, double score = 0)
+{
+    t.Append();
+    t.SetValue("Grp", grp);
+    t.SetValue("Name", name);
+    t.SetValue("Score", score);
+    t.Post();
+}
+
+QStringList walk(TDbTable &t)
+{
+    QStringList names;
+    for (t.First(); !t.Eof(); t.Next())
+        names << t.AsString("Name");
+    return names;
+}
+
+// Another program that holds one row of PEOPLE: on the server a row lock,
+// in the file the lock of the whole database.
+class RowHolder {
+public:
+    RowHolder(const std::optional<TServerSettings> &server, TDbDatabase &db)
+    {
+        if (server) {
+            m_server.emplace(*server, ServerTablesOf(db.Backend())->schemaName());
+        } else {
+            sqlite3_open(QFile::encodeName(db.FileName()).constData(), &m_file);
+        }
+    }
+    ~RowHolder()
+    {
+        release();
+        if (m_file)
+            sqlite3_close(m_file);
+    }
+    bool hold(qint64 id)
+    {
+        if (m_server) {
+            bool ok = false;
+            m_server->exec("BEGIN");
+            m_server->exec("SELECT 1 FROM people WHERE id = $1 FOR UPDATE", {QString::number(id)}, &ok);
+            return ok;
+        }
+        return sqlite3_exec(m_file, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    void release()
+    {
+        if (m_server)
+            m_server->exec("ROLLBACK");
+        else if (m_file)
+            sqlite3_exec(m_file, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+private:
+    std::optional<ServerConnection> m_server;
+    sqlite3 *m_file = nullptr;
+};
+
+} // namespace
+
+class TestDbEngines : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::optional<TServerSettings> m_server;
+
+    // A database of its own for each case: on the server an event of its own.
+    QString fileFor(const char *name) const
+    {
+        return m_dir.filePath(QStringLiteral("%1_%2_%3.abs")
+                                  .arg(QFileInfo(m_dir.path()).fileName().remove(QLatin1Char('-')), QLatin1String(name),
+                                       m_server ? QStringLiteral("s") : QStringLiteral("f")));
+    }
+    TDbDatabase::BackendFactory factory() const
+    {
+        if (!m_server)
+            return MakeSqliteBackend;
+        const TServerSettings s = *m_server;
+        return [s] { return MakePgBackend(s); };
+    }
+    void makeDb(TDbDatabase &db, TDbTable &t, const char *name)
+    {
+        db.SetFileName(fileFor(name));
+        db.SetMultiUser(m_server.has_value());
+        db.CreateDatabase();
+        t.SetDatabaseName(db.DatabaseName());
+        t.Definition() = PeopleDef();
+        t.CreateTable();
+        t.Open();
+    }
+    // Opens the same database as another program would.
+    std::unique_ptr<TDbDatabase> join(const TDbDatabase &db, const char *name)
+    {
+        auto other = std::make_unique<TDbDatabase>(QLatin1String(name), factory());
+        other->SetFileName(db.FileName());
+        other->SetMultiUser(m_server.has_value());
+        other->Open();
+        return other;
+    }
+    static void engines()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
+    // Picks the engine of the row; false when the server is not given.
+    bool useEngine()
+    {
+        QFETCH(bool, server);
+        m_server = server ? vesk::test::TestServer() : std::nullopt;
+        return !server || m_server;
+    }
+
+private slots:
+    // The server orders by the stored sort key: its byte order must be the
+    // order of the comparison the file engine uses.
+    void sortKeyKeepsTheCzechOrder()
+    {
+        const QStringList names = {"Novák", "NOVÁK", "novak", "Čech", "Cyril", "Chudý", "Hora", "Ivan", "Řehoř", "Rys",
+                                   "Šárka", "Sova", "Žák", "Zed", "Ábel", "Abel", "Adam", "Ůzel", "Uzel", "Nov",
+                                   "9", "a", "", " x", "O'Neil", "Ďáblice", "Dub", "Ťapka", "Tma", "Ňadro", "Nos"};
+        for (const QString &a : names)
+            for (const QString &b : names) {
+                const int c = CompareCzechNoCase(a, b);
+                const QByteArray ka = CzechNoCaseSortKey(a), kb = CzechNoCaseSortKey(b);
+                const int k = std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end(),
+                                                           [](char x, char y) { return quint8(x) < quint8(y); })
+                                  ? -1
+                                  : ka == kb ? 0 : 1;
+                QVERIFY2((c > 0) - (c < 0) == k, qPrintable(a + " / " + b));
+            }
+    }
+
+    void cursorWalksIndexes_data() { engines(); }
+    void cursorWalksIndexes()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_cursor", factory());
+        TDbTable t;
+        makeDb(db, t, "cursor");
+        for (const char *n : {"Žák", "adam", "Čech", "Chudý", "Cyril", "Hora"})
+            add(t, 1, QString::fromUtf8(n));
+        add(t, 0, "Zed");
+        QCOMPARE(t.RowId(), 7);
+        QCOMPARE(walk(t), QStringList({"Žák", "adam", "Čech", "Chudý", "Cyril", "Hora", "Zed"}));
+        t.SetIndexName("GrpName");
+        QCOMPARE(walk(t), QStringList({"Zed", "adam", "Cyril", "Čech", "Hora", "Chudý", "Žák"}));
+        QVERIFY(t.FindKey({1, "ČECH"}));
+        QCOMPARE(t.RowId(), 3);
+        t.Prior();
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
+        QVERIFY(!t.FindKey({1, "Cech"}));
+        // More values than the index has fields: refused before they are read.
+        QVERIFY_THROWS_EXCEPTION(EDbError, t.FindKey({1, "Cech", 3}));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril")); // a miss keeps the row
+        t.FindNearest({1, "D"});
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Hora"));
+        t.FindNearest({2});
+        QVERIFY(t.Eof());
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Žák"));
+        t.Last();
+        QCOMPARE(t.MoveBy(-3), -3);
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Čech"));
+        QCOMPARE(t.RecordCount(), 7);
+        t.Delete();
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Hora"));
+        t.Edit();
+        t.SetValue("Name", "Horáček-Dlouhý"); // longer than the field
+        t.Post();
+        QVERIFY(t.FindKey({1, "horáček-dl"}));
+        // Equal keys keep the order of their IDs.
+        add(t, 5, "Eva");
+        add(t, 5, "EVA");
+        QVERIFY(t.FindKey({5, "eva"}));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Eva"));
+        t.Next();
+        QCOMPARE(t.AsString("Name"), QStringLiteral("EVA"));
+        t.Close();
+        t.Open();
+        add(t, 3, "New");
+        QCOMPARE(t.RowId(), 10); // IDs of deleted rows are not given again
+        QVERIFY(db.Backend().checkDatabase().isEmpty());
+        QList<QVariantList> found;
+        db.Backend().query(QStringLiteral("SELECT Grp, count(*), sum(Score) FROM PEOPLE WHERE Grp >= ? GROUP BY Grp "
+                                          "ORDER BY Grp"),
+                           {3}, [&](const QVariantList &row) { found << row; });
+        QCOMPARE(found, (QList<QVariantList>{{3, 1, 0.0}, {5, 2, 0.0}}));
+        QVERIFY_THROWS_EXCEPTION(EDbError, db.Backend().query(QStringLiteral("DELETE FROM PEOPLE"), {},
+                                                              [](const QVariantList &) {}));
+    }
+
+    // A row another program holds: the edit hears of it through the edit-
+    // error handler, and goes through once the row is free.
+    void editCollidesWithOtherProgram_data() { engines(); }
+    void editCollidesWithOtherProgram()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_lock", factory());
+        TDbTable t;
+        makeDb(db, t, "lock");
+        add(t, 1, "Anna");
+        add(t, 1, "Bob");
+        RowHolder other(m_server, db);
+        QVERIFY(other.hold(1));
+        int calls = 0, waits = 0;
+        vesk::PlatformPorts.OnLockWait = [&](int) { ++waits; };
+        t.OnEditError = [&](TDbTable &table, const EDbError &e) {
+            ++calls;
+            [&] { QCOMPARE(e.kind(), TDbErrorKind::Locked); QCOMPARE(table.RowId(), 1); }();
+            if (calls == 2)
+                other.release();
+            return TDataAction::daRetry;
+        };
+        t.First();
+        t.Edit();
+        vesk::PlatformPorts.OnLockWait = nullptr;
+        QCOMPARE(calls, 2);
+        QVERIFY(waits > 0);
+        t.SetValue("Score", 1.5);
+        t.Post();
+        QCOMPARE(t.AsFloat("Score"), 1.5);
+
+        QVERIFY(other.hold(1));
+        t.OnEditError = [](TDbTable &, const EDbError &) { return TDataAction::daFail; };
+        t.First();
+        QVERIFY_THROWS_EXCEPTION(EDbError, t.Edit());
+        QCOMPARE(t.State(), TDbState::Browse);
+        if (m_server) {
+            // Only the row is held: the other rows and new ones are free.
+            t.Next();
+            t.Edit();
+            t.SetValue("Score", 3.0);
+            t.Post();
+            add(t, 2, "Cyril");
+        }
+        other.release();
+        t.First();
+        t.Edit();
+        t.SetValue("Score", 2.0);
+        t.Post();
+        QCOMPARE(walk(t).size(), m_server ? 3 : 2);
+    }
+
+    // A whole batch commits once or not at all; what a batch around it
+    // wrote before stays.
+    void wholeBatchIsAllOrNothing_data() { engines(); }
+    void wholeBatchIsAllOrNothing()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_whole", factory());
+        TDbTable t;
+        makeDb(db, t, "whole");
+        db.BeginBatch();
+        add(t, 1, "Pass");
+        db.BeginBatch(true);
+        add(t, 2, "Card1");
+        QTest::qSleep(TDbDatabase::BatchHoldMs + 20);
+        add(t, 2, "Card2");
+        QVERIFY(db.Backend().inWrite());
+        db.EndBatch(false);
+        db.EndBatch();
+        QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(walk(t), QStringList({"Pass"}));
+        db.BeginBatch(true);
+        add(t, 2, "Card3");
+        t.First();
+        t.Edit();
+        t.SetValue("Score", 7.0);
+        t.Post();
+        db.EndBatch();
+        QCOMPARE(walk(t), QStringList({"Pass", "Card3"}));
+        t.First();
+        QCOMPARE(t.AsFloat("Score"), 7.0);
+    }
+
+    // A read pass walks many rows at a time and sees its own changes at
+    // once, those of another program from the next pass on.
+    void readPassSeesChanges_data() { engines(); }
+    void readPassSeesChanges()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_readpass", factory());
+        TDbTable t;
+        makeDb(db, t, "readpass");
+        constexpr int Rows = TDbDatabase::ReadAheadRows + 50;
+        db.BeginBatch();
+        for (int i = 0; i < Rows; ++i)
+            add(t, 1, QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')));
+        db.EndBatch();
+        auto otherDb = join(db, "e_readpass_other");
+        TDbTable other(otherDb->DatabaseName(), PeopleDef());
+        other.Open();
+
+        db.BeginReadPass();
+        t.First();
+        t.Next();
+        QVERIFY(other.FindKey({250}));
+        other.Edit();
+        other.SetValue("Name", "Other");
+        other.Post();
+        QStringList names;
+        for (; !t.Eof(); t.Next())
+            names << t.AsString("Name");
+        db.EndReadPass();
+        QCOMPARE(names.size(), Rows - 1);
+        db.BeginReadPass();
+        const QStringList all = walk(t);
+        db.EndReadPass();
+        QCOMPARE(all.at(249), QStringLiteral("Other"));
+        QCOMPARE(walk(t), all);
+    }
+
+    // Programs are counted while they are connected; one killed with the
+    // database open counts no more, and what it was writing is gone.
+    void killedProgramLeavesNothingHalfWritten_data() { engines(); }
+    void killedProgramLeavesNothingHalfWritten()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_kill", factory());
+        TDbTable t;
+        makeDb(db, t, "kill");
+        add(t, 1, "Mine");
+        QCOMPARE(db.ClientCount(), 1);
+        int ready[2];
+        QCOMPARE(pipe(ready), 0);
+        const TDbDatabase::BackendFactory make = factory();
+        const QString fileName = db.FileName();
+        const pid_t child = fork();
+        if (child == 0) {
+            // The parent's connection is not this process's to use or close.
+            auto *own = new TDbDatabase("e_kill_child", make);
+            own->SetFileName(fileName);
+            own->SetMultiUser(db.MultiUser());
+            own->Open();
+            auto *table = new TDbTable(own->DatabaseName(), PeopleDef());
+            table->Open();
+            own->BeginBatch(true);
+            for (int i = 0; i < 20; ++i)
+                add(*table, 9, QStringLiteral("Half%1").arg(i));
+            [[maybe_unused]] const auto n = write(ready[1], "x", 1);
+            alarm(20); // never outlives a parent that failed before its kill
+            pause();
+            _exit(0);
+        }
+        QVERIFY(child > 0);
+        char c = 0;
+        QCOMPARE(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        QCOMPARE(db.ClientCount(), 2);
+        kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        // The server notices the lost session a moment later.
+        QElapsedTimer clock;
+        clock.start();
+        while (db.ClientCount() > 1 && clock.elapsed() < 5000)
+            QTest::qSleep(20);
+        QCOMPARE(db.ClientCount(), 1);
+        add(t, 1, "After");
+        QCOMPARE(walk(t), (QStringList{"Mine", "After"}));
+    }
+
+    // The server gone in the middle of a write: the write fails with the
+    // server's words, nothing of it is stored, and the next one reconnects.
+    void lostServerConnection()
+    {
+        VESK_REQUIRE_SERVER(server);
+        m_server = server;
+        TDbDatabase db("e_lost", factory());
+        TDbTable t;
+        makeDb(db, t, "lost");
+        add(t, 1, "Kept");
+        ServerConnection admin(*server, {});
+        const auto cut = [&] {
+            bool ok = false;
+            admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                       "AND application_name = 'vesklan' AND pid IN (SELECT pid FROM pg_locks WHERE "
+                       "locktype = 'advisory' AND objid = $1::oid)",
+                       {ServerTablesOf(db.Backend())->schemaName().mid(9)}, &ok);
+            QVERIFY(ok);
+        };
+        db.BeginBatch(true);
+        add(t, 2, "Lost1");
+        cut();
+        QTest::qSleep(100);
+        try {
+            add(t, 2, "Lost2");
+            db.EndBatch();
+            QFAIL("stored without a server");
+        } catch (const EDbError &e) {
+            QVERIFY2(e.message().contains(QLatin1String(ServerUnreachableText)), qPrintable(e.message()));
+            QCOMPARE(e.kind(), TDbErrorKind::Io);
+            t.Cancel();
+            db.EndBatch(false);
+        }
+        QVERIFY(!db.Backend().inWrite());
+        add(t, 3, "Again"); // connected anew
+        QCOMPARE(walk(t), (QStringList{"Kept", "Again"}));
+        QCOMPARE(db.ClientCount(), 1);
+    }
+
+    // An event name that the server knows from another place is refused;
+    // the same event from its own place is joined.
+    void eventNameTakenElsewhereIsRefused()
+    {
+        VESK_REQUIRE_SERVER(server);
+        m_server = server;
+        TDbDatabase db("e_name", factory());
+        TDbTable t;
+        makeDb(db, t, "name");
+        QTemporaryDir elsewhere;
+        TDbDatabase other("e_name_other", factory());
+        other.SetFileName(elsewhere.filePath(QFileInfo(db.FileName()).fileName()));
+        try {
+            other.Open();
+            QFAIL("opened");
+        } catch (const EDbError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("another event")), qPrintable(e.message()));
+        }
+        QVERIFY(!other.Connected());
+        auto same = join(db, "e_name_same");
+        QCOMPARE(db.ClientCount(), 2);
+        // A new event under the name of one still open elsewhere is refused.
+        QVERIFY_THROWS_EXCEPTION(EDbError, same->CreateDatabase());
+    }
+};
+VESK_TEST(TestDbEngines)
+#include "tst_DbEngines.moc"
