@@ -3,6 +3,7 @@
 #include "datastore/Comments.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/ServerTables.h"
 #include "datastore/SavedDatabases.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -260,6 +261,9 @@ void PackEventFiles(const QString &target, const QString &backup)
             WriteLog(QStringLiteral("PackEventFiles: reopen: ") + QString::fromStdString(e.what()), 1);
         }
     });
+    // The rows of a server reach the event's database file first.
+    if (EventFilesOpen)
+        SaveServerTables();
     CloseFiles();
     // The save opens the database it has just closed again: that file is
     // ours and needs no check of the whole database.

@@ -5,6 +5,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventContainer.h"
 #include "datastore/FinishTable.h"
+#include "datastore/ServerTables.h"
 #include "datastore/TableBranch.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
@@ -95,8 +96,9 @@ bool samePath(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// What the table of a kind must look like when it is opened.
-db::TDbTableDef kindTableDef(TRecordKind kind)
+} // namespace
+
+db::TDbTableDef KindTableDef(TRecordKind kind)
 {
     switch (kind) {
     case rkClub:
@@ -116,7 +118,7 @@ db::TDbTableDef kindTableDef(TRecordKind kind)
     }
 }
 
-QList<TRecordKind> tablesInUse()
+QList<TRecordKind> TableKindsInUse()
 {
     QList<TRecordKind> kinds;
     for (TRecordKind kind : TableKinds)
@@ -124,6 +126,8 @@ QList<TRecordKind> tablesInUse()
             kinds << kind;
     return kinds;
 }
+
+namespace {
 
 void showOpenError(const QString &message)
 {
@@ -152,19 +156,22 @@ bool OpenDatabaseTables()
     try {
         // A database file that cannot be opened fails like the first table.
         database.Close();
+        UseEventEngine(database);
         database.SetFileName(DatabaseFileName(EventBasePath));
         database.SetMultiUser(LanMode);
         database.Open();
+        LoadServerTables();
     } catch (const std::exception &e) {
+        database.Close();
         showOpenError(QString::fromStdString(e.what()));
         return false;
     }
-    for (TRecordKind kind : tablesInUse()) {
+    for (TRecordKind kind : TableKindsInUse()) {
         db::TDbTable &table = *KindTable(kind);
         try {
             table.Close();
             table.SetDatabaseName(database.DatabaseName());
-            table.Definition() = kindTableDef(kind);
+            table.Definition() = KindTableDef(kind);
             table.SetIndexName(QStringLiteral("id_primary"));
             table.Open();
         } catch (const std::exception &e) {
@@ -304,21 +311,25 @@ void CreateDatabaseTables()
     database.Close();
     for (const QString &file : databaseFiles(EventBasePath))
         removeFile(file);
+    UseEventEngine(database);
     database.SetFileName(DatabaseFileName(EventBasePath));
     database.SetMultiUser(LanMode);
     database.CreateDatabase();
-    for (TRecordKind kind : tablesInUse()) {
+    for (TRecordKind kind : TableKindsInUse()) {
         db::TDbTable &table = *KindTable(kind);
         DefineKindTable(kind);
         table.SetIndexName(QStringLiteral("id_primary"));
         table.Open();
     }
+    // A server's new tables have their file at once: the event file and the
+    // computers that open it later find them there.
+    SaveServerTables();
 }
 
 void CloseDatabaseTables()
 {
     EventDatabase().Close();
-    for (TRecordKind kind : tablesInUse())
+    for (TRecordKind kind : TableKindsInUse())
         KindTable(kind)->Close();
     if (db::TDbTable *club = KindTable(rkClub))
         club->SetDatabaseName(QString());

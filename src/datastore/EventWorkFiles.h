@@ -3,6 +3,7 @@
 // and the comments file beside the event file, named after the event's base
 // path, plus the database file that holds the tables of kinds 11 to 17.
 // Errors of typed files raise EInOutError to the caller.
+#include "datastore/DataV.h"
 #include "platform/db/DbTable.h"
 
 #include <QString>
@@ -27,6 +28,11 @@ extern QStringList EventFolderList;
 // The database object "veskdb" through which the tables of the open event
 // are reached; made once, its file follows the open event.
 db::TDbDatabase &EventDatabase();
+
+// What the table of a kind 11-17 must look like when it is opened.
+db::TDbTableDef KindTableDef(TRecordKind kind);
+// The kinds whose table is in use, in kind order.
+QList<TRecordKind> TableKindsInUse();
 
 // ".$V": the first three characters of WorkFileExtPrefix.
 QString WorkFileExt();

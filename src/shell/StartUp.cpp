@@ -34,6 +34,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/ServerTables.h"
 #include "datastore/TableBranch.h"
 #include "entries/ui/EntryWindows.h"
 #include "epunch/Tickets.h"
@@ -185,6 +186,7 @@ void ReadRunOptions(const IniFile &ini)
     if (!o.DBTables)
         KindInTable.fill(false);
     LanMode = ini.ReadBool(db, QStringLiteral("LAN"), false);
+    ReadEventServer(ini);
     WriteLog(QStringLiteral("Configuration reading: BEGIN"), 0);
     o.RefreshTime = ini.ReadInteger(db, QStringLiteral("RefreshTime"), 2000);
     o.ShowMap = ini.ReadBool(QStringLiteral("Speaker"), QStringLiteral("ShowMap"), true);

@@ -69,7 +69,9 @@ public:
             values.push_back(p.toUtf8());
         for (const QByteArray &v : values)
             ptrs.push_back(v.constData());
-        PGresult *r = PQexecParams(m_conn, sql, int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        // Without values a text of several statements runs whole.
+        PGresult *r = ptrs.empty() ? PQexec(m_conn, sql)
+                                   : PQexecParams(m_conn, sql, int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
         const ExecStatusType st = PQresultStatus(r);
         const bool good = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
         if (ok)

@@ -1,5 +1,6 @@
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "TestServer.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
@@ -14,6 +15,7 @@
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
 #include "platform/db/DbCollation.h"
+#include "platform/db/PgBackend.h"
 #include "platform/PlatformPorts.h"
 
 #include <QElapsedTimer>
@@ -27,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace vesk;
 using vesk::tablesupport::GetDouble;
@@ -35,11 +38,16 @@ namespace {
 
 const TRecordKind TableKinds[] = {rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam};
 
-// Another program on the same database file.
+// Another program on the same database: a bare connection to the file or
+// to the server.
 class OtherProgram {
 public:
-    explicit OtherProgram(const QString &file)
+    OtherProgram(const QString &file, const std::optional<db::TServerSettings> &server)
     {
+        if (server) {
+            m_server.emplace(*server, db::ServerTablesOf(db::TDbDatabase::Find("veskdb")->Backend())->schemaName());
+            return;
+        }
         sqlite3_open(QFile::encodeName(file).constData(), &m_db);
         sqlite3_busy_timeout(m_db, 2000);
         sqlite3_create_collation(m_db, db::CzechNoCaseCollation, SQLITE_UTF8, nullptr,
@@ -48,11 +56,37 @@ public:
                                                                    static_cast<const char *>(b), lb);
                                  });
     }
-    ~OtherProgram() { sqlite3_close(m_db); }
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    ~OtherProgram()
+    {
+        if (m_db)
+            sqlite3_close(m_db);
+    }
+    // The same text on either engine, or one for each.
+    bool exec(const char *sql, const char *onServer = nullptr)
+    {
+        if (m_server) {
+            bool ok = false;
+            m_server->exec(onServer ? onServer : sql, {}, &ok);
+            return ok;
+        }
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // Holds a row as an editing program does: the file's program holds the
+    // whole database.
+    bool hold(const char *table, const char *idField, qint64 id)
+    {
+        if (!m_server)
+            return exec("BEGIN IMMEDIATE");
+        bool ok = false;
+        m_server->exec("BEGIN");
+        m_server->exec(qPrintable(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = $1 FOR UPDATE").arg(table, idField)),
+                       {QString::number(id)}, &ok);
+        return ok;
+    }
 
 private:
     sqlite3 *m_db = nullptr;
+    std::optional<test::ServerConnection> m_server;
 };
 
 void AddRun(int stage, int team, int leg, int comp, qint32 card = 0, int cardUse = 0, const QString &startNo = {})
@@ -84,6 +118,12 @@ QString Joined(const QStringList &l) { return l.join(QLatin1Char(',')); }
 
 class TestTables : public QObject {
     Q_OBJECT
+protected:
+    // The same cases with the tables on a database server.
+    bool m_onServer = false;
+
+private:
+    std::optional<db::TServerSettings> m_server;
     std::unique_ptr<test::TestFolders> m_folders;
     std::unique_ptr<db::TDbDatabase> m_db;
     QStringList m_messages;
@@ -96,7 +136,16 @@ class TestTables : public QObject {
     std::unique_ptr<QTemporaryDir> m_dbFolder;
     QString dbFile() const
     {
-        return (m_dbFolder && m_dbFolder->isValid() ? m_dbFolder->path() : m_folders->workFolder()) + "/event.abs";
+        // An event name of its own: the server keeps its events by name.
+        const QString folder = m_dbFolder && m_dbFolder->isValid() ? m_dbFolder->path() : m_folders->workFolder();
+        return folder + "/event" + QFileInfo(m_folders->root()).fileName().replace('-', '_') + ".abs";
+    }
+    db::TDbDatabase::BackendFactory factory() const
+    {
+        if (!m_server)
+            return db::MakeSqliteBackend;
+        const db::TServerSettings s = *m_server;
+        return [s] { return db::MakePgBackend(s); };
     }
 
     void openTables()
@@ -136,7 +185,7 @@ class TestTables : public QObject {
             // The parent's connection is not ours to use or close.
             for (TRecordKind kind : TableKinds)
                 KindTable(kind)->Close();
-            auto *own = new db::TDbDatabase("veskdb"); // ends with the process
+            auto *own = new db::TDbDatabase("veskdb", factory()); // ends with the process
             own->SetFileName(dbFile());
             own->SetMultiUser(true);
             own->Open();
@@ -163,6 +212,11 @@ private slots:
 
     void init()
     {
+        if (m_onServer) {
+            m_server = test::TestServer();
+            if (!m_server)
+                QSKIP("no database server given (VESK_TEST_SERVER)");
+        }
         m_folders = std::make_unique<test::TestFolders>();
         if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
             m_dbFolder = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vesk-tables-XXXXXX"));
@@ -170,7 +224,7 @@ private slots:
             KindInTable[kind] = true;
         UseDbTables = true;
         CurrentStage = 1;
-        m_db = std::make_unique<db::TDbDatabase>("veskdb");
+        m_db = std::make_unique<db::TDbDatabase>("veskdb", factory());
         m_db->SetFileName(dbFile());
         m_db->CreateDatabase();
         for (TRecordKind kind : TableKinds)
@@ -190,6 +244,8 @@ private slots:
 
     void cleanup()
     {
+        if (!m_folders)
+            return;
         SetMessageDlgAnswerer(m_oldAnswerer);
         closeTables();
         m_db.reset();
@@ -359,8 +415,8 @@ private slots:
         AddRun(1, 0, 0, 7);
         const qint32 id = CurrentRecordNo(rkRun) - 1;
         ReadRecordInPlace(rkRun);
-        OtherProgram other(dbFile());
-        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+        OtherProgram other(dbFile(), m_server);
+        QVERIFY(other.hold("run", "id_run", id));
         QElapsedTimer clock;
         clock.start();
         QVERIFY_THROWS_EXCEPTION(db::EDbError, WriteRecordInPlace(rkRun));
@@ -400,8 +456,8 @@ private slots:
         shareDatabase();
         AddRun(1, 0, 0, 7);
         ReadRecordInPlace(rkRun);
-        OtherProgram other(dbFile());
-        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+        OtherProgram other(dbFile(), m_server);
+        QVERIFY(other.hold("run", "id_run", GetRecordId(rkRun)));
         int waitedMs = 0;
         PlatformPorts.OnLockWait = [&](int ms) { waitedMs += ms; };
         QVERIFY_THROWS_EXCEPTION(db::EDbError, WriteRecordInPlace(rkRun));
@@ -500,7 +556,7 @@ private slots:
         QCOMPARE(GetI32(ClubBuf, ClubField::EntryCount), 0);
 
         // The table's address fields are wider than the record's.
-        OtherProgram other(dbFile());
+        OtherProgram other(dbFile(), m_server);
         QVERIFY(other.exec("UPDATE CLUB SET AddrName = '1234567890123456789012345' WHERE Id_Club = 1"));
         QVERIFY(LoadRecord(rkClub, 1));
         QCOMPARE(GetText(ClubBuf, ClubField::AddrName, 22), QString("1234567890123456789012"));
@@ -571,8 +627,9 @@ private slots:
         QVERIFY(!LoadPunch(1, 345, 0, 12));
 
         // Past 32767 the record layer keeps the whole row ID.
-        OtherProgram other(dbFile());
-        QVERIFY(other.exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('SPLIT', 40000)"));
+        OtherProgram other(dbFile(), m_server);
+        QVERIFY(other.exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('SPLIT', 40000)",
+                           "SELECT setval(pg_get_serial_sequence('split', 'id_split'), 40000)"));
         StoreSplitTime(1, 9, 1, 1.0, 1.0);
         StoreSplitTime(1, 9, 2, 2.0, 1.0);
         QCOMPARE(CurrentRecordNo(rkSplit), 40003);
@@ -682,7 +739,7 @@ private slots:
         AddRun(1, 0, 0, 5);
         closeTables();
         {
-            OtherProgram other(dbFile());
+            OtherProgram other(dbFile(), m_server);
             QVERIFY(other.exec("ALTER TABLE RUN DROP COLUMN StartGroup; ALTER TABLE RUN DROP COLUMN StartReq2;"
                                "ALTER TABLE RUN DROP COLUMN WildCard; ALTER TABLE RUN DROP COLUMN NoOrder;"
                                "ALTER TABLE RUN DROP COLUMN NoInClass; ALTER TABLE RUN DROP COLUMN Points;"
@@ -700,7 +757,7 @@ private slots:
         WriteRecordInPlace(rkRun); // fields the table lacks are left out
         closeTables();
         {
-            OtherProgram other(dbFile());
+            OtherProgram other(dbFile(), m_server);
             QVERIFY(other.exec("ALTER TABLE RUN DROP COLUMN Id_Line"));
         }
         m_db->Open();
@@ -710,7 +767,7 @@ private slots:
         QCOMPARE(GetU16(RunBuf, RunField::Line), 0);
         closeTables();
         {
-            OtherProgram other(dbFile());
+            OtherProgram other(dbFile(), m_server);
             QVERIFY(other.exec("ALTER TABLE RUN DROP COLUMN Place"));
         }
         m_db->Open();
@@ -723,4 +780,11 @@ private slots:
     }
 };
 VESK_TEST(TestTables)
+
+class TestTablesOnServer : public TestTables {
+    Q_OBJECT
+public:
+    TestTablesOnServer() { m_onServer = true; }
+};
+VESK_TEST(TestTablesOnServer)
 #include "tst_Tables.moc"
