@@ -960,7 +960,7 @@ private:
         const QString id = m_idColumns.value(table);
         Params p;
         p.add(m_schema + QLatin1Char('.') + SqlTable(table));
-        p.add(id);
+        p.add(id.toLower()); // taken as it stands, not folded
         run(QString(),
             QStringLiteral("SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence($1, $2) AS s, "
                            "(SELECT max(%1) FROM %2) AS m) q WHERE m IS NOT NULL AND m >= nextval(s)")

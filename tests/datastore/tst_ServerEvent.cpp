@@ -1,0 +1,196 @@
+// An event in network mode with its tables on a database server: copied
+// there by the first computer, shared, saved back into the event file.
+#include "EventFileFixture.h"
+#include "MessageRecorder.h"
+#include "TestMain.h"
+#include "TestServer.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/EventFile.h"
+#include "datastore/RecordFields.h"
+#include "datastore/ServerTables.h"
+#include "foundation/Errors.h"
+#include "foundation/Passwords.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+const QStringList Names = {"Žák", "adam", "Čech", "Chudý", "Cyril", "Hora", "Ábel", "Abel", "Řehoř", "Rys"};
+const QString Secret = QStringLiteral("s3cret-Pw!");
+
+class MemoryPasswords : public TPasswordStore {
+public:
+    QString Read(const QString &key) override { return m_secrets.value(key); }
+    bool Write(const QString &key, const QString &secret, QString *) override
+    {
+        m_secrets.insert(key, secret);
+        return true;
+    }
+    void Remove(const QString &key) override { m_secrets.remove(key); }
+
+private:
+    QHash<QString, QString> m_secrets;
+};
+
+void addCompetitor(const QString &name)
+{
+    AppendNewRecord(rkCompetitor);
+    SetText(CompetitorBuf, CompetitorField::Name, 40, name);
+    WriteRecordInPlace(rkCompetitor);
+}
+
+// The competitors' names in the order of the name index.
+QStringList namesInOrder()
+{
+    db::TDbTable &t = *KindTable(rkCompetitor);
+    t.SetIndexName(QStringLiteral("Name"));
+    QStringList names;
+    for (t.First(); !t.Eof(); t.Next())
+        names << t.AsString("Name");
+    t.SetIndexName(QStringLiteral("id_primary"));
+    return names;
+}
+
+void pack(const QString &base)
+{
+    try {
+        PackEventFiles(base);
+    } catch (const EVeskError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+} // namespace
+
+class TestServerEvent : public QObject {
+    Q_OBJECT
+    std::optional<db::TServerSettings> m_server;
+
+    // An event name of its own: the server keeps its events by name.
+    static void uniqueName(EventFixture &event)
+    {
+        event.base += QFileInfo(event.folders.root()).fileName().replace('-', '_');
+    }
+    // Network mode on the test server.
+    void useServer()
+    {
+        LanMode = true;
+        EventServer.Server = m_server->Server;
+        EventServer.Port = m_server->Port;
+        EventServer.DbName = m_server->DbName;
+        EventServer.User = m_server->User;
+    }
+
+private slots:
+    void init()
+    {
+        m_server = TestServer();
+        if (!m_server)
+            QSKIP("no database server given (VESK_TEST_SERVER)");
+        auto store = std::make_unique<MemoryPasswords>();
+        SetPasswordStore(std::move(store));
+    }
+    void cleanup()
+    {
+        LanMode = false;
+        EventServer = TEventServer();
+        SetPasswordStore(nullptr);
+    }
+
+    // Save is refused while two programs are connected; the saved event
+    // opens on one computer with the same rows in the same order.
+    void savedEventOpensOnOneComputer()
+    {
+        EventFixture event(true);
+        uniqueName(event);
+        useServer();
+        MessageRecorder log;
+        event.Create();
+        QVERIFY(db::ServerTablesOf(EventDatabase().Backend()));
+        for (const QString &name : Names)
+            addCompetitor(name);
+        const QStringList onServer = namesInOrder();
+        QCOMPARE(onServer, (QStringList{"Abel", "Ábel", "adam", "Cyril", "Čech", "Hora", "Chudý", "Rys", "Řehoř", "Žák"}));
+
+        QVERIFY(CheckSingleClient());
+        {
+            db::TDbDatabase second(QStringLiteral("second"), [s = *m_server] { return db::MakePgBackend(s); });
+            second.SetFileName(DatabaseFileName(event.base));
+            second.SetMultiUser(true);
+            second.Open();
+            QVERIFY(!CheckSingleClient());
+        }
+        QCOMPARE(log.texts(), QStringList{"More than one client is connected to the DB. Discnnect other client first."});
+        QVERIFY(CheckSingleClient());
+        pack(event.base);
+        QVERIFY(OpenEventData());
+        CloseFiles();
+        DeleteEventFiles(event.base);
+
+        LanMode = false; // one computer, its own file
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        QVERIFY(!db::ServerTablesOf(EventDatabase().Backend()));
+        QCOMPARE(namesInOrder(), onServer);
+        QCOMPARE(LastRecordNo(rkCompetitor), Names.size());
+    }
+
+    // The first computer copies the event file's tables to the server; one
+    // that opens the working files joins them; an event file unpacked anew
+    // replaces them when no other computer uses them.
+    void firstComputerCopiesTheTables()
+    {
+        EventFixture event(true);
+        uniqueName(event);
+        MessageRecorder log;
+        event.Create(); // made on one computer
+        addCompetitor("Saved");
+        pack(event.base);
+        CloseFiles();
+        DeleteEventFiles(event.base);
+
+        useServer();
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY2(OpenEventData(), qPrintable(log.texts().join('|')));
+        QVERIFY(db::ServerTablesOf(EventDatabase().Backend()));
+        QCOMPARE(namesInOrder(), QStringList{"Saved"});
+        addCompetitor("Unsaved");
+        CloseFiles(); // network mode: the working files stay
+
+        QVERIFY(OpenEventData()); // another computer, or this one again
+        QCOMPARE(namesInOrder(), (QStringList{"Saved", "Unsaved"}));
+        CloseFiles();
+
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        QCOMPARE(namesInOrder(), QStringList{"Saved"});
+        QCOMPARE(log.texts(), QStringList());
+    }
+
+    // An unreachable server: the event does not open, the message names the
+    // server's answer and never the password.
+    void unreachableServerKeepsThePasswordOut()
+    {
+        EventFixture event(true);
+        uniqueName(event);
+        event.Create();
+        pack(event.base);
+        CloseFiles();
+        useServer();
+        EventServer.Port = 1; // nobody listens there
+        EventServer.Server = QStringLiteral("127.0.0.1");
+        QString error;
+        QVERIFY(PasswordStore().Write(EventServerPasswordKey(), Secret, &error));
+        MessageRecorder log;
+        QVERIFY(!OpenEventData());
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY2(log.texts().at(0).contains(QLatin1String(db::ServerUnreachableText)), qPrintable(log.texts().at(0)));
+        QVERIFY(!log.texts().at(0).contains(Secret));
+    }
+};
+VESK_TEST(TestServerEvent)
+#include "tst_ServerEvent.moc"
