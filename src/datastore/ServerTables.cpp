@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace vesk {
@@ -165,7 +166,20 @@ QString EventServerPasswordKey()
         .arg(EventServer.User, EventServer.Server, QString::number(EventServer.Port), EventServer.DbName);
 }
 
-bool EventOnServer() { return LanMode && !EventServer.Server.isEmpty(); }
+// An event never saved under a name of its own ("NewEvent", "NewEvent1",
+// ...) is every computer's own scratch event: it stays in its file, where
+// the server would take the computers' scratch events for one event.
+static bool ScratchEvent(const QString &base)
+{
+    const QString name = QFileInfo(base).fileName();
+    static const QString scratch = QStringLiteral("NewEvent");
+    if (!name.startsWith(scratch))
+        return false;
+    const QString number = name.mid(scratch.size());
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+}
+
+bool EventOnServer() { return LanMode && !EventServer.Server.isEmpty() && !ScratchEvent(EventBasePath); }
 
 void UseEventEngine(db::TDbDatabase &database)
 {

@@ -23,7 +23,7 @@ extern TEventServer EventServer;
 
 void ReadEventServer(const IniFile &ini);
 QString EventServerPasswordKey();
-// Network mode with a server named.
+// Network mode with a server named, for an event saved under a name.
 bool EventOnServer();
 
 // Puts the engine the settings ask for behind the (closed) event database.

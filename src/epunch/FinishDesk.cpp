@@ -426,7 +426,10 @@ TDeskTick TFinishLaneDesk::ServeCard(const TCardReadout &readout)
             return tick;
     }
     const int cardUse = SelectCompetitorForCard(readout.CardNo);
-    const qint32 runId = ProcessCardReadout(readout.CardNo, cardUse, &m_rows, finish, Lane(), readout);
+    qint32 runId = 0;
+    if (!StoreCardReadout(readout.CardNo,
+                          [&] { runId = ProcessCardReadout(readout.CardNo, cardUse, &m_rows, finish, Lane(), readout); }))
+        return tick;
     tick.Processed = true;
     tick.RunId = runId;
     if (PrintResults && runId > 0)

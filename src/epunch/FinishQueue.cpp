@@ -517,7 +517,11 @@ TDeskTick TFinishQueueDesk::ServeCard(const TCardReadout &readout, int reader)
     if (!process)
         return tick;
     const int cardUse = SelectCompetitorForCard(readout.CardNo);
-    const qint32 runId = ProcessCardReadout(readout.CardNo, cardUse, nullptr, finish, m_rows.Lane(), readout);
+    qint32 runId = 0;
+    if (!StoreCardReadout(readout.CardNo, [&] {
+            runId = ProcessCardReadout(readout.CardNo, cardUse, nullptr, finish, m_rows.Lane(), readout);
+        }))
+        return tick;
     tick.Processed = true;
     tick.RunId = runId;
     if (runId > 0 && m_rows.OnShowRun)

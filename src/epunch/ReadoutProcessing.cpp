@@ -14,6 +14,7 @@
 #include "epunch/CardLog.h"
 #include "epunch/SiCard.h"
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Desktop.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
@@ -24,6 +25,7 @@
 #include "results/RunResult.h"
 #include "epunch/EpunchPorts.h"
 #include "foundation/FoundationPorts.h"
+#include "platform/db/DbTypes.h"
 
 #include <cmath>
 
@@ -159,6 +161,24 @@ qint32 AssignUnknownCard(qint32 cardNo, int lane, const TCardReadout &readout, i
         classId = qMax(0, GuessClassFromPunches(readout));
     const qint32 competitor = EpunchPorts.FindCompetitorForCard ? EpunchPorts.FindCompetitorForCard(classId, cardNo) : 0;
     return AssignCardToCompetitor(competitor, cardNo, lane, cardUse);
+}
+
+bool StoreCardReadout(qint32 cardNo, const std::function<void()> &process)
+{
+    try {
+        process();
+        return true;
+    } catch (const db::EDbError &e) {
+        if (e.kind() != db::TDbErrorKind::Io)
+            throw;
+        const QString text = FormatPercentS(LangText("E-průkaz %s nebyl uložen, zůstává v logu čipů: ",
+                                                     "E-card %s was not stored, it stays in the card log: "),
+                                            {QString::number(cardNo)})
+                             + e.message();
+        WriteLog(text, 1);
+        MyMessageDlg(QString(), text, mtError, mbOK);
+        return false;
+    }
 }
 
 qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, double finish, int lane,

@@ -47,6 +47,12 @@ int CountCardRuns(qint32 cardNo, int &highestUse);
 // The card use under which a newly read card is processed.
 int SelectCompetitorForCard(qint32 cardNo);
 
+// Processes a card read at a desk. When the event's database cannot be
+// reached (a server gone), nothing of the card is stored: the card is
+// reported, stays in the card log to be read again from there, and the desk
+// reads on. False in that case.
+bool StoreCardReadout(qint32 cardNo, const std::function<void()> &process);
+
 // The run ID of the processed run, or a value below 1 when no run took the
 // card. finish NoPunchTime takes the run's stored finish.
 qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, double finish, int lane,

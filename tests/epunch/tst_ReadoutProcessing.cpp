@@ -1,5 +1,6 @@
 #include "EventTables.h"
 #include "../results/ReadoutFixture.h"
+#include "MessageRecorder.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
@@ -136,6 +137,23 @@ private slots:
         QVERIFY(PunchNumbers(200, 0).isEmpty());
         QCOMPARE(RunState(failing), int(NoTimeMinutes));
         QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 4, 5, 97, 98, 99}));
+    }
+
+    // A database out of reach (the server gone): the card is reported and
+    // the desk reads on; other errors go on to the caller.
+    void unreachableDatabaseReportsTheCard()
+    {
+        test::MessageRecorder log;
+        const QString lost = QStringLiteral("The event's database server cannot be reached: connection refused");
+        QVERIFY(!StoreCardReadout(4711, [&] { throw db::EDbError(db::TDbErrorKind::Io, lost); }));
+        QCOMPARE(log.texts(), QStringList{"E-card 4711 was not stored, it stays in the card log: " + lost});
+        QVERIFY_THROWS_EXCEPTION(db::EDbError, StoreCardReadout(4711, [] {
+                                     throw db::EDbError(db::TDbErrorKind::Locked, QStringLiteral("locked"));
+                                 }));
+        bool ran = false;
+        QVERIFY(StoreCardReadout(4712, [&] { ran = true; }));
+        QVERIFY(ran);
+        QCOMPARE(log.texts().size(), 1);
     }
 
     void legAfterMissingPunchHasNoSplit()
