@@ -10,6 +10,7 @@
 // default, both table settings unless one is named.
 #include "BenchEvent.h"
 #include "BenchStats.h"
+#include "ReadoutCards.h"
 #include "courses/CourseOfRun.h"
 #include "courses/CurrentCourse.h"
 #include "datastore/CompetitionTables.h"
@@ -36,52 +37,11 @@
 using namespace vesk;
 using bench::Stats;
 using bench::Summary;
+using bench::TCard;
+using bench::PlanCards;
+using bench::Percentile;
 
 namespace {
-
-struct TCard {
-    qint32 Run = 0;
-    TCardReadout Readout;
-};
-
-double AddSeconds(double time, int seconds)
-{
-    const int total = int(time) * 60 + int(std::lround((time - int(time)) * 100)) + seconds;
-    return total / 60 + (total % 60) / 100.0;
-}
-
-// The cards of runners still out, punched in course order a minute apart.
-std::vector<TCard> PlanCards(int count)
-{
-    std::vector<TCard> cards;
-    for (qint32 n = FirstRecord(rkRun); n > 0 && int(cards.size()) < count; n = NextRecord(rkRun)) {
-        ReadRecordInPlace(rkRun);
-        if (!IsNoTime(ReadPackedTime(RunBuf, RunField::RunTime)) || GetI32(RunBuf, RunField::CardNo) <= 0)
-            continue;
-        TCard card;
-        card.Run = IsTableKind(rkRun) ? RecordTableBackend()->CurrentRowId(rkRun) : GetRecordId(rkRun);
-        const double start = PackedTimeToReal(ReadPackedTime(RunBuf, RunField::StartTime));
-        TCardReadout &r = card.Readout;
-        r.CardNo = GetI32(RunBuf, RunField::CardNo);
-        r.HourMode = 24;
-        {
-            TKeepBuffer keep(rkRun);
-            LoadCourseOfRun();
-        }
-        int k = 0;
-        for (int p = 1; p <= CurrentCourse.Len && k < MaxCardPunches; ++p) {
-            const int code = CurrentCourse.Codes[size_t(p)];
-            if (code < 31 || code > 599)
-                continue;
-            ++k;
-            r.Punches[size_t(k)] = TCardPunch{code, AddSeconds(start, 60 * k)};
-        }
-        r.PunchCount = k;
-        r.Finish.Time = AddSeconds(start, 60 * (k + 1));
-        cards.push_back(card);
-    }
-    return cards;
-}
 
 // The rows a readout leaves, written without looking at them.
 void BareWrites(const TCard &card)
@@ -100,12 +60,6 @@ void BareWrites(const TCard &card)
     tablesupport::SetTime(RunBuf, RunField::FinishTime, r.Finish.Time);
     tablesupport::SetTime(RunBuf, RunField::RunTime, SubtractTimes(r.Finish.Time, start));
     WriteRecordInPlace(rkRun);
-}
-
-double Percentile(std::vector<qint64> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : double(v[size_t(std::min<double>(double(v.size() - 1), q * double(v.size())))]) / 1e6;
 }
 
 void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count, int competitors)

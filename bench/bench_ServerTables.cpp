@@ -1,0 +1,321 @@
+// Card readouts at the finish with the event's tables on a database server
+// over 127.0.0.1: a generated event (20,000 competitors, about half of them
+// still out) is opened in network mode, and card after card goes through
+// ProcessCardReadout beside bare libpq writes of the same PUNCH, SPLIT and
+// RUN rows (statements prepared once, one transaction per card) on another
+// connection, in the same round. Per card p50 and p99 and per round min and
+// median are printed, with their ratio. Then two readout programs process
+// one half of a round each at the same time, and every card is looked for.
+// Usage: bench_ServerTables [repeats] [cards] [competitors], 3, 10000 and 20000 by default. The server is
+// the one named by the file in VESK_TEST_SERVER, else one started here by scripts/test-server.sh.
+#include "BenchEvent.h"
+#include "BenchStats.h"
+#include "ReadoutCards.h"
+#include "courses/CourseOfRun.h"
+#include "courses/CurrentCourse.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/DataV.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/ServerTables.h"
+#include "datastore/TableBranch.h"
+#include "epunch/ReadoutProcessing.h"
+#include "foundation/Desktop.h"
+#include "platform/db/PgBackend.h"
+#include "results/CardReadout.h"
+#include "results/ClassRankLists.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace vesk;
+using bench::Stats;
+using bench::Summary;
+using bench::TCard;
+using bench::PlanCards;
+using bench::Percentile;
+
+namespace {
+
+// Bare rows of another card number range, so that both writers' rows stand apart.
+constexpr qint32 BareCardOffset = 50000000;
+
+// The reference: the rows a readout leaves, written with bare libpq.
+class BareWriter {
+public:
+    BareWriter(const db::TServerSettings &s, const QString &schema)
+    {
+        const QByteArray host = s.Server.toUtf8(), port = QByteArray::number(s.Port), user = s.User.toUtf8(),
+                         dbName = s.DbName.toUtf8();
+        const char *keys[] = {"host", "port", "user", "dbname", nullptr};
+        const char *values[] = {host.constData(), port.constData(), user.constData(), dbName.constData(), nullptr};
+        m_conn = PQconnectdbParams(keys, values, 0);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            qFatal("bare connection: %s", PQerrorMessage(m_conn));
+        run("SELECT set_config('search_path', $1, false)", {schema.toUtf8()});
+        prepare("punch", "INSERT INTO punch (stageno, chipno, chipuse, punchno, punchtime, contcode) "
+                         "VALUES ($1, $2, 0, $3, $4, $5)");
+        prepare("split", "INSERT INTO split (id_run, contno, abstime, splittime, placeinpart, placeoncont) "
+                         "VALUES ($1, $2, $3, $4, 0, 0)");
+        prepare("run", "UPDATE run SET finishtime = $1, runtime = $2, punchesno = $3 WHERE id_run = $4");
+    }
+    ~BareWriter() { PQfinish(m_conn); }
+
+    void Write(const TCard &card)
+    {
+        const TCardReadout &r = card.Readout;
+        const QByteArray cardNo = QByteArray::number(r.CardNo + BareCardOffset), runId = QByteArray::number(card.Run);
+        const double start = r.Punches[1].Time;
+        double previous = start;
+        run("BEGIN", {});
+        for (int k = 1; k <= r.PunchCount; ++k) {
+            const double t = r.Punches[size_t(k)].Time;
+            exec("punch", {"1", cardNo, QByteArray::number(k), QByteArray::number(t, 'g', 17),
+                           QByteArray::number(r.Punches[size_t(k)].Code)});
+            exec("split", {runId, QByteArray::number(k), QByteArray::number(SubtractTimes(t, start), 'g', 17),
+                           QByteArray::number(SubtractTimes(t, previous), 'g', 17)});
+            previous = t;
+        }
+        exec("punch", {"1", cardNo, "97", QByteArray::number(r.Finish.Time, 'g', 17), "0"});
+        exec("run", {QByteArray::number(r.Finish.Time, 'g', 17),
+                     QByteArray::number(SubtractTimes(r.Finish.Time, start), 'g', 17),
+                     QByteArray::number(r.PunchCount), runId});
+        run("COMMIT", {});
+    }
+
+private:
+    void check(PGresult *res)
+    {
+        const ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            qFatal("bare write: %s", PQresultErrorMessage(res));
+        PQclear(res);
+    }
+    static std::vector<const char *> ptrs(const std::vector<QByteArray> &v)
+    {
+        std::vector<const char *> p;
+        for (const QByteArray &b : v)
+            p.push_back(b.constData());
+        return p;
+    }
+    void prepare(const char *name, const char *sql) { check(PQprepare(m_conn, name, sql, 0, nullptr)); }
+    void exec(const char *name, const std::vector<QByteArray> &values)
+    {
+        const auto p = ptrs(values);
+        check(PQexecPrepared(m_conn, name, int(p.size()), p.data(), nullptr, nullptr, 0));
+    }
+    void run(const char *sql, const std::vector<QByteArray> &values)
+    {
+        const auto p = ptrs(values);
+        check(PQexecParams(m_conn, sql, int(p.size()), nullptr, p.data(), nullptr, nullptr, 0));
+    }
+    PGconn *m_conn = nullptr;
+};
+
+db::TServerSettings ReadServer(const QString &envFile)
+{
+    db::TServerSettings s;
+    QFile file(envFile);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no server file %s", qPrintable(envFile));
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
+        if (key == "VESK_PG_PORT")
+            s.Port = value.toInt();
+        else if (key == "VESK_PG_USER")
+            s.User = QString::fromUtf8(value);
+        else if (key == "VESK_PG_DB")
+            s.DbName = QString::fromUtf8(value);
+    }
+    s.Server = QStringLiteral("127.0.0.1");
+    return s;
+}
+
+} // namespace
+
+// Opens the event as another computer does (its working files, the
+// server's tables) and processes the cards from..from+count of the plan.
+void OpenShared(const QString &base)
+{
+    EventBasePath = base;
+    AssignEventFiles();
+    if (!OpenEventData())
+        qFatal("cannot open the event on the server");
+    IndexAll();
+    CurrentStage = 1;
+    BuildClassRankLists();
+}
+
+int ProcessCards(const std::vector<TCard> &cards, size_t from, size_t count)
+{
+    int stored = 0;
+    for (size_t i = from; i < std::min(cards.size(), from + count); ++i)
+        stored += ProcessCardReadout(cards[i].Readout.CardNo, 0, nullptr, cards[i].Readout.Finish.Time, 1,
+                                     cards[i].Readout) > 0;
+    return stored;
+}
+
+void UseServer(const db::TServerSettings &server)
+{
+    LanMode = true;
+    EventServer.Server = server.Server;
+    EventServer.Port = server.Port;
+    EventServer.DbName = server.DbName;
+    EventServer.User = server.User;
+}
+
+// The second readout program: plans the same cards, says so, waits for the
+// word and processes its share.
+int SecondProgram(const QString &envFile, const QString &base, int total, int from, int count)
+{
+    UseServer(ReadServer(envFile));
+    InitTableUnits();
+    UseDbTables = true;
+    for (int kind = 0; kind <= MaxRecordKind; ++kind)
+        KindInTable[kind] = kind >= rkClub;
+    OpenShared(base);
+    if (!LoadRecord(rkEvent, 1))
+        qFatal("no event settings");
+    const std::vector<TCard> cards = PlanCards(total);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char go[8] = {};
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
+    const int stored = ProcessCards(cards, size_t(from), size_t(count));
+    FreeClassRankLists();
+    CloseFiles();
+    return stored == count ? 0 : 2;
+}
+
+// Two readout programs at once on one half of the cards each: every card's
+// rows must be there afterwards.
+void TwoPrograms(const QString &envFile, const QString &base, int count)
+{
+    if (!UnpackFiles(base, false))
+        qFatal("cannot unpack the generated event");
+    OpenShared(base);
+    const std::vector<TCard> cards = PlanCards(count);
+    const int half = int(cards.size()) / 2;
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Index files of its own: they lie in the working folder.
+    QDir().mkpath(base + QStringLiteral("_second"));
+    env.insert(QStringLiteral("VESK_WORK_FOLDER"), base + QStringLiteral("_second"));
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--second"), envFile, base, QString::number(cards.size()), QString::number(half),
+                  QString::number(int(cards.size()) - half)});
+    if (!second.waitForReadyRead(600000))
+        qFatal("the second program did not start");
+    QElapsedTimer t;
+    t.start();
+    second.write("go\n");
+    second.closeWriteChannel();
+    const int stored = ProcessCards(cards, 0, size_t(half));
+    second.waitForFinished(-1);
+    const qint64 ms = t.elapsed();
+    int complete = 0;
+    for (const TCard &card : cards) {
+        const int last = card.Readout.PunchCount;
+        complete += LoadPunch(1, card.Readout.CardNo, 0, 97) && LoadPunch(1, card.Readout.CardNo, 0, last)
+                    && LoadRecordInPlace(rkRun, card.Run) && !IsNoTime(ReadPackedTime(RunBuf, RunField::RunTime));
+    }
+    std::printf("two readout programs at once: %zu cards in %lld ms, this one stored %d, the other ended with %d; "
+                "%d of %zu cards complete afterwards: %s\n",
+                cards.size(), ms, stored, second.exitCode(), complete, cards.size(),
+                complete == int(cards.size()) ? "nothing lost" : "CARDS LOST");
+    FreeClassRankLists();
+    CloseFiles();
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetSoundPlayer([](const QString &, bool) {});
+    if (argc == 7 && std::strcmp(argv[1], "--second") == 0)
+        return SecondProgram(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]),
+                             atoi(argv[5]), atoi(argv[6]));
+    const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
+    const int competitors = argc > 3 ? std::max(1, atoi(argv[3])) : 20000;
+    QTemporaryDir dir;
+
+    QString envFile = qEnvironmentVariable("VESK_TEST_SERVER");
+    const QString script = QStringLiteral(VESK_SOURCE_DIR_BENCH "/scripts/test-server.sh");
+    const bool own = envFile.isEmpty() || !QFile::exists(envFile);
+    if (own) {
+        envFile = dir.filePath(QStringLiteral("server.env"));
+        if (QProcess::execute(script, {QStringLiteral("start"), envFile}) != 0)
+            qFatal("cannot start a server");
+    }
+    const db::TServerSettings server = ReadServer(envFile);
+
+    const TEventGenResult made = bench::GenerateResultsEvent(
+        dir, competitors, true, 0.45, QStringLiteral("Srv%1").arg(QFileInfo(dir.path()).fileName().remove('-')));
+    const QString base = EventBasePath;
+    UseServer(server);
+
+    std::vector<qint64> processed, bare, processRounds, bareRounds;
+    qint64 stored = 0;
+    QElapsedTimer copy;
+    for (int round = 0; round < repeats; ++round) {
+        // Unpacked anew: the first computer copies the event to the server.
+        copy.start();
+        if (!UnpackFiles(base, false) || !OpenEventData())
+            qFatal("cannot open the generated event on the server");
+        const qint64 copyMs = copy.elapsed();
+        IndexAll();
+        CurrentStage = 1;
+        BuildClassRankLists();
+        const std::vector<TCard> cards = PlanCards(count);
+        BareWriter writer(server, db::ServerTablesOf(EventDatabase().Backend())->schemaName());
+        qint64 processRound = 0, bareRound = 0;
+        for (const TCard &card : cards) {
+            QElapsedTimer t;
+            t.start();
+            stored += ProcessCardReadout(card.Readout.CardNo, 0, nullptr, card.Readout.Finish.Time, 1, card.Readout) > 0;
+            processed.push_back(t.nsecsElapsed());
+            processRound += processed.back();
+            t.start();
+            writer.Write(card);
+            bare.push_back(t.nsecsElapsed());
+            bareRound += bare.back();
+        }
+        processRounds.push_back(processRound);
+        bareRounds.push_back(bareRound);
+        std::printf("round %d: event copied to the server in %lld ms, %zu cards\n", round + 1, copyMs, cards.size());
+        std::fflush(stdout);
+        FreeClassRankLists();
+        CloseFiles();
+    }
+    const Stats p = Summary(processRounds), b = Summary(bareRounds);
+    std::printf("server tables over 127.0.0.1: %d competitors, %lld punches before; %zu cards a round, %lld stored\n",
+                made.Competitors, made.Punches, processed.size() / size_t(repeats), stored / repeats);
+    std::printf("  ProcessCardReadout  round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
+                p.min, p.median, Percentile(processed, 0.5), Percentile(processed, 0.99));
+    std::printf("  bare libpq writes   round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
+                b.min, b.median, Percentile(bare, 0.5), Percentile(bare, 0.99));
+    const double ratio = p.median / b.median;
+    const double p99 = Percentile(processed, 0.99);
+    std::printf("  ratio (median rounds) %.2fx, goal 2x: %s; p99 %.3f ms, goal 10 ms: %s\n", ratio,
+                ratio <= 2 ? "met" : "MISSED", p99, p99 < 10 ? "met" : "MISSED");
+    TwoPrograms(envFile, base, count);
+    if (own)
+        QProcess::execute(script, {QStringLiteral("stop"), envFile});
+    return 0;
+}
