@@ -11,6 +11,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Passwords.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
@@ -125,6 +126,11 @@ private slots:
             QVERIFY(!CheckSingleClient());
         }
         QCOMPARE(log.texts(), QStringList{"More than one client is connected to the DB. Discnnect other client first."});
+        // The server lets a closed session go a moment after it was closed.
+        QElapsedTimer clock;
+        clock.start();
+        while (EventDatabase().ClientCount() > 1 && clock.elapsed() < 5000)
+            QTest::qSleep(20);
         QVERIFY(CheckSingleClient());
         pack(event.base);
         QVERIFY(OpenEventData());
