@@ -441,6 +441,30 @@ private slots:
         QCOMPARE(db.ClientCount(), 1);
     }
 
+    // Rows of a batch go to the server without waiting for each answer: one
+    // that fails is reported by the end of the batch, and nothing is stored.
+    void failedRowSentAheadStoresNothing()
+    {
+        VESK_REQUIRE_SERVER(server);
+        m_server = server;
+        TDbDatabase db("e_ahead", factory());
+        TDbTable t;
+        makeDb(db, t, "ahead");
+        db.BeginBatch(true);
+        for (int i = 0; i < 100; ++i)
+            add(t, 1, QStringLiteral("R%1").arg(i));
+        QCOMPARE(t.RowId(), 100); // numbered in order, before the server answered
+        t.Append();
+        t.SetValue("Grp", 70000); // too big for the field: the server refuses the row
+        t.Post();
+        add(t, 1, "After");
+        QVERIFY_THROWS_EXCEPTION(EDbError, db.EndBatch());
+        QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(t.RecordCount(), 0);
+        add(t, 2, "Next");
+        QCOMPARE(walk(t), QStringList{"Next"});
+    }
+
     // An event name that the server knows from another place is refused;
     // the same event from its own place is joined.
     void eventNameTakenElsewhereIsRefused()

@@ -33,6 +33,10 @@ constexpr int ClientsLockClass = 0x56534B;
 constexpr qint64 SetupLockKey = 0x56534B00;
 // A write's wait for another program's row when the caller names none.
 constexpr int UsualLockWaitMs = 1000;
+// Rows of a write sent ahead before their answers are awaited, and the IDs
+// a table takes from its sequence at once for them.
+constexpr int RowsAhead = 64;
+constexpr int IdsAhead = 64;
 const char *const KeySuffix = "__k";
 
 QString Ident(const QString &name, bool keepCase = false)
@@ -138,6 +142,10 @@ public:
 
     void close() override
     {
+        try {
+            drain();
+        } catch (const EDbError &) {
+        }
         if (m_conn) {
             if (m_tx != Tx::None && PQstatus(m_conn) == CONNECTION_OK)
                 PQclear(PQexec(m_conn, "ROLLBACK"));
@@ -598,6 +606,7 @@ public:
                                 : QStringLiteral("An earlier change of this transaction failed; nothing was stored"));
         }
         try {
+            drain();
             for (const QString &table : std::as_const(m_idSync))
                 syncIdentity(table);
             exec("COMMIT");
@@ -610,6 +619,10 @@ public:
 
     void rollback() override
     {
+        try {
+            drain();
+        } catch (const EDbError &) {
+        }
         if (m_tx == Tx::None)
             return;
         if (m_conn && !m_lost && PQstatus(m_conn) == CONNECTION_OK)
@@ -619,11 +632,26 @@ public:
         m_idSync.clear();
     }
 
+    // Inside a write that has changed something already, a row goes to the
+    // server without waiting for its answer, numbered from IDs taken ahead;
+    // a failure shows at the next statement that waits, at the latest at the
+    // commit, which then stores nothing of the transaction.
     qint64 insert(const TDbShape &shape, const TDbRow &row) override
     {
-        ensureConnected();
-        const bool withId = row.id != 0;
+        const bool ahead = m_tx == Tx::Write && m_txChanges > 0 && !m_lost && !m_aborted && m_conn
+                           && PQstatus(m_conn) == CONNECTION_OK;
+        if (!ahead)
+            ensureConnected();
         const TTableInfo &t = info(shape);
+        qint64 id = row.id;
+        if (id != 0) {
+            m_freeIds.remove(shape.table); // the sequence is set past the rows copied in
+            m_idSync.insert(shape.table);
+            m_idColumns.insert(shape.table, shape.fields.at(shape.idField).name);
+        } else if (ahead || !m_freeIds.value(shape.table).isEmpty()) {
+            id = takeId(shape);
+        }
+        const bool withId = id != 0;
         const QString cacheKey = (withId ? QStringLiteral("insert+|") : QStringLiteral("insert|")) + shape.table;
         QString sql;
         if (!m_statements.contains(cacheKey)) {
@@ -645,19 +673,20 @@ public:
         Params p;
         for (int i = 0; i < shape.fields.size(); ++i) {
             if (i == shape.idField)
-                withId ? p.add(row.id) : void();
+                withId ? p.add(id) : void();
             else
                 bindField(p, shape.fields.at(i), row.values.value(i));
         }
         bindKeys(p, shape, t, row);
-        Result r = run(cacheKey, sql.toUtf8(), p);
+        if (ahead) {
+            send(cacheKey, sql.toUtf8(), p);
+        } else {
+            Result r = run(cacheKey, sql.toUtf8(), p);
+            id = r.integer(0, 0);
+        }
         ++m_changes;
         ++m_txChanges;
-        if (withId) {
-            m_idSync.insert(shape.table);
-            m_idColumns.insert(shape.table, shape.fields.at(shape.idField).name);
-        }
-        return r.integer(0, 0);
+        return id;
     }
 
     void update(const TDbShape &shape, const TDbRow &row) override
@@ -904,6 +933,83 @@ private:
         return *m_tables.insert(shape.table, t);
     }
 
+    qint64 takeId(const TDbShape &shape)
+    {
+        QList<qint64> &free = m_freeIds[shape.table];
+        if (free.isEmpty()) {
+            Params p;
+            p.add(m_schema + QLatin1Char('.') + SqlTable(shape.table));
+            p.add(shape.fields.at(shape.idField).name.toLower());
+            p.add(qint64(IdsAhead));
+            Result r = run(QStringLiteral("ids"),
+                           "SELECT nextval(pg_get_serial_sequence($1, $2)) FROM generate_series(1, $3::int)", p);
+            for (int i = 0; i < r.rows(); ++i)
+                free << r.integer(i, 0);
+        }
+        return free.takeFirst();
+    }
+
+    // A statement sent without waiting for its answer.
+    void send(const QString &key, const QByteArray &sql, Params &p)
+    {
+        auto it = m_statements.constFind(key);
+        if (it == m_statements.constEnd()) {
+            drain();
+            const QByteArray name = "v" + QByteArray::number(++m_statementNo);
+            Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr));
+            check(prepared);
+            it = m_statements.insert(key, name);
+        }
+        if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_conn) != 1)
+            fail(nullptr);
+        if (PQsendQueryPrepared(m_conn, it->constData(), p.size(), p.data(), nullptr, nullptr, 0) != 1)
+            fail(nullptr);
+        if (++m_pending >= RowsAhead)
+            drain();
+    }
+
+    // The answers of what was sent ahead; the first failure among them
+    // fails the transaction, as the statement itself would have.
+    void drain()
+    {
+        if (m_pending == 0 || !m_conn)
+            return;
+        m_pending = 0;
+        QString error;
+        QByteArray state;
+        if (PQpipelineSync(m_conn) == 1) {
+            for (;;) {
+                PGresult *r = PQgetResult(m_conn);
+                if (!r) {
+                    if (PQstatus(m_conn) != CONNECTION_OK)
+                        break;
+                    continue;
+                }
+                const ExecStatusType st = PQresultStatus(r);
+                if (st == PGRES_PIPELINE_SYNC) {
+                    PQclear(r);
+                    break;
+                }
+                if (st == PGRES_FATAL_ERROR && error.isEmpty()) {
+                    error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+                    state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                }
+                PQclear(r);
+            }
+        }
+        PQexitPipelineMode(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            m_lost = true;
+            m_lostText = error.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : error;
+            m_statements.clear();
+            throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
+        }
+        if (!error.isEmpty()) {
+            m_aborted = true;
+            throw EDbError(KindOf(state), error);
+        }
+    }
+
     // A text index on a table made without the text's key column: the
     // column is added and filled.
     void ensureKeyColumn(const TDbShape &shape, const TDbFieldDef &f)
@@ -1126,6 +1232,8 @@ private:
 
     void forgetStatements()
     {
+        m_freeIds.clear();
+        m_pending = 0;
         m_statements.clear();
         m_tables.clear();
         m_lockTimeoutSet = -1;
@@ -1138,6 +1246,7 @@ private:
             PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
         m_statements.clear();
         m_tables.clear();
+        m_freeIds.clear(); // new tables number from 1 again
     }
 
     // Before each call: a connection lost outside a transaction is made
@@ -1149,6 +1258,7 @@ private:
             throw EDbError(TDbErrorKind::Usage, QStringLiteral("The event's database is not open"));
         if (m_lost && m_tx != Tx::None)
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
+        drain();
         if (!m_lost && PQstatus(m_conn) == CONNECTION_OK)
             return;
         PQreset(m_conn);
@@ -1168,6 +1278,7 @@ private:
         const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
         if (PQstatus(m_conn) != CONNECTION_OK) {
             m_lost = true;
+            m_pending = 0;
             m_lostText = message;
             if (m_tx == Tx::Read)
                 m_tx = Tx::None;
@@ -1189,6 +1300,7 @@ private:
 
     void exec(const char *sql)
     {
+        drain();
         Result r(PQexec(m_conn, sql));
         check(r);
     }
@@ -1197,6 +1309,7 @@ private:
     // A statement prepared once per session under its key (none: run once).
     Result run(const QString &key, const QByteArray &sql, Params &p)
     {
+        drain();
         if (key.isEmpty()) {
             Result r(PQexecParams(m_conn, sql.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
             check(r);
@@ -1253,6 +1366,8 @@ private:
     QHash<QString, TTableInfo> m_tables;
     QHash<QString, QString> m_idColumns;
     QSet<QString> m_idSync;
+    QHash<QString, QList<qint64>> m_freeIds;
+    int m_pending = 0; // statements sent ahead whose answers are not read yet
     Tx m_tx = Tx::None;
     bool m_aborted = false;
     bool m_lost = false;
