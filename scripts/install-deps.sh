@@ -8,6 +8,7 @@ PACKAGES=(
   libgl1-mesa-dev libxkbcommon-dev libicu-dev
   libsqlite3-dev sqlite3 libssl-dev
   qtkeychain-qt6-dev
+  libcurl4-openssl-dev openssl python3-pyftpdlib python3-aiosmtpd python3-openssl
   socat libxml2-utils xsltproc fonts-liberation poppler-utils xvfb
   famfamfam-flag-png
 )
