@@ -190,6 +190,7 @@ public slots:
     void ListOfNotFinished1Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
+    void onlineresultsClick();
     void SpeakerClick();
     void Liveresults1Click();
     void SpectatorControl1Click();

@@ -89,7 +89,7 @@ const Row Rows[] = {
     {"Speaker", "PublicInfo1", "Commentator...", "Komentátor...", "", "tbCommentatorButton", Always},
     {"Liveresults1", "PublicInfo1", "Spectators results...", "Divácké výsledky...", "", "tbSpectResults", Always},
     {"SpectatorControl1", "PublicInfo1", "Spectators control...", "Divácká kontrola...", "", "", Always},
-    {"onlineresults", "PublicInfo1", "Online WWW results...", "Online WWW výsledky...", "", "", Later},
+    {"onlineresults", "PublicInfo1", "Online WWW results...", "Online WWW výsledky...", "", "", Always},
     {"ReadSIRadio1", "PublicInfo1", "Read SI radio stations...", "Číst SI radio kontroly...", "", "tbReadRadio", Always},
 };
 
