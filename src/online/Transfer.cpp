@@ -1,6 +1,7 @@
 #include "online/Transfer.h"
 
 #include "foundation/Lang.h"
+#include "foundation/VeskConfig.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -138,8 +139,9 @@ struct TCurlHandle {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(TransferTimeouts.Stall));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!g_caFile.isEmpty()) {
-            const QByteArray ca = QFile::encodeName(g_caFile);
+        const QString caFile = TransferCaFile();
+        if (!caFile.isEmpty()) {
+            const QByteArray ca = QFile::encodeName(caFile);
             curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
             curl_easy_setopt(curl, CURLOPT_CAPATH, SystemCaFolder);
         }
@@ -199,7 +201,12 @@ struct TCurlHandle {
 };
 
 void SetTransferCaFile(const QString &path) { g_caFile = path; }
-QString TransferCaFile() { return g_caFile; }
+QString TransferCaFile()
+{
+    if (!g_caFile.isEmpty())
+        return g_caFile;
+    return TMyIniFile().ReadString(QStringLiteral("OnlineService"), QStringLiteral("CAFile"), QString()).trimmed();
+}
 
 QString TServerAddress::BaseUrl() const
 {

@@ -28,8 +28,8 @@ struct TTransferTimeouts {
 extern TTransferTimeouts TransferTimeouts;
 
 // A CA file trusted besides the system's certificates (tests set theirs);
-// empty for the system's alone. [OnlineService] CAFile of the user ini
-// sets it at start-up.
+// while none is set, [OnlineService] CAFile of the user ini, and without
+// that the system's certificates alone.
 void SetTransferCaFile(const QString &path);
 QString TransferCaFile();
 

@@ -16,6 +16,8 @@
 #include "online/ui/AppSrvForm.h"
 #include "online/ui/Commentator.h"
 #include "online/ui/FTPEvent.h"
+#include "online/ui/PostOffi.h"
+#include "online/ui/WebEventForms.h"
 #include "online/ui/ShowSplits.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/NationalExports.h"
@@ -119,6 +121,21 @@ void TMainForm::RunAppSrv1Click()
 void TMainForm::onlineresultsClick()
 {
     ShowOnlineResultsForm(this);
+}
+
+void TMainForm::PostOfficeClick()
+{
+    ShowPostOffice(this);
+}
+
+void TMainForm::Uploadwebevent1Click()
+{
+    ShowCreateEventForm(this);
+}
+
+void TMainForm::UpdateWebEvent1Click()
+{
+    ShowUploadEventForm(this);
 }
 
 void TMainForm::ConnectServerClick()

@@ -6,6 +6,8 @@
 #include "foundation/Passwords.h"
 #include "foundation/VeskConfig.h"
 #include "online/ui/FTPEvent.h"
+#include "online/ui/PostOffi.h"
+#include "online/ui/WebEventForms.h"
 
 #include "foundation/ui/MySpin.h"
 
@@ -13,6 +15,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -90,6 +95,69 @@ private slots:
         QCOMPARE(w->edPassword->text(), QStringLiteral("Heslo-123"));
         QVERIFY(w->chbStorePassword->isChecked());
         w->close();
+    }
+
+    // The post office keeps its mail password as the FTP window does; Delete
+    // takes a file off the attachments; the stage choice needs start lists.
+    void postOffice()
+    {
+        auto *w = new TFPostOffice;
+        w->edSMTPServer->setText(QStringLiteral("smtp.example.org:587"));
+        w->edPassword->setText(QStringLiteral("Mail-456"));
+        w->libAttach->addItems({QStringLiteral("/tmp/a.pdf"), QStringLiteral("/tmp/b.pdf")});
+        w->libAttach->setCurrentRow(0);
+        QTest::keyClick(w->libAttach, Qt::Key_Delete);
+        QCOMPARE(w->libAttach->count(), 1);
+        QCOMPARE(w->libAttach->item(0)->text(), QStringLiteral("/tmp/b.pdf"));
+        QVERIFY(w->rgStage->isEnabled());
+        w->chbStartLists->click();
+        QVERIFY(!w->rgStage->isEnabled());
+        w->reject();
+        delete w;
+        QVERIFY(VeskConfig.SMTPPasX.isEmpty());
+        QCOMPARE(VeskConfig.SMTPServer, QStringLiteral("smtp.example.org:587"));
+
+        w = new TFPostOffice;
+        QVERIFY(!w->chbStorePassword->isChecked());
+        w->edPassword->setText(QStringLiteral("Mail-456"));
+        w->chbStorePassword->setChecked(true);
+        w->accept();
+        delete w;
+        QCOMPARE(keyring.value(QStringLiteral("SMTPPasX")), QStringLiteral("Mail-456"));
+        QVERIFY(!userIni().contains("Mail-456"));
+    }
+
+    // The create button waits for a valid e-mail, a password and a name;
+    // the empty ones are marked. The update window starts with its file
+    // groups off and asks for an ID and a code before reading.
+    void storeWindows()
+    {
+        TFixtureEvent ev(folders.workFolder());
+        TCreateEventForm create;
+        create.edEventName->setText(QStringLiteral("Pohár"));
+        QVERIFY(!create.btCreateEvent->isEnabled());
+        QVERIFY(create.edPassword->styleSheet().contains(QStringLiteral("255, 255, 128")));
+        create.edEmail->setText(QStringLiteral("a@x.cz"));
+        create.edPassword->setText(QStringLiteral("pw"));
+        QVERIFY(create.btCreateEvent->isEnabled());
+        QVERIFY(create.edPassword->styleSheet().isEmpty());
+        create.edEmail->setText(QStringLiteral("ax.cz"));
+        QVERIFY(!create.btCreateEvent->isEnabled());
+        QCOMPARE(create.edId->text(), QStringLiteral("0"));
+        create.reject();
+
+        TUploadEventForm update;
+        QVERIFY(!update.gbEventFile->isEnabled() && !update.gbMapFile->isEnabled());
+        QVERIFY(!update.btRefreshEventInfo->isEnabled());
+        QVERIFY(!update.edId->isReadOnly());
+        QVERIFY(!update.lbOtherEvent->isVisibleTo(&update));
+        update.edId->setText(QStringLiteral("17"));
+        update.edCode->setText(QStringLiteral("abcdefghij"));
+        QVERIFY(update.btRefreshEventInfo->isEnabled());
+        update.edEmail->setText(QStringLiteral("x"));
+        QVERIFY(!update.edEmail->styleSheet().isEmpty());
+        update.reject();
+        QCOMPARE(VeskConfig.EmailAddress, QStringLiteral("x"));
     }
 
     // Controls follow the kind, the flags and the timer.

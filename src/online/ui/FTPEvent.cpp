@@ -22,9 +22,9 @@
 namespace vesk {
 
 namespace {
-QString T(const char *czech, const char *english)
+QString T(const QString &czech, const QString &english)
 {
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
+    return GetLangText(czech, english);
 }
 } // namespace
 
