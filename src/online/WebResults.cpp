@@ -305,8 +305,18 @@ void TOnlineResults::status(const QString &text)
 
 bool TOnlineResults::Connect(const QString &host, const QString &user, const QString &password)
 {
+    if (m_busy)
+        return false;
+    m_busy = true;
+    m_stopped = false;
+    const TScopeGuard idle([this] {
+        m_busy = false;
+        emit Idle();
+    });
     QString error;
     if (!m_ftp.Connect(host, user, password, &error)) {
+        if (m_stopped)
+            return false;
         MyMessageDlg(QString(), error, mtError, mbOK);
         return false;
     }
@@ -490,6 +500,13 @@ bool TOnlineResults::UploadFiles()
 
 bool TOnlineResults::ListRemoteFiles(QStringList &lines)
 {
+    if (m_busy)
+        return false;
+    m_busy = true;
+    const TScopeGuard idle([this] {
+        m_busy = false;
+        emit Idle();
+    });
     QString error;
     if (m_ftp.List(lines, &error))
         return true;

@@ -8,9 +8,11 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "online/WebResults.h"
+#include "reports/WebExport.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTest>
 
 using namespace vesk;
@@ -148,6 +150,32 @@ private slots:
         const QString plain = readPage(out + QStringLiteral("/H21_A.htm"));
         QVERIFY(plain.contains(QStringLiteral("<PRE>")) && plain.contains(QStringLiteral("</PRE>")));
         QVERIFY(!plain.contains(QStringLiteral("<IMG")));
+    }
+
+    // Flags come from the images folder as JPEG pictures; a country code
+    // that would leave the folder is passed over.
+    void flags()
+    {
+        TWebEvent ev;
+        QDir().mkpath(GetImagesFolder());
+        QImage flag(24, 16, QImage::Format_Indexed8);
+        flag.setColorCount(2);
+        flag.setColor(0, qRgb(255, 0, 0));
+        flag.setColor(1, qRgb(255, 255, 255));
+        flag.fill(1);
+        QVERIFY(flag.save(GetImagesFolder() + QStringLiteral("/SUI.bmp"), "BMP"));
+        QVERIFY(flag.save(GetImagesFolder() + QStringLiteral("/...bmp"), "BMP"));
+        const qint32 dots = ev.fx.event->AddClub(QStringLiteral("DOT"), QStringLiteral("Dots"));
+        ev.fx.event->Edit(rkClub, dots, [](quint8 *c) { SetText(c, ClubField::Country, 3, QStringLiteral("..")); });
+        const QString out = ev.fx.folders->root() + QStringLiteral("/flags");
+        QDir().mkpath(out);
+        QString error;
+        QCOMPARE(ExportClubFlagsToJpeg(out, &error), 1);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("SUI.jpg")});
+        const QImage jpeg(out + QStringLiteral("/SUI.jpg"), "JPG");
+        QCOMPARE(jpeg.size(), QSize(24, 16));
+        QCOMPARE(MakeWebFileName(QStringLiteral("Žáci-mladší, \"A\"/B+C'D_E")), QStringLiteral("Zaci.mladsi.ABCDE"));
     }
 
     void singleFiles()

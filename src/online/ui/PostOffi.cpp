@@ -2,6 +2,7 @@
 
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
 #include "online/ClubMail.h"
 #include "reports/ReportsPorts.h"
@@ -148,6 +149,11 @@ void TFPostOffice::btLabelsClick()
 
 void TFPostOffice::btSendAllClick()
 {
+    // The window keeps painting while mail goes out: no second run meanwhile.
+    if (!btSendAll->isEnabled())
+        return;
+    btSendAll->setEnabled(false);
+    const TScopeGuard again([this] { btSendAll->setEnabled(true); });
     QStringList clubs;
     if (!ReportsPorts.SelectItems || !ReportsPorts.SelectItems(clubs, pkClubs))
         return;

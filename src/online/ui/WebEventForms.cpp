@@ -5,6 +5,7 @@
 #include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
 
 #include <QApplication>
@@ -103,6 +104,10 @@ void TCreateEventForm::UpdateProgress(const QString &text, bool busy) { showProg
 
 void TCreateEventForm::btCreateEventClick()
 {
+    if (m_running)
+        return;
+    m_running = true;
+    const TScopeGuard idle([this] { m_running = false; });
     const bool created = CreateSharedEvent(edEmail->text(), edEventName->text().trimmed(), edPassword->text(),
                                            [this](const QString &text, bool busy) { UpdateProgress(text, busy); });
     edId->setText(QString::number(OnlineEventId()));
@@ -226,12 +231,25 @@ void TUploadEventForm::showOnline()
 
 void TUploadEventForm::RefreshEventData()
 {
+    run([this] {
+        if (Session.RefreshEventData()) {
+            gbEventFile->setEnabled(true);
+            gbMapFile->setEnabled(true);
+        }
+    });
+}
+
+void TUploadEventForm::run(const std::function<void()> &action)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    const TScopeGuard idle([this] { m_running = false; });
     takeFields();
-    if (Session.RefreshEventData()) {
+    action();
+    if (Session.Loaded)
         showOnline();
-        gbEventFile->setEnabled(true);
-        gbMapFile->setEnabled(true);
-    }
+    RefreshLocalVersions();
     UpdateControls();
 }
 
@@ -239,37 +257,22 @@ void TUploadEventForm::btRefreshEventInfoClick() { RefreshEventData(); }
 
 void TUploadEventForm::btUploadClick()
 {
-    takeFields();
-    Session.UploadEvent();
-    if (Session.Loaded)
-        showOnline();
-    RefreshLocalVersions();
-    UpdateControls();
+    run([this] { Session.UploadEvent(); });
 }
 
 void TUploadEventForm::btUploadMapClick()
 {
-    takeFields();
-    Session.UploadMap();
-    if (Session.Loaded)
-        showOnline();
-    RefreshLocalVersions();
-    UpdateControls();
+    run([this] { Session.UploadMap(); });
 }
 
 void TUploadEventForm::btDownloadClick()
 {
-    takeFields();
-    Session.DownloadEvent();
-    RefreshLocalVersions();
-    UpdateControls();
+    run([this] { Session.DownloadEvent(); });
 }
 
 void TUploadEventForm::btDownloadMapClick()
 {
-    takeFields();
-    Session.DownloadMap();
-    UpdateControls();
+    run([this] { Session.DownloadMap(); });
 }
 
 void TUploadEventForm::done(int result)

@@ -5,6 +5,8 @@
 #include "foundation/ui/KWMForms.h"
 #include "online/OnlineEventStore.h"
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,9 @@ public:
     void UpdateControls();
     void UpdateProgress(const QString &text, bool busy);
     void done(int result) override;
+
+private:
+    bool m_running = false;
 };
 
 class TUploadEventForm : public TKWMForm {
@@ -70,6 +75,9 @@ public:
 private:
     void takeFields();
     void showOnline();
+    // Runs one action of the window's buttons; none while another runs.
+    void run(const std::function<void()> &action);
+    bool m_running = false;
 };
 
 void ShowCreateEventForm(QWidget *parent = nullptr);
