@@ -92,10 +92,13 @@ bool SendClubMail(const QStringList &clubs, const TClubMail &mail, TClubMailResu
             message.Parts << TMailPart{startList, QStringLiteral("text/plain"), true, QFileInfo(startList).fileName()};
         for (const QString &file : mail.Attachments)
             message.Parts << TMailPart{file, QString(), false, QString()};
-        if (!smtp.Send(message, &error))
+        if (!smtp.Send(message, &error)) {
+            smtp.Close();
             return failed(club.ShortName + QStringLiteral(": ") + error);
+        }
         result.Sent << club.ShortName;
     }
+    smtp.Close();
     return true;
 }
 

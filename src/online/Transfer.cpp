@@ -163,19 +163,32 @@ struct TCurlHandle {
         return lists[i];
     }
 
-    // Runs the transfer on a worker thread; the caller's thread keeps
-    // handling its events meanwhile.
-    CURLcode perform()
+    // Runs the work on a worker thread; the caller's thread keeps handling
+    // its events meanwhile.
+    static void inWorker(const std::function<void()> &work)
     {
-        CURLcode rc = CURLE_OK;
         QEventLoop loop;
-        std::thread worker([this, &rc, &loop] {
-            rc = curl_easy_perform(curl);
+        std::thread worker([&work, &loop] {
+            work();
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();
         worker.join();
+    }
+    CURLcode perform()
+    {
+        CURLcode rc = CURLE_OK;
+        inWorker([this, &rc] { rc = curl_easy_perform(curl); });
         return rc;
+    }
+    // Ends the session: QUIT and its answer, too, are waited for on the worker.
+    void close()
+    {
+        freeRequest();
+        CURL *handle = curl;
+        curl = nullptr;
+        if (handle)
+            inWorker([handle] { curl_easy_cleanup(handle); });
     }
 
     // The failure as an error box shows it, with the server's last answer.
@@ -263,7 +276,7 @@ QByteArray UrlSegment(const QString &text) { return QUrl::toPercentEncoding(text
 
 TFtpClient::TFtpClient() = default;
 
-TFtpClient::~TFtpClient() { Disconnect(); }
+TFtpClient::~TFtpClient() = default;
 
 QString TFtpClient::folderUrl() const
 {
@@ -318,7 +331,8 @@ bool TFtpClient::Connect(const QString &server, const QString &user, const QStri
 
 void TFtpClient::Disconnect()
 {
-    // Cleaning up the handle sends QUIT on a live connection.
+    if (m_handle)
+        m_handle->close();
     m_handle.reset();
     m_connected = false;
     m_password.clear();
@@ -464,7 +478,7 @@ QByteArray mailDate()
 } // namespace
 
 TSmtpClient::TSmtpClient() = default;
-TSmtpClient::~TSmtpClient() { Close(); }
+TSmtpClient::~TSmtpClient() = default;
 
 bool TSmtpClient::Open(const QString &server, const QString &user, const QString &password, QString *error)
 {
@@ -479,6 +493,8 @@ bool TSmtpClient::Open(const QString &server, const QString &user, const QString
 
 void TSmtpClient::Close()
 {
+    if (m_handle)
+        m_handle->close();
     m_handle.reset();
     m_password.clear();
 }

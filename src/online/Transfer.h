@@ -63,7 +63,9 @@ public:
 
     // Connects and logs in; false with the reason.
     bool Connect(const QString &server, const QString &user, const QString &password, QString *error);
-    // Sends QUIT when connected and forgets the session; never fails.
+    // Sends QUIT when connected (the window keeps painting meanwhile) and
+    // forgets the session; never fails. Ending the object closes the
+    // connection without that wait's event loop.
     void Disconnect();
     bool Connected() const { return m_connected; }
 
