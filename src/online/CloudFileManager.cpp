@@ -181,7 +181,11 @@ bool TCloudFileManager::TransferFile(bool upload, const QString &localFile, cons
         return false;
     }
     const QString name = QFileInfo(localFile).fileName();
-    const auto failed = [&](const QString &why) {
+    const auto failed = [&](QString why) {
+        // The remote names hold the access code; a server's answer that
+        // repeats one does not show it.
+        if (!m_code.isEmpty())
+            why.replace(m_code, QStringLiteral("***"));
         MyMessageDlg(QString(), QStringLiteral("Error transfering file ") + name + QLatin1Char(' ') + why, mtError, mbOK);
         ftp.Disconnect();
         report(QString(), false);

@@ -300,6 +300,7 @@ private slots:
         QVERIFY(!s.DownloadEvent());
         QCOMPARE(ReadAll(local), QByteArray("new event"));
         QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Error transfering file Pohar.VESK ")));
+        QVERIFY(!boxes.texts().last().contains(s.Code));
 
         service->Answer(QStringLiteral("GetEventData"), eventRecord(17, s.Code, 3, QStringLiteral("b@y.cz"), "../x"));
         QVERIFY(s.RefreshEventData());
