@@ -111,7 +111,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const bench::TSizeArgs args = bench::SizeArgs(argc, argv);
     QTemporaryDir dir;
-    const TEventGenResult made = bench::GenerateResultsEvent(dir, args.Competitors, !args.Typed);
+    const TEventGenResult made = bench::GenerateResultsEvent(dir, args.Competitors, !args.Typed,
+                                                             TEventGenOptions().Finished, QStringLiteral("Ev"), true);
     const QString base = dir.path() + QStringLiteral("/Ev");
 
     QString cert, key;

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QUrl>
@@ -208,6 +209,30 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
         return true;
     });
 
+    // The splits at radio controls, read in one pass over the splits rather
+    // than looked up run by run and page by page.
+    QHash<qint32, qint32> classOfRun;
+    QHash<qint32, QSet<int>> radioPositions;
+    for (const auto &[className, positions] : pages) {
+        const qint32 classId = FindClassByName(className);
+        for (const int p : positions)
+            if (p > 0)
+                radioPositions[classId].insert(p);
+        if (radioPositions.contains(classId))
+            for (const auto &run : classes[classId].Runs)
+                classOfRun.insert(run.first, classId);
+    }
+    QHash<qint64, TPackedTime> radioSplits;
+    if (!classOfRun.isEmpty())
+        ForEachRecord(rkSplit, [&](qint32) {
+            const qint32 runId = GetI32(SplitBuf, SplitField::RunId);
+            const auto cls = classOfRun.constFind(runId);
+            const int position = SplitBuf[SplitField::ControlNo];
+            if (cls != classOfRun.cend() && radioPositions[*cls].contains(position))
+                radioSplits.insert(qint64(runId) * 100 + position, ReadPackedTime(SplitBuf, SplitField::AbsTime));
+            return true;
+        });
+
     const QString separator = QLocale().decimalPoint();
     const QDateTime now = FoundationPorts.ClockNow();
     const QStringList tail{QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -224,9 +249,10 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                 rows = runs.Finish;
             } else {
                 for (const auto &[runId, comp] : runs.Runs) {
-                    if (!LoadSplit(stage, runId, position))
+                    const auto split = radioSplits.constFind(qint64(runId) * 100 + position);
+                    if (split == radioSplits.cend())
                         continue;
-                    const TPackedTime t = ReadPackedTime(SplitBuf, SplitField::AbsTime);
+                    const TPackedTime t = *split;
                     if (t.Minutes >= NoTimeMinutes)
                         continue;
                     rows.push_back({ResultSortKeyText(t).left(10).rightJustified(10, QLatin1Char(' ')) +
