@@ -4,6 +4,8 @@
 // list and writes as many bytes with QFile; then the upload of the pages to
 // a local FTPS server (the test server, TLS on both connections) beside a
 // bare libcurl loop that stores the same files over one connection.
+// The upload takes the first UploadedPages pages, so that a round ends in
+// minutes: every page is stored over a data connection of its own.
 // Usage: bench_OnlineResults [repeats] [competitors] [--typed], 3 and 20000 by default.
 #include "BenchEvent.h"
 #include "BenchStats.h"
@@ -104,6 +106,16 @@ void BareUpload(const QString &folder, int port, const QString &ca)
     curl_easy_cleanup(h);
 }
 
+constexpr int UploadedPages = 600;
+
+// The first count pages of the folder copied into a folder of their own.
+void CopyPages(const QString &from, const QString &to, int count)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files, QDir::Name).mid(0, count))
+        QFile::copy(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,8 +160,11 @@ int main(int argc, char **argv)
                         bytes);
         CloseFiles();
 
+        const QString upload = dir.path() + QStringLiteral("/upload");
+        if (r == 0)
+            CopyPages(pages, upload, UploadedPages);
         TOnlineResults online;
-        online.LocalFolder = pages;
+        online.LocalFolder = upload;
         online.RemoteFolder = QStringLiteral("web");
         if (!online.Connect(ftps.Address(), QStringLiteral("bench"), QStringLiteral("bench-pw")))
             qFatal("no login");
@@ -158,7 +173,7 @@ int main(int argc, char **argv)
                 qFatal("upload failed");
         });
         online.Disconnect();
-        t.Time("bare libcurl upload", [&] { BareUpload(pages, ftps.Port(), cert); });
+        t.Time("bare libcurl upload", [&] { BareUpload(upload, ftps.Port(), cert); });
     }
     t.Print("WriteControlPages");
     t.Print("plain: BuildRunList + QFile");

@@ -49,6 +49,10 @@ public:
     {
         m_process = std::make_unique<QProcess>();
         m_process->setStandardErrorFile(logFile);
+        // Nothing is written beside the scripts in the source tree.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+        m_process->setProcessEnvironment(env);
         m_process->start(QStringLiteral("/usr/bin/python3"),
                          QStringList{QStringLiteral(VESK_SOURCE_DIR "/tests/online/servers/") + script} + args);
         if (!m_process->waitForStarted(10000))

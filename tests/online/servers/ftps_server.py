@@ -9,6 +9,8 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
+from lifetime import exit_with_parent
+
 
 class DataHandler(TLS_DTPHandler):
     # The client starts the TLS handshake of a data connection before it
@@ -30,6 +32,7 @@ def main():
     # Folders below the root that may be listed but not entered.
     ap.add_argument("--locked", action="append", default=[])
     args = ap.parse_args()
+    exit_with_parent()
     logging.basicConfig(level=logging.INFO)
 
     authorizer = DummyAuthorizer()

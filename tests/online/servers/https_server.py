@@ -10,6 +10,8 @@ import json
 import os
 import ssl
 
+from lifetime import exit_with_parent
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -18,6 +20,7 @@ def main():
     ap.add_argument("--cert", required=True)
     ap.add_argument("--key", required=True)
     args = ap.parse_args()
+    exit_with_parent()
     count = [0]
 
     class Handler(http.server.BaseHTTPRequestHandler):

@@ -8,6 +8,8 @@ import ssl
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
+from lifetime import exit_with_parent
+
 
 class Sink:
     def __init__(self, folder):
@@ -33,6 +35,7 @@ def main():
     ap.add_argument("--cert", required=True)
     ap.add_argument("--key", required=True)
     args = ap.parse_args()
+    exit_with_parent()
 
     def authenticator(server, session, envelope, mechanism, data):
         ok = (isinstance(data, LoginPassword) and data.login == args.user.encode()
