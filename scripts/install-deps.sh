@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libssl-dev
   libpq-dev postgresql
   qtkeychain-qt6-dev
+  libcurl4-openssl-dev openssl python3-pyftpdlib python3-aiosmtpd python3-openssl
   socat libxml2-utils xsltproc fonts-liberation poppler-utils xvfb
   famfamfam-flag-png
 )

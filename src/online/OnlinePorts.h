@@ -23,6 +23,11 @@ struct TOnlinePorts {
     // course.
     // Filled by the shell (InstallShellPorts).
     std::function<void(int controlCode, qint32 classId)> ShowSplitOnMap;
+    // The online event store saves the open event into its event file before
+    // it uploads it, and opens a downloaded event file as the current event.
+    // Filled by the main window (shell/StartUp.cpp, InstallMainWindowPorts).
+    std::function<void()> SaveEvent;
+    std::function<void(const QString &fileName)> OpenEvent;
 };
 
 extern TOnlinePorts OnlinePorts;

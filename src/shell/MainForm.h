@@ -190,6 +190,10 @@ public slots:
     void ListOfNotFinished1Click();
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
+    void onlineresultsClick();
+    void PostOfficeClick();
+    void Uploadwebevent1Click();
+    void UpdateWebEvent1Click();
     void SpeakerClick();
     void Liveresults1Click();
     void SpectatorControl1Click();

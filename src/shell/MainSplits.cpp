@@ -15,6 +15,9 @@
 #include "online/SplitClient.h"
 #include "online/ui/AppSrvForm.h"
 #include "online/ui/Commentator.h"
+#include "online/ui/FTPEvent.h"
+#include "online/ui/PostOffi.h"
+#include "online/ui/WebEventForms.h"
 #include "online/ui/ShowSplits.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/NationalExports.h"
@@ -113,6 +116,26 @@ void TMainForm::RunAppSrv1Click()
     // Level with the map window's top, at the screen's left edge.
     if (FAppSrv && m_panel1)
         FAppSrv->move(FAppSrv->x(), m_panel1->mapToGlobal(QPoint(0, 0)).y());
+}
+
+void TMainForm::onlineresultsClick()
+{
+    ShowOnlineResultsForm(this);
+}
+
+void TMainForm::PostOfficeClick()
+{
+    ShowPostOffice(this);
+}
+
+void TMainForm::Uploadwebevent1Click()
+{
+    ShowCreateEventForm(this);
+}
+
+void TMainForm::UpdateWebEvent1Click()
+{
+    ShowUploadEventForm(this);
 }
 
 void TMainForm::ConnectServerClick()

@@ -118,6 +118,8 @@ const std::vector<TPortMember> &PortMembers()
         {VESK_PORT(MapsPorts.ShowSelectRoutes), "the runners' routes picker of the analysis is not built yet"},
         {VESK_PORT(OnlinePorts.AddSplitTicket), "filled while the split-time printing window is open"},
         {VESK_PORT(OnlinePorts.ShowSplitOnMap)},
+        {VESK_PORT(OnlinePorts.SaveEvent)},
+        {VESK_PORT(OnlinePorts.OpenEvent)},
         {VESK_PORT(PlatformPorts.OnLockWait), "tests count the lock waits through it; the program needs no notice"},
         {VESK_PORT(ReportsPorts.ReportListChooser)},
         {VESK_PORT(ReportsPorts.IofCountryName)},

@@ -89,6 +89,7 @@
 #include "epunch/SiCard.h"
 #include "epunch/ui/RadioReaderWindow.h"
 #include "online/AppSrv.h"
+#include "online/OnlinePorts.h"
 #include "online/ui/ShowSplits.h"
 #include "reports/ControlLists.h"
 #include "analysis/AnalysisPorts.h"
@@ -451,6 +452,8 @@ void InstallMainWindowPorts(TMainForm &window)
     AnalysisPorts.AnalysisOpenMap = [main](const QString &path) {
         main->OpenMapTemplate(path, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
     };
+    OnlinePorts.SaveEvent = [main] { main->FileSave(); };
+    OnlinePorts.OpenEvent = [main](const QString &fileName) { main->OpenEvent(fileName, true, true, false); };
     EntriesPorts.SelectTextFromList = [](const QString &caption, const QStringList &items) {
         return SelectTextFromList(caption, items);
     };

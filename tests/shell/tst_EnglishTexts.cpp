@@ -54,6 +54,9 @@
 #include "maps/ui/SerPort.h"
 #include "online/ui/AppSrvForm.h"
 #include "online/ui/Commentator.h"
+#include "online/ui/FTPEvent.h"
+#include "online/ui/PostOffi.h"
+#include "online/ui/WebEventForms.h"
 #include "online/ui/ShowSplits.h"
 #include "platform/CodePage.h"
 #include "reports/ui/RepoAward.h"
@@ -316,6 +319,10 @@ private slots:
             [] { return new TFOptSpectators; },
             [] { return new TFKomentator; },
             [] { return new TFAppSrv; },
+            [] { return new TFFtp; },
+            [] { return new TFPostOffice; },
+            [] { return new TCreateEventForm; },
+            [] { return new TUploadEventForm; },
             [] { return new TFAnalOptions; },
             [] { return new TFSelectRunners(QStringLiteral("H21"), true, true); },
             [] { return new TFAnalChart; },

@@ -41,7 +41,7 @@ const Row Rows[] = {
     {"DrawingTools1", "EventAdmin", "Drawing tools", "Pomůcky pro losování", "", "", Always},
     {"AssignGroups1", "DrawingTools1", "Assign start groups", "Přiřadit startovní skupiny", "", "", Always},
     {"Rotategroups1", "DrawingTools1", "Rotate start groups", "Rotovat startovní skupiny", "", "", Always},
-    {"PostOffice", "EventAdmin", "Post office", "Poštovní úřad", "", "", Later},
+    {"PostOffice", "EventAdmin", "Post office", "Poštovní úřad", "", "", Always},
     {"StartForclass1", "EventAdmin", "Start lists", "Startovky", "Ctrl+K", "tbStartList", Always},
     {"Reports21", "EventAdmin", "&Reports", "&Seznamy", "", "", Always},
     {"Clubs2", "Reports21", "&Clubs", "&Oddíly", "", "", Always},
@@ -89,7 +89,7 @@ const Row Rows[] = {
     {"Speaker", "PublicInfo1", "Commentator...", "Komentátor...", "", "tbCommentatorButton", Always},
     {"Liveresults1", "PublicInfo1", "Spectators results...", "Divácké výsledky...", "", "tbSpectResults", Always},
     {"SpectatorControl1", "PublicInfo1", "Spectators control...", "Divácká kontrola...", "", "", Always},
-    {"onlineresults", "PublicInfo1", "Online WWW results...", "Online WWW výsledky...", "", "", Later},
+    {"onlineresults", "PublicInfo1", "Online WWW results...", "Online WWW výsledky...", "", "", Always},
     {"ReadSIRadio1", "PublicInfo1", "Read SI radio stations...", "Číst SI radio kontroly...", "", "tbReadRadio", Always},
 };
 

@@ -1,0 +1,185 @@
+// The online web results on a generated event (20,000 competitors in 200
+// classes of 25 controls, two radio controls per class course): the HTML
+// pages beside a plain pass in the same round that builds the stage's run
+// list and writes as many bytes with QFile; then the upload of the pages to
+// a local FTPS server (the test server, TLS on both connections) beside a
+// bare libcurl loop that stores the same files over one connection.
+// The upload takes the first UploadedPages pages, so that a round ends in
+// minutes: every page is stored over a data connection of its own.
+// Usage: bench_OnlineResults [repeats] [competitors] [--typed], 3 and 20000 by default.
+#include "BenchEvent.h"
+#include "BenchStats.h"
+#include "LocalServers.h"
+#include "courses/CurrentCourse.h"
+#include "courses/Kontroly.h"
+#include "datastore/DataV.h"
+#include "datastore/EventFile.h"
+#include "datastore/RecordOffsets.h"
+#include "online/WebResults.h"
+#include "reportcore/ReportCore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <curl/curl.h>
+#include <cstdio>
+
+using namespace vesk;
+
+namespace {
+
+qint64 FolderBytes(const QString &folder)
+{
+    qint64 n = 0;
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files))
+        n += f.size();
+    return n;
+}
+
+// The control at positions 5 and 15 of every class's course is a radio control.
+int MarkRadioControls()
+{
+    QSet<int> codes;
+    for (const QString &cls : GetClassList(1, 0, 0)) {
+        LoadCourseByName(0, false, cls, 0, 0, 0, 0, false);
+        for (int p : {5, 15})
+            if (p <= CurrentCourse.Len)
+                codes.insert(CurrentCourse.Codes[p]);
+    }
+    for (const int code : codes)
+        if (LoadControl(CurrentStage, code)) {
+            ControlBuf[ControlField::Radio] = 1;
+            WriteRecordInPlace(rkControl);
+        }
+    return int(codes.size());
+}
+
+// The stage's run list and as many bytes written with QFile as the pages hold.
+void PlainPages(const QString &path, qint64 bytes)
+{
+    TSortedKeyList keys;
+    int counter = 0;
+    const QStringList classes = GetClassList(1, 0, 0);
+    BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write");
+    qint64 written = 0;
+    while (written < bytes)
+        for (const QString &line : keys.Items()) {
+            const QByteArray b = line.toLatin1() + "\r\n";
+            written += f.write(b);
+            if (written >= bytes)
+                break;
+        }
+}
+
+size_t readFile(char *buffer, size_t size, size_t n, void *file)
+{
+    return std::fread(buffer, size, n, static_cast<std::FILE *>(file));
+}
+
+// Every file of the folder stored with one easy handle, its connection kept.
+void BareUpload(const QString &folder, int port, const QString &ca)
+{
+    CURL *h = curl_easy_init();
+    const QByteArray caFile = QFile::encodeName(ca);
+    for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        std::FILE *file = std::fopen(QFile::encodeName(fi.filePath()).constData(), "rb");
+        const QByteArray url = QStringLiteral("ftp://127.0.0.1:%1/bare/").arg(port).toUtf8() +
+                               QUrl::toPercentEncoding(fi.fileName());
+        curl_easy_setopt(h, CURLOPT_URL, url.constData());
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(h, CURLOPT_USERNAME, "bench");
+        curl_easy_setopt(h, CURLOPT_PASSWORD, "bench-pw");
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, readFile);
+        curl_easy_setopt(h, CURLOPT_READDATA, file);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(fi.size()));
+        if (curl_easy_perform(h) != CURLE_OK)
+            qFatal("bare upload failed");
+        std::fclose(file);
+    }
+    curl_easy_cleanup(h);
+}
+
+constexpr int UploadedPages = 600;
+
+// The first count pages of the folder copied into a folder of their own.
+void CopyPages(const QString &from, const QString &to, int count)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files, QDir::Name).mid(0, count))
+        QFile::copy(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bench::TSizeArgs args = bench::SizeArgs(argc, argv);
+    QTemporaryDir dir;
+    const TEventGenResult made = bench::GenerateResultsEvent(dir, args.Competitors, !args.Typed,
+                                                             TEventGenOptions().Finished, QStringLiteral("Ev"), true);
+    const QString base = dir.path() + QStringLiteral("/Ev");
+
+    QString cert, key;
+    if (!test::MakeTestCertificate(dir.path(), cert, key))
+        qFatal("no certificate");
+    SetTransferCaFile(cert);
+    const QString root = dir.path() + QStringLiteral("/ftproot");
+    QDir().mkpath(root + QStringLiteral("/web"));
+    QDir().mkpath(root + QStringLiteral("/bare"));
+    test::TPythonServer ftps;
+    if (!ftps.Start(QStringLiteral("ftps_server.py"),
+                    {QStringLiteral("--root"), root, QStringLiteral("--user"), QStringLiteral("bench"),
+                     QStringLiteral("--password"), QStringLiteral("bench-pw"), QStringLiteral("--cert"), cert,
+                     QStringLiteral("--key"), key},
+                    dir.path() + QStringLiteral("/ftps.log")))
+        qFatal("no FTPS server");
+
+    bench::TTimings t;
+    const QString pages = dir.path() + QStringLiteral("/pages");
+    const QString plain = dir.path() + QStringLiteral("/plain.txt");
+    for (int r = 0; r < args.Repeats; ++r) {
+        if (!UnpackFiles(base, false) || !OpenEventData())
+            qFatal("cannot open the generated event");
+        IndexAll();
+        CurrentStage = 1;
+        const int radios = MarkRadioControls();
+        t.Time("WriteControlPages", [&] { WriteControlPages(pages, true, false); });
+        const qint64 bytes = FolderBytes(pages);
+        t.Time("plain: BuildRunList + QFile", [&] { PlainPages(plain, bytes); });
+        if (r == 0)
+            std::printf("event: %d competitors, %d classes, %d radio controls; %lld pages of %lld bytes\n",
+                        made.Competitors, made.Classes, radios, qlonglong(QDir(pages).entryList(QDir::Files).size()),
+                        bytes);
+        CloseFiles();
+
+        const QString upload = dir.path() + QStringLiteral("/upload");
+        if (r == 0)
+            CopyPages(pages, upload, UploadedPages);
+        TOnlineResults online;
+        online.LocalFolder = upload;
+        online.RemoteFolder = QStringLiteral("web");
+        if (!online.Connect(ftps.Address(), QStringLiteral("bench"), QStringLiteral("bench-pw")))
+            qFatal("no login");
+        t.Time("UploadFiles", [&] {
+            if (!online.UploadFiles())
+                qFatal("upload failed");
+        });
+        online.Disconnect();
+        t.Time("bare libcurl upload", [&] { BareUpload(upload, ftps.Port(), cert); });
+    }
+    t.Print("WriteControlPages");
+    t.Print("plain: BuildRunList + QFile");
+    t.Ratio("WriteControlPages", "plain: BuildRunList + QFile", 2);
+    t.Print("UploadFiles");
+    t.Print("bare libcurl upload");
+    t.Ratio("UploadFiles", "bare libcurl upload", 1.5);
+    return 0;
+}

@@ -1,0 +1,543 @@
+#include "online/WebResults.h"
+
+#include "archives/PersonArchive.h"
+#include "courses/CurrentCourse.h"
+#include "courses/Kontroly.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
+#include "datastore/PackedTime.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "datastore/TableSupport.h"
+#include "foundation/Errors.h"
+#include "foundation/FileUtils.h"
+#include "foundation/FoundationPorts.h"
+#include "foundation/Identity.h"
+#include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/StrUtils.h"
+#include "foundation/TimeUtils.h"
+#include "platform/CodePage.h"
+#include "reportcore/ReportCore.h"
+#include "reportcore/ReportPipeline.h"
+#include "reports/ClassLists.h"
+#include "reports/IofXmlExport.h"
+#include "reports/WebExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace vesk {
+
+QString HtmlEscape(const QString &text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': s += QStringLiteral("&amp;"); break;
+        case '<': s += QStringLiteral("&lt;"); break;
+        case '>': s += QStringLiteral("&gt;"); break;
+        case '"': s += QStringLiteral("&quot;"); break;
+        default: s += c;
+        }
+    }
+    return s;
+}
+
+QString WebPageBaseName(const QString &className)
+{
+    QString s = className;
+    s.replace(QLatin1Char('/'), QLatin1Char('_'));
+    s.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (s.startsWith(QLatin1Char('.')))
+        s[0] = QLatin1Char('_');
+    return s;
+}
+
+QString WebPageLink(const QString &fileName)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(fileName));
+}
+
+namespace {
+
+QString controlWord() { return GetLangText(QStringLiteral("kontrola"), QStringLiteral("control")); }
+QString finishWord() { return GetLangText(QStringLiteral("Cíl"), QStringLiteral("Finish")); }
+
+QStringList pageHead()
+{
+    return {QStringLiteral("<HEAD>"),
+            QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">").arg(CodePageName()),
+            QStringLiteral("<meta name=\"GENERATOR\" content=\"%1\">").arg(HtmlEscape(ProductName + QLatin1Char(' ') + VersionText)),
+            QStringLiteral("</HEAD>")};
+}
+
+// Writes the lines in the code page with CR LF; an error box when it fails.
+bool writePage(const QString &path, const QStringList &lines)
+{
+    QFile f(path);
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += ToCodePage(line) + "\r\n";
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
+        return true;
+    MyMessageDlg(QString(), path + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
+    return false;
+}
+
+struct TPageRow {
+    QString Key; // time text (10) and run ID (5)
+    qint32 Competitor = 0;
+};
+
+struct TCompetitorInfo {
+    QString Name;
+    qint32 Club = 0;
+};
+
+struct TClubInfo {
+    QString ShortName;
+    QString Country;
+};
+
+struct TClassRuns {
+    QByteArray Record; // the class record, for the result texts
+    std::vector<std::pair<qint32, qint32>> Runs; // run, competitor
+    std::vector<TPageRow> Finish;
+};
+
+} // namespace
+
+bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
+{
+    QDir().mkpath(folder);
+    if (flags) {
+        QString error;
+        ExportClubFlagsToJpeg(folder, &error);
+        if (!error.isEmpty())
+            MyMessageDlg(QString(), error, mtError, mbOK);
+    }
+    TRecordReadPass pass;
+    const int stage = CurrentStage;
+
+    // The index and the pages to write: a class with the positions of its
+    // radio controls, 0 for its finish.
+    QStringList index{QStringLiteral("<HTML>")};
+    index += pageHead();
+    index << QStringLiteral("<BODY>")
+          << QStringLiteral("<H2>") + HtmlEscape(GetText(EventBuf, EventField::EventName, 40)) + QStringLiteral("</H2>")
+          << QStringLiteral("<BR>");
+    std::vector<std::pair<QString, std::vector<int>>> pages;
+    for (const QString &className : GetClassList(1, 0, 0)) {
+        LoadCourseByName(0, false, className, 0, 0, 0, 0, false);
+        std::vector<int> positions;
+        const QString base = WebPageBaseName(className);
+        for (int p = 1; p <= CurrentCourse.Len && p < CoursePositionCount - 1; ++p) {
+            if (!LoadControl(stage, CurrentCourse.Codes[p]) || !ControlBuf[ControlField::Radio])
+                continue;
+            positions.push_back(p);
+            index << QStringLiteral("<A href=") + WebPageLink(base + QString::number(p)) + QStringLiteral(".htm>") +
+                         HtmlEscape(className) + QLatin1Char(' ') + QString::number(p) + QLatin1Char('.') +
+                         controlWord() + QStringLiteral("</A> <BR>");
+        }
+        index << QStringLiteral("<A href=") + WebPageLink(base) + QStringLiteral(".htm>") + HtmlEscape(className) +
+                     QLatin1Char(' ') + finishWord() + QStringLiteral("</A> <BR>");
+        positions.push_back(0);
+        pages.emplace_back(className, std::move(positions));
+    }
+    index << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");
+    if (!writePage(folder + QStringLiteral("/index.htm"), index))
+        return false;
+
+    // Competitors, clubs and the runs of the stage, each read once.
+    ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
+                  RecordCount(rkCompetitor));
+    const TScopeGuard progress([] { ProgressStop(); });
+    QHash<qint32, TClubInfo> clubs;
+    ForEachRecord(rkClub, [&](qint32 n) {
+        clubs.insert(n, {GetText(ClubBuf, ClubField::ShortName, 10).trimmed(),
+                         GetText(ClubBuf, ClubField::Country, 3).trimmed()});
+        return true;
+    });
+    QHash<qint32, TCompetitorInfo> competitors;
+    ForEachRecord(rkCompetitor, [&](qint32 n) {
+        competitors.insert(n, {GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed(),
+                               GetU16(CompetitorBuf, CompetitorField::ClubId)});
+        return true;
+    });
+    QHash<qint32, TClassRuns> classes;
+    for (const auto &page : pages) {
+        const qint32 id = FindClassByName(page.first);
+        if (id > 0 && LoadRecord(rkClass, id))
+            classes[id].Record = QByteArray(reinterpret_cast<const char *>(ClassBuf), RecordSizeOf(rkClass));
+    }
+    int step = 0;
+    ForEachRecord(rkRun, [&](qint32 n) {
+        if ((++step & 255) == 0)
+            ProgressStep(step);
+        if (GetU16(RunBuf, RunField::Stage) != stage)
+            return true;
+        const qint32 comp = GetU16(RunBuf, RunField::CompetitorId);
+        const auto cls = classes.find(GetU16(RunBuf, RunField::ClassId));
+        if (cls == classes.end() || !competitors.contains(comp))
+            return true;
+        cls->Runs.emplace_back(n, comp);
+        const TPackedTime result = ReadPackedTime(RunBuf, RunField::RunTime);
+        QString text;
+        if (result.Minutes < FirstResultState)
+            text = RunResultText(RunBuf, reinterpret_cast<const quint8 *>(cls->Record.constData()), stage, false)
+                       .left(10)
+                       .rightJustified(10, QLatin1Char(' '));
+        else if (result.Minutes < NoTimeMinutes)
+            text = ResultShortText(result).left(10).leftJustified(10, QLatin1Char(' '));
+        else
+            return true;
+        cls->Finish.push_back({text + QString::number(n).rightJustified(5, QLatin1Char(' ')), comp});
+        return true;
+    });
+
+    // The splits at radio controls, read in one pass over the splits rather
+    // than looked up run by run and page by page.
+    QHash<qint32, qint32> classOfRun;
+    QHash<qint32, QSet<int>> radioPositions;
+    for (const auto &[className, positions] : pages) {
+        const qint32 classId = FindClassByName(className);
+        for (const int p : positions)
+            if (p > 0)
+                radioPositions[classId].insert(p);
+        if (radioPositions.contains(classId))
+            for (const auto &run : classes[classId].Runs)
+                classOfRun.insert(run.first, classId);
+    }
+    QHash<qint64, TPackedTime> radioSplits;
+    if (!classOfRun.isEmpty())
+        ForEachRecord(rkSplit, [&](qint32) {
+            const qint32 runId = GetI32(SplitBuf, SplitField::RunId);
+            const auto cls = classOfRun.constFind(runId);
+            const int position = SplitBuf[SplitField::ControlNo];
+            if (cls != classOfRun.cend() && radioPositions[*cls].contains(position))
+                radioSplits.insert(qint64(runId) * 100 + position, ReadPackedTime(SplitBuf, SplitField::AbsTime));
+            return true;
+        });
+
+    const QString separator = QLocale().decimalPoint();
+    const QDateTime now = FoundationPorts.ClockNow();
+    const QStringList tail{QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                               QLocale().toString(now.time(), QLocale::LongFormat),
+                           QStringLiteral("<A href=http://") + GetHomePageUrl(true) + QLatin1Char('>') +
+                               HtmlEscape(ProductTitle + QLatin1Char(' ') + VersionText) + QStringLiteral("</A> <BR>"),
+                           QStringLiteral("</BODY>"), QStringLiteral("</HTML>")};
+    for (const auto &[className, positions] : pages) {
+        const qint32 classId = FindClassByName(className);
+        TClassRuns &runs = classes[classId];
+        for (const int position : positions) {
+            std::vector<TPageRow> rows;
+            if (position == 0) {
+                rows = runs.Finish;
+            } else {
+                for (const auto &[runId, comp] : runs.Runs) {
+                    const auto split = radioSplits.constFind(qint64(runId) * 100 + position);
+                    if (split == radioSplits.cend())
+                        continue;
+                    const TPackedTime t = *split;
+                    if (t.Minutes >= NoTimeMinutes)
+                        continue;
+                    rows.push_back({ResultSortKeyText(t).left(10).rightJustified(10, QLatin1Char(' ')) +
+                                        QString::number(runId).rightJustified(5, QLatin1Char(' ')),
+                                    comp});
+                }
+            }
+            // Right-aligned times sort in time order, the state texts after them.
+            std::sort(rows.begin(), rows.end(), [](const TPageRow &a, const TPageRow &b) { return a.Key < b.Key; });
+
+            QStringList page{QStringLiteral("<HTML>")};
+            page += pageHead();
+            page << QStringLiteral("<BODY>") << QStringLiteral("<H2>") + HtmlEscape(className) + QStringLiteral("</H2>")
+                 << (position == 0 ? QStringLiteral("<H3>") + finishWord() + QStringLiteral("</H3>")
+                                   : QStringLiteral("<H3>%1.").arg(position) + controlWord() + QStringLiteral("</H3>"))
+                 << QStringLiteral("<BR>") << (tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>"));
+            QString previousTime;
+            QString previousPlace;
+            for (int k = 1; k <= int(rows.size()); ++k) {
+                const TPageRow &row = rows[size_t(k - 1)];
+                const QString time = row.Key.left(10).replace(QLatin1Char(':'), QLatin1Char('.'));
+                QString place = QString::number(k).rightJustified(3, QLatin1Char(' '));
+                if (k > 1 && time == previousTime)
+                    place = previousPlace;
+                const double value = StrToRealSep(time, separator);
+                if (value == 0 || value >= FirstResultState)
+                    place = Spaces(3);
+                previousTime = time;
+                previousPlace = place;
+                const TCompetitorInfo &who = competitors[row.Competitor];
+                const TClubInfo club = clubs.value(who.Club);
+                QString line = k % 2 == 1 ? QStringLiteral("<TR BGCOLOR=\"#e1ffe1\">") : QStringLiteral("<TR>");
+                line += QStringLiteral("<TD>") + place + QStringLiteral(" </TD>");
+                if (flags)
+                    line += QStringLiteral("<TD><IMG src=\"") + HtmlEscape(WebPageLink(club.Country)) +
+                            QStringLiteral(".jpg\" height=16 width=24></TD>");
+                line += QStringLiteral("<TD>") + HtmlEscape(PadRight(who.Name, 25)) + QStringLiteral("</TD>") +
+                        QStringLiteral("<TD>") + HtmlEscape(PadRight(UpperCaseAscii(club.ShortName), 3)) +
+                        QStringLiteral("</TD>") + QStringLiteral("<TD>") + HtmlEscape(time) + QStringLiteral("</TD>") +
+                        QStringLiteral("</TR>");
+                page << line;
+            }
+            page << QStringLiteral("<BR>") << (tableMode ? QStringLiteral("</TABLE></BR>") : QStringLiteral("</PRE>"));
+            page += tail;
+            const QString name = WebPageBaseName(className) + (position ? QString::number(position) : QString());
+            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool HttpGetText(const QString &url, QString &text, QString *error)
+{
+    QByteArray body;
+    if (!HttpGet(url, body, error))
+        return false;
+    text = QString::fromUtf8(body);
+    return true;
+}
+
+// ---- the window's logic
+
+TOnlineResults::TOnlineResults(QObject *parent) : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, [this] { CreateExportFiles(); });
+}
+
+TOnlineResults::~TOnlineResults() { Stop(); }
+
+void TOnlineResults::status(const QString &text)
+{
+    if (ShowStatus)
+        ShowStatus(text);
+}
+
+bool TOnlineResults::Connect(const QString &host, const QString &user, const QString &password)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    m_stopped = false;
+    const TScopeGuard idle([this] {
+        m_busy = false;
+        emit Idle();
+    });
+    QString error;
+    if (!m_ftp.Connect(host, user, password, &error)) {
+        if (m_stopped)
+            return false;
+        MyMessageDlg(QString(), error, mtError, mbOK);
+        return false;
+    }
+    status(QStringLiteral("FTP ") + GetLangText(QStringLiteral("Spojeno"), QStringLiteral("Connected")));
+    emit ConnectedChanged(true);
+    return true;
+}
+
+void TOnlineResults::Disconnect()
+{
+    const bool was = m_ftp.Connected();
+    m_ftp.Disconnect();
+    if (was) {
+        status(QStringLiteral("FTP ") + GetLangText(QStringLiteral("Rozpojeno"), QStringLiteral("Disconnected")));
+        emit ConnectedChanged(false);
+    }
+}
+
+void TOnlineResults::SetTimer(bool on, int seconds)
+{
+    m_timer.stop();
+    if (on && seconds > 0) {
+        m_timer.setInterval(seconds * 1000);
+        m_timer.start();
+    }
+}
+
+void TOnlineResults::Stop()
+{
+    m_stopped = true;
+    m_timer.stop();
+    if (m_ftp.Busy())
+        m_ftp.Abort();
+}
+
+void TOnlineResults::writeSingleFile()
+{
+    const QString info = ExportKind == wekText ? QStringLiteral(".txt") : QStringLiteral(".xml");
+    const QString tmp = LocalFolder + QStringLiteral("/AllResults.tmp");
+    const QString target = LocalFolder + QStringLiteral("/AllResults") + info;
+    try {
+        const QStringList classes = GetClassList(1, 0, 0);
+        if (!DeleteFileIfExists(tmp))
+            throw EInOutError(tmp);
+        if (ExportKind == wekText) {
+            TSortedKeyList keys;
+            int counter = 0;
+            BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes);
+            std::vector<qint64> runKeys;
+            for (const QString &line : keys.Items()) {
+                const qint64 competitor = line.mid(40, 5).replace(QLatin1Char(' '), QLatin1Char('0')).toLongLong();
+                runKeys.push_back(RunKey(CurrentStage, 0, 0, competitor));
+            }
+            ExportCompetitors(runKeys, tmp);
+        } else {
+            ExportResultsIof(3, rkTextFile, classes, true, tmp);
+            // The export may already be UTF-8 without a mark; marking it keeps
+            // the conversion from reading it a second time as the code page.
+            QFile f(tmp);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = f.readAll();
+                f.close();
+                QStringDecoder utf8(QStringDecoder::Utf8);
+                (void)utf8.decode(bytes);
+                if (!bytes.startsWith("\xEF\xBB\xBF") && !utf8.hasError() && f.open(QIODevice::WriteOnly))
+                    f.write(QByteArrayLiteral("\xEF\xBB\xBF") + bytes);
+                f.close();
+            }
+            SaveFileAsUtf8(tmp, tmp);
+        }
+        // A producer that wrote nothing has failed, whatever it said.
+        if (!QFileInfo::exists(tmp) || !RenameReplace(tmp, target))
+            throw EInOutError(target);
+        if (ShowExportInfo)
+            ShowExportInfo(QStringLiteral("AllResults") + info + QLatin1Char(' ') +
+                           GetLangText(QStringLiteral("Soubor vytvořen"),
+                                       QStringLiteral("File created:") +
+                                           QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat)));
+    } catch (const std::exception &) {
+        if (ShowExportInfo)
+            ShowExportInfo(GetLangText(QStringLiteral("Chyba během vytváření souboru"), QStringLiteral("File creation failed")));
+    }
+}
+
+bool TOnlineResults::CreateExportFiles()
+{
+    if (m_busy)
+        return false;
+    if (LocalFolder.trimmed().isEmpty()) {
+        MyMessageDlg(QString(), GetLangText(QStringLiteral("Není vybrána složka"), QStringLiteral("Folder is not selected")),
+                     mtWarning, mbOK);
+        return false;
+    }
+    m_busy = true;
+    m_stopped = false;
+    const TScopeGuard idle([this] {
+        m_busy = false;
+        emit Idle();
+    });
+    ++ExportsRun;
+    // A failed export is told, and the files there are still uploaded.
+    try {
+        QDir().mkpath(LocalFolder);
+        switch (ExportKind) {
+        case wekHtml:
+            WriteControlPages(LocalFolder, HtmlTables, Flags);
+            break;
+        case wekText:
+        case wekIofXml:
+            writeSingleFile();
+            break;
+        case wekOlgCsv: {
+            const QString old = ReportFileName;
+            const TScopeGuard back([old] { ReportFileName = old; });
+            ReportFileName = LocalFolder + QStringLiteral("/results.csv");
+            QStringList classes = GetClassList(1, 1, 0);
+            ClassListReport(rkTextFile, 0, 1, 0, classes, true);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception &e) {
+        MyMessageDlg(QString(), QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    if (m_ftp.Connected())
+        UploadFiles();
+    return true;
+}
+
+bool TOnlineResults::UploadFiles()
+{
+    QStringList files;
+    ListFolderFiles(LocalFolder, &files);
+    QString folder = RemoteFolder.trimmed();
+    while (folder.startsWith(QLatin1Char('/')))
+        folder.remove(0, 1);
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    QString current;
+    QString error;
+    const auto failed = [this, &error] {
+        if (!m_stopped)
+            MyMessageDlg(QString(), error, mtError, mbOK);
+        return false;
+    };
+    if (!m_ftp.CurrentFolder(current, &error))
+        return failed();
+    if (current != QLatin1Char('/') + folder) {
+        m_ftp.ChangeFolder(folder, nullptr);
+        if (!m_ftp.CurrentFolder(current, &error))
+            return failed();
+        if (current != QLatin1Char('/') + folder) {
+            MyMessageDlg(QString(), QStringLiteral("Error changing remote directory ") + folder, mtError, mbOK);
+            return false;
+        }
+    }
+    for (const QString &path : std::as_const(files)) {
+        if (m_stopped)
+            return false;
+        const QString name = QFileInfo(path).fileName();
+        if (!UploadFlags && name.endsWith(QStringLiteral(".jpg")))
+            continue;
+        status(GetLangText(QStringLiteral("nahrávám soubor"), QStringLiteral("uploading file")) + QStringLiteral(": ") + path);
+        if (!m_ftp.Upload(path, name, &error))
+            return failed();
+        if (BetweenFiles)
+            BetweenFiles();
+    }
+    status(GetLangText(QStringLiteral("Všechny soubory nahrány"), QStringLiteral("All files uploaded")));
+    if (WebUrl.trimmed().size() > 5) {
+        QString answer;
+        if (!HttpGetText(WebUrl.trimmed(), answer, &error))
+            return failed();
+        if (ShowWebAnswer)
+            ShowWebAnswer(answer.isEmpty() ? GetLangText(QStringLiteral("Prázdná odpověď"), QStringLiteral("Empty response"))
+                                           : answer);
+    }
+    return true;
+}
+
+bool TOnlineResults::ListRemoteFiles(QStringList &lines)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    const TScopeGuard idle([this] {
+        m_busy = false;
+        emit Idle();
+    });
+    QString error;
+    if (m_ftp.List(lines, &error))
+        return true;
+    MyMessageDlg(QString(), error, mtError, mbOK);
+    return false;
+}
+
+} // namespace vesk

@@ -1,0 +1,313 @@
+#include "LocalServers.h"
+#include "MessageRecorder.h"
+#include "ResultFixture.h"
+#include "TestMain.h"
+#include "archives/ArchiveDefinition.h"
+#include "courses/Kontroly.h"
+#include "datastore/CompetitionTables.h"
+#include "datastore/RecordOffsets.h"
+#include "foundation/VeskConfig.h"
+#include "online/WebResults.h"
+#include "reports/WebExport.h"
+#include "platform/CodePage.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+QString readPage(const QString &path) { return FromCodePage(ReadAll(path)); }
+
+QStringList rows(const QString &page)
+{
+    QStringList out;
+    for (const QString &line : page.split(QStringLiteral("\r\n")))
+        if (line.startsWith(QStringLiteral("<TR")))
+            out << line;
+    return out;
+}
+
+// A class with a radio control at position 2 and one without radio
+// controls; places 1, 1, 3, a DNF and a runner without a result.
+struct TWebEvent {
+    TResultFixture fx;
+    qint32 radio = 0;
+    QStringList runners;
+
+    TWebEvent()
+    {
+        fx.event->Edit(rkClub, fx.club, [](quint8 *c) { SetText(c, ClubField::Country, 3, QStringLiteral("SUI")); });
+        LoadControl(1, 32);
+        fx.event->Edit(rkControl, GetRecordId(rkControl), [](quint8 *c) { c[ControlField::Radio] = 1; });
+        const qint32 slash = fx.Class(QStringLiteral("H21/A"));
+        const qint32 amp = fx.Class(QStringLiteral("A&B <x>"));
+        fx.event->SetClassCourse(amp, 1, TCourseBuilder(QStringLiteral("B")).Codes({1, 33, 34, 100}).Append());
+        const std::tuple<const char *, double, double> entries[] = {
+            {"Novák Jan", 45.00, 10.30}, {"Dvořák <Petr>", 45.00, 11.00}, {"Svoboda Ota", 50.00, 0},
+            {"Malý Jiří", double(rsDidNotFinish), 12.00}, {"Nový Karel", double(NoTimeMinutes), 0}};
+        for (const auto &[name, result, split] : entries) {
+            const qint32 run = fx.Runner(QString::fromUtf8(name), slash, result);
+            if (split > 0)
+                StoreSplitTime(1, run, 2, split, split);
+        }
+        fx.Runner(QStringLiteral("Zelený Petr"), amp, 60.00);
+    }
+};
+
+} // namespace
+
+class TestWebResults : public QObject {
+    Q_OBJECT
+
+    TestFolders folders;
+    QString cert, key, root;
+    TPythonServer ftps;
+    TPythonServer web;
+
+    // The local folder with the pages and two flags, ready for an upload.
+    QString localFolder()
+    {
+        const QString local = folders.root() + QStringLiteral("/local");
+        QDir().mkpath(local);
+        for (const char *name : {"index.htm", "H21.htm", "CZE.jpg", "SUI.jpg", "notes.JPG"})
+            folders.writeFile(QStringLiteral("local/") + QLatin1String(name), name);
+        return local;
+    }
+    QStringList uploaded(const QString &folder) { return QDir(root + QLatin1Char('/') + folder).entryList(QDir::Files); }
+    int webCalls() { return QDir(folders.root() + QStringLiteral("/requests")).entryList(QDir::Files).size(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(MakeTestCertificate(folders.root(), cert, key));
+        root = folders.root() + QStringLiteral("/ftproot");
+        QDir().mkpath(root + QStringLiteral("/results"));
+        QVERIFY(ftps.Start(QStringLiteral("ftps_server.py"),
+                           {QStringLiteral("--root"), root, QStringLiteral("--user"), QStringLiteral("org"),
+                            QStringLiteral("--password"), QStringLiteral("pw1"), QStringLiteral("--cert"), cert,
+                            QStringLiteral("--key"), key, QStringLiteral("--locked"), QStringLiteral("web")},
+                           folders.root() + QStringLiteral("/ftps.log")));
+        const QString answers =
+            folders.writeFile(QStringLiteral("answers.json"), R"({"GET /empty": {"body": ""}, "GET /ok": {"body": "done"}})");
+        QDir().mkpath(folders.root() + QStringLiteral("/requests"));
+        QVERIFY(web.Start(QStringLiteral("https_server.py"),
+                          {QStringLiteral("--answers"), answers, QStringLiteral("--folder"),
+                           folders.root() + QStringLiteral("/requests"), QStringLiteral("--cert"), cert,
+                           QStringLiteral("--key"), key},
+                          folders.root() + QStringLiteral("/https.log")));
+    }
+
+    void escapingAndNames()
+    {
+        QCOMPARE(HtmlEscape(QStringLiteral("A&B <x> \"q\"")), QStringLiteral("A&amp;B &lt;x&gt; &quot;q&quot;"));
+        QCOMPARE(WebPageBaseName(QStringLiteral("H21/A\\B")), QStringLiteral("H21_A_B"));
+        QCOMPARE(WebPageBaseName(QStringLiteral("..")), QStringLiteral("_."));
+        QCOMPARE(WebPageLink(QStringLiteral("D 21 Ž")), QStringLiteral("D%2021%20%C5%BD"));
+    }
+
+    void pages()
+    {
+        TWebEvent ev;
+        const QString out = ev.fx.folders->root() + QStringLiteral("/www");
+        MessageRecorder boxes;
+        QVERIFY(WriteControlPages(out, true, true));
+        QVERIFY(boxes.texts().isEmpty());
+        // The class names stay inside the folder.
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"A&B <x>.htm", "H21_A.htm", "H21_A2.htm", "index.htm"}));
+
+        const QString index = readPage(out + QStringLiteral("/index.htm"));
+        QVERIFY(index.contains(QStringLiteral("<A href=H21_A2.htm>H21/A 2.control</A> <BR>\r\n"
+                                              "<A href=H21_A.htm>H21/A Finish</A> <BR>")));
+        // Without radio controls only the finish.
+        QVERIFY(index.contains(QStringLiteral("<A href=A%26B%20%3Cx%3E.htm>A&amp;B &lt;x&gt; Finish</A> <BR>")));
+        QVERIFY(!index.contains(QStringLiteral("A&amp;B &lt;x&gt; 2.")));
+        QVERIFY(index.contains(QStringLiteral("charset=windows-1250")));
+
+        const QString finish = readPage(out + QStringLiteral("/H21_A.htm"));
+        const QStringList f = rows(finish);
+        QCOMPARE(f.size(), 4);
+        QVERIFY(f[0].startsWith(QStringLiteral("<TR BGCOLOR=\"#e1ffe1\"><TD>  1 </TD><TD><IMG src=\"SUI.jpg\" height=16 width=24></TD>")));
+        QVERIFY(f[1].startsWith(QStringLiteral("<TR><TD>  1 </TD>")));
+        QVERIFY(f[2].contains(QStringLiteral("<TD>  3 </TD>")) && f[2].contains(QStringLiteral("Svoboda Ota")));
+        QVERIFY(f[3].contains(QStringLiteral("<TD>    </TD>")) && f[3].contains(QStringLiteral("DNF")));
+        QVERIFY(f[3].contains(QStringLiteral("Malý Jiří")));
+        QVERIFY(finish.contains(QStringLiteral("Dvořák &lt;Petr&gt;")));
+        QVERIFY(finish.contains(QStringLiteral("<TD>OLG</TD>")));
+        QVERIFY(!finish.contains(QStringLiteral("Nový Karel")));
+        QVERIFY(finish.contains(QStringLiteral("</TABLE></BR>")));
+
+        const QStringList c = rows(readPage(out + QStringLiteral("/H21_A2.htm")));
+        QCOMPARE(c.size(), 3);
+        QVERIFY(c[0].contains(QStringLiteral("Novák Jan")) && c[0].contains(QStringLiteral("<TD>  1 </TD>")));
+        QVERIFY(c[2].contains(QStringLiteral("Malý Jiří")) && c[2].contains(QStringLiteral("<TD>  3 </TD>")));
+
+        QVERIFY(WriteControlPages(out, false, false));
+        const QString plain = readPage(out + QStringLiteral("/H21_A.htm"));
+        QVERIFY(plain.contains(QStringLiteral("<PRE>")) && plain.contains(QStringLiteral("</PRE>")));
+        QVERIFY(!plain.contains(QStringLiteral("<IMG")));
+    }
+
+    // Flags come from the images folder as JPEG pictures; a country code
+    // that would leave the folder is passed over.
+    void flags()
+    {
+        TWebEvent ev;
+        QDir().mkpath(GetImagesFolder());
+        QImage flag(24, 16, QImage::Format_Indexed8);
+        flag.setColorCount(2);
+        flag.setColor(0, qRgb(255, 0, 0));
+        flag.setColor(1, qRgb(255, 255, 255));
+        flag.fill(1);
+        QVERIFY(flag.save(GetImagesFolder() + QStringLiteral("/SUI.bmp"), "BMP"));
+        QVERIFY(flag.save(GetImagesFolder() + QStringLiteral("/...bmp"), "BMP"));
+        const qint32 dots = ev.fx.event->AddClub(QStringLiteral("DOT"), QStringLiteral("Dots"));
+        ev.fx.event->Edit(rkClub, dots, [](quint8 *c) { SetText(c, ClubField::Country, 3, QStringLiteral("..")); });
+        const QString out = ev.fx.folders->root() + QStringLiteral("/flags");
+        QDir().mkpath(out);
+        QString error;
+        QCOMPARE(ExportClubFlagsToJpeg(out, &error), 1);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("SUI.jpg")});
+        const QImage jpeg(out + QStringLiteral("/SUI.jpg"), "JPG");
+        QCOMPARE(jpeg.size(), QSize(24, 16));
+        QCOMPARE(MakeWebFileName(QStringLiteral("Žáci-mladší, \"A\"/B+C'D_E")), QStringLiteral("Zaci.mladsi.ABCDE"));
+    }
+
+    void singleFiles()
+    {
+        TWebEvent ev;
+        MessageRecorder boxes;
+        TOnlineResults r;
+        QString info;
+        r.ShowExportInfo = [&info](const QString &t) { info = t; };
+        r.LocalFolder = ev.fx.folders->root() + QStringLiteral("/single");
+
+        r.ExportKind = wekText;
+        VeskConfig.PersonArchiveFormat.clear();
+        QVERIFY(r.CreateExportFiles());
+        QCOMPARE(info, QStringLiteral("File creation failed"));
+        VeskConfig.PersonArchiveFormat = QStringLiteral("web");
+        QDir().mkpath(GetFormatsFolder());
+        ArchiveDefinition def;
+        def.FileFormat = ffDelimited;
+        def.Delimiter = QLatin1Char(';');
+        def.FieldList.push_back({QStringLiteral("fullName"), 0, 0});
+        def.RecalcStarts();
+        def.SaveToFile(GetArchiveFormatFileName(QStringLiteral("web"), akPersons));
+        QVERIFY(r.CreateExportFiles());
+        QVERIFY2(info.startsWith(QStringLiteral("AllResults.txt File created:")), qPrintable(info));
+        QVERIFY(info.size() > QStringLiteral("AllResults.txt File created:").size());
+        const QString text = FromCodePage(ReadAll(r.LocalFolder + QStringLiteral("/AllResults.txt")));
+        QVERIFY(text.indexOf(QStringLiteral("Novák Jan")) < text.indexOf(QStringLiteral("Svoboda Ota")));
+        QVERIFY(!text.contains(QStringLiteral("Nový Karel")));
+        VeskConfig.PersonArchiveFormat.clear();
+
+        r.ExportKind = wekIofXml;
+        QVERIFY(r.CreateExportFiles());
+        QVERIFY(info.startsWith(QStringLiteral("AllResults.xml File created:")));
+        const QByteArray xml = ReadAll(r.LocalFolder + QStringLiteral("/AllResults.xml"));
+        QVERIFY(xml.startsWith("\xEF\xBB\xBF<?xml"));
+        QVERIFY(xml.contains(QStringLiteral("Novák").toUtf8()));
+        QVERIFY(!QFile::exists(r.LocalFolder + QStringLiteral("/AllResults.tmp")));
+
+        r.ExportKind = wekOlgCsv;
+        QVERIFY(r.CreateExportFiles());
+        QVERIFY(ReadAll(r.LocalFolder + QStringLiteral("/results.csv")).startsWith("//"));
+
+        r.LocalFolder.clear();
+        boxes.shown.clear();
+        QVERIFY(!r.CreateExportFiles());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Folder is not selected")});
+    }
+
+    // Flags stay home when "Upload" is unticked; the web address is called
+    // after the files and its empty answer is named.
+    void upload()
+    {
+        TShortTimeouts limits;
+        SetTransferCaFile(cert);
+        MessageRecorder boxes;
+        TOnlineResults r;
+        QString answer, status;
+        r.ShowWebAnswer = [&answer](const QString &t) { answer = t; };
+        r.ShowStatus = [&status](const QString &t) { status = t; };
+        r.LocalFolder = localFolder();
+        r.RemoteFolder = QStringLiteral("results");
+        QVERIFY(r.Connect(ftps.Address(), QStringLiteral("org"), QStringLiteral("pw1")));
+        QCOMPARE(status, QStringLiteral("FTP Connected"));
+
+        r.UploadFlags = false;
+        r.WebUrl = QStringLiteral("https://127.0.0.1:%1/empty").arg(web.Port());
+        QVERIFY(r.UploadFiles());
+        QCOMPARE(uploaded(QStringLiteral("results")), (QStringList{"H21.htm", "index.htm", "notes.JPG"}));
+        QCOMPARE(status, QStringLiteral("All files uploaded"));
+        QCOMPARE(answer, QStringLiteral("Empty response"));
+
+        r.UploadFlags = true;
+        r.WebUrl = QStringLiteral("x.cz");
+        const int calls = webCalls();
+        answer.clear();
+        QVERIFY(r.UploadFiles());
+        QCOMPARE(uploaded(QStringLiteral("results")).size(), 5);
+        QCOMPARE(webCalls(), calls);
+        QVERIFY(answer.isEmpty());
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    void lockedFolder()
+    {
+        TShortTimeouts limits;
+        SetTransferCaFile(cert);
+        MessageRecorder boxes;
+        TOnlineResults r;
+        r.LocalFolder = localFolder();
+        r.RemoteFolder = QStringLiteral("web");
+        r.WebUrl = QStringLiteral("https://127.0.0.1:%1/ok").arg(web.Port());
+        const int calls = webCalls();
+        QVERIFY(r.Connect(ftps.Address(), QStringLiteral("org"), QStringLiteral("pw1")));
+        QVERIFY(!r.UploadFiles());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Error changing remote directory web")});
+        QVERIFY(uploaded(QStringLiteral("web")).isEmpty());
+        QCOMPARE(webCalls(), calls);
+    }
+
+    // 0 seconds never fires; a tick while an upload runs is skipped.
+    void timer()
+    {
+        TWebEvent ev;
+        TShortTimeouts limits;
+        SetTransferCaFile(cert);
+        MessageRecorder boxes;
+        TOnlineResults r;
+        r.SetTimer(true, 0);
+        QVERIFY(!r.TimerActive());
+        r.SetTimer(true, 60);
+        QVERIFY(r.TimerActive());
+        r.SetTimer(false, 60);
+        QVERIFY(!r.TimerActive());
+
+        r.LocalFolder = ev.fx.folders->root() + QStringLiteral("/timer");
+        r.RemoteFolder = QStringLiteral("results");
+        r.Flags = false;
+        int ticks = 0;
+        r.BetweenFiles = [&] {
+            ++ticks;
+            QVERIFY(r.Busy());
+            QVERIFY(!r.CreateExportFiles());
+        };
+        QVERIFY(r.Connect(ftps.Address(), QStringLiteral("org"), QStringLiteral("pw1")));
+        QVERIFY(r.CreateExportFiles());
+        QVERIFY(ticks >= 3);
+        QCOMPARE(r.ExportsRun, 1);
+        QVERIFY(!r.Busy());
+        QVERIFY(QFile::exists(root + QStringLiteral("/results/H21_A2.htm")));
+    }
+};
+
+VESK_TEST(TestWebResults)
+#include "tst_WebResults.moc"
