@@ -115,4 +115,12 @@ qint32 ChooseClassFromList(const QString &title)
     return SelectedClassOrdinal;
 }
 
+qint32 ChooseCourseFromList(const QString &title)
+{
+    ClearRecordListSelection(rkCourse);
+    if (ShowRecordListHook)
+        ShowRecordListHook(title, rkCourse);
+    return SelectedCourseOrdinal;
+}
+
 } // namespace vesk

@@ -33,5 +33,7 @@ void SetRecordListSelection(int kind, const TRecordListEntry &entry);
 
 // The class ordinal chosen in the record list of classes; 0 for none.
 qint32 ChooseClassFromList(const QString &title);
+// The same for the courses of the current stage.
+qint32 ChooseCourseFromList(const QString &title);
 
 } // namespace vesk

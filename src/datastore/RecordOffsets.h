@@ -332,6 +332,7 @@ constexpr int DescrBoxWidth = 1577;                             // real6, mm
 constexpr int DescrBoxHeight = 1583;                            // real6, mm
 constexpr int DescrEventName = 1591;                            // text 35
 constexpr int DescrColorMode = 1637;                            // 0 black, 1 course colour
+constexpr int DescrNarrowA = 1638;                              // boolean: column A 0.8 boxes wide
 constexpr int DescrAllText = 1669;                              // boolean
 constexpr int PrintWindowX1 = 1670;                             // real6 x4: x1 left, y1 top, x2 right, y2 bottom
 constexpr int PrintWindowY1 = 1676;

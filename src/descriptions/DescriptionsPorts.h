@@ -17,9 +17,8 @@ class TViewPikto;
 namespace vesk {
 
 struct TDescriptionsPorts {
-    // Fills the rows of a report view for its description mode; empty until the
-    // description sets exist.
-    // Filled by nothing in the program yet; empty: the description sets are not built yet.
+    // Fills the rows of a report view for its description mode: the
+    // description sets, filled by the description windows.
     std::function<void(TViewPikto &view)> FillDescriptionRows;
 };
 

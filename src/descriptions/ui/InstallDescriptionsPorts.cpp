@@ -1,6 +1,7 @@
 #include "descriptions/ui/InstallDescriptionsPorts.h"
 
 #include "descriptions/Pikto.h"
+#include "descriptions/ui/DescriptionWindows.h"
 #include "descriptions/ui/Punc_frm.h"
 
 namespace vesk {
@@ -9,6 +10,7 @@ void InstallDescriptionsPorts()
 {
     InstallSymbolNameLookup();
     InstallPunchPatternWindows();
+    InstallDescriptionWindows();
 }
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
+#include "descriptions/DescriptionSets.h"
 #include "descriptions/Nearest.h"
 #include "descriptions/Pikto.h"
 #include "foundation/VeskConfig.h"
@@ -31,6 +32,7 @@ TViewPikto::TViewPikto(QWidget *owner) : TViewControl(owner) {}
 void TViewPikto::Init()
 {
     ProductMark = DescriptionProductMark();
+    DescriptionMode = vesk::DescriptionMode;
     Geometry = TPiktoGeometry();
     CanvasPen = QPen(DescriptionColour, Nearest(qMax(1.0, 2 * Zoom)), Qt::SolidLine);
     CanvasFont.setFamily(QStringLiteral("Arial"));
@@ -61,6 +63,7 @@ void TViewPikto::ReadEventSettings()
     DescriptionColour = EventBuf[E::DescrColorMode]
                             ? QColor(EventBuf[E::CourseColor], EventBuf[E::CourseColor + 1], EventBuf[E::CourseColor + 2])
                             : QColor(Qt::black);
+    Geometry.NarrowA = EventBuf[E::DescrNarrowA] != 0;
     TextForAllControls = EventBuf[E::DescrAllText] != 0;
     ColourBySymbolGroup = EventBuf[E::DescrColorSymbols] != 0;
 }

@@ -1,0 +1,7 @@
+#include "courses/CourseSelection.h"
+
+namespace vesk {
+
+TCourseSelection CourseSelection;
+
+} // namespace vesk
