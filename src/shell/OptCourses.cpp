@@ -215,7 +215,9 @@ void TFOptCourses::buildControls()
         grid->addWidget(chbPictColor, 2, 0, 1, 3);
         grid->addWidget(chbPictText, 3, 0, 1, 3);
         grid->addWidget(chbBigCodes, 4, 0, 1, 3);
-        grid->setRowStretch(5, 1);
+        chbNarrowA = NewCheck(tbDescriptions, QStringLiteral("chbNarrowA"));
+        grid->addWidget(chbNarrowA, 5, 0, 1, 3);
+        grid->setRowStretch(6, 1);
     }
     PageControl1->addTab(tbDescriptions, QString());
 
@@ -366,6 +368,7 @@ void TFOptCourses::FormCreate()
     chbPictColor->setText(L("Barevné symboly", "Color symbols"));
     chbPictText->setText(L("Všechny popisy slovní", "All descriptions as text"));
     chbBigCodes->setText(L("Velké kódy", "Big codes"));
+    chbNarrowA->setText(L("Úzký sloupec A", "Narrow column A"));
     // Drawing layout
     findChild<QGroupBox *>(QStringLiteral("gbSingle"))->setTitle(L("Kontroly", "Single controls"));
     findChild<QGroupBox *>(QStringLiteral("gbCourse"))->setTitle(L("Tratě", "Course"));
@@ -424,6 +427,7 @@ void TFOptCourses::FormCreate()
     chbPictColor->setChecked(e[F::DescrColorSymbols] != 0);
     chbPictText->setChecked(e[F::DescrAllText] != 0);
     chbBigCodes->setChecked(e[F::BigCodes] != 0);
+    chbNarrowA->setChecked(e[F::DescrNarrowA] != 0);
     chbDot->setChecked(e[F::ControlCentreDot] != 0);
     SetNumber(sePrumKon, GetReal(e, F::ControlCircleDiameter));
     SetNumber(seVelPismaV, GetReal(e, F::ControlFontHeight));
@@ -583,6 +587,7 @@ void TFOptCourses::BitBtn1Click()
     e[F::DescrColorSymbols] = chbPictColor->isChecked();
     e[F::DescrAllText] = chbPictText->isChecked();
     e[F::BigCodes] = chbBigCodes->isChecked();
+    e[F::DescrNarrowA] = chbNarrowA->isChecked();
     // 6.
     e[F::ControlCentreDot] = chbDot->isChecked();
     SetReal(e, F::CourseLineWidth, Number(seTloustka));

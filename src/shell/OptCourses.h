@@ -66,7 +66,7 @@ public:
     // Descriptions
     TMySpinEdit *sePiktoX, *sePiktoY;
     TRadioGroup *rgColor;
-    QCheckBox *chbPictColor, *chbPictText, *chbBigCodes;
+    QCheckBox *chbPictColor, *chbPictText, *chbBigCodes, *chbNarrowA;
     // Drawing layout
     TMySpinEdit *sePrumKon, *seVelPismaV, *sePrumTra, *seVelPisma, *seTloustka, *seMezera, *sePoints;
     TMySpinEdit *sePredKresbouX, *sePredKresbouY, *sePoKresbeX, *sePoKresbeY;

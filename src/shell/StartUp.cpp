@@ -29,7 +29,12 @@
 #include "datastore/DataV.h"
 #include "descriptions/Pikto.h"
 #include "descriptions/PunchPatterns.h"
+#include "descriptions/ui/DescriptionWindows.h"
+#include "descriptions/ui/Pikt_edi.h"
 #include "descriptions/ui/Punc_frm.h"
+#include "descriptions/ui/PunchCardWindows.h"
+#include "maps/CourseDrawing.h"
+#include "shell/OptCourses.h"
 #include "shell/MainCourseCommands.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
@@ -319,6 +324,22 @@ void QuitWhenPainted(QWidget &window)
     });
 }
 
+// The control cards drawn from the options' card settings.
+static TCardSettings CardSettingsOf(const TPunchCardSettings &c)
+{
+    TCardSettings s;
+    s.Fields = c.Fields;
+    s.FieldsPerRow = c.FieldsPerRow;
+    s.Width = c.Width;
+    s.Height = c.Height;
+    s.LeftToRight = c.LeftToRight;
+    s.TopToBottom = c.TopToBottom;
+    s.Pages = c.Pages;
+    s.ShowNumbers = c.ShowNumbers;
+    s.ShowCodes = c.ShowCodes;
+    return s;
+}
+
 // What the shell itself gives the floors below: the glue between the areas
 // (country names, archive services, start lists, the analysis and plotter
 // windows of the main window's menus) and the routines of areas that have no
@@ -366,6 +387,16 @@ static void InstallShellPorts()
     ShellPorts.ShowPunchEditDlg = RunPunchEditDlg;
     ShellPorts.ExportControlPunchPatterns = [] { ExportControlPunchPatterns(); };
     ShellPorts.ImportControlPunchPatterns = [] { ImportControlPunchPatterns(); };
+    // The description editor (Course setting menu), the sheet beside a course
+    // on the map and the example card of the course options.
+    ShellPorts.ShowDescriptionEditor = [](int number) { ExecDescriptionEditor(number); };
+    MapsPorts.DrawDescriptionsOnMap = [](QPainter *canvas, QPoint at, double zoom, double mmX, double mmY, int first,
+                                         int last) {
+        TPiktMapa::DrawDescriptionsOnMap(canvas, at.x(), at.y(), zoom, mmX, mmY, first, last);
+    };
+    ShellPorts.PaintExampleCard = [](QPainter &painter, const QRect &rect, const TPunchCardSettings &card,
+                                     bool foldAcross) { PaintExampleCardOn(painter, rect, CardSettingsOf(card), foldAcross); };
+    ShellPorts.CardFoldsAcross = [](const TPunchCardSettings &card) { return ExampleCardFoldsAcross(CardSettingsOf(card)); };
     InstallStationCardReader();
     InstallArchiveServices();
     // The split-time analysis windows behind the main window's Analysis items.
