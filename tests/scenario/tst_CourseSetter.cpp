@@ -1,0 +1,167 @@
+// The course setter's descriptions as a new organiser reaches them: the
+// program started as main() starts it, a new event, the IOF XML course
+// example imported, a symbol given to a control in the description editor of
+// the Course setting menu, and the narrow column A and the example control
+// card in the course options.
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "UserDriver.h"
+#include "courses/Kontroly.h"
+#include "datastore/DataV.h"
+#include "datastore/RecordFields.h"
+#include "datastore/RecordOffsets.h"
+#include "descriptions/PiktoEditor.h"
+#include "descriptions/ui/Pikt_edi.h"
+#include "shell/MainForm.h"
+#include "shell/OptApp.h"
+#include "shell/OptCourses.h"
+#include "shell/OptEvent.h"
+#include "shell/SingleInstance.h"
+#include "shell/StartUp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+QString CourseExample()
+{
+    const QString root = TestFolders::sharedData();
+    return root.isEmpty() ? QString() : root + "/iof/3.0/examples/CourseData_Individual_Step2.xml";
+}
+
+} // namespace
+
+class TestCourseSetter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFolders> m_folders;
+    std::unique_ptr<TPrompts> m_prompts;
+    std::unique_ptr<TSingleInstance> m_instance;
+    std::unique_ptr<TMainForm> m_form;
+    QByteArray m_runtimeDir;
+
+    void run(const char *name)
+    {
+        QAction *a = m_form->Item(QString::fromLatin1(name));
+        QVERIFY2(a, name);
+        QVERIFY2(a->isEnabled(), qPrintable(QStringLiteral("menu item %1 is disabled").arg(a->text())));
+        a->trigger();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (CourseExample().isEmpty() || !QFile::exists(CourseExample()))
+            QSKIP("../shared/data/iof is not present");
+        m_folders = std::make_unique<TestFolders>();
+        m_runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_folders->root().toUtf8());
+        QApplication::setQuitOnLastWindowClosed(false);
+        m_prompts = std::make_unique<TPrompts>();
+    }
+    void cleanupTestCase()
+    {
+        if (m_form) {
+            m_form->SaveOnClose = false;
+            CloseProgram(std::move(m_form));
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!w->parent())
+                delete w;
+        m_prompts.reset();
+        m_instance.reset();
+        m_folders.reset();
+        if (m_runtimeDir.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_runtimeDir);
+        QApplication::setQuitOnLastWindowClosed(true);
+    }
+
+    void newEventWithTheCourseExample()
+    {
+        m_instance = std::make_unique<TSingleInstance>();
+        for (const char *q : {"template data", "template map", "image", "archives", "template report", "archive formats"})
+            m_prompts->Allow(QString::fromLatin1(q), mrNo);
+        WithModal([this] { m_form = StartProgram(QString(), *m_instance); }, [](QWidget *w) {
+            if (auto *options = qobject_cast<TFOptApp *>(w))
+                QTest::mouseClick(options->BitBtn1, Qt::LeftButton);
+        });
+        QVERIFY2(m_form, "the start-up ended without a main window");
+        m_prompts->Allow(QStringLiteral("Save data before closing?"), mrNo);
+        const bool shown = WithModal([this] { run("FileNewItem"); }, [](QWidget *w) {
+            auto *options = qobject_cast<TFOptEvent *>(w);
+            QVERIFY2(options, qPrintable(w->metaObject()->className()));
+            options->edNazZav->selectAll();
+            QTest::keyClicks(options->edNazZav, QStringLiteral("Spring Cup"));
+            QTest::mouseClick(options->btOK, Qt::LeftButton);
+        });
+        QVERIFY2(shown, "File > New event opened no event options");
+        m_prompts->Allow(QStringLiteral("Continue?"), mrYes);
+        m_prompts->FileAnswer(CourseExample());
+        run("IOFXML3");
+        QVERIFY(RecordCount(rkCourse) >= 2);
+        QVERIFY(LoadControl(CurrentStage, 31));
+    }
+
+    // Course setting > Edit IOF descriptions: column D of control 31, a
+    // double click on the first symbol of the palette.
+    void symbolGivenInTheDescriptionEditor()
+    {
+        QString offered;
+        const bool shown = WithModal([this] { run("Piktogramy1"); }, [&offered](QWidget *w) {
+            auto *editor = qobject_cast<Tfm_PikEdi *>(w);
+            QVERIFY2(editor, qPrintable(w->metaObject()->className()));
+            const int p = int(editor->SeznKont->Objects.indexOf(31)) + 1;
+            QVERIFY(p >= 1);
+            editor->ScrollListTo(p);
+            const int row = p - editor->SeznKont->ScrollPos;
+            const QPoint inD(int(editor->SeznKont->Geometry.ColumnStart(4)) + 5, (row - 1) * PikEdiPitch + 5);
+            QTest::mouseClick(editor->SeznKont, Qt::LeftButton, {}, inD);
+            QCOMPARE(editor->SeznKont->SelectedNumber(), 31);
+            QVERIFY2(!editor->GroupSymbols(editor->SeznPikt->Group).isEmpty(), "the palette of column D is empty");
+            offered = editor->GroupSymbols(editor->SeznPikt->Group).first();
+            QTest::mouseClick(editor->SeznPikt, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(editor->SeznPikt, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(editor->btClose, Qt::LeftButton);
+        });
+        QVERIFY2(shown, "Course setting > Edit IOF descriptions opened no editor");
+        QCOMPARE(DescriptionSlot(31, dsD), offered.left(7));
+    }
+
+    // Options > Course setting: the narrow column A is kept in the event; the
+    // example card is the control card's drawing.
+    void narrowColumnAndExampleCard()
+    {
+        const bool shown = WithModal([this] { run("OptCourses1"); }, [](QWidget *w) {
+            auto *options = qobject_cast<TFOptCourses *>(w);
+            QVERIFY2(options, qPrintable(w->metaObject()->className()));
+            options->PageControl1->setCurrentWidget(options->tbCard);
+            QImage card(options->ExampleCard->size(), QImage::Format_RGB32);
+            options->ExampleCard->render(&card);
+            int pins = 0;
+            for (int y = 0; y < card.height(); ++y)
+                for (int x = 0; x < card.width(); ++x)
+                    pins += card.pixelColor(x, y) == QColor(Qt::black);
+            QVERIFY2(pins > 100, "the example card shows no grid and pins");
+            options->PageControl1->setCurrentWidget(options->tbDescriptions);
+            options->chbNarrowA->click();
+            QVERIFY(options->chbNarrowA->isChecked());
+            QTest::mouseClick(options->BitBtn1, Qt::LeftButton);
+        });
+        QVERIFY2(shown, "Options > Course setting opened no window");
+        QVERIFY2(EventBuf[EventField::DescrNarrowA] == 1, qPrintable(m_prompts->TextsSince(0).join(QStringLiteral(" | "))));
+    }
+};
+
+VESK_TEST(TestCourseSetter)
+#include "tst_CourseSetter.moc"
