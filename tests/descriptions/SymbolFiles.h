@@ -57,4 +57,25 @@ inline void WriteProgramFile(const QString &folder, const QString &name, const Q
     file.write(bytes);
 }
 
+// Every pixel inked.
+inline TSymbolBitmap FullBitmap()
+{
+    TSymbolBitmap b;
+    b.fill(0xFF);
+    return b;
+}
+
+// SYMBOLS.DAT of the records (byte sum balanced) and the English name file in
+// the folder "program" under root, made the program folder, and opened.
+inline void OpenTestSymbols(const QString &root, QByteArray symbols, const QByteArray &names = QByteArray())
+{
+    const QString program = root + QStringLiteral("/program");
+    qputenv("VESK_PROGRAM_FOLDER", program.toUtf8());
+    BalanceByteSum(symbols);
+    WriteProgramFile(program, QStringLiteral("SYMBOLS.DAT"), symbols);
+    WriteProgramFile(program, QStringLiteral("SYM_NAME.ENG"), names);
+    SymbolNameFile = QStringLiteral("SYM_NAME.ENG");
+    OpenPiktoFiles();
+}
+
 } // namespace vesk::test

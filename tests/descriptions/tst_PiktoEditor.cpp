@@ -29,18 +29,12 @@ private slots:
     void init()
     {
         folders = std::make_unique<test::TestFolders>();
-        const QString program = folders->root() + QStringLiteral("/program");
-        qputenv("VESK_PROGRAM_FOLDER", program.toUtf8());
         QByteArray symbols;
         for (const auto &[code, group] : std::vector<std::pair<QByteArray, int>>{
                  {"1.10", 1}, {"10.1", 1}, {"1.2", 1}, {"1.1", 1}, {"5.2", 2}, {"5.10", 2}, {"8.7L", 3},
                  {"8.10", 3}, {"601.1", 0}, {"", 1}})
             symbols += test::SymbolRecord(code, quint8(group));
-        test::BalanceByteSum(symbols);
-        test::WriteProgramFile(program, QStringLiteral("SYMBOLS.DAT"), symbols);
-        test::WriteProgramFile(program, QStringLiteral("SYM_NAME.ENG"), QByteArray());
-        SymbolNameFile = QStringLiteral("SYM_NAME.ENG");
-        OpenPiktoFiles();
+        test::OpenTestSymbols(folders->root(), symbols);
         ev = std::make_unique<test::TFixtureEvent>(folders->root(), 2);
     }
     void cleanup()

@@ -29,13 +29,6 @@ using namespace vesk;
 
 namespace {
 
-TSymbolBitmap Full()
-{
-    TSymbolBitmap b;
-    b.fill(0xFF);
-    return b;
-}
-
 // Runs the modal window that `open` shows through `body`, then closes it.
 template <class T>
 void WithModal(const std::function<void()> &open, const std::function<void(T *)> &body)
@@ -72,18 +65,12 @@ private slots:
     void init()
     {
         folders = std::make_unique<test::TestFolders>();
-        const QString program = folders->root() + QStringLiteral("/program");
-        qputenv("VESK_PROGRAM_FOLDER", program.toUtf8());
         QByteArray symbols;
         for (const auto &[code, group] : std::vector<std::pair<QByteArray, int>>{
                  {"1.10", 1}, {"10.1", 1}, {"1.2", 1}, {"1.1", 1}, {"5.2", 2}, {"8.3", 4}, {"601.1", 0}, {"604", 0}})
-            symbols += test::SymbolRecord(code, quint8(group), Full());
-        test::BalanceByteSum(symbols);
-        test::WriteProgramFile(program, QStringLiteral("SYMBOLS.DAT"), symbols);
-        test::WriteProgramFile(program, QStringLiteral("SYM_NAME.ENG"),
-                               test::NameRecord("1", "Terrace", "1.1") + test::NameRecord("2", "Spur", "1.2"));
-        SymbolNameFile = QStringLiteral("SYM_NAME.ENG");
-        OpenPiktoFiles();
+            symbols += test::SymbolRecord(code, quint8(group), test::FullBitmap());
+        test::OpenTestSymbols(folders->root(), symbols,
+                              test::NameRecord("1", "Terrace", "1.1") + test::NameRecord("2", "Spur", "1.2"));
         ev = std::make_unique<test::TFixtureEvent>(folders->root());
         ev->AddPoint(1);
         ev->AddPoint(21);

@@ -19,12 +19,7 @@ using namespace vesk;
 
 namespace {
 
-TSymbolBitmap Full()
-{
-    TSymbolBitmap b;
-    b.fill(0xFF);
-    return b;
-}
+TSymbolBitmap Full() { return test::FullBitmap(); }
 
 } // namespace
 

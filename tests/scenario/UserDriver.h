@@ -6,6 +6,8 @@
 #include "foundation/Prompts.h"
 #include "foundation/ui/KWMForms.h"
 #include "shell/MyMainForm.h"
+#include "shell/MainForm.h"
+#include "shell/StartUp.h"
 #include "shell/ShellPorts.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,40 @@
 #include <functional>
 
 namespace vesk::test {
+
+// A run of the program in its own folder: the one-copy lock and socket lie
+// there, and the last window closed does not end the test. At the end the
+// program closes without saving, and the windows it leaves (the splash
+// screen before its timer) go with it.
+class TProgramRun {
+public:
+    explicit TProgramRun(const QString &folder) : m_runtimeDir(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        qputenv("XDG_RUNTIME_DIR", folder.toUtf8());
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    ~TProgramRun()
+    {
+        if (m_runtimeDir.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_runtimeDir);
+        QApplication::setQuitOnLastWindowClosed(true);
+    }
+    static void Close(std::unique_ptr<TMainForm> &form)
+    {
+        if (form) {
+            form->SaveOnClose = false;
+            CloseProgram(std::move(form));
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!w->parent())
+                delete w;
+    }
+
+private:
+    QByteArray m_runtimeDir;
+};
 
 // Closes a window the way its close button does.
 inline void CloseWindow(QWidget *window)

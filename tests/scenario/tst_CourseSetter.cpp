@@ -47,7 +47,7 @@ class TestCourseSetter : public QObject {
     std::unique_ptr<TPrompts> m_prompts;
     std::unique_ptr<TSingleInstance> m_instance;
     std::unique_ptr<TMainForm> m_form;
-    QByteArray m_runtimeDir;
+    std::unique_ptr<TProgramRun> m_run;
 
     void run(const char *name)
     {
@@ -63,28 +63,16 @@ private slots:
         if (CourseExample().isEmpty() || !QFile::exists(CourseExample()))
             QSKIP("../shared/data/iof is not present");
         m_folders = std::make_unique<TestFolders>();
-        m_runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_folders->root().toUtf8());
-        QApplication::setQuitOnLastWindowClosed(false);
+        m_run = std::make_unique<TProgramRun>(m_folders->root());
         m_prompts = std::make_unique<TPrompts>();
     }
     void cleanupTestCase()
     {
-        if (m_form) {
-            m_form->SaveOnClose = false;
-            CloseProgram(std::move(m_form));
-        }
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parent())
-                delete w;
+        TProgramRun::Close(m_form);
         m_prompts.reset();
         m_instance.reset();
+        m_run.reset();
         m_folders.reset();
-        if (m_runtimeDir.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_runtimeDir);
-        QApplication::setQuitOnLastWindowClosed(true);
     }
 
     void newEventWithTheCourseExample()

@@ -143,7 +143,7 @@ class TestRaceDay : public QObject {
     std::unique_ptr<TSingleInstance> m_instance;
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<TScriptedStation> m_station;
-    QByteArray m_runtimeDir;
+    std::unique_ptr<TProgramRun> m_run;
     QString m_failedStep;
     size_t m_mark = 0;
     QString m_pdf;
@@ -263,10 +263,7 @@ private slots:
         if (CourseExample().isEmpty() || !QFile::exists(CourseExample()))
             QSKIP("../shared/data/iof is not present");
         m_folders = std::make_unique<TestFolders>();
-        // The one-copy lock and socket of this run stay in its own folder.
-        m_runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_folders->root().toUtf8());
-        QApplication::setQuitOnLastWindowClosed(false);
+        m_run = std::make_unique<TProgramRun>(m_folders->root());
         m_station = std::make_unique<TScriptedStation>(m_folders->root());
         QVERIFY2(m_station->Ready(), "socat did not give a pty pair");
         // The station's end of the cable is COM1 of this computer; the finish
@@ -292,24 +289,12 @@ private slots:
     }
     void cleanupTestCase()
     {
-        if (m_form) {
-            m_form->SaveOnClose = false;
-            CloseProgram(std::move(m_form));
-        }
-        // Windows the program leaves open (the splash screen before its
-        // timer) go with the run.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parent())
-                delete w;
+        TProgramRun::Close(m_form);
         m_station.reset();
         m_prompts.reset();
         m_instance.reset();
+        m_run.reset();
         m_folders.reset();
-        if (m_runtimeDir.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_runtimeDir);
-        QApplication::setQuitOnLastWindowClosed(true);
     }
 
     void firstStartShowsTheMainWindow()
