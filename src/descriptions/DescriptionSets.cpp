@@ -64,8 +64,29 @@ void AddSpecial(TPiktoRows &rows, int r, int s, const TSheetObject &o, quint8 ma
 qint16 TopRule(int n, bool firstThick) { return (n % 3 == 1 && (n != 1 || firstThick)) ? 2 : 1; }
 qint16 BottomRule(int n, int last) { return (n % 3 == 0 || n == last) ? 2 : 1; }
 
+// While a set of sheets is built, the stage's point objects are read once.
+const std::map<int, TSheetObject> *StageObjects = nullptr;
+
+class TStageObjectsScope {
+public:
+    TStageObjectsScope();
+    ~TStageObjectsScope()
+    {
+        if (m_own)
+            StageObjects = nullptr;
+    }
+
+private:
+    std::map<int, TSheetObject> m_objects;
+    bool m_own = false;
+};
+
 TSheetObject ObjectOf(int number)
 {
+    if (StageObjects) {
+        const auto it = StageObjects->find(number);
+        return it != StageObjects->end() ? it->second : TSheetObject{number, 0, QString()};
+    }
     TSheetObject o;
     o.Number = number;
     TKeepBuffer keep(rkControl);
@@ -166,6 +187,16 @@ std::vector<TSheetObject> StageSheetObjects()
 }
 
 namespace {
+
+TStageObjectsScope::TStageObjectsScope()
+{
+    if (StageObjects)
+        return;
+    for (const TSheetObject &o : StageSheetObjects())
+        m_objects.emplace(o.Number, o);
+    StageObjects = &m_objects;
+    m_own = true;
+}
 
 std::vector<TSheetObject> GroupMembers(int group)
 {
@@ -283,6 +314,24 @@ void BuildSheetByOrdinal(TPiktoRows &rows, qint32 ordinal, bool isCourse, int r,
     AddClosing(rows, row, s);
 }
 
+namespace {
+
+// Rows of the sheet of a class running the course in the buffer: the
+// controls of its first branch, a second row for each with a route.
+int SheetRowsOfCourse(const quint8 *course)
+{
+    int rows = 4;
+    const int positions = qBound(0, int(GetI16(course, R::Positions)), MaxCoursePositions);
+    for (int p = 1; p <= positions; ++p) {
+        const int code = GetU16(course, R::Code(p, 1));
+        if (IsControlCode(code))
+            rows += ObjectOf(code).RouteType != 0 ? 2 : 1;
+    }
+    return rows;
+}
+
+} // namespace
+
 int ClassSheetRows(qint32 classOrdinal)
 {
     const qint32 id = NthClassId(classOrdinal);
@@ -293,14 +342,7 @@ int ClassSheetRows(qint32 classOrdinal)
         return 4;
     std::array<quint8, CourseBufSize> c{};
     std::memcpy(c.data(), CourseBuf, CourseBufSize);
-    int rows = 4;
-    const int positions = qBound(0, int(GetI16(c.data(), R::Positions)), MaxCoursePositions);
-    for (int p = 1; p <= positions; ++p) {
-        const int code = GetU16(c.data(), R::Code(p, 1));
-        if (IsControlCode(code))
-            rows += ObjectOf(code).RouteType != 0 ? 2 : 1;
-    }
-    return rows;
+    return SheetRowsOfCourse(c.data());
 }
 
 void BuildCurrentCourseSheet(TPiktoRows &rows, int r, int s, int partFilter, const QString &title)
@@ -376,12 +418,14 @@ void BuildCurrentCourseSheet(TPiktoRows &rows, int r, int s, int partFilter, con
 
 void BuildAllClasses(TPiktoRows &rows, const TPiktoLayout &layout, int startPage)
 {
+    const TStageObjectsScope objects;
     const int rpp = layout.RowsPerPage, strips = StripCount(layout), stage = CurrentStage;
     struct TEntry {
         QString Key;
         qint32 Ordinal;
         int Copies;
         QString Name;
+        int Rows = 0;
         bool Placed = false;
     };
     std::vector<TEntry> classes;
@@ -398,7 +442,8 @@ void BuildAllClasses(TPiktoRows &rows, const TPiktoLayout &layout, int startPage
             continue;
         const int copies = GetI16(cls.data(), K::CompetitorCount) + GetI16(cls.data(), K::VacantCount);
         const QString key = QStringLiteral("%1%2").arg(9999 - copies, 4).arg(i, 3) + QLatin1Char('0');
-        classes.push_back({key, i, copies, GetText(cls.data(), K::Name, 30)});
+        // Measured once; the passes over the pages only place the classes.
+        classes.push_back({key, i, copies, GetText(cls.data(), K::Name, 30), SheetRowsOfCourse(CourseBuf)});
     }
     std::stable_sort(classes.begin(), classes.end(), [](const TEntry &a, const TEntry &b) { return a.Key < b.Key; });
     TCourseSelection &sel = CourseSelection;
@@ -410,7 +455,7 @@ void BuildAllClasses(TPiktoRows &rows, const TPiktoLayout &layout, int startPage
         for (TEntry &c : classes) {
             if (c.Placed)
                 continue;
-            const int need = ClassSheetRows(c.Ordinal);
+            const int need = c.Rows;
             if (need >= rpp) {
                 c.Placed = true;
                 ++placed;
@@ -439,6 +484,7 @@ void BuildAllClasses(TPiktoRows &rows, const TPiktoLayout &layout, int startPage
 
 void BuildEveryEntry(TPiktoRows &rows, const TPiktoLayout &layout, qint32 classOrdinal)
 {
+    const TStageObjectsScope objects;
     const qint32 classId = NthClassId(classOrdinal);
     if (classId <= 0)
         return;
@@ -582,6 +628,7 @@ struct TBlockPlacer {
 
 void BuildPrintList(TPiktoRows &rows, const TPiktoLayout &layout, const QStringList &items, bool oneSheetPerClass)
 {
+    const TStageObjectsScope objects;
     TBlockPlacer placer(rows, layout);
     TCourseSelection &sel = CourseSelection;
     ProgressStart(L("Rozmísťuji piktogramy na stránky", "Placing descriptions on pages"), int(items.size()));

@@ -39,7 +39,6 @@ void BoxGeometry(TPiktoGeometry &g)
 {
     g.W = g.H = PikEdiBox;
     g.T = 0.7 * PikEdiBox;
-    g.NarrowA = false;
 }
 
 // The frame of a selected cell, drawn by inverting what is under it.
