@@ -196,6 +196,26 @@ private slots:
             QCOMPARE(QPoint(c, r), QPoint(column, row));
     }
 
+    void emitCardMarks()
+    {
+        for (int code : {31, 66})
+            ev->AddPoint(code);
+        writePatterns();
+        TCardSettings c = Settings(21, 7, 150, 100);
+        c.Pages = 0;
+        TCardContent content;
+        content.Controls = {31, 66};
+        content.Emit = true;
+        TRecordingCanvas canvas;
+        DrawCard(canvas, c, true, content, 0, 0);
+        // One mark a side for 31 (column 14 in front, 0 on the back beside it), none for 66.
+        QCOMPARE(canvas.Pins.size(), 2);
+        QVERIFY(qAbs(canvas.Pins[0].x() - (14 * 10 + 1)) < 1e-9);
+        QVERIFY(qAbs(canvas.Pins[0].y() - (8 * 10 + 1)) < 1e-9);
+        QVERIFY(qAbs(canvas.Pins[1].x() - (150 * 1.1 + 1)) < 1e-9);
+        QCOMPARE(canvas.Circles, 8);
+    }
+
     void exampleCardNeedsNoPatternFile()
     {
         TCardContent content;

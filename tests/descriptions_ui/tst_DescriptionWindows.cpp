@@ -231,6 +231,15 @@ private slots:
         QCOMPARE(CourseSelection.Leg, 3);
     }
 
+    void relayLegDialogWithoutClasses()
+    {
+        Tfm_vStafeta dialog;
+        dialog.show();
+        dialog.done(QDialog::Rejected);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(ev->Messages.isEmpty());
+    }
+
     void cardViewer()
     {
         const qint32 relay = test::TCourseBuilder("R", 3).Start(1).Common(31).Common(32).Finish(21).Append();

@@ -316,9 +316,10 @@ void Tfm_vStafeta::FillClass()
 
 void Tfm_vStafeta::done(int result)
 {
-    // Every enabled list must show one of its items, whichever button closes.
+    // Every enabled list must show one of its items, whichever button closes;
+    // a list with no items at all (an event without classes) holds nobody.
     for (const auto &[label, combo] : {std::pair{lbClass, cbClass}, std::pair{lbNumber, cbNumber}, std::pair{lbLeg, cbLeg}}) {
-        if (!combo->isEnabled() || combo->findText(combo->currentText(), Qt::MatchExactly) >= 0)
+        if (!combo->isEnabled() || combo->count() == 0 || combo->findText(combo->currentText(), Qt::MatchExactly) >= 0)
             continue;
         MyMessageDlg(QString(),
                      FormatText(L("Hodnota pro: %s - %s není platná", "Value for: %s - %s is not valid."),
