@@ -118,8 +118,8 @@ qint32 ChooseClassFromList(const QString &title)
 qint32 ChooseCourseFromList(const QString &title)
 {
     ClearRecordListSelection(rkCourse);
-    if (ShowRecordListHook)
-        ShowRecordListHook(title, rkCourse);
+    if (CoursesPorts.ShowRecordList)
+        CoursesPorts.ShowRecordList(title, rkCourse);
     return SelectedCourseOrdinal;
 }
 

@@ -10,6 +10,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "descriptions/DescriptionSets.h"
+#include "descriptions/DescriptionsPorts.h"
 #include "descriptions/ui/DescriptionWindows.h"
 #include "descriptions/ui/Pikt_edi.h"
 #include "descriptions/ui/PunchCardWindows.h"
@@ -80,7 +81,7 @@ private slots:
     }
     void cleanup()
     {
-        FillDescriptionRows = nullptr;
+        DescriptionsPorts.FillDescriptionRows = nullptr;
         ev.reset();
         ClosePiktoFiles();
         folders.reset();
