@@ -23,6 +23,7 @@
 #include "results/RunResult.h"
 #include "analysis/AnalysisPorts.h"
 #include "courses/CoursesPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <QFile>
 #include <cmath>
@@ -106,8 +107,7 @@ void FinishImport(bool announce)
     EnsureImportControl(1, 2);
     EnsureImportControl(21, 3);
     ProgressStop();
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
     if (CoursesPorts.FillCourseList)
         CoursesPorts.FillCourseList();
     if (AnalysisPorts.AnalysisImportUpdateFromEvent)

@@ -10,6 +10,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <cmath>
 
@@ -247,8 +248,7 @@ bool ChangeCode(int oldCode, int newCode, bool ask)
 void ChangeControlCode(int oldCode, int newCode)
 {
     ChangeCode(oldCode, newCode, true);
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
 }
 
 void OrderControlsByClass()
@@ -300,8 +300,7 @@ void OrderControlsByClass()
         ++j;
     }
     ProgressStop();
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
 }
 
 bool StretchControls(int mode, double a, double b)
@@ -349,8 +348,7 @@ void StretchControlsCommand()
         return;
     // A text that is no number ("1,5") is refused like a factor of 0.
     StretchControls(2, okX ? fx : 0.0, okY ? fy : 0.0);
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
 }
 
 void GenerateTextDescriptions()

@@ -8,6 +8,7 @@
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 #include "courses/CoursesPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -308,8 +309,7 @@ void ImportControlCoordinatesFile(int fileType, bool utm, double offsetX, double
             && fileType == 1)
             return; // an OCAD file that cannot be opened or is refused
     }
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
     MyMessageDlg(QString(), Lang("Import ukončen", "Import has finished"), mtInformation, mbOK);
 }
 

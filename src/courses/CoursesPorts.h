@@ -41,7 +41,7 @@ struct TCoursesPorts {
     // Filled by the descriptions (InstallDescriptionsPorts); holds its own routine until then.
     std::function<QString(const QString &code)> DescriptionSymbolName = DefaultDescriptionSymbolName();
     // Refills the course list of the course-setting tool bar; filled by the map
-    // window (the map itself is repainted through RefreshMapView).
+    // window (the map itself is repainted on CoursesNotifier().MapViewChanged).
     // Filled by the map windows (InstallMapsPorts).
     std::function<void()> FillCourseList;
     // The class names chosen for a report; false when the choice is cancelled.
@@ -73,10 +73,6 @@ struct TCoursesPorts {
     // point keeps 1000/1000.
     // Filled by nothing in the program yet; empty: the map window is not built yet.
     std::function<bool(int number, quint32 &utmX, quint32 &utmY)> EditControlUtm;
-    // Repaints the map window after the calibration changed.
-    // Filled by its window while it is registered (shell/MainMapCommands.cpp); empty: filled while the map
-    // window is registered.
-    std::function<void()> RefreshMapView;
     // Shows the record list window with the title and sets the kind's selection
     // globals. The window side fills it; without a window nothing is chosen.
     // Filled by the course windows (InstallCoursesPorts).
@@ -89,9 +85,6 @@ struct TCoursesPorts {
     // Filled by the map lines; until then every leg is measured straight.
     // Filled by the map windows (InstallMapsPorts); holds its own routine until then.
     std::function<double(int line)> MapLineLength = DefaultMapLineLength();
-    // Repaints the map window after a course was set; nothing until it exists.
-    // Filled by its window while it is open (shell/MainMapCommands.cpp); holds its own routine until then.
-    std::function<void()> RepaintMap = [] {};
     // The end of an import that reports team by team (title, lines); the
     // shell hands them to the report viewer. Empty: only LastProtocol keeps them.
     std::function<void(const QString &title, const QStringList &lines)> ShowProtocol;

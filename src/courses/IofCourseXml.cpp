@@ -15,6 +15,7 @@
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 #include "courses/CoursesPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -645,8 +646,7 @@ bool ReadIofXmlCourseFile(int version, const QString &path)
     }
     if (CoursesPorts.FillCourseList)
         CoursesPorts.FillCourseList();
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "courses/CoursesPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <cmath>
 #include <cstring>
@@ -395,8 +396,7 @@ void CalibrateFromGpsPoints()
     }
     MapCalibration.Rotation = LineAngleDifference(x1, y1, x2, y2, u1, v1, u2, v2);
     SetStageMapScale(CurrentStage, worldDistance / mapDistance);
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
 }
 
 bool GpsPointsDefined()

@@ -10,6 +10,7 @@
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
 #include "datastore/DatastorePorts.h"
+#include "datastore/DatastoreNotifier.h"
 
 #include <QFile>
 #include <cstring>
@@ -32,8 +33,7 @@ bool EditClub(const QString &shortName, int mode)
 
 void UpdateClubFeesLabel()
 {
-    if (DatastorePorts.UpdateClubFeesLabel)
-        DatastorePorts.UpdateClubFeesLabel();
+    emit DatastoreNotifier().ClubFeesChanged();
 }
 
 db::TDbTableDef ClubTableDef()

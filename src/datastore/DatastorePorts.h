@@ -21,10 +21,6 @@ struct TDatastorePorts {
     // the club is taken as it is with the short name filled in.
     // Filled by the entry windows (InstallEntriesPorts).
     std::function<bool(const QString &shortName, int mode)> EditClub;
-    // Refreshes the fee summary of the clubs editor for the club in ClubBuf.
-    // Filled by its window while it is open (entries/ui/EZavodni.cpp); empty: filled while the competitors
-    // editor is open.
-    std::function<void()> UpdateClubFeesLabel;
     // Works out length, climb and control counts of CourseBuf; filled by the
     // course-setting side.
     // Filled by the shell (InstallShellPorts).

@@ -39,11 +39,6 @@ struct TEntriesPorts {
     // ticket windows. The print button is disabled while it is unset.
     // Filled by the card windows (InstallEpunchPorts).
     std::function<void(qint32 runId)> PrintCompetitorTicket;
-    // The runner choice of the split-time analysis: the chosen runner's
-    // competitor ID or team-leg text, empty when cancelled. The choice button is
-    // disabled while it is unset.
-    // Filled by the entry windows (InstallEntriesPorts).
-    std::function<QString()> SelectRunner;
     // The entries commands reach the archives, the lists and the main window through these.
     std::function<void(const QString &file)> ImportPersons;
     std::function<void(const QString &file)> ImportTeams;

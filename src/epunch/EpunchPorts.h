@@ -34,10 +34,6 @@ struct TEpunchPorts {
     std::function<QString(const QString &caption, const QStringList &lines)> ChooseTextFromList;
     // Filled by nothing in the program yet; holds its own routine until then.
     std::function<void(const QString &text, const QString &key)> SiShowInformation = DefaultSiShowInformation();
-    // Shows the count of channel 1 in the finish window (filled by it).
-    // Filled by its window while it is open (epunch/ui/EditCile.cpp); empty: filled while the finish desk
-    // window is open.
-    std::function<void(int count)> ShowTicketBufferCount;
     // Windows of other parts that the finish queue docks: each gives its window
     // (opened when needed), or none while that part is absent.
     // Filled by the card windows (InstallEpunchPorts).

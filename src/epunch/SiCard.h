@@ -3,7 +3,6 @@
 // the page planning of a read and the decoding of a card's memory into a
 // TCardReadout. Everything here takes values and returns values.
 #include "results/CardReadout.h"
-#include "epunch/EpunchPorts.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -24,7 +24,7 @@
 #include "platform/IniFile.h"
 #include "results/ClassRankLists.h"
 #include "results/PunchCheck.h"
-#include "epunch/EpunchPorts.h"
+#include "epunch/EpunchNotifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +55,8 @@ QString L(const char *czech, const char *english) { return GetLangText(QString::
 
 void ShowCount(int channel)
 {
-    if (Ch(channel) == 1 && EpunchPorts.ShowTicketBufferCount)
-        EpunchPorts.ShowTicketBufferCount(TicketBufferCount[1]);
+    if (Ch(channel) == 1)
+        emit EpunchNotifier().TicketBufferCountChanged(TicketBufferCount[1]);
 }
 
 QStringList BufferLines(int channel)

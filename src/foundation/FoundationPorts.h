@@ -19,14 +19,6 @@ std::function<QDateTime()> DefaultClockNow();
 std::function<void(int &hour, int &minute)> DefaultRaceZeroTime();
 
 struct TFoundationPorts {
-    // The map window reports every zoom the user brought about here; the main
-    // window fills it in.
-    // Filled by its window while it is open (shell/MainForm.cpp) and its window while it is open
-    // (shell/MainMapCommands.cpp); empty: filled while the map window is registered.
-    std::function<void(double zoom)> MapZoomChanged;
-    // Called after every change of the hint; the main window fills it.
-    // Filled by its window while it is open (shell/MainForm.cpp).
-    std::function<void()> OnApplicationHint;
     // The clock every "current time" routine reads; tests replace it.
     // Filled by nothing in the program yet; holds its own routine until then.
     std::function<QDateTime()> ClockNow = DefaultClockNow();

@@ -1,5 +1,4 @@
 #pragma once
-#include "foundation/FoundationPorts.h"
 // The map window as the main window and its commands see it: the template
 // bitmap shown under the courses, its zoom and view, the edit modes and the
 // course-consulting comments drawn on it. The map window registers itself
@@ -29,7 +28,7 @@ public:
     // Keeps the centre of the view; the view before is kept for UndoView.
     virtual void SetZoom(double zoom) = 0;
     // Lets the user place a frame of the window's size at the zoom; the zoom
-    // applied is reported through FoundationPorts.MapZoomChanged, a cancelled frame reports
+    // applied is reported through FoundationNotifier().MapZoomChanged, a cancelled frame reports
     // nothing.
     virtual void StartViewFrame(double zoom) = 0;
     virtual void ZoomToFit() = 0;

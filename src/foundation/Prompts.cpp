@@ -5,7 +5,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
-#include "foundation/FoundationPorts.h"
+#include "foundation/FoundationNotifier.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,8 +182,7 @@ QString ApplicationHint()
 void SetApplicationHint(const QString &hint)
 {
     g_hint = hint;
-    if (FoundationPorts.OnApplicationHint)
-        FoundationPorts.OnApplicationHint();
+    emit FoundationNotifier().ApplicationHintChanged();
 }
 
 ProgressDisplay SetProgressDisplay(ProgressDisplay display)

@@ -7,7 +7,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "devices/DevicesPorts.h"
-#include "maps/MapsPorts.h"
+#include "maps/MapOutputDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +16,6 @@
 #include <memory>
 
 namespace vesk {
-
-std::function<int()> DefaultCurrentOutputDevice()
-{
-    return [] { return OutputDevicePlotter; };
-}
 
 namespace {
 
@@ -126,7 +121,7 @@ QString ChooseOutputName(const QString &given, bool dxf)
 
 bool OpenDeviceOutput(const QString &name)
 {
-    const int device = MapsPorts.CurrentOutputDevice ? MapsPorts.CurrentOutputDevice() : OutputDevicePlotter;
+    const int device = CurrentOutputDevice();
     const bool dxf = device == OutputDeviceDxf;
     if (dxf || CurrentPlotterDriver.Connection == pcFile) {
         if (g_output)

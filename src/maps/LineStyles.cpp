@@ -14,8 +14,8 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "maps/MapLines.h"
-#include "courses/CoursesPorts.h"
 #include "maps/MapsPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <QCursor>
 #include <QDir>
@@ -44,8 +44,7 @@ const QString CrLf = QStringLiteral("\r\n");
 
 void repaint()
 {
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
 }
 
 QString oneDecimal(double v) { return QString::number(v, 'f', 1); }

@@ -148,14 +148,11 @@ void setCanvasFont(QPainter *canvas, int size, double deviceDpi, bool arial)
 
 QPainter *DeviceCanvas() { return canvasFor(MapOutputDevice); }
 
-void ConnectDevicePorts()
-{
-    static bool connected = false;
-    if (connected)
-        return;
-    connected = true;
-    MapsPorts.CurrentOutputDevice = [] { return int(MapOutputDevice); };
-}
+static bool g_devicePortsConnected = false;
+
+void ConnectDevicePorts() { g_devicePortsConnected = true; }
+
+int CurrentOutputDevice() { return g_devicePortsConnected ? int(MapOutputDevice) : OutputDevicePlotter; }
 
 double DeviceStep()
 {

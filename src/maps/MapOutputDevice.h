@@ -105,6 +105,9 @@ using TDeviceSink = std::function<bool(const QByteArray &bytes)>;
 // Lets the device ports know the current device (a DXF file or the plotter).
 // The set-up calls of this layer do it on first use.
 void ConnectDevicePorts();
+// The device the device ports write for: MapOutputDevice once the devices
+// are connected, the plotter before.
+int CurrentOutputDevice();
 
 bool IsOutputSuppressed();
 

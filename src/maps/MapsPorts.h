@@ -26,7 +26,6 @@ struct TPlotterMoveResult;
 namespace vesk {
 
 // What a member does until the start-up fills it, defined beside the code it stands for.
-std::function<int()> DefaultCurrentOutputDevice();
 
 struct TMapsPorts {
     // The description rows first..last (0, 0 all) of CurrentCourse at a device
@@ -34,9 +33,6 @@ struct TMapsPorts {
     // description sets exist.
     // Filled by nothing in the program yet; empty: the description sets are not built yet.
     std::function<void(QPainter *canvas, QPoint at, double zoom, double mmPerPixelX, double mmPerPixelY, int firstRow, int lastRow)> DrawDescriptionsOnMap;
-    // The current output device; the device layer puts in its own.
-    // Filled by the map windows (InstallMapsPorts); holds its own routine until then.
-    std::function<int()> CurrentOutputDevice = DefaultCurrentOutputDevice();
     // The pen dialog, shown modally; the pen dialog window fills it.
     // Filled by the map windows (InstallMapsPorts).
     std::function<TPlotterMoveResult(bool offsetMode, bool takeCoordinates)> ShowPlotterMoveDialog;

@@ -31,8 +31,8 @@
 #include "shell/MainMenus.h"
 #include "shell/SingleInstance.h"
 #include "shell/ToolGlyphs.h"
-#include "foundation/FoundationPorts.h"
 #include "shell/ShellPorts.h"
+#include "foundation/FoundationNotifier.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,9 +127,7 @@ TMainForm::~TMainForm()
         FormDestroy();
     if (MainForm == this) {
         MainForm = nullptr;
-        FoundationPorts.OnApplicationHint = nullptr;
         MapForm = nullptr;
-        FoundationPorts.MapZoomChanged = nullptr;
     }
 }
 
@@ -248,7 +246,8 @@ void TMainForm::buildPanels()
     // Long work (reindexing, saving, copying runs) shows its progress here:
     // the bar, and its text in the status line.
     ProgressBar = m_progressBar;
-    FoundationPorts.OnApplicationHint = [this] { ShowHint(ApplicationHint()); };
+    connect(&FoundationNotifier(), &TFoundationNotifier::ApplicationHintChanged, this,
+            [this] { ShowHint(ApplicationHint()); });
 }
 
 // Qt's own texts (file dialogs, standard buttons) in the user's language,
@@ -387,7 +386,8 @@ void TMainForm::FormDestroy()
     m_destroyed = true;
     ClosePiktoFiles();
     MapForm = nullptr;
-    FoundationPorts.MapZoomChanged = nullptr;
+    delete m_mapListener;
+    m_mapListener = nullptr;
     TMyMainForm::FormDestroy();
 }
 

@@ -319,6 +319,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The context of the map's notifications while a map window is registered.
+    QObject *m_mapListener = nullptr;
     void buildMenus();
     void buildToolBars();
     void buildPanels();

@@ -26,9 +26,9 @@
 #include "foundation/DebugLog.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
-#include "courses/CoursesPorts.h"
-#include "foundation/FoundationPorts.h"
 #include "shell/ShellPorts.h"
+#include "foundation/FoundationNotifier.h"
+#include "courses/CoursesNotifier.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -91,17 +91,17 @@ void storeTemplatePath(const QString &path)
 void TMainForm::SetMapWindow(TMapWindow *map)
 {
     MapForm = map;
+    // The map's notifications reach this window while a map is registered.
+    delete m_mapListener;
+    m_mapListener = nullptr;
     if (map) {
-        FoundationPorts.MapZoomChanged = [this](double zoom) { UpdateZoomMenu(zoom); };
-        CoursesPorts.RefreshMapView = [] {
+        m_mapListener = new QObject(this);
+        connect(&FoundationNotifier(), &TFoundationNotifier::MapZoomChanged, m_mapListener,
+                [this](double zoom) { UpdateZoomMenu(zoom); });
+        connect(&CoursesNotifier(), &TCoursesNotifier::MapViewChanged, m_mapListener, [] {
             if (MapForm)
                 MapForm->RefreshView();
-        };
-        CoursesPorts.RepaintMap = CoursesPorts.RefreshMapView;
-    } else {
-        FoundationPorts.MapZoomChanged = nullptr;
-        CoursesPorts.RefreshMapView = nullptr;
-        CoursesPorts.RepaintMap = [] {};
+        });
     }
     RefreshMenus();
 }

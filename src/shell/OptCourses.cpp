@@ -13,8 +13,8 @@
 #include "shell/MainForm.h"
 #include "shell/OptControls.h"
 #include "shell/OptEvent.h"
-#include "courses/CoursesPorts.h"
 #include "shell/ShellPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <QColorDialog>
 #include <QFrame>
@@ -630,8 +630,7 @@ void TFOptCourses::BitBtn1Click()
         MainForm->ShowCoordinatesLabel(VeskConfig.ShowCoordinates);
         MainForm->RefreshMenus();
     }
-    if (CoursesPorts.RefreshMapView)
-        CoursesPorts.RefreshMapView();
+    emit CoursesNotifier().MapViewChanged();
     // 10.
     RecalcCourseLengths(0);
     // 11.

@@ -1,6 +1,7 @@
 #include "../analysis/AnalysisFixture.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "analysis/ui/AnalImports.h"
 #include "courses/RecordList.h"
 #include "foundation/Folders.h"
@@ -104,9 +105,8 @@ private slots:
 
     void noClassChosenImportsNothing()
     {
-        CoursesPorts.ShowRecordList = [](const QString &, int) {};
+        test::TScopedPort showRecordList(CoursesPorts.ShowRecordList, [](const QString &, int) {});
         ExecImportResultsWithSplits(); // returns without a window
-        CoursesPorts.ShowRecordList = nullptr;
         QVERIFY(!QFile::exists(ImportTxtIniPath()));
     }
 };

@@ -1,6 +1,7 @@
 #include "../analysis/AnalysisFixture.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "analysis/RunSelection.h"
 #include "analysis/ui/AnalChar.h"
 #include "analysis/ui/AnalFaces.h"
@@ -72,9 +73,8 @@ private slots:
             QCOMPARE(form.SpinEdit[size_t(i)]->value(), values[i - 2]);
         QCOMPARE(TFAnalOptions::ShapeColor(form.Shape[1]), QColor(0, 128, 0));
         QCOMPARE(TFAnalOptions::ShapeColor(form.Shape[7]), QColor(0, 0, 255));
-        const auto oldChooser = TFAnalOptions::ColorChooser;
-        TScopeGuard restore([oldChooser] { TFAnalOptions::ColorChooser = oldChooser; });
-        TFAnalOptions::ColorChooser = [](const QColor &, QWidget *) { return std::optional<QColor>(QColor(1, 2, 3)); };
+        test::TScopedPort chooser(TFAnalOptions::ColorChooser,
+                                  [](const QColor &, QWidget *) { return std::optional<QColor>(QColor(1, 2, 3)); });
         form.Button[1]->click();
         TFAnalOptions::ColorChooser = [](const QColor &, QWidget *) { return std::optional<QColor>(); };
         form.Button[6]->click(); // cancelled: the colour stays

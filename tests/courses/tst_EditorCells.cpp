@@ -1,6 +1,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "courses/EditorCells.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/CourseRecord.h"
@@ -174,7 +175,7 @@ private slots:
     {
         test::TFixtureEvent ev(folders.root());
         QList<qint32> opened;
-        CoursesPorts.ShowCombinedLegsEditor = [&opened](qint32 id) { opened << id; };
+        test::TScopedPort showCombinedLegsEditor(CoursesPorts.ShowCombinedLegsEditor, [&opened](qint32 id) { opened << id; });
         const qint32 cls = ev.AddClass(QStringLiteral("H"), 0);
         ReadClass(QStringLiteral("H"));
         QVERIFY(!OpenCombinedLegs());
@@ -190,7 +191,6 @@ private slots:
         QCOMPARE(ClassCombinedCount(ClassBuf, 1), 3);
         QVERIFY(OpenCombinedLegs());
         QCOMPARE(opened.size(), 2);
-        CoursesPorts.ShowCombinedLegsEditor = nullptr;
     }
 
     void stageAndStartIntervals()

@@ -1,6 +1,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "courses/Kontroly.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
@@ -179,12 +180,12 @@ private slots:
         // 631 alone: origin only.
         ev.Inputs = {};
         int calls = 0;
-        CoursesPorts.EditControlUtm = [&calls](int number, quint32 &x, quint32 &y) {
+        test::TScopedPort editControlUtm(CoursesPorts.EditControlUtm, [&calls](int number, quint32 &x, quint32 &y) {
             ++calls;
             x = number == GpsPoint1 ? 5000 : 5600;
             y = number == GpsPoint1 ? 7000 : 7800;
             return true;
-        };
+        });
         QCOMPARE(AddPointObject(potGps, false, 10, 20), 631);
         QCOMPARE(MapCalibration.MapOriginX, 10.0);
         QCOMPARE(MapCalibration.WorldOriginY, 7000.0);
@@ -220,7 +221,6 @@ private slots:
             WorldToMap(x, y, 2000, 2000);
             QVERIFY(std::isfinite(x) && std::isfinite(y));
         }
-        CoursesPorts.EditControlUtm = {};
     }
 };
 

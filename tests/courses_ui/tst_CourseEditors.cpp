@@ -2,6 +2,7 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "GridTyping.h"
+#include "ScopedPort.h"
 #include "courses/EditorCells.h"
 #include "courses/Kontroly.h"
 #include "courses/ui/EKategor.h"
@@ -264,7 +265,7 @@ private slots:
         const qint32 d = ev.AddClass(QStringLiteral("D"), relay);
         ev.SetCombinedLeg(d, 1, 1, relay, 1);
         QList<qint32> opened;
-        CoursesPorts.ShowCombinedLegsEditor = [&opened](qint32 id) { opened << id; };
+        test::TScopedPort showCombinedLegsEditor(CoursesPorts.ShowCombinedLegsEditor, [&opened](qint32 id) { opened << id; });
         QPointer<TfEditKateg> form = ShowClassesEditor(1);
         TKategGrid *g = form->Grid;
         Activate(form, g);
@@ -288,7 +289,6 @@ private slots:
         Type(g, 7, 2, QStringLiteral("3"));
         QCOMPARE(opened, QList<qint32>{h});
         QCOMPARE(Cell(g, 7, 2), QStringLiteral("3"));
-        CoursesPorts.ShowCombinedLegsEditor = nullptr;
         CloseAndWait(form);
     }
 

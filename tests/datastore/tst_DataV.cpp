@@ -1,5 +1,6 @@
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "datastore/DataV.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
@@ -491,12 +492,11 @@ private slots:
 
         // Reindexing: each table in use reopened exclusively, then restored.
         bool asked = false;
-        DatastorePorts.CheckSingleClient = [&] {
+        test::TScopedPort checkSingleClient(DatastorePorts.CheckSingleClient, [&] {
             asked = true;
             return true;
-        };
+        });
         ReindexEvent();
-        DatastorePorts.CheckSingleClient = nullptr;
         QVERIFY(asked);
         QCOMPARE(table.calls, (QStringList{"reopen 13 1", "reindex 13", "reopen 13 0"}));
     }

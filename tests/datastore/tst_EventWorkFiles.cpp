@@ -1,6 +1,7 @@
 #include "MessageRecorder.h"
 #include "EventFileFixture.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
 #include "platform/db/DbTable.h"
@@ -177,11 +178,10 @@ private slots:
         QDir().mkpath(good);
         QStringList offered;
         QString answer = QString();
-        const TChooseFolder savedChoose = DatastorePorts.ChooseDataFolder;
-        DatastorePorts.ChooseDataFolder = [&](const QString &start) {
+        test::TScopedPort savedChoose(DatastorePorts.ChooseDataFolder, [&](const QString &start) {
             offered << start;
             return answer;
-        };
+        });
 
         QVERIFY(!CheckDataFolderPathLength()); // cancelled
         QCOMPARE(log.texts().size(), 1);
@@ -195,7 +195,6 @@ private slots:
         QVERIFY(ReadAppConfig());
         QCOMPARE(AppConfig.DataFolder, good);
 
-        DatastorePorts.ChooseDataFolder = savedChoose;
         AppConfig = savedConfig;
     }
 

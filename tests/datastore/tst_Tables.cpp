@@ -1,6 +1,7 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "TestServer.h"
+#include "ScopedPort.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
@@ -459,9 +460,8 @@ private slots:
         OtherProgram other(dbFile(), m_server);
         QVERIFY(other.hold("run", "id_run", GetRecordId(rkRun)));
         int waitedMs = 0;
-        PlatformPorts.OnLockWait = [&](int ms) { waitedMs += ms; };
+        test::TScopedPort onLockWait(PlatformPorts.OnLockWait, [&](int ms) { waitedMs += ms; });
         QVERIFY_THROWS_EXCEPTION(db::EDbError, WriteRecordInPlace(rkRun));
-        PlatformPorts.OnLockWait = nullptr;
         QCOMPARE(RunCollisions, 3);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(waitedMs > 0 && waitedMs <= 3 * 100, qPrintable(QString::number(waitedMs)));

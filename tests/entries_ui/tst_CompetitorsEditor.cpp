@@ -2,6 +2,7 @@
 #include "GridDriving.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "archives/PersonRecord.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
@@ -247,7 +248,7 @@ private slots:
         ev.EditClass(h21, [](quint8 *rec) { SetU16(rec, K::StageSet, 1); });
         const ReportViewerHook oldViewer = SetReportViewer({});
         InstallReportViewer();
-        EntriesPorts.DuplicatesReport = [] { DuplicatesReport(false); };
+        test::TScopedPort duplicatesReport(EntriesPorts.DuplicatesReport, [] { DuplicatesReport(false); });
         QPointer<Tfm_repo> viewer;
         double zoomBefore = 0, zoomAfter = 0;
         QTimer::singleShot(50, [&] {
@@ -266,7 +267,6 @@ private slots:
             editor->close();
         });
         OpenCompetitorsEditor();
-        EntriesPorts.DuplicatesReport = nullptr;
         SetReportViewer(oldViewer);
         QVERIFY(viewer);
         QCOMPARE(zoomAfter, zoomBefore / 2);
@@ -465,11 +465,10 @@ private slots:
 
         // Yes draws the class and shows the protocol of same-club neighbours.
         QString protocolTitle;
-        EntriesPorts.ShowProtocol = [&](const QStringList &, const QString &title) { protocolTitle = title; };
+        test::TScopedPort showProtocol(EntriesPorts.ShowProtocol, [&](const QStringList &, const QString &title) { protocolTitle = title; });
         form.cbDrawType->setCurrentIndex(dmMassStart - 1);
         ev.Answers = {mrYes};
         form.btDrawClass->click();
-        EntriesPorts.ShowProtocol = nullptr;
         QCOMPARE(protocolTitle, QStringLiteral("Time drawing, competitors from the same club"));
         QCOMPARE(form.JednGrid->RowKeys.size(), 4);
         QCOMPARE(form.JednGrid->RowCount(), 5);

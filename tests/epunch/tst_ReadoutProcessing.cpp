@@ -2,6 +2,7 @@
 #include "../results/ReadoutFixture.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EntryChecks.h"
@@ -346,12 +347,11 @@ private slots:
         // Asked: the list of runs, the chosen line's use.
         EventBuf[EventField::AskMultipleCards] = 1;
         QStringList shown;
-        EpunchPorts.ChooseTextFromList = [&](const QString &, const QStringList &lines) {
+        test::TScopedPort chooseTextFromList(EpunchPorts.ChooseTextFromList, [&](const QString &, const QStringList &lines) {
             shown = lines;
             return lines.value(1);
-        };
+        });
         QCOMPARE(SelectCompetitorForCard(300), 1);
-        EpunchPorts.ChooseTextFromList = {};
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.first().startsWith(" 0 H21 "));
         QVERIFY(shown.first().endsWith(" First"));

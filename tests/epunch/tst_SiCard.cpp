@@ -1,5 +1,6 @@
 #include "EpunchFixtures.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "epunch/SiCard.h"
 #include "epunch/StationSimulator.h"
 #include "epunch/EpunchPorts.h"
@@ -87,12 +88,10 @@ private slots:
     void firmwareWarnings()
     {
         QStringList shown;
-        const auto old = EpunchPorts.SiShowInformation;
-        EpunchPorts.SiShowInformation = [&](const QString &text, const QString &key) { shown << key + "|" + text; };
+        test::TScopedPort old(EpunchPorts.SiShowInformation, [&](const QString &text, const QString &key) { shown << key + "|" + text; });
         CheckSiCardFirmware(999999);
         CheckSiCardFirmware(1000000);
         CheckSiCardFirmware(7000000);
-        EpunchPorts.SiShowInformation = old;
         QCOMPARE(shown, QStringList({"SICard1000000|SI-card 1000000 requires new SI stations firmware 5",
                                      "SICard1000000|SI-card 7000000 requires new SI stations firmware 5",
                                      "SICard7000000|SI-card 7000000 requires new SI stations firmware 5.74"}));

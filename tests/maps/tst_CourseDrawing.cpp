@@ -2,6 +2,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
 #include "maps/MapLines.h"
@@ -347,14 +348,13 @@ private slots:
             ev->AddPoint(n, 50, 50);
         QList<int> got;
         int place = 605;
-        MapsPorts.DrawDescriptionsOnMap = [&](QPainter *, QPoint, double, double, double, int first, int last) {
+        test::TScopedPort drawDescriptionsOnMap(MapsPorts.DrawDescriptionsOnMap, [&](QPainter *, QPoint, double, double, double, int first, int last) {
             got << place << first << last;
-        };
+        });
         TDeviceFixture f(odPrinter, 0, 100, 100, 0);
         CurrentCourse.DescRows = rows;
         for (place = 605; place <= 607; ++place)
             DrawDescriptionsAt(place);
-        MapsPorts.DrawDescriptionsOnMap = nullptr;
         QCOMPARE(got, ranges);
     }
 

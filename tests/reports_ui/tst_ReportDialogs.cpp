@@ -1,6 +1,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "reportcore/ReportCore.h"
@@ -186,12 +187,12 @@ private slots:
         const ReportViewerHook old = SetReportViewer([&](const TReportShow &r) { shown.push_back(r); });
         QStringList picked;
         bool pickerAnswer = false;
-        ReportsPorts.SelectItems = [&](QStringList &list, int kind) {
+        test::TScopedPort selectItems(ReportsPorts.SelectItems, [&](QStringList &list, int kind) {
             picked << QString::number(kind);
             if (pickerAnswer)
                 list = QStringList{QStringLiteral("H21")};
             return pickerAnswer;
-        };
+        });
         auto answer = [this](const std::function<void(TFSelectResults *)> &act) {
             QTimer::singleShot(0, this, [act] {
                 auto *form = qobject_cast<TFSelectResults *>(QApplication::activeModalWidget());
@@ -224,7 +225,6 @@ private slots:
         QCOMPARE(shown.front().Kind, rkViewer);
         QVERIFY(shown.front().Caption.contains(QStringLiteral("class results")));
         SetReportViewer(old);
-        ReportsPorts.SelectItems = nullptr;
     }
 
     void startDialogStates()
@@ -255,7 +255,7 @@ private slots:
     {
         int starterArg = -1;
         bool picked = false;
-        ReportsPorts.SelectItems = [&](QStringList &, int) { return picked = true; };
+        test::TScopedPort selectItems(ReportsPorts.SelectItems, [&](QStringList &, int) { return picked = true; });
         ReportsPorts.StarterStartList = [&](int start) { starterArg = start; };
         QStringList list{QStringLiteral("kept")};
         QVERIFY(StartListSource(2, 1, 0, list));
@@ -266,7 +266,6 @@ private slots:
         QCOMPARE(starterArg, 3);
         ReportsPorts.SelectItems = [](QStringList &, int) { return false; }; // picker cancelled
         QVERIFY(!StartListSource(0, 1, 0, list));
-        ReportsPorts.SelectItems = nullptr;
         ReportsPorts = TReportsPorts{};
     }
 };

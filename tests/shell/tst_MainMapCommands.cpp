@@ -9,8 +9,8 @@
 #include "foundation/VeskConfig.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/OptEvAdmin.h"
-#include "foundation/FoundationPorts.h"
 #include "shell/ShellPorts.h"
+#include "foundation/FoundationNotifier.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(s.map.calls, QStringList{"StartViewFrame 8"});
         QCOMPARE(s.checkedZoomItem(), QStringLiteral("N4x1"));
         s.map.zoom = 8;
-        FoundationPorts.MapZoomChanged(8);
+        emit FoundationNotifier().MapZoomChanged(8);
         QCOMPARE(s.checkedZoomItem(), QStringLiteral("Other1"));
         QCOMPARE(s.other(), QStringLiteral("Other  8.00"));
         // Zooming out happens at once.

@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "epunch/ui/FinishTickets.h"
 #include "foundation/VeskConfig.h"
 #include "online/AppSrv.h"
@@ -76,7 +77,7 @@ private slots:
         TMainForm form;
         form.resize(1000, 700);
         QList<int> exported;
-        ShellPorts.TimedResultsExport = [&exported](int splitTime) { exported << splitTime; };
+        test::TScopedPort timedResultsExport(ShellPorts.TimedResultsExport, [&exported](int splitTime) { exported << splitTime; });
         RunOptions.Splittime[0] = 3;
         const int intervals[3] = {120, 59, -1};
         form.SetExportTimers(intervals);
@@ -86,7 +87,6 @@ private slots:
         emit form.Timer("Timer1")->timeout({});
         QCOMPARE(exported, QList<int>{3});
         QCOMPARE(ReportFileName, QString("report3.txt"));
-        ShellPorts.TimedResultsExport = nullptr;
         RunOptions.Splittime[0] = -1;
 
         form.SetCourseBarDockWidth(0);

@@ -1,6 +1,7 @@
 #include "FixtureEvent.h"
 #include "OptFixture.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
 #include "courses/Kontroly.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
@@ -49,11 +50,10 @@ private slots:
         test::OptSession s;
         s.newEvent();
         int foldChecks = 0;
-        const auto keepFold = ShellPorts.CardFoldsAcross;
-        ShellPorts.CardFoldsAcross = [&](const TPunchCardSettings &card) {
+        test::TScopedPort keepFold(ShellPorts.CardFoldsAcross, [&](const TPunchCardSettings &card) {
             ++foldChecks;
             return card.Width < 100;
-        };
+        });
         const auto before = test::OptSession::eventBytes();
         {
             TFOptCourses dlg(s.form.get());
@@ -69,7 +69,6 @@ private slots:
             QCOMPARE(dlg.ShapeColor, QColor(Qt::blue));
             dlg.btCancel->click();
         }
-        ShellPorts.CardFoldsAcross = keepFold;
         QCOMPARE(test::OptSession::eventBytes(), before);
     }
 

@@ -2,7 +2,6 @@
 // The record list: a small modal window from which the user picks one
 // control, course, class or club of the event.
 #include "foundation/ui/KWMForms.h"
-#include "courses/CoursesPorts.h"
 
 class QListWidget;
 

@@ -5,7 +5,7 @@
 #include "courses/ui/EditorWindows.h"
 #include "courses/ui/Seznam.h"
 #include "foundation/Prompts.h"
-#include "courses/CoursesPorts.h"
+#include "courses/CoursesNotifier.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -214,8 +214,7 @@ void ShowCourseByCodes()
     auto form = std::make_unique<TFTrateStv>(SelectedCourseRecord);
     form->exec();
     form.reset();
-    if (CoursesPorts.RepaintMap)
-        CoursesPorts.RepaintMap();
+    emit CoursesNotifier().MapViewChanged();
 }
 
 } // namespace vesk

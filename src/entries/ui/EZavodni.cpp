@@ -19,8 +19,8 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
-#include "datastore/DatastorePorts.h"
 #include "entries/EntriesPorts.h"
+#include "datastore/DatastoreNotifier.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,7 +109,7 @@ TfEditZavodnik::TfEditZavodnik(QWidget *parent) : TKWMForm(parent)
     PageControl2->setTabEnabled(1, relay);
 
     // The club fees line shows whatever club the grids book into.
-    DatastorePorts.UpdateClubFeesLabel = [this] { UpdateClubFeesLabel(); };
+    connect(&DatastoreNotifier(), &TDatastoreNotifier::ClubFeesChanged, this, [this] { UpdateClubFeesLabel(); });
 
     if (EntriesPorts.CreateEntryCardReader)
         m_reader = EntriesPorts.CreateEntryCardReader();
@@ -136,7 +136,6 @@ TfEditZavodnik::TfEditZavodnik(QWidget *parent) : TKWMForm(parent)
 
 TfEditZavodnik::~TfEditZavodnik()
 {
-    DatastorePorts.UpdateClubFeesLabel = nullptr;
     if (m_reader)
         m_reader->SwitchOff();
 }

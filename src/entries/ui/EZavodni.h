@@ -5,7 +5,6 @@
 // grids and e-card registration from a station.
 #include "entries/ZavGridRules.h"
 #include "foundation/ui/KWMForms.h"
-#include "entries/EntriesPorts.h"
 
 #include <QPointer>
 #include <functional>

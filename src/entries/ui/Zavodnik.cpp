@@ -11,6 +11,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
 #include "entries/CompetitorResult.h"
+#include "analysis/ui/SelectRunners.h"
 #include "entries/ui/EditMezZav.h"
 #include "entries/ui/EditRazZav.h"
 #include "entries/ui/PunchesEnter.h"
@@ -74,7 +75,6 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     edID->setObjectName(QStringLiteral("edID"));
     btId = DotsButton(this);
     btId->setObjectName(QStringLiteral("btId"));
-    btId->setEnabled(bool(EntriesPorts.SelectRunner));
     chbStNO = new QCheckBox(QStringLiteral("St.Č."), this);
     chbStNO->setObjectName(QStringLiteral("chbStNO"));
     edName = new QLineEdit(this);
@@ -117,9 +117,7 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     });
     connect(btId, &QToolButton::clicked, this, [this] {
         ReloadFromId();
-        if (!EntriesPorts.SelectRunner)
-            return;
-        const QString chosen = EntriesPorts.SelectRunner();
+        const QString chosen = ChooseRunnerIdText();
         if (!chosen.isEmpty())
             edID->setText(chosen);
     });

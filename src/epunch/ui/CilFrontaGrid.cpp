@@ -5,7 +5,6 @@
 #include "datastore/FinishTable.h"
 #include "datastore/RecordFields.h"
 #include "entries/ui/Zavodnik.h"
-#include "epunch/EpunchPorts.h"
 
 #include <QHeaderView>
 

@@ -27,7 +27,7 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SubWin.h"
-#include "epunch/EpunchPorts.h"
+#include "epunch/EpunchNotifier.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -288,7 +288,8 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     ShowRun(QStringLiteral("1"), true);
     TicketBufferCount[1] = ReadTicketBuffer(1);
     ShowBufferCount(TicketBufferCount[1]);
-    EpunchPorts.ShowTicketBufferCount = [this](int count) { ShowBufferCount(count); };
+    connect(&EpunchNotifier(), &TEpunchNotifier::TicketBufferCountChanged, this,
+            [this](int count) { ShowBufferCount(count); });
     m_grid->setFocus();
     WriteLog(QStringLiteral("TfEditCile.FormCreate 8"), 3);
     UpdateReadTimer();
@@ -369,7 +370,6 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
 
 TfEditCile::~TfEditCile()
 {
-    EpunchPorts.ShowTicketBufferCount = {};
     FinishWindowOpen = false;
 }
 

@@ -3,7 +3,6 @@
 // line's kind.
 #include "foundation/ui/KWMForms.h"
 #include "maps/LineStyles.h"
-#include "maps/MapsPorts.h"
 
 #include <QPointer>
 #include <functional>

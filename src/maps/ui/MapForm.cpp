@@ -6,6 +6,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/RecordOffsets.h"
+#include "foundation/FoundationNotifier.h"
 #include "foundation/FoundationPorts.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
@@ -119,8 +120,7 @@ void TMapForm::PlaceBitmap(double left, double top)
 void TMapForm::ZoomChanged()
 {
     placeLabels();
-    if (FoundationPorts.MapZoomChanged)
-        FoundationPorts.MapZoomChanged(Zoom());
+    emit FoundationNotifier().MapZoomChanged(Zoom());
     TBMPViewForm::ZoomChanged();
 }
 

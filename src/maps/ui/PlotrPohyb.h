@@ -4,7 +4,6 @@
 // control coordinates with the pen.
 #include "foundation/ui/KWMForms.h"
 #include "maps/DeviceStart.h"
-#include "maps/MapsPorts.h"
 
 class QDoubleSpinBox;
 class QLabel;

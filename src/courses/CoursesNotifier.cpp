@@ -1,0 +1,11 @@
+#include "courses/CoursesNotifier.h"
+
+namespace vesk {
+
+TCoursesNotifier &CoursesNotifier()
+{
+    static TCoursesNotifier notifier;
+    return notifier;
+}
+
+} // namespace vesk
