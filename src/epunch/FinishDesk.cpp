@@ -21,6 +21,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -45,11 +46,6 @@ namespace {
 namespace F = FinishQueueField;
 namespace R = RunField;
 using tablesupport::GetTime;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 
 QString IniOption(const QString &key)

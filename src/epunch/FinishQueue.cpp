@@ -13,6 +13,7 @@
 #include "foundation/BitUtils.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "results/RunResult.h"
@@ -26,11 +27,6 @@ namespace {
 namespace F = FinishQueueField;
 namespace R = RunField;
 using tablesupport::GetTime;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool IsNone(double t) { return t >= NoPunchTime; }
 

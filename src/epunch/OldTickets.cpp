@@ -9,6 +9,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/StrUtils.h"
 
 #include <cmath>
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int OldColumn = 29;
 constexpr int OldPageLines = 68;
-
-QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
 
 // Writes the 29 characters of ticket r into page line q (from 1).
 void PutSegment(QStringList &page, int q, int r, const QString &text)

@@ -13,6 +13,7 @@
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/Tickets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
@@ -35,10 +36,6 @@ namespace R = RunField;
 using tablesupport::GetTime;
 using tablesupport::SetTime;
 
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool AskYes(const QString &text)
 {

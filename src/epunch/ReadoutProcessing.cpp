@@ -17,6 +17,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -42,11 +43,6 @@ bool EventFlag(int offset) { return EventBuf[offset] != 0; }
 constexpr int MaxCardUse = 9;
 // The time of day a station writes into an empty finish record.
 constexpr double EmptyFinishDayTime = 1019.26;
-
-QString LangText(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 } // namespace
 
@@ -113,7 +109,7 @@ int SelectCompetitorForCard(qint32 cardNo)
     if (lines.isEmpty() || !EpunchPorts.ChooseTextFromList)
         return 0;
     const QString chosen = EpunchPorts.ChooseTextFromList(
-        LangText("Vyber závodníka pro čip %d", "Select competitor for card %d").replace(QStringLiteral("%d"), QString::number(cardNo)),
+        L("Vyber závodníka pro čip %d", "Select competitor for card %d").replace(QStringLiteral("%d"), QString::number(cardNo)),
         lines);
     bool ok = false;
     const int use = chosen.left(3).trimmed().toInt(&ok);
@@ -201,7 +197,7 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
             TPackedTime startPacked;
             RealToPackedTime(startPacked, start);
             const QString question =
-                FormatPercentS(LangText("Závodník %s odstartoval dříve nebo neorazil v prostoru startu, diskvalifikovat?",
+                FormatPercentS(L("Závodník %s odstartoval dříve nebo neorazil v prostoru startu, diskvalifikovat?",
                                         "Competitor %s started early or did not punch in start area, disqualify?"),
                                {competitorId})
                 + QStringLiteral(" Check:") + RealTimeOrBlankText(check) + QStringLiteral(" Start: ")
@@ -216,7 +212,7 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
         const double mark = DayTimeToRaceTime24h(zero, EmptyFinishDayTime);
         if (TimeToHundredths(readout.Finish.Time) == TimeToHundredths(mark)) {
             MyMessageDlg(QString(),
-                         FormatPercentS(LangText("Závodník %s neorazil cílovou jednotku",
+                         FormatPercentS(L("Závodník %s neorazil cílovou jednotku",
                                                  "Competitor %s did not punch finish station"),
                                         {competitorId}),
                          mtInformation, mbOK);

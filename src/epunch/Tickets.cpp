@@ -16,6 +16,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
@@ -50,8 +51,6 @@ bool g_printing = false;
 int g_batchFlag = 0;
 // A batch that cannot print says so once.
 bool g_batchFailureShown = false;
-
-QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
 
 void ShowCount(int channel)
 {

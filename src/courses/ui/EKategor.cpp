@@ -2,6 +2,7 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "courses/ui/Seznam.h"
 #include "courses/RecordList.h"
@@ -28,7 +29,6 @@ namespace C = CourseField;
 
 namespace {
 
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 QString Bool01(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 bool IsOne(const QString &text) { return text == QLatin1String("1"); }
 

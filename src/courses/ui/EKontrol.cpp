@@ -3,6 +3,7 @@
 #include "courses/EditorCells.h"
 #include "courses/Kontroly.h"
 #include "courses/ui/EditorWindows.h"
+#include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
@@ -20,8 +21,6 @@ namespace vesk {
 namespace F = ControlField;
 
 namespace {
-
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 
 QPointer<TfEditKontrol> g_controlsEditor;
 

@@ -2,6 +2,7 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
@@ -21,8 +22,6 @@ namespace vesk {
 namespace C = CourseField;
 
 namespace {
-
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 
 QPointer<TfEditTrati> g_coursesEditor;
 

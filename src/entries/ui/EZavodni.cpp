@@ -16,6 +16,7 @@
 #include "entries/ui/ZavGrid.h"
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
@@ -47,8 +48,6 @@ int SplitClubsCount = 1;
 namespace {
 
 QPointer<TfEditZavodnik> g_editor;
-
-QString L(const char *czech, const char *english) { return GetLangText(czech, english); }
 
 TBitBtn *Button(QWidget *parent, const QString &caption, const QString &hint = QString())
 {

@@ -12,6 +12,7 @@
 #include "entries/ui/EditMezZav.h"
 #include "entries/ui/EditRazZav.h"
 #include "entries/ui/PunchesEnter.h"
+#include "foundation/LangPair.h"
 #include "results/ClassRankLists.h"
 #include "results/RunResult.h"
 #include "epunch/ElPunObj.h"
@@ -50,11 +51,6 @@ QPointer<TfEditCile> g_window;
 
 namespace R = RunField;
 using tablesupport::GetTime;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool Punching() { return EventBuf[EventField::ElPunchType] != 0; }
 

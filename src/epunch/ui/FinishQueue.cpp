@@ -15,6 +15,7 @@
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/DebugLog.h"
@@ -41,11 +42,6 @@ namespace {
 QPointer<TFFinishQueue> g_finishQueue;
 QPointer<TFFinishQueue> g_startQueue;
 QList<QPointer<TFFinishQueue>> g_queueWindows;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool Punching() { return EventBuf[EventField::ElPunchType] != 0; }
 

@@ -16,6 +16,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "entries/EntriesPorts.h"
 
@@ -35,11 +36,6 @@ namespace {
 namespace E = EventField;
 
 QPointer<TFViewECard> g_window;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 int PunchingSystem() { return GetU8(EventBuf, E::ElPunchType); }
 bool RacomMode() { return ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("RacomEPL"), false); }
