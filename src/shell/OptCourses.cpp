@@ -7,6 +7,7 @@
 #include "courses/Trate.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"

@@ -3,7 +3,7 @@
 #include "archives/ui/ArchiveDefinitionControl.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "devices/ComPorts.h"
 #include "devices/TicketPorts.h"
 #include "foundation/Lang.h"

@@ -1,6 +1,8 @@
 #include "TestMain.h"
 #include "TicketFixture.h"
 
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "results/ClassRankLists.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"

@@ -2,6 +2,9 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "courses/ui/Seznam.h"
@@ -11,7 +14,6 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SmallDialogs.h"

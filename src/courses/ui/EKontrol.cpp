@@ -3,11 +3,11 @@
 #include "courses/EditorCells.h"
 #include "courses/Kontroly.h"
 #include "courses/ui/EditorWindows.h"
+#include "datastore/offsets/ControlOffsets.h"
 #include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "courses/CoursesPorts.h"
 

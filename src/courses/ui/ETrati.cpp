@@ -2,13 +2,14 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "courses/CoursesPorts.h"
 

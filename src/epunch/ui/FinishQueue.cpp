@@ -5,6 +5,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "epunch/FinishDesk.h"
 #include "epunch/ReadoutCommands.h"
 #include "epunch/ui/CilFrontaGrid.h"

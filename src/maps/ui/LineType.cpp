@@ -2,7 +2,8 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/LineOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "maps/ui/DialogFields.h"
