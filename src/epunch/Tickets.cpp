@@ -242,36 +242,6 @@ TTicketHooks SetTicketHooks(TTicketHooks hooks)
     return old;
 }
 
-void PlainTicketPunchCheck(TTicketCheck &check, bool)
-{
-    const int len = qBound(0, int(CurrentCourse.Len), MaxCoursePositions);
-    for (int p = 1; p <= len; ++p)
-        check.CourseCode[p] = CurrentCourse.Codes[p];
-    int next = 1;
-    for (TTicketPunch &punch : check.Punches) {
-        punch.ControlNo = punch.Code;
-        punch.State = 3;
-        for (int p = next; p <= len; ++p) {
-            if (check.CourseCode[p] == punch.Code && !check.Punched[p]) {
-                punch.Position = p;
-                punch.State = 0;
-                check.Punched[p] = true;
-                next = p + 1;
-                break;
-            }
-        }
-        if (punch.State == 3) {
-            for (int p = 1; p < next; ++p) {
-                if (check.CourseCode[p] == punch.Code) {
-                    punch.Position = p;
-                    punch.State = 1;
-                    break;
-                }
-            }
-        }
-    }
-}
-
 namespace {
 
 // The punch check of the readout with the class's early end and omitted
