@@ -17,6 +17,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 

@@ -13,6 +13,7 @@
 #include "courses/Trate.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

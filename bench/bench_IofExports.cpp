@@ -17,6 +17,8 @@
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/EntryImport.h"
 #include "entries/ResultPasses.h"
 #include "reportcore/ReportCore.h"

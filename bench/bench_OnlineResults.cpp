@@ -14,7 +14,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
 #include "online/WebResults.h"
 #include "reportcore/ReportCore.h"
 

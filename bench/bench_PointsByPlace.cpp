@@ -13,7 +13,7 @@
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/PointsByPlace.h"
 #include "entries/ResultPasses.h"
 #include "reportcore/ReportCore.h"

@@ -20,6 +20,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/Desktop.h"
 #include "results/CardReadout.h"

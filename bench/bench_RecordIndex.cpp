@@ -9,6 +9,7 @@
 #include "datastore/DataV.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/RunOffsets.h"
 
 #include <QCoreApplication>
 #include <QFile>

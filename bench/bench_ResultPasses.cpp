@@ -13,6 +13,8 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
 #include "entries/ResultPasses.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"

@@ -1,6 +1,7 @@
 #include "analysis/AnalysisChart.h"
 
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 
 #include <algorithm>
 
@@ -8,9 +9,6 @@ namespace vesk {
 
 QString AnalysisChartTitle(const TAnalChartOptions &o)
 {
-    auto L = [](const char *czech, const char *english) {
-        return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-    };
     if (o.Aver)
         return L("Průměr na km", "Average per km");
     const QString unit = o.PlaceLoss == 1 ? QStringLiteral(" [min]") : QStringLiteral(" [%]");

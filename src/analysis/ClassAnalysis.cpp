@@ -7,7 +7,10 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
 #include "foundation/Prompts.h"
 
 #include <algorithm>

@@ -9,6 +9,11 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "foundation/Lang.h"
 
 namespace vesk {

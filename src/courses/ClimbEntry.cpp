@@ -4,9 +4,9 @@
 #include "courses/Trate.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
-#include "datastore/RecordOffsets.h"
 #include "datastore/TeamClimb.h"
 #include "courses/CoursesPorts.h"
+#include "datastore/offsets/EventOffsets.h"
 
 namespace vesk {
 

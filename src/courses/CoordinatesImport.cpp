@@ -3,8 +3,10 @@
 #include "courses/Kontroly.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ControlOffsets.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 #include "courses/CoursesPorts.h"
@@ -25,11 +27,6 @@ namespace F = ControlField;
 TCoordinateImport CoordinateImport;
 
 namespace {
-
-QString Lang(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool WholeNumber(const QString &text, qint32 &out)
 {
@@ -62,7 +59,7 @@ QStringList FileLines(const QString &path, bool &opened)
 
 void ShowFileError(const char *czech, const char *english, const QString &path)
 {
-    MyMessageDlg(QString(), Lang(czech, english).replace(QStringLiteral("%s"), path), mtError, mbOK);
+    MyMessageDlg(QString(), L(czech, english).replace(QStringLiteral("%s"), path), mtError, mbOK);
 }
 
 // "code x y" separated by blanks, commas and semicolons.
@@ -310,7 +307,7 @@ void ImportControlCoordinatesFile(int fileType, bool utm, double offsetX, double
             return; // an OCAD file that cannot be opened or is refused
     }
     emit CoursesNotifier().MapViewChanged();
-    MyMessageDlg(QString(), Lang("Import ukončen", "Import has finished"), mtInformation, mbOK);
+    MyMessageDlg(QString(), L("Import ukončen", "Import has finished"), mtInformation, mbOK);
 }
 
 void ImportControlCoordinates()
@@ -326,7 +323,7 @@ void ImportControlCoordinates()
     if (!reader)
         return;
     QString fileName = reader->Filter();
-    if (!OpenFileDialog(Lang("Import souřadnic", "Import of co-ordinates"), fileName))
+    if (!OpenFileDialog(L("Import souřadnic", "Import of co-ordinates"), fileName))
         fileName.clear();
     ImportControlCoordinatesFile(result, utm, offsetX, offsetY, fileName);
 }

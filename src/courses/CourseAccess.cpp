@@ -1,5 +1,6 @@
 #include "courses/CourseAccess.h"
 
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

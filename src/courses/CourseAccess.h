@@ -5,6 +5,7 @@
 // 1..30 reads 0 and is never written.
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
 
 #include <QString>
 

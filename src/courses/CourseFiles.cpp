@@ -6,6 +6,7 @@
 #include "courses/Trate.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"

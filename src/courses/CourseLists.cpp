@@ -9,7 +9,12 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -38,11 +43,6 @@ std::function<bool(const QString &caption, QStringList &names)> DefaultSelectRep
 }
 
 namespace {
-
-QString Lang(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 // One report from BeginReport to EndReport.
 class TListReport {
@@ -214,15 +214,15 @@ void ListCourseCodes(TReportKind kind, int mode)
     TListReport report(kind);
     const bool relayStage = StageRelay(CurrentStage);
     const bool showCodes = GetU16(EventBuf, EventField::CourseListShowCodes) == 1;
-    const QString label = PadRightCut(mode == 0 ? Lang("KATEG.  ", "CLASS   ") : Lang("TRAŤ    ", "COURSE  "), 8);
+    const QString label = PadRightCut(mode == 0 ? L("KATEG.  ", "CLASS   ") : L("TRAŤ    ", "COURSE  "), 8);
     QString heading = label;
     if (!relayStage) {
-        heading += PadRightCut(Lang("DÉLKA STOU.KONTROL   ", "LENGTH CLIMB CONTR.  "), 21);
+        heading += PadRightCut(L("DÉLKA STOU.KONTROL   ", "LENGTH CLIMB CONTR.  "), 21);
         for (int i = 1; i <= 12; ++i)
             heading += PadRight(RealToStr(i), 4);
     } else {
         heading += Spaces(5)
-            + PadRightCut(Lang("DÉLKA           STOUPÁNÍ    KONTROL", "LENGTH          CLIMBING    CONTROLS"), 36);
+            + PadRightCut(L("DÉLKA           STOUPÁNÍ    KONTROL", "LENGTH          CLIMBING    CONTROLS"), 36);
     }
     report.Line(heading);
     report.Line(QString());
@@ -232,7 +232,7 @@ void ListCourseCodes(TReportKind kind, int mode)
     const int n = int(mode == 0 ? classes.size() : courses.size());
     const int classWidth = qMax(1, int(EventBuf[EventField::EventClassLength]));
     TProgressGuard progress;
-    ProgressStart(Lang("vytvářím seznam ", "creating list"), n);
+    ProgressStart(L("vytvářím seznam ", "creating list"), n);
     for (int i = 0; i < n; ++i) {
         ProgressStep(i + 1);
         QString line = Spaces(80);
@@ -287,8 +287,8 @@ void ListCourseCodes(TReportKind kind, int mode)
             report.Line(line);
     }
     ProgressStop();
-    report.End(Lang("Výpis sledů kódů všech", "List of codes by") + QLatin1Char(' ')
-               + (mode == 0 ? Lang("kategorií", "classes") : Lang("tratí", "courses")));
+    report.End(L("Výpis sledů kódů všech", "List of codes by") + QLatin1Char(' ')
+               + (mode == 0 ? L("kategorií", "classes") : L("tratí", "courses")));
 }
 
 void ListClassesByCourses(TReportKind kind)
@@ -297,11 +297,11 @@ void ListClassesByCourses(TReportKind kind)
     const std::vector<TCourseCopy> courses = StageCourses();
     const std::vector<TClassCopy> classes = AllClasses();
     TProgressGuard progress;
-    ProgressStart(Lang("vytvářím seznam přiřazení k tratím", "creating list"), int(courses.size()));
+    ProgressStart(L("vytvářím seznam přiřazení k tratím", "creating list"), int(courses.size()));
     int step = 0;
     for (const TCourseCopy &c : courses) {
         ProgressStep(++step);
-        report.Line(Lang("Trať : ", "Course : ") + c.Name());
+        report.Line(L("Trať : ", "Course : ") + c.Name());
         int sum = 0;
         bool relayClass = false;
         for (const TClassCopy &k : classes) {
@@ -313,38 +313,38 @@ void ListClassesByCourses(TReportKind kind)
                         + RealToStrF(4, 0, k.Competitors()));
             sum += k.Competitors();
         }
-        const QString label = c.Legs() == 1 && !relayClass ? Lang("Závodníků :", "Competitors :")
-                                                            : Lang("Štafet :", "Teams :");
+        const QString label = c.Legs() == 1 && !relayClass ? L("Závodníků :", "Competitors :")
+                                                            : L("Štafet :", "Teams :");
         report.Line(PadRight(QStringLiteral("  ") + label, 17) + RealToStrF(4, 0, sum));
     }
     ProgressStop();
-    report.End(Lang("Přiřazení kategorií tratím", "Classes by courses"));
+    report.End(L("Přiřazení kategorií tratím", "Classes by courses"));
 }
 
 void ListLegUsage(TReportKind kind)
 {
-    const int b = AskControlCode(Lang("Začátek postupu", "The begining of leg"));
+    const int b = AskControlCode(L("Začátek postupu", "The begining of leg"));
     if (b == 0)
         return;
-    const int e = AskControlCode(Lang("Konec postupu", "The end of leg"));
+    const int e = AskControlCode(L("Konec postupu", "The end of leg"));
     if (e == 0)
         return;
     TListReport report(kind);
     report.Line(QStringLiteral(" "));
-    report.Line(QLatin1Char(' ') + Lang("Tratě", "Courses") + QLatin1Char(':'));
+    report.Line(QLatin1Char(' ') + L("Tratě", "Courses") + QLatin1Char(':'));
     ListCourseUses(
-        report, Lang("počítám využití postupu", "calculating"),
+        report, L("počítám využití postupu", "calculating"),
         [b, e](const TCourseCopy &c, int p, int k) {
             const QString head = PadRight(c.Name(), 10) + QStringLiteral("   ") + QString::number(k) + QLatin1Char('-')
                 + QString::number(k + 1) + QLatin1Char('.');
             if (c.Code(p) == b && c.Code(p + 1) == e)
-                return head + Lang("kontrola", "control");
+                return head + L("kontrola", "control");
             if (c.Code(p) == e && c.Code(p + 1) == b)
-                return head + Lang("kontrola    OPAČNĚ", "control  BACKWARDS");
+                return head + L("kontrola    OPAČNĚ", "control  BACKWARDS");
             return QString();
         },
-        Lang("Postupem probíhá %s závodníků", "The leg is used by %s competitors"));
-    report.End(Lang("Použití postupu", "Utilization of leg"));
+        L("Postupem probíhá %s závodníků", "The leg is used by %s competitors"));
+    report.End(L("Použití postupu", "Utilization of leg"));
 }
 
 void ListFirstControls(TReportKind kind)
@@ -352,7 +352,7 @@ void ListFirstControls(TReportKind kind)
     TListReport report(kind);
     report.Line(QStringLiteral(" "));
     QString heading = Spaces(80);
-    PutFieldLeft(heading, 49, 75, Lang("první interval poslední", "first  interval last"));
+    PutFieldLeft(heading, 49, 75, L("první interval poslední", "first  interval last"));
     report.Line(heading);
     report.Line(QStringLiteral(" "));
     const std::vector<TClassCopy> classes = AllClasses();
@@ -375,7 +375,7 @@ void ListFirstControls(TReportKind kind)
     }
     const std::vector<int> codes = StageControlCodes();
     TProgressGuard progress;
-    ProgressStart(Lang("vytvářím seznam prvních kontrol", "creating list of first controls"), int(codes.size()));
+    ProgressStart(L("vytvářím seznam prvních kontrol", "creating list of first controls"), int(codes.size()));
     int step = 0;
     for (int code : codes) {
         ProgressStep(++step);
@@ -387,13 +387,13 @@ void ListFirstControls(TReportKind kind)
             if (f.code != code)
                 continue;
             if (!any)
-                report.Line(Lang("kontrola", "control") + QStringLiteral(": ") + QString::number(code));
+                report.Line(L("kontrola", "control") + QStringLiteral(": ") + QString::number(code));
             any = true;
             const quint8 *d = f.cls->d();
             QString line = Spaces(70);
-            EndsAt(line, 15, Lang("Kategorie", "Class") + QLatin1Char(':'));
+            EndsAt(line, 15, L("Kategorie", "Class") + QLatin1Char(':'));
             PutFieldLeft(line, 17, 26, f.cls->Name());
-            EndsAt(line, 39, Lang("Trať", "Course") + QLatin1Char(':'));
+            EndsAt(line, 39, L("Trať", "Course") + QLatin1Char(':'));
             PutFieldLeft(line, 41, 50, f.course.Name());
             PutFieldLeft(line, 52, 55, RealToStr(GetReal(d, K::FirstStart(CurrentStage))));
             PutFieldLeft(line, 57, 60, RealToStr(GetReal(d, K::StartInterval(CurrentStage))));
@@ -403,10 +403,10 @@ void ListFirstControls(TReportKind kind)
             sum += f.cls->Competitors();
         }
         if (sum > 0)
-            report.Line(Spaces(10) + Lang("Závodníků", "Competitors") + QStringLiteral(": ") + QString::number(sum));
+            report.Line(Spaces(10) + L("Závodníků", "Competitors") + QStringLiteral(": ") + QString::number(sum));
     }
     ProgressStop();
-    report.End(Lang("Výpis prvních kontrol", "List of first controls"));
+    report.End(L("Výpis prvních kontrol", "List of first controls"));
 }
 
 int CountCourseUses(int code)
@@ -438,11 +438,11 @@ int CountClassUses(int code, int &competitors)
 void ListControlLoad(TReportKind kind)
 {
     TListReport report(kind);
-    report.Line(Lang("Kontrola   Tratí   Kategorií  Závodníků", "Control   Courses   Classes   Competitors"));
+    report.Line(L("Kontrola   Tratí   Kategorií  Závodníků", "Control   Courses   Classes   Competitors"));
     report.Line(QStringLiteral(" "));
     const std::vector<int> codes = StageControlCodes();
     TProgressGuard progress;
-    ProgressStart(Lang("vytvářím seznam využití kontrol", "creating list"), int(codes.size()));
+    ProgressStart(L("vytvářím seznam využití kontrol", "creating list"), int(codes.size()));
     int step = 0;
     for (int code : codes) {
         ProgressStep(++step);
@@ -457,37 +457,37 @@ void ListControlLoad(TReportKind kind)
         report.Line(line);
     }
     ProgressStop();
-    report.End(Lang("Využití kontrol", "Control load"));
+    report.End(L("Využití kontrol", "Control load"));
 }
 
 void ListControlUsage(TReportKind kind)
 {
-    const int d = AskControlCode(Lang("Použití kontroly", "Using the control"));
+    const int d = AskControlCode(L("Použití kontroly", "Using the control"));
     if (d == 0)
         return;
     std::unique_ptr<TKontrola> control = TKontrola::FindByNumber(d);
     if (!control) {
         MyMessageDlg(QString(),
-                     FormatText(Lang("Kontrola %s nenalezena", "Control %s not found"), {QString::number(d)}),
+                     FormatText(L("Kontrola %s nenalezena", "Control %s not found"), {QString::number(d)}),
                      mtWarning, mbOK);
         return;
     }
     TListReport report(kind);
-    report.Line(QLatin1Char(' ') + Lang("KONTROLA", "CONTROL") + QStringLiteral(" :") + QString::number(d)
+    report.Line(QLatin1Char(' ') + L("KONTROLA", "CONTROL") + QStringLiteral(" :") + QString::number(d)
                 + QStringLiteral("  (") + RealToStrF(6, 2, control->X()) + QLatin1Char(',')
                 + RealToStrF(6, 2, control->Y()) + QStringLiteral(")  ")
                 + GetText(control->Data.data(), ControlField::Text, 40));
     report.Line(QStringLiteral(" "));
-    report.Line(Lang("Tratí", "Courses") + QLatin1Char(':'));
+    report.Line(L("Tratí", "Courses") + QLatin1Char(':'));
     ListCourseUses(
-        report, Lang("vytvářím seznam použití kontroly", "creating list of using the control"),
+        report, L("vytvářím seznam použití kontroly", "creating list of using the control"),
         [d](const TCourseCopy &c, int p, int k) {
             return c.Code(p) == d ? PadRight(c.Name(), 11) + QString::number(k) + QLatin1Char('.')
-                    + Lang("kontrola", "control")
+                    + L("kontrola", "control")
                                   : QString();
         },
-        Lang("Kontrolou probíhá %s závodníků", "The control is used by %s competitors"));
-    report.End(Lang("Použití kontroly", "Control load"));
+        L("Kontrolou probíhá %s závodníků", "The control is used by %s competitors"));
+    report.End(L("Použití kontroly", "Control load"));
 }
 
 bool CheckRelayClass(const TKategorie &cls, const TTrate *course)
@@ -499,11 +499,11 @@ bool CheckRelayClass(const TKategorie &cls, const TTrate *course)
     if (course) {
         if (course->Data[size_t(C::Legs)] > 1)
             return true;
-        MyMessageDlg(QString(), FormatText(Lang("%s není trať štafet", "%s is not a relay course"), {name}), mtWarning,
+        MyMessageDlg(QString(), FormatText(L("%s není trať štafet", "%s is not a relay course"), {name}), mtWarning,
                      mbOK);
         return false;
     }
-    MyMessageDlg(QString(), name + QLatin1Char(' ') + Lang("nemá trať", "has not a course"), mtWarning, mbOK);
+    MyMessageDlg(QString(), name + QLatin1Char(' ') + L("nemá trať", "has not a course"), mtWarning, mbOK);
     return false;
 }
 
@@ -562,8 +562,8 @@ QString Percent(double low, double high)
 
 void RelayTotalsList(TReportKind kind, bool climbs)
 {
-    const QString caption = climbs ? Lang("Výpis stoupání štafet", "List of climbing for all teams")
-                                   : Lang("Výpis délek štafet", "List of lengths for all teams");
+    const QString caption = climbs ? L("Výpis stoupání štafet", "List of climbing for all teams")
+                                   : L("Výpis délek štafet", "List of lengths for all teams");
     QStringList names;
     if (!ChooseClassNames(caption, names))
         return;
@@ -574,18 +574,18 @@ void RelayTotalsList(TReportKind kind, bool climbs)
     int step = 0;
     for (TRelayClass &r : classes) {
         const int legs = r.legs;
-        report.Line(Lang("Kategorie", "Class") + QStringLiteral(": ") + GetText(r.cls->Data.data(), K::Name, 30));
+        report.Line(L("Kategorie", "Class") + QStringLiteral(": ") + GetText(r.cls->Data.data(), K::Name, 30));
         QString heading = Spaces(80);
         for (int v = 1; v <= legs; ++v)
-            EndsAt(heading, 6 * v + 11, RealToStr(v) + Lang(".Ús.", ".Leg"));
-        EndsAt(heading, 6 * legs + 21, Lang("celkem", "all"));
+            EndsAt(heading, 6 * v + 11, RealToStr(v) + L(".Ús.", ".Leg"));
+        EndsAt(heading, 6 * legs + 21, L("celkem", "all"));
         report.Line(heading);
         double low = 0, high = 0;
         bool anyLeg = false;
         const int teams = GetU16(r.cls->Data.data(), K::CompetitorCount);
         for (int t = 1; t <= teams; ++t) {
             QString line = Spaces(80);
-            EndsAt(line, 6, Lang("č.", "n.") + RealToStr(r.firstNo + TeamNumberOf(r.id, t) - 1));
+            EndsAt(line, 6, L("č.", "n.") + RealToStr(r.firstNo + TeamNumberOf(r.id, t) - 1));
             double total = 0;
             for (int v = 1; v <= legs; ++v) {
                 LoadLeg(r, t, v);
@@ -617,18 +617,18 @@ void RelayTotalsList(TReportKind kind, bool climbs)
         }
         QString first = Spaces(40), second = Spaces(40), third = Spaces(40);
         if (climbs) {
-            PutFieldLeft(first, 10, 27, Lang("Nejmenší stoupání:", "The lowest climbing:"));
+            PutFieldLeft(first, 10, 27, L("Nejmenší stoupání:", "The lowest climbing:"));
             EndsAt(first, 38, RealToStrF(4, 0, low) + QStringLiteral(" m"));
-            PutFieldLeft(second, 10, 27, Lang("Největší stoupání:", "The highest climbing:"));
+            PutFieldLeft(second, 10, 27, L("Největší stoupání:", "The highest climbing:"));
             EndsAt(second, 38, RealToStrF(4, 0, high) + QStringLiteral(" m"));
-            PutFieldLeft(third, 10, 25, Lang("Rozdíl:", "Difference:"));
+            PutFieldLeft(third, 10, 25, L("Rozdíl:", "Difference:"));
             EndsAt(third, 38, RealToStrF(4, 0, high - low) + QStringLiteral(" m"));
         } else {
-            PutFieldLeft(first, 10, 25, Lang("Nejkratší úsek:", "The shortest leg:"));
+            PutFieldLeft(first, 10, 25, L("Nejkratší úsek:", "The shortest leg:"));
             EndsAt(first, 38, RealToStrF(6, 3, low) + QStringLiteral(" km"));
-            PutFieldLeft(second, 10, 25, Lang("Nejdelší úsek:", "The longest leg:"));
+            PutFieldLeft(second, 10, 25, L("Nejdelší úsek:", "The longest leg:"));
             EndsAt(second, 38, RealToStrF(6, 3, high) + QStringLiteral(" km"));
-            PutFieldLeft(third, 10, 25, Lang("Rozdíl:", "Difference:"));
+            PutFieldLeft(third, 10, 25, L("Rozdíl:", "Difference:"));
             EndsAt(third, 38, RealToStrF(6, 3, high - low) + QStringLiteral(" km"));
         }
         if (low != 0)
@@ -648,12 +648,12 @@ void RelayTotalsList(TReportKind kind, bool climbs)
 void ListTeamCodes(TReportKind kind)
 {
     QStringList names;
-    if (!ChooseClassNames(Lang("Výpis sledů kontrol štafet", "List codes for all teams"), names))
+    if (!ChooseClassNames(L("Výpis sledů kontrol štafet", "List codes for all teams"), names))
         return;
     int filter = 0;
     {
         int typed = 0;
-        if (AskInteger(Lang("Úsek", "Leg"), Lang("Úsek (0 všechny)", "Leg (0 all)"), QStringLiteral("0"), typed))
+        if (AskInteger(L("Úsek", "Leg"), L("Úsek (0 všechny)", "Leg (0 all)"), QStringLiteral("0"), typed))
             filter = typed;
     }
     const std::vector<TRelayClass> chosen = RelayClassesOf(names);
@@ -662,9 +662,9 @@ void ListTeamCodes(TReportKind kind)
     ProgressStart(QString(), int(chosen.size()));
     int step = 0;
     for (const TRelayClass &r : chosen) {
-        report.Line(Lang("Kategorie", "Class") + QStringLiteral(": ") + GetText(r.cls->Data.data(), K::Name, 30));
+        report.Line(L("Kategorie", "Class") + QStringLiteral(": ") + GetText(r.cls->Data.data(), K::Name, 30));
         report.Line(QStringLiteral(" "));
-        report.Line(Lang("ČÍSLO ÚSEK   KÓDY", "NUMBER LEG    CODES"));
+        report.Line(L("ČÍSLO ÚSEK   KÓDY", "NUMBER LEG    CODES"));
         report.Line(Spaces(130));
         const int teams = GetU16(r.cls->Data.data(), K::CompetitorCount);
         for (int t = 1; t <= teams; ++t) {
@@ -685,7 +685,7 @@ void ListTeamCodes(TReportKind kind)
         ProgressStep(++step);
     }
     ProgressStop();
-    report.End(Lang("Výpis kódů štafet", "List of codes for all teams"), 130);
+    report.End(L("Výpis kódů štafet", "List of codes for all teams"), 130);
 }
 
 void ListTeamLengths(TReportKind kind) { RelayTotalsList(kind, false); }

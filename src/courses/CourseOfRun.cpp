@@ -4,6 +4,9 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 
 namespace vesk {
 

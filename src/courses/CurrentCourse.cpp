@@ -8,6 +8,10 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 
 #include <cstring>
 

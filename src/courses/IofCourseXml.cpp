@@ -10,8 +10,13 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 #include "courses/CoursesPorts.h"
@@ -140,14 +145,9 @@ int CodeTableIndex(const std::array<QString, MaxCodeTable> &table, const QString
     return 1;
 }
 
-QString Lang(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 void ShowXmlError()
 {
-    MyMessageDlg(Lang("Chyba", "Error"), Lang("Chyba při čtení XML souboru", "Error reading XML file"), mtError,
+    MyMessageDlg(L("Chyba", "Error"), L("Chyba při čtení XML souboru", "Error reading XML file"), mtError,
                  mbOK);
 }
 
@@ -309,7 +309,7 @@ void TakeScaleOfFileLengths(double fileKm, double mapMm)
 
 void ShowControlsExhausted()
 {
-    MyMessageDlg(QString(), Lang("Dosažen limit kontrol v trati", "Number of controls in a course exhosted"),
+    MyMessageDlg(QString(), L("Dosažen limit kontrol v trati", "Number of controls in a course exhosted"),
                  mtError, mbOK);
 }
 
@@ -409,14 +409,14 @@ void WriteRelayAssignments(const TXmlTree &t, int root, const std::vector<TSimpl
             StoreImportedCourse(team.Name);
     }
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        MyMessageDlg(Lang("Chyba", "Error"),
-                     Lang("Nelze zapsat soubor %s", "Cannot write file %s").replace(QStringLiteral("%s"), path),
+        MyMessageDlg(L("Chyba", "Error"),
+                     L("Nelze zapsat soubor %s", "Cannot write file %s").replace(QStringLiteral("%s"), path),
                      mtError, mbOK);
         return;
     }
     MyMessageDlg(QString(),
-                 Lang("Import ukončen.", "Import finished.") + QLatin1Char(' ')
-                     + Lang("Přiděl tratě ke kategoriím a použij Stavba Tratí/Losování variant/Import variant z OCADu a vyber %s",
+                 L("Import ukončen.", "Import finished.") + QLatin1Char(' ')
+                     + L("Přiděl tratě ke kategoriím a použij Stavba Tratí/Losování variant/Import variant z OCADu a vyber %s",
                             "Assign courses to classes and use Course setting/Draw variants/Import relay variants from OCAD and select %s")
                            .replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
                  mtInformation, mbOK);
@@ -537,7 +537,7 @@ QByteArray Latin1WithReferences(const QString &text)
 void NoticeRelayExport()
 {
     if (StageRelay(CurrentStage))
-        MyMessageDlg(QString(), Lang("Export štafet není podporován", "Relay export is not supported"), mtInformation,
+        MyMessageDlg(QString(), L("Export štafet není podporován", "Relay export is not supported"), mtInformation,
                      mbOK);
 }
 
@@ -582,21 +582,21 @@ QString RelayAssignmentsFileName()
 bool PrepareIofXmlImport(int version)
 {
     if (StageRelay(CurrentStage) && version == 2)
-        MyMessageDlg(QString(), Lang("Import tratí štafet není podporován", "Relay courses import is not supported"),
+        MyMessageDlg(QString(), L("Import tratí štafet není podporován", "Relay courses import is not supported"),
                      mtInformation, mbOK);
     QString warning;
     if (GetU16(EventBuf, EventField::AutoClimb) == 1)
-        warning = Lang("Chcete-li načíst stoupání, vypněte \"Automatické sčítání stoupání\"",
+        warning = L("Chcete-li načíst stoupání, vypněte \"Automatické sčítání stoupání\"",
                        "If you want to read climbing, turn off \"Automatic climbing addition\"");
     if (GetU16(EventBuf, EventField::AutoLength) == 1)
         warning += QLatin1Char(' ')
-            + Lang("Chcete-li načíst délky tratí, vypněte \"Automatické sčítání délek\"",
+            + L("Chcete-li načíst délky tratí, vypněte \"Automatické sčítání délek\"",
                    "If you want to read course lengths, turn off \"Automatic length addition\"");
     warning = warning.trimmed();
     if (warning.isEmpty())
         return true;
-    return MyMessageDlg(Lang("Potvrzení", "Confirmation"),
-                        warning + QLatin1Char(' ') + Lang("Pokračovat", "Continue") + QLatin1Char('?'),
+    return MyMessageDlg(L("Potvrzení", "Confirmation"),
+                        warning + QLatin1Char(' ') + L("Pokračovat", "Continue") + QLatin1Char('?'),
                         mtConfirmation, mbYes | mbNo)
         == mrYes;
 }
@@ -608,7 +608,7 @@ bool ReadIofXmlCourseFile(int version, const QString &path)
     bool ok = false;
     {
         TProgressGuard progress;
-        ProgressStart(Lang("Importuji tratě z XML", "Importing courses from XML"), 100);
+        ProgressStart(L("Importuji tratě z XML", "Importing courses from XML"), 100);
         QFile file(path);
         TXmlTree t;
         int root = -1;
@@ -655,9 +655,9 @@ void ImportCoursesFromIofXml(int version)
     if (!PrepareIofXmlImport(version))
         return;
     QString fileName;
-    const QString filter = Lang("XML soubory", "XML files") + QStringLiteral(" |*.XML|")
-        + Lang("Všechny druhy", "All types") + QStringLiteral(" |*.*");
-    const bool chosen = ExecuteFileDialog(Lang("Import tratí", "Import of courses"), fileName, filter,
+    const QString filter = L("XML soubory", "XML files") + QStringLiteral(" |*.XML|")
+        + L("Všechny druhy", "All types") + QStringLiteral(" |*.*");
+    const bool chosen = ExecuteFileDialog(L("Import tratí", "Import of courses"), fileName, filter,
                                           GetDataFolder(), false);
     QDir::setCurrent(ProgramFolder());
     const TCourseImportTally before = CourseImportTally();
@@ -806,14 +806,14 @@ bool WriteIofXmlCourseFile(int version, const QString &path)
     const QByteArray text = version == 2 ? IofXml2Text(skipped) : IofXml3Text();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        MyMessageDlg(Lang("Chyba", "Error"),
-                     Lang("Nelze zapsat soubor %s", "Cannot write file %s").replace(QStringLiteral("%s"), path),
+        MyMessageDlg(L("Chyba", "Error"),
+                     L("Nelze zapsat soubor %s", "Cannot write file %s").replace(QStringLiteral("%s"), path),
                      mtError, mbOK);
         return false;
     }
     if (!skipped.isEmpty())
         MyMessageDlg(QString(),
-                     Lang("Tratě bez kontrol nebyly exportovány: %s", "Courses without controls were not exported: %s")
+                     L("Tratě bez kontrol nebyly exportovány: %s", "Courses without controls were not exported: %s")
                          .replace(QStringLiteral("%s"), skipped.join(QStringLiteral(", "))),
                      mtWarning, mbOK);
     return true;
@@ -825,8 +825,8 @@ void ExportCoursesIofXml(int version)
 {
     NoticeRelayExport();
     QString fileName;
-    const bool chosen = ExecuteFileDialog(Lang("Export tratí", "Courses export"), fileName,
-                                          Lang("XML soubory", "XML files") + QStringLiteral(" |*.XML|"),
+    const bool chosen = ExecuteFileDialog(L("Export tratí", "Courses export"), fileName,
+                                          L("XML soubory", "XML files") + QStringLiteral(" |*.XML|"),
                                           GetDataFolder(), true);
     QDir::setCurrent(ProgramFolder());
     if (!chosen)

@@ -4,6 +4,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"

@@ -11,7 +11,6 @@
 //
 // Every routine that finds, loads or creates a point object changes
 // ControlBuf: a caller holding a record there loads it again afterwards.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 
 #include <QString>

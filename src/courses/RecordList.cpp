@@ -6,6 +6,10 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "courses/CoursesPorts.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
 
 namespace vesk {
 

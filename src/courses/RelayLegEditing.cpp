@@ -6,6 +6,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/TeamVariantOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 

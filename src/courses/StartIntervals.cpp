@@ -5,6 +5,8 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "platform/CodePage.h"

@@ -3,6 +3,7 @@
 #include "courses/CurrentCourse.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 

@@ -5,6 +5,8 @@
 #include "courses/Kontroly.h"
 #include "datastore/EventRecord.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"

@@ -2,7 +2,6 @@
 // The class record (kind 4, 1327 bytes, ClassBuf): which course a class runs
 // in each stage s 1..10, combined relay legs, start times, fees and how its
 // results are shown.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 
 #include <QString>
@@ -11,7 +10,6 @@
 
 namespace vesk {
 
-constexpr int ClassPenaltyMinutes = ClassField::PenaltyMinutes;
 // Characters of a class name in the record.
 constexpr int ClassNameChars = 30;
 

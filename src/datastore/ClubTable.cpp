@@ -4,6 +4,8 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"
 #include "foundation/Prompts.h"

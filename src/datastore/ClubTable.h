@@ -2,7 +2,6 @@
 // Clubs (kind 11): the table CLUB, the club record, its key, the lookups,
 // adding a club, moving fees between club accounts and filling a club from
 // the club archive file.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 #include "platform/db/DbTable.h"
 

@@ -5,6 +5,13 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
+#include "datastore/offsets/TeamVariantOffsets.h"
 #include "foundation/BitUtils.h"
 #include "foundation/DebugLog.h"
 

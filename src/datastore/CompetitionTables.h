@@ -3,7 +3,6 @@
 // TEAM: field and index definitions, the record layouts of kinds 12, 13, 14,
 // 15 and 17 (also the typed-file format when the tables are off), the moves
 // between row and buffer, the keys and the small lookups on them.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 #include "datastore/MyTable.h"
 

@@ -6,6 +6,10 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "foundation/StrUtils.h"
 
 namespace vesk {

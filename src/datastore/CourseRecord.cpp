@@ -3,6 +3,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"
 #include "foundation/Prompts.h"

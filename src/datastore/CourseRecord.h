@@ -3,7 +3,6 @@
 // positions and a finish on up to five branches, with position flags for
 // loops, groups, butterflies and free order. p is a position 0..71 (0 the
 // start, positions + 1 the finish), b a branch 1..5.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 
 #include <QString>

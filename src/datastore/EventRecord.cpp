@@ -4,6 +4,7 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"

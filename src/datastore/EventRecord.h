@@ -4,7 +4,6 @@
 // stages. Every field is read and written at its byte offset; the offsets are
 // in EventField, s being a stage 1..10. Texts are short strings (length byte
 // and characters), "real6" six-byte reals.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 
 #include <QDate>

@@ -3,6 +3,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
 
 #include <cstring>
 

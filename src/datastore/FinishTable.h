@@ -1,7 +1,6 @@
 #pragma once
 // The finish queue (kind 16): finish times taken at a finish line in the
 // order of arrival, one queue per stage, finish (1-9) and status.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 #include "platform/db/DbTable.h"
 

@@ -5,6 +5,9 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -435,7 +438,7 @@ QString RunResultText(const quint8 *run, const quint8 *cls, int stage, bool tota
     QString text;
     switch (stage >= 1 && stage <= 10 ? ClassResultKind(cls, stage) : 0) {
     case 1: {
-        const double value = t + e * double(cls[ClassPenaltyMinutes]);
+        const double value = t + e * double(cls[ClassField::PenaltyMinutes]);
         text = ResultSortMode ? RealToStrF(10, 2, value)
                               : MinSecText(6, value) + RealToStrF(2, 0, e) + mp;
         break;

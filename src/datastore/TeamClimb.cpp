@@ -1,6 +1,8 @@
 #include "datastore/TeamClimb.h"
 
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClimbOffsets.h"
+#include "datastore/offsets/TeamVariantOffsets.h"
 
 #include <cstring>
 

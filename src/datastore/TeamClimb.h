@@ -3,7 +3,6 @@
 // which course variant a relay team of a class runs, and the climb of one
 // leg between two controls of a stage (kind 6, 15 bytes). The climb depends
 // on the direction: A to B and B to A are two records.
-#include "datastore/RecordOffsets.h"
 #include "datastore/DataV.h"
 
 #include <array>

@@ -2,7 +2,8 @@
 
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "descriptions/DescriptionSets.h"
 #include "descriptions/Pikto.h"
 #include "foundation/Errors.h"

@@ -1,9 +1,9 @@
 #include "descriptions/PiktoSheet.h"
 
+#include "datastore/offsets/EventOffsets.h"
 #include "descriptions/Nearest.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/Errors.h"
 #include "foundation/Identity.h"
 #include "foundation/TimeUtils.h"

@@ -3,7 +3,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/ClassOffsets.h"
 #include "foundation/Folders.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/BitUtils.h"
 #include "foundation/Lang.h"
 #include "courses/CoursesPorts.h"

@@ -7,6 +7,8 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/EntryImport.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/Lang.h"

@@ -4,6 +4,10 @@
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 

@@ -3,6 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/EmitFrame.h"
 #include "epunch/EpunchFiles.h"

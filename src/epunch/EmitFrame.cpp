@@ -4,6 +4,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"

@@ -12,6 +12,10 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/Tickets.h"
@@ -21,6 +25,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -45,11 +50,6 @@ namespace {
 namespace F = FinishQueueField;
 namespace R = RunField;
 using tablesupport::GetTime;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 
 QString IniOption(const QString &key)

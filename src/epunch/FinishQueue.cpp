@@ -8,11 +8,17 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "epunch/CardLog.h"
 #include "foundation/AppConfig.h"
 #include "foundation/BitUtils.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "results/RunResult.h"
@@ -26,11 +32,6 @@ namespace {
 namespace F = FinishQueueField;
 namespace R = RunField;
 using tablesupport::GetTime;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool IsNone(double t) { return t >= NoPunchTime; }
 

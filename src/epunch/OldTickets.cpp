@@ -8,7 +8,13 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/StrUtils.h"
 
 #include <cmath>
@@ -19,8 +25,6 @@ namespace {
 
 constexpr int OldColumn = 29;
 constexpr int OldPageLines = 68;
-
-QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
 
 // Writes the 29 characters of ticket r into page line q (from 1).
 void PutSegment(QStringList &page, int q, int r, const QString &text)

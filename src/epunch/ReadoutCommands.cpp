@@ -8,11 +8,17 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/FinishQueue.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/Tickets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
@@ -35,10 +41,6 @@ namespace R = RunField;
 using tablesupport::GetTime;
 using tablesupport::SetTime;
 
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool AskYes(const QString &text)
 {

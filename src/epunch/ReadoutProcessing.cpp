@@ -9,8 +9,12 @@
 #include "datastore/FinishTable.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/SiCard.h"
 #include "foundation/AppConfig.h"
@@ -18,6 +22,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -44,11 +49,6 @@ bool EventFlag(int offset) { return EventBuf[offset] != 0; }
 constexpr int MaxCardUse = 9;
 // The time of day a station writes into an empty finish record.
 constexpr double EmptyFinishDayTime = 1019.26;
-
-QString LangText(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 } // namespace
 
@@ -115,7 +115,7 @@ int SelectCompetitorForCard(qint32 cardNo)
     if (lines.isEmpty() || !EpunchPorts.ChooseTextFromList)
         return 0;
     const QString chosen = EpunchPorts.ChooseTextFromList(
-        LangText("Vyber závodníka pro čip %d", "Select competitor for card %d").replace(QStringLiteral("%d"), QString::number(cardNo)),
+        L("Vyber závodníka pro čip %d", "Select competitor for card %d").replace(QStringLiteral("%d"), QString::number(cardNo)),
         lines);
     bool ok = false;
     const int use = chosen.left(3).trimmed().toInt(&ok);
@@ -221,7 +221,7 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
             TPackedTime startPacked;
             RealToPackedTime(startPacked, start);
             const QString question =
-                FormatPercentS(LangText("Závodník %s odstartoval dříve nebo neorazil v prostoru startu, diskvalifikovat?",
+                FormatPercentS(L("Závodník %s odstartoval dříve nebo neorazil v prostoru startu, diskvalifikovat?",
                                         "Competitor %s started early or did not punch in start area, disqualify?"),
                                {competitorId})
                 + QStringLiteral(" Check:") + RealTimeOrBlankText(check) + QStringLiteral(" Start: ")
@@ -236,7 +236,7 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
         const double mark = DayTimeToRaceTime24h(zero, EmptyFinishDayTime);
         if (TimeToHundredths(readout.Finish.Time) == TimeToHundredths(mark)) {
             MyMessageDlg(QString(),
-                         FormatPercentS(LangText("Závodník %s neorazil cílovou jednotku",
+                         FormatPercentS(L("Závodník %s neorazil cílovou jednotku",
                                                  "Competitor %s did not punch finish station"),
                                         {competitorId}),
                          mtInformation, mbOK);

@@ -9,6 +9,14 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
@@ -16,6 +24,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
@@ -50,8 +59,6 @@ bool g_printing = false;
 int g_batchFlag = 0;
 // A batch that cannot print says so once.
 bool g_batchFailureShown = false;
-
-QString L(const char *czech, const char *english) { return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english)); }
 
 void ShowCount(int channel)
 {
@@ -233,36 +240,6 @@ TTicketHooks SetTicketHooks(TTicketHooks hooks)
     TTicketHooks old = g_hooks;
     g_hooks = std::move(hooks);
     return old;
-}
-
-void PlainTicketPunchCheck(TTicketCheck &check, bool)
-{
-    const int len = qBound(0, int(CurrentCourse.Len), MaxCoursePositions);
-    for (int p = 1; p <= len; ++p)
-        check.CourseCode[p] = CurrentCourse.Codes[p];
-    int next = 1;
-    for (TTicketPunch &punch : check.Punches) {
-        punch.ControlNo = punch.Code;
-        punch.State = 3;
-        for (int p = next; p <= len; ++p) {
-            if (check.CourseCode[p] == punch.Code && !check.Punched[p]) {
-                punch.Position = p;
-                punch.State = 0;
-                check.Punched[p] = true;
-                next = p + 1;
-                break;
-            }
-        }
-        if (punch.State == 3) {
-            for (int p = 1; p < next; ++p) {
-                if (check.CourseCode[p] == punch.Code) {
-                    punch.Position = p;
-                    punch.State = 1;
-                    break;
-                }
-            }
-        }
-    }
 }
 
 namespace {

@@ -68,8 +68,6 @@ struct TTicketHooks {
 // check, the best splits and leaders of the class rank lists). Returns the
 // hooks in place before.
 TTicketHooks SetTicketHooks(TTicketHooks hooks);
-// The plain check: each punch matched to the next course position of its code.
-void PlainTicketPunchCheck(TTicketCheck &check, bool individual);
 
 // --- templates
 

@@ -9,6 +9,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 
 #include <QDir>
@@ -55,11 +56,6 @@ bool FieldNumber(const QString &text, int &value)
         return false;
     value = t.toInt();
     return true;
-}
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
 
 } // namespace

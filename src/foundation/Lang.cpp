@@ -1,4 +1,5 @@
 #include "Lang.h"
+#include "LangPair.h"
 
 #include "AppConfig.h"
 #include "Errors.h"
@@ -204,6 +205,11 @@ QString GetLangText(const QString &czech, const QString &english)
     }
     recordMissing(czech, english);
     return english.isEmpty() ? czech : english;
+}
+
+QString L(const char *czech, const char *english)
+{
+    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
 
 QString GetLangTextByKey(const QString &key)

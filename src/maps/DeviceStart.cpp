@@ -2,7 +2,8 @@
 
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"

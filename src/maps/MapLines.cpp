@@ -2,7 +2,9 @@
 
 #include "courses/Trate.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/LineOffsets.h"
+#include "datastore/offsets/LinePointOffsets.h"
 #include "foundation/RecordHeader.h"
 #include "courses/CoursesPorts.h"
 

@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Prompts.h"
 #include "maps/BmpViewCore.h"
 #include "maps/DevicePorts.h"

@@ -3,7 +3,8 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "maps/DxfOutput.h"
 #include "maps/MapText.h"
 

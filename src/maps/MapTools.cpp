@@ -3,7 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"
 #include "maps/BmpViewCore.h"

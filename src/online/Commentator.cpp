@@ -8,6 +8,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/BitUtils.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

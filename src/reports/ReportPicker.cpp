@@ -2,7 +2,9 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/StrUtils.h"
 #include "reportcore/ReportCore.h"
 

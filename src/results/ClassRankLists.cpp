@@ -4,8 +4,9 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Prompts.h"
 

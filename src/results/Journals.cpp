@@ -5,6 +5,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"

@@ -5,9 +5,11 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
 
 #include <QHash>
 #include <vector>

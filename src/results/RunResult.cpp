@@ -13,11 +13,21 @@
 #include "datastore/FinishTable.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "platform/CodePage.h"
@@ -55,11 +65,6 @@ void WriteBack(TRecordKind kind, qint32 recordNo)
     std::memcpy(RecordBuffer(kind), copy.data(), size_t(size));
     SetRecordId(kind, recordNo);
     WriteRecordInPlace(kind);
-}
-
-QString LangText(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
 
 // A line appended to the team log; an error of the file stops the check.
@@ -162,15 +167,15 @@ bool CheckTeamRules(const QString &className, qint32 teamId, const QString &team
         if (!((count > 0 && (diff < 0 || diff > allowed)) || count == 1))
             continue;
         passed = false;
-        QString line = LangText("Kategorie", "Class") + QLatin1Char(':') + PadRight(fields.at(0), 30) + QLatin1Char(' ')
-            + LangText("Hlídka", "Team") + QStringLiteral(" ID:") + PadLeft(QString::number(teamId), 6)
-            + QLatin1Char(' ') + LangText("Jméno", "Name") + QLatin1Char(':') + PadRight(teamName, 22)
-            + QLatin1Char(' ') + LangText("Kontrola", "Control") + QLatin1Char(':') + QString::number(code)
+        QString line = L("Kategorie", "Class") + QLatin1Char(':') + PadRight(fields.at(0), 30) + QLatin1Char(' ')
+            + L("Hlídka", "Team") + QStringLiteral(" ID:") + PadLeft(QString::number(teamId), 6)
+            + QLatin1Char(' ') + L("Jméno", "Name") + QLatin1Char(':') + PadRight(teamName, 22)
+            + QLatin1Char(' ') + L("Kontrola", "Control") + QLatin1Char(':') + QString::number(code)
             + QLatin1Char(' ');
         if (count < members)
-            line += LangText("Všichni členové hlídky nerazili kontrolu", "All team members did not punch the control");
+            line += L("Všichni členové hlídky nerazili kontrolu", "All team members did not punch the control");
         else
-            line += LangText("Rozdíl", "Difference") + QLatin1Char(':') + QString::number(diff, 'f', 2).rightJustified(6)
+            line += L("Rozdíl", "Difference") + QLatin1Char(':') + QString::number(diff, 'f', 2).rightJustified(6)
                 + QLatin1Char('>') + QString::number(allowed, 'f', 2).rightJustified(6);
         log.Line(line);
     }
@@ -345,10 +350,10 @@ bool CheckTeamPunches(int stage, qint32 teamId)
             passed = CheckPunchesAgainstCourse(n, cls[size_t(K::EarlyEnd(stage))], omitted, false, false, missing,
                                                shortfall);
             if (!passed) {
-                QString line = LangText("Kategorie", "Class") + QLatin1Char(':') + PadRight(className, 30)
-                    + QLatin1Char(';') + LangText("Hlídka", "Team") + QStringLiteral(" ID:")
-                    + PadLeft(QString::number(teamId), 6) + QLatin1Char(';') + LangText("Jméno", "Name")
-                    + QLatin1Char(':') + PadRight(teamName, 22) + QLatin1Char(';') + LangText("Chybí", "Missing")
+                QString line = L("Kategorie", "Class") + QLatin1Char(':') + PadRight(className, 30)
+                    + QLatin1Char(';') + L("Hlídka", "Team") + QStringLiteral(" ID:")
+                    + PadLeft(QString::number(teamId), 6) + QLatin1Char(';') + L("Jméno", "Name")
+                    + QLatin1Char(':') + PadRight(teamName, 22) + QLatin1Char(';') + L("Chybí", "Missing")
                     + QLatin1Char(':');
                 for (int p = 1; p <= CheckArrays.ControlCount; ++p)
                     if (CheckArrays.PositionHits[size_t(p)] == 0 && CheckArrays.CourseCode[size_t(p)] > 30)
@@ -495,7 +500,7 @@ void WriteReadoutToRun(int stage, qint32 runId, const QString &runIdText, bool w
             bool overwrite = IsNoTime(nextStart);
             if (!overwrite && PackedTimeToText(nextStart) != PackedTimeToText(finishPacked)) {
                 overwrite = MyMessageDlg(QString(),
-                                         FormatPercentS(LangText("Úsek štafety ID: %s má startovní čas %s. Přepsat na %s?",
+                                         FormatPercentS(L("Úsek štafety ID: %s má startovní čas %s. Přepsat na %s?",
                                                                  "Leg of team ID: %s has start time %s. Overwrite with %s?"),
                                                         {TeamIdLegText(teamId, leg + 1), PackedTimeToText(nextStart).trimmed(),
                                                          PackedTimeToText(finishPacked).trimmed()}),
@@ -705,7 +710,7 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
     if (failed && !CurrentCourse.FreeOrderCourse) {
         if (showMessage)
             MyMessageDlg(QString(),
-                         FormatPercentS(LangText("Závodník %s je diskvalifikován", "Competitor %s is disqualified"),
+                         FormatPercentS(L("Závodník %s je diskvalifikován", "Competitor %s is disqualified"),
                                         {competitorName}),
                          mtWarning, mbOK);
         return rsMispunch;

@@ -23,7 +23,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Desktop.h"

@@ -8,7 +8,7 @@
 #include "datastore/EntryChecks.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Desktop.h"
 #include "foundation/Folders.h"

@@ -5,6 +5,7 @@
 #include "maps/ui/ToolMap.h"
 
 #include "datastore/DataV.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "descriptions/Pikto.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventRecord.h"

@@ -14,6 +14,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"

@@ -9,7 +9,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"

@@ -7,7 +7,9 @@
 #include "courses/Trate.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "shell/MainForm.h"
@@ -54,11 +56,6 @@ namespace {
 
 namespace F = EventField;
 using namespace optcontrols;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 // A spin edit of numbers with the given decimals; min == max: no limit.
 TMySpinEdit *NewNumberSpin(QWidget *parent, const QString &name, double min, double max, int decimals)

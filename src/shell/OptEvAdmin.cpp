@@ -3,10 +3,11 @@
 #include "archives/ui/ArchiveDefinitionControl.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "devices/ComPorts.h"
 #include "devices/TicketPorts.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
@@ -33,11 +34,6 @@
 namespace vesk {
 
 namespace {
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 constexpr int PunchEmit = 2;
 constexpr int PrinterWindows = 0;

@@ -6,6 +6,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/ui/SmallDialogs.h"
 #include "foundation/ui/SubWin.h"

@@ -7,6 +7,9 @@
 #include "analysis/ui/AnalTable.h"
 #include "analysis/ui/SelectRunners.h"
 #include "analysis/RunSelection.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "shell/MainCourseCommands.h"
 
 #include "reportcore/ReportCore.h"
@@ -62,7 +65,6 @@
 #include "maps/MapComments.h"
 #include "maps/MapLines.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "maps/DeviceStart.h"
 #include "maps/LineStyles.h"
 #include "maps/ui/LineType.h"

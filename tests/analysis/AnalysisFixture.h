@@ -6,6 +6,8 @@
 #include "EventTables.h"
 #include "ResultFixture.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
 
 namespace vesk::test {
 

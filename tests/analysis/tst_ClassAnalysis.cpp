@@ -4,6 +4,10 @@
 #include "analysis/ClassAnalysis.h"
 #include "analysis/LegComparison.h"
 #include "analysis/RunSelection.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 
 #include <QTest>
 

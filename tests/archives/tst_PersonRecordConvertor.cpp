@@ -12,6 +12,9 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
 

@@ -8,7 +8,7 @@
 #include "archives/ui/ArchiveUpdateForms.h"
 #include "archives/ui/ArchiveViewer.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace vesk::test {
 
@@ -43,14 +44,30 @@ QString TestFolders::writeFile(const QString &name, const QByteArray &bytes) con
     return path;
 }
 
+namespace {
+bool g_sharedDataMissed = false;
+}
+
+// VESK_SHARED_DATA in the environment names another folder (an empty or
+// missing one hides the data). An empty answer is remembered for the test
+// main, which reports the class to ctest as skipped rather than passed.
 QString TestFolders::sharedData()
 {
+    QString folder = qEnvironmentVariable("VESK_SHARED_DATA");
 #ifdef VESK_SHARED_DATA
-    const QString p = QFileInfo(QStringLiteral(VESK_SHARED_DATA)).canonicalFilePath();
-    return QFileInfo(p).isDir() ? p : QString();
-#else
-    return QString();
+    if (!qEnvironmentVariableIsSet("VESK_SHARED_DATA"))
+        folder = QStringLiteral(VESK_SHARED_DATA);
 #endif
+    const QString p = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    if (!p.isEmpty() && QFileInfo(p).isDir())
+        return p;
+    g_sharedDataMissed = true;
+    return QString();
+}
+
+bool TakeSharedDataMissed()
+{
+    return std::exchange(g_sharedDataMissed, false);
 }
 
 } // namespace vesk::test

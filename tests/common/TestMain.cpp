@@ -12,12 +12,20 @@
 #include <memory>
 
 namespace vesk::test {
+// Whether TestFolders::sharedData() came back empty since the last call.
+bool TakeSharedDataMissed();
 std::vector<std::pair<const char *, Factory>> &registry()
 {
     static std::vector<std::pair<const char *, Factory>> r;
     return r;
 }
 } // namespace vesk::test
+
+namespace {
+// The exit code of a run whose classes all lacked ../shared/data (ctest's
+// SKIP_RETURN_CODE), so a missing data folder shows as skipped, not passed.
+constexpr int SkippedExitCode = 77;
+} // namespace
 
 // Runs every registered class; VESK_TEST_CLASS=Name runs just one.
 // Further arguments go to QTest (test function names, -v2, ...).
@@ -33,21 +41,29 @@ int main(int argc, char *argv[])
     const QByteArray only = qgetenv("VESK_TEST_CLASS");
     int failed = 0;
     int ran = 0;
+    int withoutData = 0;
     for (auto &[name, make] : vesk::test::registry()) {
         if (!only.isEmpty() && only != name)
             continue;
+        vesk::test::TakeSharedDataMissed();
         std::unique_ptr<QObject> obj(make());
         const int rc = QTest::qExec(obj.get(), argc, argv);
+        obj.reset();
         ++ran;
         if (rc != 0) {
             ++failed;
             std::fprintf(stderr, "FAILED: %s\n", name);
+        } else if (vesk::test::TakeSharedDataMissed()) {
+            ++withoutData;
+            std::printf("SKIPPED: %s, ../shared/data is not present\n", name);
         }
     }
     if (ran == 0 && !only.isEmpty()) {
         std::fprintf(stderr, "No test class %s\n", only.constData());
         return 1;
     }
-    std::printf("%d test classes ran, %d failed\n", ran, failed);
-    return failed == 0 ? 0 : 1;
+    std::printf("%d test classes ran, %d failed, %d without ../shared/data\n", ran, failed, withoutData);
+    if (failed != 0)
+        return 1;
+    return withoutData == ran ? SkippedExitCode : 0;
 }

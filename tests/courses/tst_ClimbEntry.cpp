@@ -6,6 +6,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 
 #include <QTest>
 

@@ -9,6 +9,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/LinePointOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

@@ -7,6 +7,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

@@ -8,6 +8,9 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 

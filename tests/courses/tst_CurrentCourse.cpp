@@ -9,6 +9,9 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
 
 #include <QTest>
 

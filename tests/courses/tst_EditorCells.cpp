@@ -8,6 +8,9 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/TeamVariantOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

@@ -5,6 +5,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ControlOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

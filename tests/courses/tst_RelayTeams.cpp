@@ -10,6 +10,10 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

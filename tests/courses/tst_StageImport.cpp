@@ -9,6 +9,12 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/LineOffsets.h"
+#include "datastore/offsets/LinePointOffsets.h"
+#include "datastore/offsets/TeamVariantOffsets.h"
 
 #include <QCryptographicHash>
 #include <QDir>

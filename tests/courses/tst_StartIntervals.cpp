@@ -5,6 +5,9 @@
 #include "courses/StartIntervals.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Prompts.h"
 #include "reports/ReportDriver.h"
 

@@ -6,6 +6,9 @@
 #include "datastore/CompressData.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/Errors.h"
 
 #include <QDir>

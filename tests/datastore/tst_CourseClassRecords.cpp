@@ -7,6 +7,10 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClimbOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/TeamVariantOffsets.h"
 #include "foundation/Prompts.h"
 
 #include <QTest>

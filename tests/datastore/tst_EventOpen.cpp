@@ -5,6 +5,9 @@
 #include "datastore/EventOpen.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Errors.h"
 #include "foundation/Identity.h"
 

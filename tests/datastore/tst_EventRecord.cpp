@@ -3,6 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Identity.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/FoundationPorts.h"

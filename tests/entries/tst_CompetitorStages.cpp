@@ -6,6 +6,10 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/CompetitorStages.h"
 #include "foundation/Prompts.h"
 

@@ -8,6 +8,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/EntryCommands.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/Prompts.h"

@@ -10,6 +10,10 @@
 #include "datastore/TableBranch.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
 #include "entries/ResultPasses.h"
 #include "foundation/Prompts.h"
 

@@ -2,6 +2,8 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
 #include "ViewFixture.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "entries/ui/AutoResultsWindow.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"

@@ -1,11 +1,12 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/PointsByPlace.h"
 #include "entries/ui/CalculatePoints.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/AppConfig.h"
 #include "reports/ui/SelectReports.h"
 

@@ -5,6 +5,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "epunch/SiCard.h"
 #include "CardStorage.h"
 

@@ -4,6 +4,7 @@
 #include "../results/ReadoutFixture.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/FinishTable.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/FinishQueue.h"
 #include "epunch/EpunchPorts.h"

@@ -1,6 +1,8 @@
 #include "QueueFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "epunch/FinishDesk.h"
 #include "epunch/ReadoutCommands.h"
 #include "epunch/Tickets.h"

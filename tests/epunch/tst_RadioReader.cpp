@@ -5,6 +5,8 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/SplitOffsets.h"
 #include "epunch/RadioReader.h"
 #include "epunch/SiCard.h"
 #include "epunch/StationSimulator.h"

@@ -1,6 +1,8 @@
 #include "TestMain.h"
 #include "TicketFixture.h"
 
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "results/ClassRankLists.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
@@ -196,11 +198,17 @@ private slots:
     {
         TTicketHooks hooks = SetTicketHooks({});
         TTicketHooks marked = hooks;
-        marked.CheckPunches = [](TTicketCheck &check, bool individual) {
-            PlainTicketPunchCheck(check, individual);
-            check.Punches[0].State = 1;
-            check.Punches[1].State = 2;
-            check.Punches[2].State = 3;
+        // The fixture's punches stand at course positions 1..4 in card order;
+        // the first three get states 1, 2 and 3.
+        marked.CheckPunches = [](TTicketCheck &check, bool) {
+            for (int k = 0; k < qMin(int(check.Punches.size()), 4); ++k) {
+                TTicketPunch &punch = check.Punches[k];
+                punch.Position = k + 1;
+                punch.ControlNo = punch.Code;
+                punch.State = k < 3 ? k + 1 : 0;
+                check.CourseCode[size_t(k + 1)] = punch.Code;
+                check.Punched[size_t(k + 1)] = true;
+            }
         };
         SetTicketHooks(marked);
         QVERIFY(LoadTicketRun(m_ev->Run));

@@ -2,6 +2,9 @@
 #include "../epunch/SocatPair.h"
 #include "TestMain.h"
 
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "epunch/FinishDesk.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/EditCile.h"

@@ -4,6 +4,8 @@
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/ElPunObj.h"
 #include "epunch/ReadoutDesks.h"

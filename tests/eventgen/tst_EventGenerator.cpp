@@ -7,6 +7,10 @@
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EventFile.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 
 #include <QFileInfo>
 #include <QSet>

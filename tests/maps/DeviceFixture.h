@@ -3,7 +3,7 @@
 // collects what it writes to its output.
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/PlotterDrivers.h"
 #include "maps/MapsPorts.h"

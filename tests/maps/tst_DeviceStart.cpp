@@ -5,6 +5,8 @@
 #include "TestMain.h"
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "maps/DeviceStart.h"
 #include "maps/DevicePorts.h"
 

@@ -1,5 +1,6 @@
 #include "DeviceFixture.h"
 #include "TestMain.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
 #include "maps/DevicePorts.h"
 #include "maps/DxfOutput.h"

@@ -4,6 +4,8 @@
 #include "TestMain.h"
 #include "courses/CurrentCourse.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/LineOffsets.h"
 #include "foundation/RecordHeader.h"
 #include "maps/LineDrawing.h"
 

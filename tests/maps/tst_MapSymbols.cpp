@@ -2,6 +2,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "maps/BmpViewCore.h"
 #include "maps/DxfOutput.h"
 #include "maps/MapSymbols.h"

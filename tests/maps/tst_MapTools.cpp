@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Lang.h"
 #include "maps/BmpViewCore.h"
 #include "maps/MapTools.h"

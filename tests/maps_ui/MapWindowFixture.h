@@ -5,6 +5,7 @@
 #include "TestFolders.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "maps/MapTools.h"
 #include "maps/ui/MapForm.h"
 

@@ -1,6 +1,8 @@
 #include "../shell/LangTable.h"
 #include "MapWindowFixture.h"
 #include "TestMain.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "maps/MapComments.h"
 #include "maps/ui/CommentWindows.h"

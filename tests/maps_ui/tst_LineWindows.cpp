@@ -4,7 +4,7 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/LineOffsets.h"
 #include "maps/ui/LineType.h"
 #include "maps/ui/PlotrPohyb.h"
 

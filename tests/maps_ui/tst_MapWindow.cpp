@@ -2,6 +2,8 @@
 #include "MapWindowFixture.h"
 #include "TestMain.h"
 #include "courses/Kontroly.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "maps/LineDrawing.h"
 #include "maps/MapsPorts.h"

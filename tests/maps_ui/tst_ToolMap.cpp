@@ -1,5 +1,7 @@
 #include "MapWindowFixture.h"
 #include "TestMain.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "maps/MapsPorts.h"
 #include "maps/ui/ToolMap.h"
 

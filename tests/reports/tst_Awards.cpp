@@ -1,5 +1,7 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "reports/Awards.h"
 

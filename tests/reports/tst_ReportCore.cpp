@@ -1,6 +1,8 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"

@@ -1,6 +1,7 @@
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
+#include "datastore/offsets/ClassOffsets.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"
 #include "reports/ReportsPorts.h"

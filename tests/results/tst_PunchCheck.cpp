@@ -3,6 +3,10 @@
 #include "courses/CourseOfRun.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/PackedTime.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "results/PunchCheck.h"
 #include "results/RunResult.h"
 

@@ -15,7 +15,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "entries/ZavGridRules.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/FindCompetitor.h"

@@ -10,6 +10,8 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"

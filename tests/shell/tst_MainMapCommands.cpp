@@ -4,7 +4,7 @@
 #include "datastore/Comments.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/MapWindow.h"
 #include "foundation/VeskConfig.h"
 #include "shell/MainCourseCommands.h"

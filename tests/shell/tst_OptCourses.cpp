@@ -6,6 +6,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptCourses.h"
 #include "shell/ShellPorts.h"

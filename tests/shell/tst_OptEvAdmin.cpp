@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "archives/ui/ArchiveDefinitionControl.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/AppConfig.h"
 #include "platform/IniFile.h"
 #include "shell/OptEvAdmin.h"

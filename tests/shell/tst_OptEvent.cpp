@@ -3,6 +3,8 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptEvent.h"
 

@@ -9,6 +9,15 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/LinePointOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/TeamOffsets.h"
+#include "datastore/offsets/TeamVariantOffsets.h"
 #include "foundation/Prompts.h"
 
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "analysis/ui/AnalysisWidgets.h"
 #include "analysis/ui/SelectRunners.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/VeskConfig.h"
 
 #include <QCheckBox>
@@ -117,30 +118,30 @@ void TAnalChartView::paintEvent(QPaintEvent *)
 TFAnalChart::TFAnalChart(QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("FAnalChart"));
-    setWindowTitle(AnalText("Analýza závodu - graf", "Event analysis - chart"));
+    setWindowTitle(L("Analýza závodu - graf", "Event analysis - chart"));
     RememberPosition = true;
     cbClass = new QComboBox(this);
     cbClass->setObjectName(QStringLiteral("cbClass"));
     rgSplits = new TRadioGroup(this);
     rgSplits->setObjectName(QStringLiteral("rgSplits"));
-    rgSplits->SetItems({AnalText("Průběžné časy", "Accumulated times"), AnalText("Mezičasy", "Splittimes")});
+    rgSplits->SetItems({L("Průběžné časy", "Accumulated times"), L("Mezičasy", "Splittimes")});
     rgSplits->SetItemIndex(0);
     rgPlaceLoss = new TRadioGroup(this);
     rgPlaceLoss->setObjectName(QStringLiteral("rgPlaceLoss"));
-    rgPlaceLoss->SetItems({AnalText("Umístění", "Place"), AnalText("Ztráta", "Loss") + QStringLiteral(" [min]"),
-                           AnalText("Ztráta", "Loss") + QStringLiteral(" [%]")});
+    rgPlaceLoss->SetItems({L("Umístění", "Place"), L("Ztráta", "Loss") + QStringLiteral(" [min]"),
+                           L("Ztráta", "Loss") + QStringLiteral(" [%]")});
     rgPlaceLoss->SetItemIndex(0);
-    chbAver = new QCheckBox(AnalText("Průměr na km", "Average per km"), this);
+    chbAver = new QCheckBox(L("Průměr na km", "Average per km"), this);
     chbAver->setObjectName(QStringLiteral("chbAver"));
     cbType = new QComboBox(this);
     cbType->setObjectName(QStringLiteral("cbType"));
-    cbType->addItems({AnalText("Čára", "Line"), AnalText("Sloupec", "Bar"), AnalText("Bod", "Point")});
+    cbType->addItems({L("Čára", "Line"), L("Sloupec", "Bar"), L("Bod", "Point")});
     SpinEdit1 = new QSpinBox(this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     SpinEdit1->setRange(1, 5);
     SpinEdit1->setValue(1);
-    btSelRun = AnalButton(this, "btSelRun", AnalText("Vybrat závodníky", "Select runners"));
-    btPrint = AnalButton(this, "btPrint", AnalText("Tisk", "Print"));
+    btSelRun = AnalButton(this, "btSelRun", L("Vybrat závodníky", "Select runners"));
+    btPrint = AnalButton(this, "btPrint", L("Tisk", "Print"));
     Chart1 = new TAnalChartView(this);
 
     auto *controls = new QGridLayout;
@@ -222,7 +223,7 @@ void ShowAnalysisChart()
 TFAnalLegs::TFAnalLegs(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FAnalLegs"));
-    setWindowTitle(AnalText("Porovnání úseků", "Compare legs"));
+    setWindowTitle(L("Porovnání úseků", "Compare legs"));
     setAttribute(Qt::WA_DeleteOnClose);
     RememberPosition = true;
     seCont1 = new QSpinBox(this);
@@ -233,30 +234,30 @@ TFAnalLegs::TFAnalLegs(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     seCont2->setObjectName(QStringLiteral("seCont2"));
     seCont2->setRange(1, 599);
     seCont2->setValue(32);
-    chbAllClasses = new QCheckBox(AnalText("Všechny kategorie", "All classes"), this);
+    chbAllClasses = new QCheckBox(L("Všechny kategorie", "All classes"), this);
     chbAllClasses->setObjectName(QStringLiteral("chbAllClasses"));
     chbAllClasses->setChecked(true);
     cbClasses = new QComboBox(this);
     cbClasses->setObjectName(QStringLiteral("cbClasses"));
     cbClasses->setEnabled(false);
-    btDo = AnalButton(this, "btDo", AnalText("Naplnit", "Fill"));
+    btDo = AnalButton(this, "btDo", L("Naplnit", "Fill"));
     StringGrid1 = new QTableWidget(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setColumnCount(7);
-    StringGrid1->setHorizontalHeaderLabels({QString(), AnalText("Čas", "Time"), AnalText("Ztráta", "Loss"), AnalText("Procent", "Percent"),
-                                            AnalText("Kategorie", "Class"), AnalText("Jméno", "Name"), AnalText("Oddíl", "Club")});
+    StringGrid1->setHorizontalHeaderLabels({QString(), L("Čas", "Time"), L("Ztráta", "Loss"), L("Procent", "Percent"),
+                                            L("Kategorie", "Class"), L("Jméno", "Name"), L("Oddíl", "Club")});
     StringGrid1->setColumnWidth(4, 60);
     StringGrid1->setColumnWidth(5, 100);
     StringGrid1->setColumnWidth(6, 60);
 
     auto *controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(AnalText("Od", "From"), this));
+    controls->addWidget(new QLabel(L("Od", "From"), this));
     controls->addWidget(seCont1);
-    controls->addWidget(new QLabel(AnalText("Do", "To"), this));
+    controls->addWidget(new QLabel(L("Do", "To"), this));
     controls->addWidget(seCont2);
-    controls->addWidget(new QLabel(AnalText("1-start, 21-cíl", "1-start, 21-finish"), this));
+    controls->addWidget(new QLabel(L("1-start, 21-cíl", "1-start, 21-finish"), this));
     controls->addWidget(chbAllClasses);
     controls->addWidget(cbClasses);
     controls->addWidget(btDo);

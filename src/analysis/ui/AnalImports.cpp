@@ -6,6 +6,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "analysis/AnalysisPorts.h"
@@ -46,7 +47,7 @@ void CentreOnMain(QWidget *w)
 TFAnalImpSI::TFAnalImpSI(QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("FAnalImpSI"));
-    setWindowTitle(AnalText("Import výsledků SPORTident", "Import SPORTident results"));
+    setWindowTitle(L("Import výsledků SPORTident", "Import SPORTident results"));
     auto *layout = new QVBoxLayout(this);
     const auto group = [&](const char *name, const QString &caption, QLineEdit *&edit, const char *editName,
                            QPushButton *&button, const char *buttonName, int kind) {
@@ -54,7 +55,7 @@ TFAnalImpSI::TFAnalImpSI(QWidget *parent) : TKWMForm(parent)
         box->setObjectName(QString::fromLatin1(name));
         edit = new QLineEdit(box);
         edit->setObjectName(QString::fromLatin1(editName));
-        button = AnalButton(box, buttonName, AnalText("Soubor", "File"));
+        button = AnalButton(box, buttonName, L("Soubor", "File"));
         connect(button, &QPushButton::clicked, this, [this, kind] { SelectFile(kind); });
         auto *row = new QHBoxLayout(box);
         row->addWidget(edit, 1);
@@ -62,10 +63,10 @@ TFAnalImpSI::TFAnalImpSI(QWidget *parent) : TKWMForm(parent)
         layout->addWidget(box);
         return box;
     };
-    gbMap = group("gbMap", AnalText("Mapa", "Map") + QStringLiteral(" (*.bmp)"), edMap, "edMap", btMap, "btMap", 1);
-    gbControls = group("gbControls", AnalText("Kontroly", "Controls"), edControls, "edControls", btControls,
+    gbMap = group("gbMap", L("Mapa", "Map") + QStringLiteral(" (*.bmp)"), edMap, "edMap", btMap, "btMap", 1);
+    gbControls = group("gbControls", L("Kontroly", "Controls"), edControls, "edControls", btControls,
                        "btControls", 2);
-    gbResults = group("gbResults", AnalText("Výsledky", "Results") + QStringLiteral(" (OE2000 *.csv)"), edResults,
+    gbResults = group("gbResults", L("Výsledky", "Results") + QStringLiteral(" (OE2000 *.csv)"), edResults,
                       "edResults", btResults, "btResults", 3);
     chbOE2003 = new QCheckBox(QStringLiteral("OE2003"), gbResults);
     chbOE2003->setObjectName(QStringLiteral("chbOE2003"));
@@ -88,10 +89,10 @@ void TFAnalImpSI::SelectFile(int kind)
         QLineEdit *edit;
     };
     const Kind kinds[] = {
-        {AnalText("Načíst mapu", "Open map"), QStringLiteral("BMP|*.BMP"), edMap},
-        {AnalText("Import kontrol (souřadnic)", "Import controls (coordinates)"), QStringLiteral("TXT|*.TXT"),
+        {L("Načíst mapu", "Open map"), QStringLiteral("BMP|*.BMP"), edMap},
+        {L("Import kontrol (souřadnic)", "Import controls (coordinates)"), QStringLiteral("TXT|*.TXT"),
          edControls},
-        {AnalText("Import výsledků OE2000 CSV", "Import results OE2000 CSV file"), QStringLiteral("CSV|*.CSV"),
+        {L("Import výsledků OE2000 CSV", "Import results OE2000 CSV file"), QStringLiteral("CSV|*.CSV"),
          edResults},
     };
     if (kind < 1 || kind > 3)
@@ -125,7 +126,7 @@ void ExecImportForeignResults()
 TFImportSim::TFImportSim(qint32 classId, QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("FImportSim"));
-    setWindowTitle(AnalText("Import výsledků z mezičasy", "Import results with splittimes"));
+    setWindowTitle(L("Import výsledků z mezičasy", "Import results with splittimes"));
     auto *grid = new QGridLayout;
     int row = 0;
     const auto spin = [&](const char *name, const QString &label, const char *labelName, int max) {
@@ -138,38 +139,38 @@ TFImportSim::TFImportSim(qint32 classId, QWidget *parent) : TKWMForm(parent)
         grid->addWidget(s, row++, 1);
         return s;
     };
-    lbClass = new QLabel(AnalText("Kategorie:", "Class:") + QLatin1Char(' ') + ClassNameText(classId), this);
+    lbClass = new QLabel(L("Kategorie:", "Class:") + QLatin1Char(' ') + ClassNameText(classId), this);
     lbClass->setObjectName(QStringLiteral("lbClass"));
     grid->addWidget(lbClass, row++, 0, 1, 2);
     edFile = new QLineEdit(this);
     edFile->setObjectName(QStringLiteral("edFile"));
     edFile->setReadOnly(true);
-    Button1 = AnalButton(this, "Button1", AnalText("Soubor", "File"));
+    Button1 = AnalButton(this, "Button1", L("Soubor", "File"));
     grid->addWidget(edFile, row, 0);
     grid->addWidget(Button1, row++, 1);
-    seName = spin("seName", AnalText("Začátek jména", "Begin of name"), "lbName", ImportLineSize);
-    seResult = spin("seResult", AnalText("Začátek výsledku", "Begin of result"), "lbResult", ImportLineSize);
-    seSplitTimes = spin("seSplitTimes", AnalText("Začátek mezičasů", "Begin of splittimes"), "lbSplitTimes",
+    seName = spin("seName", L("Začátek jména", "Begin of name"), "lbName", ImportLineSize);
+    seResult = spin("seResult", L("Začátek výsledku", "Begin of result"), "lbResult", ImportLineSize);
+    seSplitTimes = spin("seSplitTimes", L("Začátek mezičasů", "Begin of splittimes"), "lbSplitTimes",
                         ImportLineSize);
-    seWidthSpl = spin("seWidthSpl", AnalText("Šířka mezičasů", "Splittime width"), "lbWidthSpl", ImportLineSize);
-    seDiffSpl = spin("seDiffSpl", AnalText("Rozdíl mezi mezičasy", "Splittimes difference"), "lbDiffSpl",
+    seWidthSpl = spin("seWidthSpl", L("Šířka mezičasů", "Splittime width"), "lbWidthSpl", ImportLineSize);
+    seDiffSpl = spin("seDiffSpl", L("Rozdíl mezi mezičasy", "Splittimes difference"), "lbDiffSpl",
                      ImportLineSize);
-    seLines = spin("seLines", AnalText("Řádků mezi závodníky", "Rows between competitors"), "lbLines", 1000);
-    seLinesSpl = spin("seLinesSpl", AnalText("Řádků mezi jménem a mezičasy", "Rows between competitor and splittimes"),
+    seLines = spin("seLines", L("Řádků mezi závodníky", "Rows between competitors"), "lbLines", 1000);
+    seLinesSpl = spin("seLinesSpl", L("Řádků mezi jménem a mezičasy", "Rows between competitor and splittimes"),
                       "lbLinesSpl", 1000);
-    seClassAfter = spin("seClassAfter", AnalText("Řádků po názvu kategorie", "Rows after class name"), "lbClassAfter", 100);
+    seClassAfter = spin("seClassAfter", L("Řádků po názvu kategorie", "Rows after class name"), "lbClassAfter", 100);
     const QStringList formats{QStringLiteral("        79 .(:) 15"), QStringLiteral("1 .(:) 19 .(:) 15")};
     rgTime = new TRadioGroup(this);
     rgTime->setObjectName(QStringLiteral("rgTime"));
-    rgTime->setTitle(AnalText("Formát času", "Time format"));
+    rgTime->setTitle(L("Formát času", "Time format"));
     rgTime->SetItems(formats);
     rgSplitTimes = new TRadioGroup(this);
     rgSplitTimes->setObjectName(QStringLiteral("rgSplitTimes"));
-    rgSplitTimes->setTitle(AnalText("Formát mezičasů", "Split-times format"));
+    rgSplitTimes->setTitle(L("Formát mezičasů", "Split-times format"));
     rgSplitTimes->SetItems(formats);
     rg1 = new TRadioGroup(this);
     rg1->setObjectName(QStringLiteral("rg1"));
-    rg1->setTitle(AnalText("Formát dat", "Data format"));
+    rg1->setTitle(L("Formát dat", "Data format"));
     rg1->SetItems({QStringLiteral("self defined"), QStringLiteral("N3SPORT"), QStringLiteral("O-Ringen 1999"),
                    QStringLiteral("O-Ringen 2000"), QStringLiteral("OE 2000")});
     rg1->SetItemIndex(rlSelfDefined);
@@ -254,7 +255,7 @@ void TFImportSim::UpdateFormatEnabled() { rg1->setEnabled(!edFile->text().isEmpt
 void TFImportSim::Button1Click()
 {
     QString fileName = QStringLiteral("Text|*.TXT");
-    if (!FileDialogInDir(AnalText("Import mezičasů", "Import of splittimes"), fileName, GetImportFolder(), false)
+    if (!FileDialogInDir(L("Import mezičasů", "Import of splittimes"), fileName, GetImportFolder(), false)
         || fileName.isEmpty())
         return;
     edFile->setText(fileName);
@@ -286,7 +287,7 @@ void ExecImportResultsWithSplits()
 {
     ClearRecordListSelection(rkClass);
     if (CoursesPorts.ShowRecordList)
-        CoursesPorts.ShowRecordList(AnalText("Import výsledků z mezičasy", "Import results with splittimes"), rkClass);
+        CoursesPorts.ShowRecordList(L("Import výsledků z mezičasy", "Import results with splittimes"), rkClass);
     const qint32 classId = SelectedClassRecord;
     if (classId <= 0)
         return;

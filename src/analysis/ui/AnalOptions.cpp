@@ -3,6 +3,7 @@
 #include "analysis/AnalysisTable.h"
 #include "analysis/ui/AnalysisWidgets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 
@@ -49,7 +50,7 @@ void TFAnalOptions::SetShapeColor(QFrame *shape, const QColor &c)
 TFAnalOptions::TFAnalOptions(QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("FAnalOptions"));
-    setWindowTitle(AnalText("Analýza", "Analysis"));
+    setWindowTitle(L("Analýza", "Analysis"));
     HelpContext = 975;
     const TVeskConfig &c = VeskConfig;
 
@@ -61,15 +62,15 @@ TFAnalOptions::TFAnalOptions(QWidget *parent) : TKWMForm(parent)
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     TabSheet3 = new QWidget(PageControl1);
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    PageControl1->addTab(TabSheet1, AnalText("Barvy tabulky", "Table colors"));
-    PageControl1->addTab(TabSheet2, AnalText("Barvy animací", "Animation colors"));
-    PageControl1->addTab(TabSheet3, AnalText("Animace", "Animations"));
+    PageControl1->addTab(TabSheet1, L("Barvy tabulky", "Table colors"));
+    PageControl1->addTab(TabSheet2, L("Barvy animací", "Animation colors"));
+    PageControl1->addTab(TabSheet3, L("Animace", "Animations"));
 
     auto makeShape = [this](int i, QWidget *page) {
         Shape[i] = new QFrame(page);
         Shape[i]->setObjectName(QStringLiteral("Shape%1").arg(i));
         Shape[i]->setFixedSize(40, 20);
-        Button[i] = new QPushButton(AnalText("Barva", "Color"), page);
+        Button[i] = new QPushButton(L("Barva", "Color"), page);
         Button[i]->setObjectName(QStringLiteral("Button%1").arg(i));
         connect(Button[i], &QPushButton::clicked, this, [this, i] {
             if (const std::optional<QColor> chosen = ColorChooser(ShapeColor(Shape[i]), this))
@@ -82,11 +83,11 @@ TFAnalOptions::TFAnalOptions(QWidget *parent) : TKWMForm(parent)
                                             c.ColorMistake, c.ColorBigMistake};
     const std::array<qint32, 4> thresholds{c.ValueGoodSplittime, c.ValueSmallMistake, c.ValueMistake,
                                            c.ValueBigMistake};
-    const QStringList tableLabels{AnalText("Nejlepší mezičas", "The best splittime"),
-                                  AnalText("Dobrý mezičas - méně než", "Good splittime - less than"),
-                                  AnalText("Malá chyba - více než", "Small mistake - more than"),
-                                  AnalText("Chyba - více než", "Mistake - more than"),
-                                  AnalText("Velká chyba - více než ", "Big mistake - more than")};
+    const QStringList tableLabels{L("Nejlepší mezičas", "The best splittime"),
+                                  L("Dobrý mezičas - méně než", "Good splittime - less than"),
+                                  L("Malá chyba - více než", "Small mistake - more than"),
+                                  L("Chyba - více než", "Mistake - more than"),
+                                  L("Velká chyba - více než ", "Big mistake - more than")};
     auto *grid1 = new QGridLayout(TabSheet1);
     for (int i = 1; i <= 5; ++i) {
         makeShape(i, TabSheet1);
@@ -107,10 +108,10 @@ TFAnalOptions::TFAnalOptions(QWidget *parent) : TKWMForm(parent)
                                             c.AnimRouteColor4, c.AnimRouteColor5};
     const std::array<qint32, 5> widths{c.AnimRouteWidth1, c.AnimRouteWidth2, c.AnimRouteWidth3, c.AnimRouteWidth4,
                                        c.AnimRouteWidth5};
-    const QStringList routeLabels{AnalText("První", "Firts"), AnalText("Druhý", "Second"), AnalText("Třetí", "Third"),
-                                  AnalText("Čtvrtý", "Fouth"), AnalText("Pátý", "Fifth")};
+    const QStringList routeLabels{L("První", "Firts"), L("Druhý", "Second"), L("Třetí", "Third"),
+                                  L("Čtvrtý", "Fouth"), L("Pátý", "Fifth")};
     auto *grid2 = new QGridLayout(TabSheet2);
-    grid2->addWidget(new QLabel(AnalText("Šířka v pixelech", "Width in pixels"), TabSheet2), 0, 3);
+    grid2->addWidget(new QLabel(L("Šířka v pixelech", "Width in pixels"), TabSheet2), 0, 3);
     for (int i = 6; i <= 10; ++i) {
         const int row = i - 5;
         makeShape(i, TabSheet2);
@@ -125,19 +126,19 @@ TFAnalOptions::TFAnalOptions(QWidget *parent) : TKWMForm(parent)
 
     // Map moving of the animation.
     auto *page3 = new QVBoxLayout(TabSheet3);
-    auto *dynamic = new QGroupBox(AnalText("Dynamický posun", "Dynamic move"), TabSheet3);
+    auto *dynamic = new QGroupBox(L("Dynamický posun", "Dynamic move"), TabSheet3);
     auto *dynamicLayout = new QHBoxLayout(dynamic);
-    dynamicLayout->addWidget(new QLabel(AnalText("Posunout mapu každý X obrázek", "Move map every X picture"), dynamic));
+    dynamicLayout->addWidget(new QLabel(L("Posunout mapu každý X obrázek", "Move map every X picture"), dynamic));
     SpinEdit[11] = Spin(dynamic, 1, 100, c.AnimRefreshRate);
     dynamicLayout->addWidget(SpinEdit[11]);
-    auto *partial = new QGroupBox(AnalText("Posun po částech", "Partial move"), TabSheet3);
+    auto *partial = new QGroupBox(L("Posun po částech", "Partial move"), TabSheet3);
     auto *partialLayout = new QGridLayout(partial);
     partialLayout->addWidget(
-        new QLabel(AnalText("Posun při dosažení X pixelů od okraje", "Move if animation reachs X pixels from border"), partial), 0, 0);
+        new QLabel(L("Posun při dosažení X pixelů od okraje", "Move if animation reachs X pixels from border"), partial), 0, 0);
     SpinEdit[12] = Spin(partial, 0, 10000, c.AnimPartialMoveBorder);
     partialLayout->addWidget(SpinEdit[12], 0, 1);
     partialLayout->addWidget(
-        new QLabel(AnalText("Zpoždění při změně výřezu", "Delay if slice is changed") + QStringLiteral(" [ms]"), partial), 1, 0);
+        new QLabel(L("Zpoždění při změně výřezu", "Delay if slice is changed") + QStringLiteral(" [ms]"), partial), 1, 0);
     SpinEdit[13] = Spin(partial, 0, 100000, int(std::lround(c.AnimChangeFocusDelay * 100)));
     partialLayout->addWidget(SpinEdit[13], 1, 1);
     for (int i = 11; i <= 13; ++i)

@@ -5,6 +5,7 @@
 #include "analysis/ui/SelectRunners.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "analysis/AnalysisPorts.h"
@@ -59,30 +60,30 @@ public:
 // A folder for the analysis files; empty when cancelled.
 QString AskFolder()
 {
-    return ChooseFolder(AnalText("Vyber složku", "Select folder"), GetExportFolder());
+    return ChooseFolder(L("Vyber složku", "Select folder"), GetExportFolder());
 }
 } // namespace
 
 TAnalTable::TAnalTable(QWidget *parent) : TKWMForm(parent)
 {
     setObjectName(QStringLiteral("AnalTable"));
-    setWindowTitle(AnalText("Analýza závodu - tabulka", "Event analysis - table"));
+    setWindowTitle(L("Analýza závodu - tabulka", "Event analysis - table"));
     RememberPosition = true;
     cbClass = new QComboBox(this);
     cbClass->setObjectName(QStringLiteral("cbClass"));
     const QString minutes = QStringLiteral(" [min]");
     const QString percent = QStringLiteral(" [%]");
-    chbAccTim = Box(this, "chbAccTim", AnalText("Průběžné časy", "Accumulated times"), true);
-    chbAccMin = Box(this, "chbAccMin", AnalText("Celková ztráta", "Accumulated loss") + minutes, false);
-    chbAccPro = Box(this, "chbAccPro", AnalText("Celková ztráta", "Accumulated loss") + percent, false);
-    chbSplTim = Box(this, "chbSplTim", AnalText("Mezičasy", "Splittimes"), true);
-    chbSplMin = Box(this, "chbSplMin", AnalText("Ztráta mezi kontrolami", "Splittimes loss") + minutes, false);
-    chbSplPro = Box(this, "chbSplPro", AnalText("Ztráta mezi kontrolami", "Splittimes loss") + percent, false);
-    chbPlaces = Box(this, "chbPlaces", AnalText("Umístění", "Places"), true);
-    chbAver = Box(this, "chbAver", AnalText("Průměr na km", "Average per km"), false);
+    chbAccTim = Box(this, "chbAccTim", L("Průběžné časy", "Accumulated times"), true);
+    chbAccMin = Box(this, "chbAccMin", L("Celková ztráta", "Accumulated loss") + minutes, false);
+    chbAccPro = Box(this, "chbAccPro", L("Celková ztráta", "Accumulated loss") + percent, false);
+    chbSplTim = Box(this, "chbSplTim", L("Mezičasy", "Splittimes"), true);
+    chbSplMin = Box(this, "chbSplMin", L("Ztráta mezi kontrolami", "Splittimes loss") + minutes, false);
+    chbSplPro = Box(this, "chbSplPro", L("Ztráta mezi kontrolami", "Splittimes loss") + percent, false);
+    chbPlaces = Box(this, "chbPlaces", L("Umístění", "Places"), true);
+    chbAver = Box(this, "chbAver", L("Průměr na km", "Average per km"), false);
     chbHodiny = Box(this, "chbHodiny", QStringLiteral("H:MM:SS"), false);
-    btSelRun = AnalButton(this, "btSelRun", AnalText("Vybrat závodníky", "Select runners"));
-    btPrint = AnalButton(this, "btPrint", AnalText("Tisk", "Print"));
+    btSelRun = AnalButton(this, "btSelRun", L("Vybrat závodníky", "Select runners"));
+    btPrint = AnalButton(this, "btPrint", L("Tisk", "Print"));
     Button1 = AnalButton(this, "Button1", QStringLiteral("HTM"));
     btCSV = AnalButton(this, "btCSV", QStringLiteral("CSV"));
     Button1->setEnabled(bool(AnalysisPorts.WriteAnalysisWebPages));

@@ -12,11 +12,6 @@
 
 namespace vesk {
 
-QString AnalText(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 QPushButton *AnalButton(QWidget *parent, const char *name, const QString &caption)
 {
     auto *button = new QPushButton(caption, parent);

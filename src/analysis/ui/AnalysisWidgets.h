@@ -8,8 +8,6 @@ class QWidget;
 
 namespace vesk {
 
-// GetLangText of two UTF-8 texts.
-QString AnalText(const char *czech, const char *english);
 // A named button that is no default button of its dialog.
 QPushButton *AnalButton(QWidget *parent, const char *name, const QString &caption);
 // False, after a message, when the printer could not be started.

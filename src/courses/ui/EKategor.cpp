@@ -2,6 +2,10 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "courses/ui/Seznam.h"
 #include "courses/RecordList.h"
@@ -10,7 +14,6 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SmallDialogs.h"
@@ -28,7 +31,6 @@ namespace C = CourseField;
 
 namespace {
 
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 QString Bool01(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 bool IsOne(const QString &text) { return text == QLatin1String("1"); }
 

@@ -3,10 +3,11 @@
 #include "courses/EditorCells.h"
 #include "courses/Kontroly.h"
 #include "courses/ui/EditorWindows.h"
+#include "datastore/offsets/ControlOffsets.h"
+#include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "courses/CoursesPorts.h"
 
@@ -20,8 +21,6 @@ namespace vesk {
 namespace F = ControlField;
 
 namespace {
-
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 
 QPointer<TfEditKontrol> g_controlsEditor;
 

@@ -7,6 +7,7 @@
 #include "courses/ui/Seznam.h"
 #include "datastore/DataV.h"
 #include "courses/CoursesPorts.h"
+#include "foundation/LangPair.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -16,7 +17,6 @@
 namespace vesk {
 
 namespace {
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 QPointer<TfEditPrevod> g_combinedEditor;
 } // namespace
 

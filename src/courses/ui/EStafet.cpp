@@ -6,6 +6,7 @@
 #include "courses/ui/EditorWindows.h"
 #include "courses/ui/Seznam.h"
 #include "datastore/DataV.h"
+#include "foundation/LangPair.h"
 
 #include <QHeaderView>
 #include <QPointer>
@@ -14,7 +15,6 @@
 namespace vesk {
 
 namespace {
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 QPointer<TfEditVariant> g_variantsEditor;
 } // namespace
 

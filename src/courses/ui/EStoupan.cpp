@@ -6,6 +6,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "foundation/LangPair.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/MySpin.h"
 #include "courses/CoursesPorts.h"
@@ -22,10 +24,6 @@
 namespace vesk {
 
 namespace C = CourseField;
-
-namespace {
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
-} // namespace
 
 // ---- the grid
 

@@ -2,12 +2,14 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
 #include "foundation/Lang.h"
 #include "courses/CoursesPorts.h"
 
@@ -21,8 +23,6 @@ namespace vesk {
 namespace C = CourseField;
 
 namespace {
-
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 
 QPointer<TfEditTrati> g_coursesEditor;
 

@@ -35,11 +35,6 @@ void ShowEditorWindow(TKWMForm *form)
     form->activateWindow();
 }
 
-QString LangPair(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 void ShowStoredValue(TMyEditGrid *grid, int col, int row)
 {
     QLineEdit *editor = grid->InplaceEditor();

@@ -20,9 +20,6 @@ void PlaceEditorWindow(TKWMForm *form);
 // Shows the editor (again) and brings it to the front.
 void ShowEditorWindow(TKWMForm *form);
 
-// The text of the current language from the designed Czech and English pair.
-QString LangPair(const char *czech, const char *english);
-
 // After a commit on the cell that still holds the editor: the editor shows
 // what was stored, the formatted value or, after a refusal, the old one.
 void ShowStoredValue(TMyEditGrid *grid, int col, int row);

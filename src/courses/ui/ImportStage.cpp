@@ -6,6 +6,7 @@
 #include "datastore/EventRecord.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/ui/MySpin.h"
 
@@ -21,8 +22,6 @@
 namespace vesk {
 
 namespace {
-
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
 
 QCheckBox *Check(QWidget *parent, const char *name, bool on)
 {

@@ -4,6 +4,7 @@
 #include "courses/CoordinatesImport.h"
 #include "courses/Kontroly.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/ui/MySpin.h"
 
@@ -18,11 +19,6 @@
 namespace vesk {
 
 namespace {
-
-QString Lang(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 constexpr int HelpContext = 407;
 
@@ -70,16 +66,16 @@ TCoorImpDlg::TCoorImpDlg(QWidget *parent) : QDialog(parent)
 void TCoorImpDlg::FormCreate()
 {
     setProperty("HelpContext", HelpContext);
-    setWindowTitle(Lang("Import souřadnic kontrol", "Import of co-ordinates of control points"));
-    findChild<QGroupBox *>(QStringLiteral("rgFileType"))->setTitle(Lang("Typ souboru", "File type"));
-    rgFileType[0]->setText(Lang("TXT", "TXT file"));
-    rgFileType[1]->setText(Lang("OCAD 4", "OCAD 4 file"));
-    rgFileType[2]->setText(Lang("DXF", "DXF file"));
+    setWindowTitle(L("Import souřadnic kontrol", "Import of co-ordinates of control points"));
+    findChild<QGroupBox *>(QStringLiteral("rgFileType"))->setTitle(L("Typ souboru", "File type"));
+    rgFileType[0]->setText(L("TXT", "TXT file"));
+    rgFileType[1]->setText(L("OCAD 4", "OCAD 4 file"));
+    rgFileType[2]->setText(L("DXF", "DXF file"));
     rgFileType[0]->setChecked(true);
-    chbUTM->setText(Lang("UTM souřadnice", "UTM coordinates"));
+    chbUTM->setText(L("UTM souřadnice", "UTM coordinates"));
     chbUTM->setChecked(false);
     chbUTM->setEnabled(GpsPointsDefined());
-    const QString offset = Lang("Posun", "Ofset");
+    const QString offset = L("Posun", "Ofset");
     findChild<QLabel *>(QStringLiteral("lbX"))->setText(offset + QStringLiteral("X (mm):"));
     findChild<QLabel *>(QStringLiteral("lbY"))->setText(offset + QStringLiteral("Y (mm):"));
 }

@@ -4,6 +4,7 @@
 #include "courses/RecordList.h"
 #include "courses/ui/EditorWindows.h"
 #include "courses/ui/Seznam.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesNotifier.h"
 
@@ -18,10 +19,6 @@
 #include <memory>
 
 namespace vesk {
-
-namespace {
-QString L(const char *czech, const char *english) { return LangPair(czech, english); }
-} // namespace
 
 TFTrateStv::TFTrateStv(qint32 courseId, QWidget *parent) : TKWMForm(parent)
 {

@@ -3,6 +3,7 @@
 #include "courses/EditorCells.h"
 #include "foundation/Errors.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int PinPitch = 24;
 constexpr int CellSize = 30;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 void ShowFileError(const EVeskError &e) { MyMessageDlg(QString(), e.message(), mtError, mbOK); }
 

@@ -2,8 +2,9 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TimeUtils.h"
@@ -34,7 +35,6 @@ namespace vesk {
 
 namespace {
 QPointer<TFCilVysl> TheWindow;
-QString L(const char *cz, const char *en) { return GetLangText(QString::fromUtf8(cz), QString::fromUtf8(en)); }
 } // namespace
 
 TFCilVysl::TFCilVysl(QWidget *parent) : TKWMForm(parent)

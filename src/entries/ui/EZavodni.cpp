@@ -8,6 +8,10 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/ClubAccounts.h"
 #include "entries/EntryCommands.h"
 #include "entries/Registration.h"
@@ -16,6 +20,7 @@
 #include "entries/ui/ZavGrid.h"
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
@@ -47,8 +52,6 @@ int SplitClubsCount = 1;
 namespace {
 
 QPointer<TfEditZavodnik> g_editor;
-
-QString L(const char *czech, const char *english) { return GetLangText(czech, english); }
 
 TBitBtn *Button(QWidget *parent, const QString &caption, const QString &hint = QString())
 {

@@ -4,6 +4,8 @@
 #include "datastore/DataV.h"
 #include "datastore/FinishTable.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/ui/Zavodnik.h"
 
 #include <QHeaderView>

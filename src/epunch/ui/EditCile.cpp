@@ -9,9 +9,15 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "courses/CourseOfRun.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/ui/EditMezZav.h"
 #include "entries/ui/EditRazZav.h"
 #include "entries/ui/PunchesEnter.h"
+#include "foundation/LangPair.h"
 #include "results/ClassRankLists.h"
 #include "results/RunResult.h"
 #include "epunch/ElPunObj.h"
@@ -50,11 +56,6 @@ QPointer<TfEditCile> g_window;
 
 namespace R = RunField;
 using tablesupport::GetTime;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool Punching() { return EventBuf[EventField::ElPunchType] != 0; }
 

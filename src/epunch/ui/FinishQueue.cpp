@@ -5,6 +5,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "epunch/FinishDesk.h"
 #include "epunch/ReadoutCommands.h"
 #include "epunch/ui/CilFrontaGrid.h"
@@ -15,6 +16,7 @@
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/DebugLog.h"
@@ -41,11 +43,6 @@ namespace {
 QPointer<TFFinishQueue> g_finishQueue;
 QPointer<TFFinishQueue> g_startQueue;
 QList<QPointer<TFFinishQueue>> g_queueWindows;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 bool Punching() { return EventBuf[EventField::ElPunchType] != 0; }
 

@@ -6,6 +6,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 
@@ -24,11 +25,6 @@ namespace vesk {
 namespace {
 
 QList<QPointer<TFFinishTimes>> g_timingWindows;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 const QString Section = QStringLiteral("MeasureTimes");
 

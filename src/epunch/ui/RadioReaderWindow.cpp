@@ -3,6 +3,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "epunch/RadioReader.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "epunch/EpunchPorts.h"
 
@@ -22,11 +23,6 @@ namespace vesk {
 namespace {
 
 QPointer<TFReadRadio> g_window;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 } // namespace
 

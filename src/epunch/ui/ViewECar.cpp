@@ -5,7 +5,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/CardLog.h"
 #include "epunch/ElPunObj.h"
@@ -16,6 +17,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "entries/EntriesPorts.h"
 
@@ -35,11 +37,6 @@ namespace {
 namespace E = EventField;
 
 QPointer<TFViewECard> g_window;
-
-QString L(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
 
 int PunchingSystem() { return GetU8(EventBuf, E::ElPunchType); }
 bool RacomMode() { return ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("RacomEPL"), false); }

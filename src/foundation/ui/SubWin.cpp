@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/StrUtils.h"
 #include "foundation/ui/SmallDialogs.h"
 
@@ -167,11 +168,6 @@ namespace {
 
 QPrinter *g_printer = nullptr;
 
-QString LT(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 // Why the printer cannot start a job, found before it is asked to: a failed
 // start gives no reason of its own.
 QString PrinterProblem(const QPrinter &printer)
@@ -179,15 +175,15 @@ QString PrinterProblem(const QPrinter &printer)
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         const QString file = printer.outputFileName();
         if (file.isEmpty())
-            return LT("není nainstalována ani zvolena žádná tiskárna", "no printer is installed or chosen");
+            return L("není nainstalována ani zvolena žádná tiskárna", "no printer is installed or chosen");
         const QFileInfo info(file);
         if (!info.absoluteDir().exists())
-            return FormatPercentS(LT("složka %s neexistuje", "the folder %s does not exist"),
+            return FormatPercentS(L("složka %s neexistuje", "the folder %s does not exist"),
                                   {QDir::toNativeSeparators(info.absolutePath())});
         return {};
     }
     if (printer.printerName().isEmpty() || !QPrinterInfo::availablePrinterNames().contains(printer.printerName()))
-        return LT("tiskárna není nainstalována", "the printer is not installed");
+        return L("tiskárna není nainstalována", "the printer is not installed");
     return {};
 }
 
@@ -197,13 +193,13 @@ QString StartFailure(const QPrinter &printer)
         QFile probe(printer.outputFileName());
         const bool existed = probe.exists();
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-            return FormatPercentS(LT("soubor %s nelze zapsat: %s", "the file %s cannot be written: %s"),
+            return FormatPercentS(L("soubor %s nelze zapsat: %s", "the file %s cannot be written: %s"),
                                   {QDir::toNativeSeparators(probe.fileName()), probe.errorString()});
         probe.close();
         if (!existed)
             probe.remove();
     }
-    return LT("tiskárna nezahájila tisk", "the printer did not start the print job");
+    return L("tiskárna nezahájila tisk", "the printer did not start the print job");
 }
 
 // A printer whose start failed can stay marked active for good, refusing
@@ -251,9 +247,9 @@ QString ProgramPrinterName()
 {
     const QPrinter &printer = ProgramPrinter();
     if (printer.outputFormat() == QPrinter::PdfFormat)
-        return printer.outputFileName().isEmpty() ? LT("(žádná)", "(none)")
+        return printer.outputFileName().isEmpty() ? L("(žádná)", "(none)")
                                                   : QStringLiteral("PDF ") + QDir::toNativeSeparators(printer.outputFileName());
-    return printer.printerName().isEmpty() ? LT("(žádná)", "(none)") : printer.printerName();
+    return printer.printerName().isEmpty() ? L("(žádná)", "(none)") : printer.printerName();
 }
 
 bool BeginProgramPrinting(QPainter &painter, QString &reason)
@@ -275,7 +271,7 @@ bool EndProgramPrinting(QPainter &painter, QString &reason)
     const bool ended = painter.end();
     if (ended && ProgramPrinter().printerState() != QPrinter::Error)
         return true;
-    reason = LT("tiskárna nedokončila tisk", "the printer did not finish the print job");
+    reason = L("tiskárna nedokončila tisk", "the printer did not finish the print job");
     WriteLog(QStringLiteral("Printing on %1 did not end: %2").arg(ProgramPrinterName(), reason), 1);
     return false;
 }

@@ -6,11 +6,6 @@
 
 namespace vesk {
 
-inline QString LangPair(const char *czech, const char *english)
-{
-    return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
-}
-
 inline QDoubleSpinBox *DecimalField(QWidget *parent, double lo, double hi, int decimals, double value)
 {
     auto *s = new QDoubleSpinBox(parent);

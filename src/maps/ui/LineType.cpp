@@ -2,8 +2,10 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/LineOffsets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "maps/ui/DialogFields.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
@@ -34,16 +36,16 @@ QString numberText(const QDoubleSpinBox *s, int decimals) { return QString::numb
 TFLineType::TFLineType(QWidget *parent) : TKWMForm(parent, Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FLineType"));
-    setWindowTitle(LangPair("Typ linie/plochy", "Line/area type"));
+    setWindowTitle(L("Typ linie/plochy", "Line/area type"));
     HelpContext = 55;
     lbID = new QLabel(this);
     rgLine = new TRadioGroup(this);
-    rgLine->setTitle(LangPair("Typ linie", "Line type"));
-    rgLine->SetItems({LangPair("Plná", "Full"), LangPair("Čárkovaná", "Dashed"), LangPair("Křížky", "Crossing"), LangPair("Žádná", "None")});
+    rgLine->setTitle(L("Typ linie", "Line type"));
+    rgLine->SetItems({L("Plná", "Full"), L("Čárkovaná", "Dashed"), L("Křížky", "Crossing"), L("Žádná", "None")});
     rgArea = new TRadioGroup(this);
-    rgArea->setTitle(LangPair("Typ plochy", "Area type"));
-    rgArea->SetItems({LangPair("Šrafování", "Hatching"), LangPair("Křížové", "Crossing"), LangPair("Žádná", "None")});
-    chbDraw = new QCheckBox(LangPair("Kreslit linii/plochu", "Draw line/area"), this);
+    rgArea->setTitle(L("Typ plochy", "Area type"));
+    rgArea->SetItems({L("Šrafování", "Hatching"), L("Křížové", "Crossing"), L("Žádná", "None")});
+    chbDraw = new QCheckBox(L("Kreslit linii/plochu", "Draw line/area"), this);
     seAngle = new QSpinBox(this);
     seAngle->setRange(0, 180);
     seDiff = DecimalField(this, 0.1, 10.0, 1, 1.0);
@@ -56,7 +58,7 @@ TFLineType::TFLineType(QWidget *parent) : TKWMForm(parent, Qt::WindowStaysOnTopH
     // The text goes into a route file's header and name.
     edRunnersId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*-?[0-9]*")), edRunnersId));
     lbName = new QLabel(this);
-    lbRunner = new QLabel(LangPair("ID závodníka", "Competitor ID"), this);
+    lbRunner = new QLabel(L("ID závodníka", "Competitor ID"), this);
     if (EventBuf[EventField::StageRelay(std::clamp(CurrentStage, 1, 10))] != 0)
         lbRunner->setText(lbRunner->text() + QStringLiteral(" (11") + QStringLiteral("-") + QStringLiteral("2)"));
     seCorrectXProc = DecimalField(this, 0.01, 200.0, 2, 100.0);
@@ -67,10 +69,10 @@ TFLineType::TFLineType(QWidget *parent) : TKWMForm(parent, Qt::WindowStaysOnTopH
     btOK = new TBitBtn(bkOK, this);
     btCancel = new TBitBtn(bkCancel, this);
     btHelp = new TBitBtn(bkHelp, this);
-    btExport = new QPushButton(LangPair("Export", "Export"), this);
-    btSelect = new QPushButton(LangPair("Vybrat", "Select"), this);
-    btApply = new QPushButton(LangPair("Použít", "Apply"), this);
-    btTurn = new QPushButton(LangPair("Otočit", "Turn"), this);
+    btExport = new QPushButton(L("Export", "Export"), this);
+    btSelect = new QPushButton(L("Vybrat", "Select"), this);
+    btApply = new QPushButton(L("Použít", "Apply"), this);
+    btTurn = new QPushButton(L("Otočit", "Turn"), this);
     btSelect->setEnabled(RecordCount(rkClass) > 0);
 
     auto *grid = new QGridLayout(this);
@@ -83,12 +85,12 @@ TFLineType::TFLineType(QWidget *parent) : TKWMForm(parent, Qt::WindowStaysOnTopH
         grid->addWidget(new QLabel(label, this), row, 0);
         grid->addWidget(w, row++, 1);
     };
-    addRow(LangPair("Úhel čar v ploše (st.)", "Line angle in area (deg)"), seAngle);
-    addRow(LangPair("Rozteč čar v ploše (mm)", "Line difference in area (mm)"), seDiff);
-    addRow(LangPair("Číslo pera plotru", "Plotter pen number"), sePen);
-    addRow(LangPair("Čárka", "Dash"), seLonger);
-    addRow(LangPair("Mezera", "Space"), seShorter);
-    auto *route = new QGroupBox(LangPair("Postup závodníka", "Competitors route"), this);
+    addRow(L("Úhel čar v ploše (st.)", "Line angle in area (deg)"), seAngle);
+    addRow(L("Rozteč čar v ploše (mm)", "Line difference in area (mm)"), seDiff);
+    addRow(L("Číslo pera plotru", "Plotter pen number"), sePen);
+    addRow(L("Čárka", "Dash"), seLonger);
+    addRow(L("Mezera", "Space"), seShorter);
+    auto *route = new QGroupBox(L("Postup závodníka", "Competitors route"), this);
     auto *routeLayout = new QHBoxLayout(route);
     routeLayout->addWidget(lbRunner);
     routeLayout->addWidget(edRunnersId);
@@ -96,11 +98,11 @@ TFLineType::TFLineType(QWidget *parent) : TKWMForm(parent, Qt::WindowStaysOnTopH
     routeLayout->addWidget(lbName);
     routeLayout->addWidget(btExport);
     grid->addWidget(route, row++, 0, 1, 2);
-    addRow(LangPair("Roztažení X (%)", "Stretch X (%)"), seCorrectXProc);
-    addRow(LangPair("Roztažení Y (%)", "Stretch Y (%)"), seCorrectYProc);
-    addRow(LangPair("Posun X (mm)", "Move X (mm)"), seCorrectX);
-    addRow(LangPair("Posun Y (mm)", "Move Y (mm)"), seCorrectY);
-    addRow(LangPair("Úhel (st.)", "Angle (deg)"), seCorrectAngle);
+    addRow(L("Roztažení X (%)", "Stretch X (%)"), seCorrectXProc);
+    addRow(L("Roztažení Y (%)", "Stretch Y (%)"), seCorrectYProc);
+    addRow(L("Posun X (mm)", "Move X (mm)"), seCorrectX);
+    addRow(L("Posun Y (mm)", "Move Y (mm)"), seCorrectY);
+    addRow(L("Úhel (st.)", "Angle (deg)"), seCorrectAngle);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {static_cast<QPushButton *>(btApply), btTurn, static_cast<QPushButton *>(btOK),
                            static_cast<QPushButton *>(btCancel), static_cast<QPushButton *>(btHelp)})
@@ -174,7 +176,7 @@ void TFLineType::exportClick()
 {
     bool utm = false;
     if (GpsPointsDefined())
-        utm = MyMessageDlg(QString(), LangPair("Exportovat v UTM souřadnicích?", "Export in UTM coordinates?"),
+        utm = MyMessageDlg(QString(), L("Exportovat v UTM souřadnicích?", "Export in UTM coordinates?"),
                            mtConfirmation, mbYes | mbNo)
               == mrYes;
     ExportRoute(EditedLineNo, edRunnersId->text(), utm);
@@ -195,9 +197,9 @@ TFLineSelect::TFLineSelect(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::Wi
     setWindowTitle(QString());
     auto *layout = new QHBoxLayout(this);
     const std::pair<QString, int> buttons[] = {
-        {LangPair("Postup", "Route"), 1}, {LangPair("Zakázaný postup", "Forbidden route"), 2},
-        {LangPair("Zakázaný prostor", "Out-of-bounds area"), 3}, {LangPair("Nebezpečná oblast", "Dangerous area"), 4},
-        {LangPair("Zvolit", "Detail"), 5}, {LangPair("Nepřekonatelná hranice", "Uncrossable boundery"), 6}};
+        {L("Postup", "Route"), 1}, {L("Zakázaný postup", "Forbidden route"), 2},
+        {L("Zakázaný prostor", "Out-of-bounds area"), 3}, {L("Nebezpečná oblast", "Dangerous area"), 4},
+        {L("Zvolit", "Detail"), 5}, {L("Nepřekonatelná hranice", "Uncrossable boundery"), 6}};
     QToolButton **targets[] = {&sb1, &sb2, &sb3, &sb4, &sb5, &sb6};
     for (int i = 0; i < 6; ++i) {
         auto *b = new QToolButton(this);

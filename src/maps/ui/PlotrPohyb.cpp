@@ -1,6 +1,7 @@
 #include "maps/ui/PlotrPohyb.h"
 
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "maps/ui/DialogFields.h"
 #include "maps/MapsPorts.h"
 
@@ -17,24 +18,24 @@ TMapPlotrPohybDlg::TMapPlotrPohybDlg(bool offsetMode, bool takeCoordinates, QWid
     : TKWMForm(parent), Core(offsetMode, takeCoordinates)
 {
     setObjectName(QStringLiteral("MapPlotrPohybDlg"));
-    btUp = new QPushButton(LangPair("Nahoru", "Up"), this);
-    btLeft = new QPushButton(LangPair("Vlevo", "Left"), this);
-    btDown = new QPushButton(LangPair("Dolů", "Down"), this);
-    btRight = new QPushButton(LangPair("Vpravo", "Right"), this);
+    btUp = new QPushButton(L("Nahoru", "Up"), this);
+    btLeft = new QPushButton(L("Vlevo", "Left"), this);
+    btDown = new QPushButton(L("Dolů", "Down"), this);
+    btRight = new QPushButton(L("Vpravo", "Right"), this);
     rgStep = new TRadioGroup(this);
-    rgStep->setTitle(LangPair("Posun plotru", "Plotter step"));
-    rgStep->SetItems({LangPair("Malý", "Small"), LangPair("Střední", "Middle"), LangPair("Velký", "Large")});
+    rgStep->setTitle(L("Posun plotru", "Plotter step"));
+    rgStep->SetItems({L("Malý", "Small"), L("Střední", "Middle"), L("Velký", "Large")});
     rgStep->SetItemIndex(1);
     se1 = DecimalField(this, 0.12, 1.00, 2, PlotterSteps[0]);
     se2 = DecimalField(this, 0.5, 10.0, 1, PlotterSteps[1]);
     se3 = DecimalField(this, 1, 99, 0, PlotterSteps[2]);
-    btFirstPoint = new QPushButton(LangPair("Kresli lícovací body", "Print reg. crosses"), this);
+    btFirstPoint = new QPushButton(L("Kresli lícovací body", "Print reg. crosses"), this);
     lbCoor = new QLabel(this);
-    lbCode = new QLabel(LangPair("Kód kontroly", "Code of control"), this);
+    lbCode = new QLabel(L("Kód kontroly", "Code of control"), this);
     meCode = new QLineEdit(this);
     meCode->setMaxLength(3);
     meCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,3}")), meCode));
-    btSetControl = new QPushButton(LangPair("Zadej kontrolu", "Set control"), this);
+    btSetControl = new QPushButton(L("Zadej kontrolu", "Set control"), this);
     OKBtn = new TBitBtn(bkOK, this);
     CancelBtn = new TBitBtn(bkCancel, this);
     HelpBtn = new TBitBtn(bkHelp, this);

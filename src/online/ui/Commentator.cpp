@@ -4,6 +4,8 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"

@@ -2,8 +2,9 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/RecordOffsets.h"
+#include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "reportcore/ReportCore.h"
 #include "reports/ReportDialogs.h"
@@ -23,8 +24,6 @@
 namespace vesk {
 
 namespace {
-
-QString L(const char *cz, const char *en) { return GetLangText(QString::fromUtf8(cz), QString::fromUtf8(en)); }
 
 QCheckBox *check(QWidget *parent, const char *name, const QString &text, bool on)
 {

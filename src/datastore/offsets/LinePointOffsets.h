@@ -1,0 +1,15 @@
+#pragma once
+// Byte offsets of the map line point record (kind 8) the record layer keys on;
+// offsets count from the record start, the five-byte header included.
+
+namespace vesk {
+
+namespace LinePointField {
+constexpr int Stage = 5;    // 16-bit
+constexpr int LineNo = 7;   // 16-bit
+constexpr int VertexNo = 9; // 16-bit
+constexpr int X = 11;       // real6, map mm
+constexpr int Y = 17;       // real6, map mm
+} // namespace LinePointField
+
+} // namespace vesk
