@@ -171,7 +171,7 @@ bool StoreCardReadout(qint32 cardNo, const std::function<void()> &process)
     } catch (const db::EDbError &e) {
         if (e.kind() != db::TDbErrorKind::Io)
             throw;
-        const QString text = FormatPercentS(LangText("E-průkaz %s nebyl uložen, zůstává v logu čipů: ",
+        const QString text = FormatPercentS(L("E-průkaz %s nebyl uložen, zůstává v logu čipů: ",
                                                      "E-card %s was not stored, it stays in the card log: "),
                                             {QString::number(cardNo)})
                              + e.message();

@@ -8,6 +8,7 @@
 #include "datastore/EventFile.h"
 #include "datastore/RecordFields.h"
 #include "datastore/ServerTables.h"
+#include "datastore/offsets/CompetitorOffsets.h"
 #include "foundation/Errors.h"
 #include "foundation/Passwords.h"
 
