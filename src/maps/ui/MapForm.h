@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QStringList>
 
+class QAction;
+class QMenu;
+
 namespace vesk {
 
 class TComment;
@@ -112,6 +115,62 @@ public:
     int PaintCount = 0;
     QRect LastPaintRect;
 
+    // popup menus
+    // What the right press read of the selected course control, for the
+    // control menu's states (ReadPopupFlags fills it from a course record).
+    struct TPopupFlags {
+        bool Common = false, Loop = false, Group = false, Butterfly = false, FreeOrder = false;
+    };
+    TPopupFlags PopupFlags;
+    void ReadPopupFlags(const quint8 *course, int p);
+    // PopupMenu1 point object, PopupMenu2 control of a course, PopupMenu3 leg
+    // of a course, pmRoute map line. Each prepares itself when it is about to
+    // show (PreparePopupMenu1, PopupMenu2Popup, PreparePopupMenu3).
+    QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr, *PopupMenu3 = nullptr, *pmRoute = nullptr;
+    QMenu *mniButterfly = nullptr, *Route1 = nullptr;
+    QAction *Comment1 = nullptr, *IOFDescription1 = nullptr, *Rotate1 = nullptr, *Place1 = nullptr;
+    QAction *Changecode1 = nullptr, *Remove1 = nullptr;
+    QAction *stage[10] = {};
+    QAction *Comment3 = nullptr, *Place2 = nullptr, *Branchcontrol1 = nullptr, *LoopControl = nullptr;
+    QAction *Markpointofgroup1 = nullptr, *mniSetButterfly1stpoint = nullptr, *mniSetButterfly2ndpoint = nullptr;
+    QAction *mniResetButterflyPoint = nullptr, *mniFreeOrderControl = nullptr, *Removecontrolfromcourse1 = nullptr;
+    QAction *Comment2 = nullptr, *Climbing1 = nullptr, *Connection1 = nullptr, *Withoutconnection1 = nullptr;
+    QAction *Mandatorycrossing1 = nullptr, *Markedroute1 = nullptr;
+    QAction *Hardleg[10] = {};
+    // The line menu's items; the line editing connects what they do.
+    QAction *Properties1 = nullptr, *Changepart1 = nullptr;
+    // Opens the menu at a window point (the press point).
+    void OpenPopupMenu(QMenu *menu, QPoint windowPos);
+    void PreparePopupMenu1();
+    void PopupMenu2Popup();
+    void PreparePopupMenu3();
+    // The commands (also the Delete key: Remove1Click on a point object,
+    // Removecontrolfromcourse1Click on a control of an unlocked course).
+    void Comment1Click();
+    void Comment2Click();
+    void Comment3Click();
+    void IOFDescription1Click();
+    void Rotate1Click();
+    void Place1Click();
+    void Place2Click();
+    void Changecode1Click();
+    void Remove1Click();
+    void ShareObjectWithStage(int stage, bool ticked);
+    void Removecontrolfromcourse1Click();
+    void Branchcontrol1Click();
+    void LoopControlClick();
+    void Markpointofgroup1Click();
+    void SetButterflyMark(int flag, int value);
+    void mniFreeOrderControlClick();
+    void Climbing1Click();
+    void RouteClick(int kind);
+    void HardLegClick(int k);
+    // The leg of SavedSelection gets the route: 0 straight, -1 no line, -2 a
+    // crossing point, 1..1000 a map line's record number.
+    void SetLegRoute(int route);
+    // The "UTM properties" dialog for the point object; true after OK.
+    bool EditControlUTM(int number);
+
 protected:
     void ZoomChanged() override;
     bool NeedsFullRepaint() const override;
@@ -124,6 +183,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    void createPopupMenus(); // popup menus
     void drawCourses(QPainter &painter);
     void drawGrid(QPainter &painter);
     void drawCommentLeaders(QPainter &painter);
