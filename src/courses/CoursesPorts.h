@@ -68,10 +68,9 @@ struct TCoursesPorts {
     // map window (0 until then).
     // Filled by the map windows (InstallMapsPorts).
     std::function<double()> MapBitmapHeight;
-    // Filled by the map window. The "UTM properties" input of a new GPS point:
-    // true with the two co-ordinates on OK. Until the map window exists the
-    // point keeps 1000/1000.
-    // Filled by nothing in the program yet; empty: the map window is not built yet.
+    // The "UTM properties" input of a new GPS point: true with the two
+    // co-ordinates on OK. Empty: the point keeps 1000/1000.
+    // Filled by the map windows (InstallMapsPorts).
     std::function<bool(int number, quint32 &utmX, quint32 &utmY)> EditControlUtm;
     // Shows the record list window with the title and sets the kind's selection
     // globals. The window side fills it; without a window nothing is chosen.

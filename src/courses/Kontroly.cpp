@@ -276,11 +276,11 @@ int AddPointObject(int type, bool askCode, double x, double y)
     return number;
 }
 
-void RemovePointObject(int number, int type, bool checkCourses)
+bool RemovePointObject(int number, int type, bool checkCourses)
 {
     Q_UNUSED(type);
     if (number == 0)
-        return;
+        return false;
     if (checkCourses) {
         const QString course = FirstCourseWithCode(number);
         if (!course.isNull()) {
@@ -290,7 +290,7 @@ void RemovePointObject(int number, int type, bool checkCourses)
                                          course),
                                  QString::number(number)),
                          mtWarning, mbOK);
-            return;
+            return false;
         }
     }
     if (MyMessageDlg(QString(),
@@ -298,9 +298,11 @@ void RemovePointObject(int number, int type, bool checkCourses)
                              QString::number(number)),
                      mtConfirmation, mbYes | mbNo)
         != mrYes)
-        return;
-    if (FindControlRecord(CurrentStage, number) > 0)
-        DeleteRecord(rkControl);
+        return false;
+    if (FindControlRecord(CurrentStage, number) <= 0)
+        return false;
+    DeleteRecord(rkControl);
+    return true;
 }
 
 namespace {

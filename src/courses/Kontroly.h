@@ -101,8 +101,8 @@ int FindFreeObjectNumber(int type);
 // one of the typed code), 0 when nothing was added.
 int AddPointObject(int type, bool askCode, double x, double y);
 // Removes the CurrentStage copy after asking; refused while a course of the
-// stage uses it when checkCourses is set.
-void RemovePointObject(int number, int type, bool checkCourses);
+// stage uses it when checkCourses is set. True when the object went.
+bool RemovePointObject(int number, int type, bool checkCourses);
 
 void ShareControlWithStage(int number, int stage);
 void UnshareControlFromStage(int number, int stage);

@@ -85,6 +85,10 @@ struct TMapsPorts {
     // The comment list opened or closed: "Comments..." is disabled meanwhile.
     // Filled by the shell (InstallMainWindowPorts).
     std::function<void(bool open)> CommentListOpen;
+    // The description editor for a point object ("IOF Descriptions" of the
+    // point-object menu, disabled while this is empty).
+    // Filled by the shell (InstallShellPorts).
+    std::function<void(int number)> ShowDescriptionEditor;
     // The runners' routes picker of the split-time analysis.
     // Filled by nothing in the program yet; empty: the runners' routes picker of the analysis is not built yet.
     std::function<void()> ShowSelectRoutes;

@@ -392,6 +392,7 @@ static void InstallShellPorts()
     // The description editor (Course setting menu), the sheet beside a course
     // on the map and the example card of the course options.
     ShellPorts.ShowDescriptionEditor = [](int number) { ExecDescriptionEditor(number); };
+    MapsPorts.ShowDescriptionEditor = ShellPorts.ShowDescriptionEditor;
     MapsPorts.DrawDescriptionsOnMap = [](QPainter *canvas, QPoint at, double zoom, double mmX, double mmY, int first,
                                          int last) {
         TPiktMapa::DrawDescriptionsOnMap(canvas, at.x(), at.y(), zoom, mmX, mmY, first, last);

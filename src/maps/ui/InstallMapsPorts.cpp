@@ -12,6 +12,7 @@
 #include "maps/ui/CommentWindows.h"
 #include "maps/ui/MapForm.h"
 #include "maps/ui/ToolMap.h"
+#include "maps/ui/UtmForm.h"
 
 namespace vesk {
 
@@ -37,6 +38,8 @@ void InstallMapsPorts()
         const TMapForm *map = MapWindowForm();
         return map && !map->FileName().isEmpty() ? map->BmpHeight() * map->MmPerPixel() : 0.0;
     };
+    // The world co-ordinates of a new GPS calibration point.
+    CoursesPorts.EditControlUtm = ExecUtmForm;
     MapsPorts.RefreshCommentList = RefreshCommentList;
     // The lines of a comment show while its label may.
     MapsPorts.CommentLinesVisible = [](qint32 commentId) {

@@ -81,6 +81,7 @@ TMapForm::TMapForm(QWidget *parent) : TBMPViewForm(parent, 1.0)
     Centred = false;
     InfoMode = 3;
     CaptionTarget = 0;
+    createPopupMenus();
 }
 
 TMapForm::~TMapForm()

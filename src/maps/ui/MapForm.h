@@ -4,6 +4,7 @@
 // grid and the comment labels over it. One instance lives in the main
 // window's map panel from the start of the program to its end.
 #include "foundation/MapWindow.h"
+#include "maps/MapCommands.h"
 #include "maps/MapTools.h"
 #include "maps/ui/BmpView.h"
 
@@ -117,10 +118,9 @@ public:
 
     // popup menus
     // What the right press read of the selected course control, for the
-    // control menu's states (ReadPopupFlags fills it from a course record).
-    struct TPopupFlags {
-        bool Common = false, Loop = false, Group = false, Butterfly = false, FreeOrder = false;
-    };
+    // control menu's states (ReadPopupFlags fills it from a course record):
+    // Common, Loop, Group, Butterfly, FreeOrder and the course's Legs.
+    using TPopupFlags = TCoursePositionFlags;
     TPopupFlags PopupFlags;
     void ReadPopupFlags(const quint8 *course, int p);
     // PopupMenu1 point object, PopupMenu2 control of a course, PopupMenu3 leg
