@@ -8,9 +8,12 @@
 #include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Prompts.h"
 #include "maps/MapsPorts.h"
+#include "maps/MapComments.h"
+#include "maps/ui/CommentWindows.h"
 #include "maps/ui/UtmForm.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -22,13 +25,14 @@ namespace C = CourseField;
 
 namespace {
 
-// Runs `act` on the UTM dialog once it is shown modally (at most 5 s).
-void OnUtmDialog(const std::function<void(TUTMForm *)> &act)
+// Runs `act` on the dialog of class T once it is shown modally (at most 5 s).
+template <class T>
+void OnModal(const std::function<void(T *)> &act)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act, ticks = 0]() mutable {
-        auto *form = qobject_cast<TUTMForm *>(QApplication::activeModalWidget());
+        T *form = qobject_cast<T *>(QApplication::activeModalWidget());
         if (form)
             act(form);
         if (form || ++ticks > 500)
@@ -237,11 +241,40 @@ private slots:
         QCOMPARE(map->SelIndex, 1);
     }
 
+    // The comment items make a comment on what is selected.
+    void commentItems()
+    {
+        ev->AddPoint(1, 50, 50);
+        ev->AddPoint(31, 100, 50);
+        ev->AddPoint(32, 100, 100);
+        ev->AddPoint(21, 50, 100);
+        const qint32 r = TCourseBuilder("A").Codes({1, 31, 32, 21}).Append();
+        TMapCommentsManager &comments = MapCommentsManager();
+        comments.ClearComments();
+        const auto confirm = [](TCommentForm *form) {
+            form->edSubject->setText(QStringLiteral("here"));
+            form->memComment->setPlainText(QStringLiteral("text"));
+            form->accept();
+        };
+        map->SetSelection(3, r, 2, 32, 2, 1, r);
+        OnModal<TCommentForm>(confirm);
+        map->Comment3->trigger();
+        map->SetSelection(2, 31, 0, 0, 0, 0, 2);
+        OnModal<TCommentForm>(confirm);
+        map->Comment1->trigger();
+        QCOMPARE(comments.Count(), 2);
+        const TComment &inCourse = comments.At(0), &control = comments.At(1);
+        QCOMPARE((QList<int>{inCourse.ObjectType, inCourse.CourseId, inCourse.CoursePart}),
+                 (QList<int>{cotControlInCourse, r, 2}));
+        QCOMPARE((QList<int>{control.ObjectType, control.ControlId}), (QList<int>{cotControl, 31}));
+        comments.ClearComments();
+    }
+
     void utmDialog()
     {
         ev->AddPoint(631, 10, 10);
         QString shown;
-        OnUtmDialog([&](TUTMForm *form) {
+        OnModal<TUTMForm>([&](TUTMForm *form) {
             shown = form->windowTitle() + QLatin1Char('|') + form->Edit1->text() + QLatin1Char('|') + form->Edit2->text();
             form->Edit1->setText(QStringLiteral("abc"));
             form->Edit2->setText(QStringLiteral("5512345"));
@@ -254,7 +287,7 @@ private slots:
         QCOMPARE(GetU32(ControlBuf, ControlField::UtmY), 5512345u);
 
         // Beyond 32 bits the dialog stays with a message; Cancel keeps the record.
-        OnUtmDialog([&](TUTMForm *form) {
+        OnModal<TUTMForm>([&](TUTMForm *form) {
             form->Edit1->setText(QStringLiteral("99999999999"));
             form->btOK->click();
             QVERIFY(form->isVisible());
