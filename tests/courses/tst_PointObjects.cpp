@@ -161,14 +161,14 @@ private slots:
         ev.AddPoint(77, 0, 0, 2);
         test::TCourseBuilder("Short", 2).Start(1).Fork({{31}, {77}}).Finish(21).Append();
         // Branch 2 of a two-leg relay still counts.
-        RemovePointObject(77, potControl, true);
+        QVERIFY(!RemovePointObject(77, potControl, true));
         QCOMPARE(ev.Messages.last(), QStringLiteral("Course Short contains the control 77"));
         QVERIFY(LoadControl(1, 77));
         ev.Answers = {mrNo, mrYes};
-        RemovePointObject(77, potControl, false);
+        QVERIFY(!RemovePointObject(77, potControl, false));
         QCOMPARE(ev.Messages.last(), QStringLiteral("Remove object 77 ?"));
         QVERIFY(LoadControl(1, 77));
-        RemovePointObject(77, potControl, false);
+        QVERIFY(RemovePointObject(77, potControl, false));
         QVERIFY(!LoadControl(1, 77));
         QVERIFY(LoadControl(2, 77)); // only the current stage's copy goes
     }
