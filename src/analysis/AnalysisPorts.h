@@ -4,6 +4,7 @@
 // every member at start-up through the Install...Ports routine of the
 // library that serves it; shell/PortsCheck.cpp lists them all.
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -20,10 +21,10 @@ struct TAnalysisPorts {
     // Opens the map template of the current stage; filled by the main window.
     // Filled by the shell (InstallMainWindowPorts).
     std::function<void(const QString &path)> AnalysisOpenMap;
-    // Writes the analysis web pages into a folder (applet, faces, flags, table);
-    // empty until the web pages exist, and the "HTM" button stays disabled.
-    // Filled by nothing in the program yet; empty: the web pages of the split-time analysis are not built yet.
-    std::function<void(const QString &folder, bool applet, bool faces, bool flags, bool table)> WriteAnalysisWebPages;
+    // The template picture the map window shows and its millimetres per
+    // pixel; false when it shows none (the web export then cuts no tiles).
+    // Filled by the shell (InstallShellPorts).
+    std::function<bool(QImage &picture, double &mmPerPixel)> MapTemplatePicture;
 };
 
 extern TAnalysisPorts AnalysisPorts;

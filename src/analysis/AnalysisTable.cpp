@@ -53,6 +53,14 @@ double Percent(const TPackedTime &t, const TPackedTime &best)
     return (PackedDecimalMinutes(t) / PackedDecimalMinutes(best) - 1) * 100;
 }
 
+// "+" and the loss as a time cell.
+QString LossTimeText(const TPackedTime &t, const TPackedTime &best, int precision, bool clock)
+{
+    TPackedTime loss;
+    RealToPackedTime(loss, Loss(t, best));
+    return QLatin1Char('+') + TimeText(loss, precision, clock);
+}
+
 double LegKm(const TClassAnalysis &a, int w) { return a.CumDistance[w] - a.CumDistance[w - 1]; }
 
 // Minutes.seconds per kilometre on the leg; nothing without a length or a time.
@@ -72,7 +80,8 @@ bool ValidSlot(const TClassAnalysis &a, int r, int w)
 
 } // namespace
 
-QStringList AnalysisCellTexts(const TClassAnalysis &a, int r, int w, const TAnalTableOptions &o, int precision)
+QStringList AnalysisCellTexts(const TClassAnalysis &a, int r, int w, const TAnalTableOptions &o, int precision,
+                              bool accLossAsTime)
 {
     QStringList cells;
     if (!ValidSlot(a, r, w))
@@ -84,21 +93,16 @@ QStringList AnalysisCellTexts(const TClassAnalysis &a, int r, int w, const TAnal
     if (o.AccTim)
         cells << TimeText(cum, precision, o.Hodiny) + (o.Places ? PlaceSuffix(a.CumPlace[r][w]) : QString());
     if (o.AccMin)
-        cells << (HasLoss(cum, bestCum) ? QLatin1Char('+') + RealToStrF(6, 2, Loss(cum, bestCum)) : QString());
+        cells << (!HasLoss(cum, bestCum) ? QString()
+                  : accLossAsTime        ? LossTimeText(cum, bestCum, precision, o.Hodiny)
+                                         : QLatin1Char('+') + RealToStrF(6, 2, Loss(cum, bestCum)));
     if (o.AccPro)
         cells << (HasPercent(cum, bestCum) ? QLatin1Char('+') + RealToStrF(5, 1, Percent(cum, bestCum)) + QLatin1Char('%')
                                            : QString());
     if (o.SplTim)
         cells << TimeText(leg, precision, o.Hodiny) + (o.Places ? PlaceSuffix(a.SplitPlace[r][w]) : QString());
-    if (o.SplMin) {
-        QString text;
-        if (HasLoss(leg, bestLeg)) {
-            TPackedTime loss;
-            RealToPackedTime(loss, Loss(leg, bestLeg));
-            text = QLatin1Char('+') + TimeText(loss, precision, o.Hodiny);
-        }
-        cells << text;
-    }
+    if (o.SplMin)
+        cells << (HasLoss(leg, bestLeg) ? LossTimeText(leg, bestLeg, precision, o.Hodiny) : QString());
     if (o.SplPro)
         cells << (HasPercent(leg, bestLeg) ? QLatin1Char('+') + RealToStrF(5, 1, Percent(leg, bestLeg)) + QLatin1Char('%')
                                            : QString());
@@ -109,7 +113,8 @@ QStringList AnalysisCellTexts(const TClassAnalysis &a, int r, int w, const TAnal
     return cells;
 }
 
-TAnalTableGrid BuildAnalysisTableGrid(const TClassAnalysis &a, const QString &className, const TAnalTableOptions &o)
+TAnalTableGrid BuildAnalysisTableGrid(const TClassAnalysis &a, const QString &className, const TAnalTableOptions &o,
+                                      bool accLossAsTime)
 {
     TKeepBuffer keepClass(rkClass);
     TKeepBuffer keepClub(rkClub);
@@ -142,7 +147,7 @@ TAnalTableGrid BuildAnalysisTableGrid(const TClassAnalysis &a, const QString &cl
         if (g.RowsPerRunner > 1 && a.ClubId[r] > 0 && LoadRecordInPlace(rkClub, a.ClubId[r]))
             g.Cells[size_t(top + 1)][1] = GetText(ClubBuf, ClubField::Name, 40).trimmed();
         for (int w = 1; w <= positions; ++w) {
-            const QStringList texts = AnalysisCellTexts(a, r, w, o, precision);
+            const QStringList texts = AnalysisCellTexts(a, r, w, o, precision, accLossAsTime);
             for (int i = 0; i < texts.size(); ++i)
                 g.Cells[size_t(top + i)][w + 2] = texts[i];
         }
@@ -240,22 +245,23 @@ bool UsableFileName(const QString &name)
 
 } // namespace
 
+TKeepAnalysis::TKeepAnalysis()
+    : m_list(AnalRunList.Items()), m_analysis(std::make_unique<TClassAnalysis>(ClassAnalysis))
+{
+}
+
+TKeepAnalysis::~TKeepAnalysis()
+{
+    AnalRunList.Clear();
+    for (const QString &line : m_list)
+        AnalRunList.Add(line);
+    ClassAnalysis = *m_analysis;
+}
+
 bool ExportAnalysisCsv(const QString &folder, const QStringList &classes, const TAnalTableOptions &o)
 {
     // The export works through every class; the shown analysis stays.
-    const QStringList keptList = AnalRunList.Items();
-    const auto kept = std::make_unique<TClassAnalysis>(ClassAnalysis);
-    struct TRestore {
-        const QStringList &list;
-        const TClassAnalysis &analysis;
-        ~TRestore()
-        {
-            AnalRunList.Clear();
-            for (const QString &line : list)
-                AnalRunList.Add(line);
-            ClassAnalysis = analysis;
-        }
-    } restore{keptList, *kept};
+    const TKeepAnalysis keep;
 
     bool all = true;
     for (const QString &className : classes) {

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,7 +33,10 @@ struct TAnalTableOptions {
 };
 
 // The texts of runner slot r at position w, one per ticked group, top first.
-QStringList AnalysisCellTexts(const TClassAnalysis &a, int r, int w, const TAnalTableOptions &o, int precision);
+// The web pages show the accumulated loss as a time, like the leg loss
+// (accLossAsTime); the window shows it in minutes.seconds.
+QStringList AnalysisCellTexts(const TClassAnalysis &a, int r, int w, const TAnalTableOptions &o, int precision,
+                              bool accLossAsTime = false);
 
 // The whole grid: row 0 the header, then RowsPerRunner rows per runner slot;
 // columns: place, name, result, then one per position (finish last).
@@ -45,7 +49,7 @@ struct TAnalTableGrid {
 // The class is the one the analysis was computed for (its time precision
 // and the result texts).
 TAnalTableGrid BuildAnalysisTableGrid(const TClassAnalysis &a, const QString &className,
-                                      const TAnalTableOptions &o);
+                                      const TAnalTableOptions &o, bool accLossAsTime = false);
 
 // The leg loss in % of runner r at position w against the best leg time:
 // 0 when the best leg time is zero.
@@ -56,6 +60,21 @@ std::optional<QColor> LegLossColor(double v, const TVeskConfig &config);
 // A Windows colour value (red in the low byte) as a colour.
 QColor WinColor(qint32 value);
 qint32 WinColorValue(const QColor &c);
+
+// Keeps the analysis run list and ClassAnalysis while an export works
+// through every class, and puts them back when it ends, so that the window
+// that shows one class goes on showing it.
+class TKeepAnalysis {
+public:
+    TKeepAnalysis();
+    ~TKeepAnalysis();
+    TKeepAnalysis(const TKeepAnalysis &) = delete;
+    TKeepAnalysis &operator=(const TKeepAnalysis &) = delete;
+
+private:
+    QStringList m_list;
+    std::unique_ptr<TClassAnalysis> m_analysis;
+};
 
 // One CSV line of runner slot r, CR LF included.
 QString AnalysisCsvLine(const TClassAnalysis &a, int r, const TAnalTableOptions &o, int precision);

@@ -46,31 +46,7 @@
 
 namespace vesk {
 
-QString HtmlEscape(const QString &text)
-{
-    QString s;
-    s.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': s += QStringLiteral("&amp;"); break;
-        case '<': s += QStringLiteral("&lt;"); break;
-        case '>': s += QStringLiteral("&gt;"); break;
-        case '"': s += QStringLiteral("&quot;"); break;
-        default: s += c;
-        }
-    }
-    return s;
-}
-
-QString WebPageBaseName(const QString &className)
-{
-    QString s = className;
-    s.replace(QLatin1Char('/'), QLatin1Char('_'));
-    s.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    if (s.startsWith(QLatin1Char('.')))
-        s[0] = QLatin1Char('_');
-    return s;
-}
+QString WebPageBaseName(const QString &className) { return WebSafeFileName(className); }
 
 QString WebPageLink(const QString &fileName)
 {
@@ -292,7 +268,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                 QString line = k % 2 == 1 ? QStringLiteral("<TR BGCOLOR=\"#e1ffe1\">") : QStringLiteral("<TR>");
                 line += QStringLiteral("<TD>") + place + QStringLiteral(" </TD>");
                 if (flags)
-                    line += QStringLiteral("<TD><IMG src=\"") + HtmlEscape(WebPageLink(club.Country)) +
+                    line += QStringLiteral("<TD><IMG src=\"") + HtmlEscape(WebPageLink(FlagFileName(club.Country))) +
                             QStringLiteral(".jpg\" height=16 width=24></TD>");
                 line += QStringLiteral("<TD>") + HtmlEscape(PadRight(who.Name, 25)) + QStringLiteral("</TD>") +
                         QStringLiteral("<TD>") + HtmlEscape(PadRight(UpperCaseAscii(club.ShortName), 3)) +

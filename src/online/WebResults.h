@@ -7,6 +7,7 @@
 // upload run on request or on a timer; a tick that comes while the last one
 // still runs is skipped.
 #include "online/Transfer.h"
+#include "reports/WebExport.h"
 
 #include <QObject>
 #include <QString>
@@ -17,8 +18,6 @@ namespace vesk {
 
 enum TWebExportKind { wekHtml = 0, wekText = 1, wekIofXml = 2, wekOlgCsv = 3 };
 
-// &, <, > and " as entities.
-QString HtmlEscape(const QString &text);
 // A class name as a file name: separators and a leading dot become "_".
 QString WebPageBaseName(const QString &className);
 // The page's name in a link: the file name percent-encoded.

@@ -26,6 +26,32 @@ QString MakeWebFileName(const QString &text)
     return RemoveDiacritics(s);
 }
 
+QString HtmlEscape(const QString &text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': s += QStringLiteral("&amp;"); break;
+        case '<': s += QStringLiteral("&lt;"); break;
+        case '>': s += QStringLiteral("&gt;"); break;
+        case '"': s += QStringLiteral("&quot;"); break;
+        default: s += c;
+        }
+    }
+    return s;
+}
+
+QString WebSafeFileName(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('/'), QLatin1Char('_'));
+    s.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (s.startsWith(QLatin1Char('.')))
+        s[0] = QLatin1Char('_');
+    return s;
+}
+
 bool ConvertBmpToJpeg(const QString &source, const QString &target, QString *error)
 {
     QImageReader reader(source, "bmp");
@@ -36,8 +62,8 @@ bool ConvertBmpToJpeg(const QString &source, const QString &target, QString *err
         return false;
     }
     // Every BMP pixel format ends as a plain picture.
-    image = image.convertToFormat(QImage::Format_RGB32);
-    QImageWriter writer(target, "jpg");
+    image = image.convertToFormat(QImage::Format_RGB888);
+    QImageWriter writer(target, "jpeg");
     if (!writer.write(image)) {
         if (error)
             *error = target + QStringLiteral(": ") + writer.errorString();
@@ -54,10 +80,8 @@ int ExportClubFlagsToJpeg(const QString &folder, QString *error)
     for (qint32 n = 1; n <= last; ++n) {
         if (!LoadRecord(rkClub, n))
             continue;
-        const QString country = GetText(ClubBuf, ClubField::Country, 3).trimmed();
-        // The code names a file: nothing that could leave the folder.
-        if (country.isEmpty() || country.startsWith(QLatin1Char('.')) || country.contains(QLatin1Char('/')) ||
-            country.contains(QLatin1Char('\\')) || done.contains(country))
+        const QString country = FlagFileName(GetText(ClubBuf, ClubField::Country, 3).trimmed());
+        if (country.isEmpty() || done.contains(country))
             continue;
         done.insert(country);
         QString sourceFile = GetFlagsFolder() + QLatin1Char('/') + country + QStringLiteral(".bmp");

@@ -9,15 +9,26 @@ namespace vesk {
 // their accents.
 QString MakeWebFileName(const QString &text);
 
-// Reads a BMP picture (any pixel format) and writes it as a JPEG picture;
-// false with the reason when either fails.
+// &, <, > and " as entities; a text without them stays as it is.
+QString HtmlEscape(const QString &text);
+
+// A name from the event's data as a file name inside the export folder:
+// path separators and a leading dot become "_"; a plain name stays as it is.
+QString WebSafeFileName(const QString &text);
+// The flag picture's base name of a country code, in the folder and in the
+// pages' links alike.
+inline QString FlagFileName(const QString &country) { return WebSafeFileName(country); }
+
+// Reads a BMP picture (any pixel format) and writes it as a JPEG picture
+// with the encoder's default settings; false with the reason when either
+// fails.
 bool ConvertBmpToJpeg(const QString &source, const QString &target, QString *error = nullptr);
 
-// One "<Country>.jpg" in folder per club record whose country has a flag
-// picture "<Country>.bmp" in the flags folder, else in the images folder. A
-// country code that is no plain name (a separator, a leading dot) is
-// skipped. Gives the number of flags written; the first failure's reason
-// goes to error and the rest are still tried.
+// One "<flag name>.jpg" in folder per club country that has a flag picture
+// "<flag name>.bmp" in the flags folder, else in the images folder (see
+// FlagFileName: whatever the code holds, the picture stays in the folder).
+// Gives the number of flags written; the first failure's reason goes to
+// error and the rest are still tried.
 int ExportClubFlagsToJpeg(const QString &folder, QString *error = nullptr);
 
 } // namespace vesk

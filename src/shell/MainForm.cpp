@@ -460,6 +460,7 @@ void TMainForm::applyMenuRules()
     setEnabled("Table1", UseDbTables && bool(ShellPorts.ShowAnalysisTable));
     setEnabled("Chart1", UseDbTables && bool(ShellPorts.ShowAnalysisChart));
     setEnabled("CompareLegs1", UseDbTables && bool(ShellPorts.ShowCompareLegs));
+    setEnabled("ExportforWWW1", UseDbTables);
 
     // The map window's own commands need it; the entire map needs a template.
     for (const char *name : {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1",

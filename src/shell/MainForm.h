@@ -311,6 +311,8 @@ public slots:
     void CompareLegs1Click();
     void Plotterdriver1Click();
     void Prn2BMP1Click();
+    // The web export of the split-time analysis.
+    void ExportforWWW1Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,7 @@
 // The View menu, the map template commands of the File menu, the print and
 // pin-punch items of Course setting, the Course consulting menu and the
 // items that hand over to the analysis, plotter and printer-file windows.
+#include "analysis/ui/AnalWWW.h"
 #include "courses/Kontroly.h"
 #include "courses/RelayTeams.h"
 #include "courses/ui/Tratestv.h"
@@ -487,5 +488,9 @@ void TMainForm::Prn2BMP1Click()
     texts.colours = {text("Černobíle", "Black-White"), QStringLiteral("16 ") + text("Barev", "Colours")};
     callHook(ShellPorts.ShowPrintToBmpDialog, texts);
 }
+
+// --- Web export of the analysis
+
+void TMainForm::ExportforWWW1Click() { ShowWebAnalysisExport(); }
 
 } // namespace vesk

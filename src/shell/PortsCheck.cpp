@@ -29,7 +29,7 @@ const std::vector<TPortMember> &PortMembers()
     static const std::vector<TPortMember> members = {
         {VESK_PORT(AnalysisPorts.AnalysisImportUpdateFromEvent)},
         {VESK_PORT(AnalysisPorts.AnalysisOpenMap)},
-        {VESK_PORT(AnalysisPorts.WriteAnalysisWebPages), "the web pages of the split-time analysis are not built yet"},
+        {VESK_PORT(AnalysisPorts.MapTemplatePicture)},
         {VESK_PORT(ArchivesPorts.ShowEventAdminOptions)},
         {VESK_PORT(ArchivesPorts.GetCountryShort)},
         {VESK_PORT(ArchivesPorts.GetCountryName)},

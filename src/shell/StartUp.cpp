@@ -413,6 +413,15 @@ static void InstallShellPorts()
     ShellPorts.ImportWocTextSplits = ChooseWocTextFile;
     ShellPorts.ImportWocCsvSplits = ChooseWocCsvFile;
     AnalysisPorts.AnalysisImportUpdateFromEvent = RefreshToolMapFromEvent;
+    // The web export cuts its map tiles from the template the map window shows.
+    AnalysisPorts.MapTemplatePicture = [](QImage &picture, double &mmPerPixel) {
+        const TMapForm *map = MapWindowForm();
+        if (!map || map->FileName().isEmpty() || map->Picture().isNull())
+            return false;
+        picture = map->Picture();
+        mmPerPixel = map->MmPerPixel();
+        return true;
+    };
     // The plotter driver editor, the pen's co-ordinates and the printer-file
     // conversion of the Options menu.
     ShellPorts.ShowPlotterDriverDialog = [] { RunPlotterDriverDialog(); };

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -167,7 +168,13 @@ private slots:
         w.chbAver->click();
         QCOMPARE(w.StringGrid2->rowCount(), 4);
         QCOMPARE(w.StringGrid2->item(1, 1)->text(), QStringLiteral("Bert"));
-        QVERIFY(!w.Button1->isEnabled());
+        // So do the web pages, which work through every class.
+        w.Button1->click();
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/index.htm")));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/H21.htm")));
+        w.chbAver->click();
+        QCOMPARE(w.StringGrid2->rowCount(), 3);
+        QCOMPARE(w.StringGrid2->item(1, 1)->text(), QStringLiteral("Bert"));
     }
 
     void choosingNobodyEmptiesTheList()

@@ -86,7 +86,7 @@ const Row Rows[] = {
     {"SelectRoutes1", "Analyses", "Runners routes", "Postupy závodníků", "", "", Later},
     {"ImportRoute1", "Analyses", "Import runners routes", "Importovat postupy", "", "", Always},
     {"Preparerunnersway1", "Analyses", "Prepare runner's route", "Předkreslit postup závodníka", "", "", Later},
-    {"ExportforWWW1", "Analyses", "Export for WWW/Rovanta", "Export pro WWW/Rovanta", "", "", Later},
+    {"ExportforWWW1", "Analyses", "Export for WWW/Rovanta", "Export pro WWW/Rovanta", "", "", Always},
     {"Speaker", "PublicInfo1", "Commentator...", "Komentátor...", "", "tbCommentatorButton", Always},
     {"Liveresults1", "PublicInfo1", "Spectators results...", "Divácké výsledky...", "", "tbSpectResults", Always},
     {"SpectatorControl1", "PublicInfo1", "Spectators control...", "Divácká kontrola...", "", "", Always},

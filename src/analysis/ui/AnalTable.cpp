@@ -1,5 +1,6 @@
 #include "analysis/ui/AnalTable.h"
 
+#include "analysis/AnalysisPages.h"
 #include "analysis/RunSelection.h"
 #include "analysis/ui/AnalysisWidgets.h"
 #include "analysis/ui/SelectRunners.h"
@@ -8,7 +9,6 @@
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
-#include "analysis/AnalysisPorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,14 +27,6 @@
 namespace vesk {
 
 namespace {
-QCheckBox *Box(QWidget *parent, const char *name, const QString &caption, bool on)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setChecked(on);
-    return box;
-}
-
 // Draws the grid lines itself: in the three fixed columns a runner's rows
 // have no line between them, so his place, name and club look like one cell.
 class TAnalGridDelegate : public QStyledItemDelegate {
@@ -73,20 +65,19 @@ TAnalTable::TAnalTable(QWidget *parent) : TKWMForm(parent)
     cbClass->setObjectName(QStringLiteral("cbClass"));
     const QString minutes = QStringLiteral(" [min]");
     const QString percent = QStringLiteral(" [%]");
-    chbAccTim = Box(this, "chbAccTim", L("Průběžné časy", "Accumulated times"), true);
-    chbAccMin = Box(this, "chbAccMin", L("Celková ztráta", "Accumulated loss") + minutes, false);
-    chbAccPro = Box(this, "chbAccPro", L("Celková ztráta", "Accumulated loss") + percent, false);
-    chbSplTim = Box(this, "chbSplTim", L("Mezičasy", "Splittimes"), true);
-    chbSplMin = Box(this, "chbSplMin", L("Ztráta mezi kontrolami", "Splittimes loss") + minutes, false);
-    chbSplPro = Box(this, "chbSplPro", L("Ztráta mezi kontrolami", "Splittimes loss") + percent, false);
-    chbPlaces = Box(this, "chbPlaces", L("Umístění", "Places"), true);
-    chbAver = Box(this, "chbAver", L("Průměr na km", "Average per km"), false);
-    chbHodiny = Box(this, "chbHodiny", QStringLiteral("H:MM:SS"), false);
+    chbAccTim = AnalCheckBox(this, "chbAccTim", L("Průběžné časy", "Accumulated times"), true);
+    chbAccMin = AnalCheckBox(this, "chbAccMin", L("Celková ztráta", "Accumulated loss") + minutes, false);
+    chbAccPro = AnalCheckBox(this, "chbAccPro", L("Celková ztráta", "Accumulated loss") + percent, false);
+    chbSplTim = AnalCheckBox(this, "chbSplTim", L("Mezičasy", "Splittimes"), true);
+    chbSplMin = AnalCheckBox(this, "chbSplMin", L("Ztráta mezi kontrolami", "Splittimes loss") + minutes, false);
+    chbSplPro = AnalCheckBox(this, "chbSplPro", L("Ztráta mezi kontrolami", "Splittimes loss") + percent, false);
+    chbPlaces = AnalCheckBox(this, "chbPlaces", L("Umístění", "Places"), true);
+    chbAver = AnalCheckBox(this, "chbAver", L("Průměr na km", "Average per km"), false);
+    chbHodiny = AnalCheckBox(this, "chbHodiny", QStringLiteral("H:MM:SS"), false);
     btSelRun = AnalButton(this, "btSelRun", L("Vybrat závodníky", "Select runners"));
     btPrint = AnalButton(this, "btPrint", L("Tisk", "Print"));
     Button1 = AnalButton(this, "Button1", QStringLiteral("HTM"));
     btCSV = AnalButton(this, "btCSV", QStringLiteral("CSV"));
-    Button1->setEnabled(bool(AnalysisPorts.WriteAnalysisWebPages));
     StringGrid2 = new QTableWidget(this);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -217,22 +208,30 @@ void TAnalTable::CsvClicked()
     const QString folder = AskFolder();
     if (folder.isEmpty())
         return;
+    ExportAnalysisCsv(folder, ClassNames(), Options());
+}
+
+QStringList TAnalTable::ClassNames() const
+{
     QStringList classes;
     for (int i = 0; i < cbClass->count(); ++i)
         classes << cbClass->itemText(i);
-    ExportAnalysisCsv(folder, classes, Options());
+    return classes;
+}
+
+bool TAnalTable::WriteWebAnalysisPages(const QString &folder, bool applet, bool table, bool flags, bool faces)
+{
+    return WriteAnalysisWebPages(folder, Options(), ClassNames(), TAnalysisPageParts{applet, table, flags, faces});
 }
 
 void TAnalTable::HtmClicked()
 {
-    if (!AnalysisPorts.WriteAnalysisWebPages)
-        return;
     const QString folder = AskFolder();
     if (folder.isEmpty())
         return;
     const QDir user(UserFolder());
     auto marker = [&user](const char *name) { return QFileInfo::exists(user.filePath(QString::fromLatin1(name))); };
-    AnalysisPorts.WriteAnalysisWebPages(folder, marker("setApplet.sts"), marker("setFaces.sts"), marker("setFlags.sts"), true);
+    WriteWebAnalysisPages(folder, marker("setApplet.sts"), true, marker("setFlags.sts"), marker("setFaces.sts"));
 }
 
 void ShowAnalysisTable()

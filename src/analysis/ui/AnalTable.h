@@ -38,8 +38,13 @@ public:
     TAnalTableOptions Options() const;
     // The grid again from the stored analysis.
     void BuildAnalysisTable();
+    // The classes the window offers, in order.
+    QStringList ClassNames() const;
     // The class whose analysis is shown.
     QString ShownClass() const { return m_shownClass; }
+    // The analysis web pages of the classes of the window, with its rows and
+    // time form; false after an error box when a page cannot be written.
+    bool WriteWebAnalysisPages(const QString &folder, bool applet, bool table, bool flags, bool faces);
 
 private:
     void ComputeShownClass();

@@ -4,6 +4,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/ui/SubWin.h"
 
+#include <QCheckBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
@@ -18,6 +19,14 @@ QPushButton *AnalButton(QWidget *parent, const char *name, const QString &captio
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
+}
+
+QCheckBox *AnalCheckBox(QWidget *parent, const char *name, const QString &caption, bool on)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(on);
+    return box;
 }
 
 bool PrintWindowImage(QWidget *window)

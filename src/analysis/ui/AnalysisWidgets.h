@@ -3,6 +3,7 @@
 // printing a window's image on the program's printer, fitted to the page.
 #include <QString>
 
+class QCheckBox;
 class QPushButton;
 class QWidget;
 
@@ -10,6 +11,8 @@ namespace vesk {
 
 // A named button that is no default button of its dialog.
 QPushButton *AnalButton(QWidget *parent, const char *name, const QString &caption);
+// A named check box, ticked or not.
+QCheckBox *AnalCheckBox(QWidget *parent, const char *name, const QString &caption, bool on);
 // False, after a message, when the printer could not be started.
 bool PrintWindowImage(QWidget *window);
 
