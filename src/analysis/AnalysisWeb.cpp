@@ -275,17 +275,15 @@ bool WriteRovantaData(const QString &folderArg, const TRovantaOptions &o)
         out.Add(RovantaHeaderLine(o));
         if (!o.EventId.isEmpty())
             out.Add(QStringLiteral("e ") + o.EventId + QLatin1Char(' ') + o.SecurityCode);
-        {
-            TKeepBuffer keep(rkControl);
-            const int stage = CurrentStage;
-            ForEachRecord(rkControl, [&](qint32) {
-                if (!IsRecordDeleted(rkControl) && ObjectInStage(ControlBuf, stage))
-                    out.Add(QStringLiteral("v ") + QString::number(GetU16(ControlBuf, ControlField::Number))
-                            + QLatin1Char(' ') + Scrambled62(AnimKeyObjectX, GetReal(ControlBuf, ControlField::X) - off.X)
-                            + QLatin1Char(' ') + Scrambled62(AnimKeyObjectY, GetReal(ControlBuf, ControlField::Y) - off.Y));
-                return true;
-            });
-        }
+        // Every point object of the stage in record order; none is taken.
+        const int stage = CurrentStage;
+        ScanTypedRecords(rkControl, [&](const quint8 *object) {
+            if (ObjectInStage(object, stage))
+                out.Add(QStringLiteral("v ") + QString::number(GetU16(object, ControlField::Number)) + QLatin1Char(' ')
+                        + Scrambled62(AnimKeyObjectX, GetReal(object, ControlField::X) - off.X) + QLatin1Char(' ')
+                        + Scrambled62(AnimKeyObjectY, GetReal(object, ControlField::Y) - off.Y));
+            return false;
+        });
         ProgressStep(1);
         if (map.Present() && !WriteTiles(map, off, folder, out))
             return false;
@@ -449,12 +447,14 @@ bool WriteClassData(const QStringList &classes, const QString &folder, const TAn
             if (!LoadCompetitor(c, false))
                 ClearRecord(rkCompetitor);
             records.LoadClass(GetU16(RunBuf, RunField::ClassId));
-            records.LoadCourseOfClass();
-            records.LoadClubOfCompetitor();
             if (!started) {
                 started = true;
+                records.LoadCourseOfClass();
                 finish = AddCourseLines(out);
+                // Loading the course may touch the class buffer.
+                records.LoadClass(GetU16(RunBuf, RunField::ClassId));
             }
+            records.LoadClubOfCompetitor();
             const int line = GetU16(RunBuf, RunField::Line);
             if (line > 0) {
                 QString text;
