@@ -178,7 +178,6 @@ class TWebLines {
 public:
     void Add(const QString &line) { m_bytes += ToCodePage(line) + "\r\n"; }
     const QByteArray &Bytes() const { return m_bytes; }
-    void Clear() { m_bytes.clear(); }
 
 private:
     QByteArray m_bytes;

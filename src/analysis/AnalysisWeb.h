@@ -97,8 +97,8 @@ int ExportFacesToJpeg(const QString &folder, QString *error = nullptr);
 // folder when it exists; nothing when it does not.
 void CopyProgramFileIfPresent(const QString &source, const QString &folder);
 
-// The text of lines in the configured code page, each ended by CR LF, into
-// the file; an error box and false when it cannot be written.
+// The bytes as the file (replacing it); an error box and false when it
+// cannot be written.
 bool WriteWebTextFile(const QString &path, const QByteArray &bytes);
 
 } // namespace vesk
