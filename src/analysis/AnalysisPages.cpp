@@ -137,7 +137,7 @@ const QString OddRowColour = QStringLiteral(" BGCOLOR=\"#FFFF99\"");
 
 // The legend and the table of the class in ClassAnalysis.
 void AddAnalysisTable(QStringList &page, const QString &className, const TAnalTableOptions &o,
-                      const TAnalysisPageParts &parts)
+                      const TAnalysisPageParts &parts, const TFaceIndex &faces)
 {
     const TVeskConfig &c = VeskConfig;
     const QString loss = L("Ztráta", "Loss");
@@ -186,8 +186,7 @@ void AddAnalysisTable(QStringList &page, const QString &className, const TAnalTa
             if (j == 1) {
                 page << QStringLiteral("<TD ROWSPAN=") + QString::number(rows) + QLatin1Char('>') + cells[0] + tdEnd;
                 if (parts.Faces) {
-                    const QString photo = GetFaceFileName(a.RunnerName[r]);
-                    const QString base = photo.isEmpty() ? QString() : QFileInfo(photo).completeBaseName();
+                    const QString base = faces.BaseName(a.RunnerName[r]);
                     page << QStringLiteral("<TD WIDTH=") + Quoted(QStringLiteral("50")) + QStringLiteral(" ROWSPAN=")
                                 + QString::number(rows) + QStringLiteral("> <IMG src=")
                                 + Quoted(HtmlEscape(base) + QStringLiteral(".jpg")) + QStringLiteral(" WIDTH=50> </TD>");
@@ -264,6 +263,7 @@ bool WriteAnalysisWebPages(const QString &folder, const TAnalTableOptions &o, co
         return false;
 
     const TKeepAnalysis keep;
+    const TFaceIndex faces;
     const QString head = TemplateFile(QStringLiteral("AnimHead.js"));
     const bool hasHead = Exists(head);
     for (const QString &name : classes) {
@@ -293,7 +293,7 @@ bool WriteAnalysisWebPages(const QString &folder, const TAnalTableOptions &o, co
             AddAppletLines(page, web);
         AddFooterLines(page);
         if (parts.Table)
-            AddAnalysisTable(page, name, o, parts);
+            AddAnalysisTable(page, name, o, parts, faces);
         if (ext == QLatin1String(".php"))
             page << QStringLiteral("<p><? require ") + Quoted(QStringLiteral("statistika.php")) + QStringLiteral(" ?>");
         page << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");

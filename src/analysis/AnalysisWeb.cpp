@@ -340,25 +340,6 @@ private:
     QHash<qint64, std::vector<TPunchEntry>> m_cards;
 };
 
-// The photographs' base names by competitor name, so that a list of
-// thousands of runners looks each name up once.
-class TFaceNames {
-public:
-    QString Of(const QString &name)
-    {
-        const auto it = m_names.constFind(name);
-        if (it != m_names.constEnd())
-            return *it;
-        const QString file = GetFaceFileName(name);
-        const QString base = file.isEmpty() ? QString() : QFileInfo(file).completeBaseName();
-        m_names.insert(name, base);
-        return base;
-    }
-
-private:
-    QHash<QString, QString> m_names;
-};
-
 // "c " lines of every leg of the course in CourseBuf; the finish's point
 // number of the first leg.
 int AddCourseLines(TWebLines &out)
@@ -381,12 +362,12 @@ int AddCourseLines(TWebLines &out)
     return finish;
 }
 
-QString RunnerLine(const TStagePunches &punches, TFaceNames &faces, int finish, int nameWidth)
+QString RunnerLine(const TStagePunches &punches, const TFaceIndex &faces, int finish, int nameWidth)
 {
     const int competitor = GetU16(RunBuf, RunField::CompetitorId);
     const QString name = GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed();
     const QString country = FlagFileName(GetText(ClubBuf, ClubField::Country, 3).trimmed());
-    const QString face = faces.Of(name);
+    const QString face = faces.BaseName(name);
     const QString result = RunResultText(RunBuf, ClassBuf, CurrentStage, false);
     const qsizetype blank = result.indexOf(QLatin1Char(' '));
     QString line = QStringLiteral("z ") + PadLeft(QString::number(competitor), 5) + QLatin1Char(' ')
@@ -430,7 +411,7 @@ bool WriteClassData(const QStringList &classes, const QString &folder, const TAn
     int counter = 0;
     BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes, &runs);
     const TStagePunches punches(CurrentStage);
-    TFaceNames faces;
+    const TFaceIndex faces;
     const int nameWidth = EventBuf[EventField::EventNameLength];
     const int step = classes.isEmpty() ? 0 : competitors / int(classes.size());
     for (const QString &className : classes) {

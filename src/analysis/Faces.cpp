@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace vesk {
 
 namespace {
@@ -36,6 +38,27 @@ QString ExistingPicture(const QString &name)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+// Every "file;key" line of the images folder's list, in order, until visit
+// returns false.
+void ForEachListLine(const std::function<bool(const QString &file, const QString &key)> &visit)
+{
+    QFile list(QDir(GetImagesFolder()).filePath(QStringLiteral("_list.txt")));
+    if (!list.open(QIODevice::ReadOnly))
+        return;
+    while (!list.atEnd()) {
+        QString line = FromCodePage(list.readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
+        if (semicolon < 1)
+            continue;
+        if (!visit(line.left(semicolon), line.mid(semicolon + 1).trimmed()))
+            return;
+    }
+}
+
+QString ListedPicture(const QString &file) { return SafePictureName(file) ? PicturePath(file) : QString(); }
+
 } // namespace
 
 QString GetFaceFileName(const QString &key)
@@ -45,22 +68,43 @@ QString GetFaceFileName(const QString &key)
     const QString own = ExistingPicture(key);
     if (!own.isEmpty())
         return own;
-    QFile list(QDir(GetImagesFolder()).filePath(QStringLiteral("_list.txt")));
-    if (!list.open(QIODevice::ReadOnly))
+    QString found;
+    ForEachListLine([&](const QString &file, const QString &listed) {
+        if (listed != key)
+            return true;
+        found = ListedPicture(file);
+        return false;
+    });
+    return found;
+}
+
+TFaceIndex::TFaceIndex()
+{
+    for (const QString &name : QDir(GetImagesFolder()).entryList({QStringLiteral("*.bmp")}, QDir::Files))
+        m_pictures.insert(name);
+    ForEachListLine([this](const QString &file, const QString &key) {
+        if (!m_listed.contains(key))
+            m_listed.insert(key, ListedPicture(file));
+        return true;
+    });
+}
+
+QString TFaceIndex::FileName(const QString &key) const
+{
+    // A key in a subfolder is looked up as it stands.
+    if (key.contains(QLatin1Char('/')) || key.contains(QLatin1Char('\\')))
+        return GetFaceFileName(key);
+    if (!SafePictureName(key))
         return QString();
-    while (!list.atEnd()) {
-        QString line = FromCodePage(list.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
-        if (semicolon < 1)
-            continue;
-        if (line.mid(semicolon + 1).trimmed() != key)
-            continue;
-        const QString file = line.left(semicolon);
-        return SafePictureName(file) ? PicturePath(file) : QString();
-    }
-    return QString();
+    if (m_pictures.contains(key + QStringLiteral(".bmp")))
+        return PicturePath(key);
+    return m_listed.value(key);
+}
+
+QString TFaceIndex::BaseName(const QString &key) const
+{
+    const QString file = FileName(key);
+    return file.isEmpty() ? QString() : QFileInfo(file).completeBaseName();
 }
 
 TFacePictures FacePictures(const QString &photoKey, const QString &label)

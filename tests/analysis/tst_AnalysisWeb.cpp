@@ -5,12 +5,14 @@
 #include "analysis/AnalysisPorts.h"
 #include "analysis/AnalysisWeb.h"
 #include "analysis/AnimScramble.h"
+#include "analysis/Faces.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/VeskConfig.h"
 #include "maps/MapLines.h"
 #include "platform/CodePage.h"
 
@@ -296,6 +298,29 @@ private slots:
         QVERIFY(WriteClassData({QStringLiteral("H21")}, m_out, TAnimOffset()));
         const QStringList lines = readLines(m_out + QStringLiteral("/class_H21.dat"));
         QVERIFY2(lines.value(1).contains(QStringLiteral(" _._ xxx ")), qPrintable(lines.value(1)));
+    }
+
+    // The photographs of a pass are looked up once per folder and list, and
+    // found as the single lookup finds them.
+    void faceIndexAgrees()
+    {
+        QDir().mkpath(GetImagesFolder() + QStringLiteral("/sub"));
+        for (const char *name : {"Anna.bmp", "sub/Eva.bmp", "Bert.txt"})
+            QFile(GetImagesFolder() + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+        QFile list(GetImagesFolder() + QStringLiteral("/_list.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("photos\\b;Bert\r\nother;Bert\r\n../evil;Cora\r\nnoline\r\nanna2;Anna\r\n");
+        list.close();
+        const TFaceIndex index;
+        for (const char *key : {"Anna", "Bert", "Cora", "Dan", "sub/Eva", "../Anna", ""})
+            QCOMPARE(index.FileName(QString::fromLatin1(key)), GetFaceFileName(QString::fromLatin1(key)));
+        QCOMPARE(index.BaseName(QStringLiteral("Bert")), QStringLiteral("b"));
+        QVERIFY(index.FileName(QStringLiteral("Anna")).endsWith(QStringLiteral("/Anna.bmp")));
+
+        const qint32 run = m_fx->Runner(QStringLiteral("Bert"), m_fx->h21, 30.00);
+        card(run, 701, {}, 10.40);
+        QVERIFY(WriteClassData({QStringLiteral("H21")}, m_out, TAnimOffset()));
+        QVERIFY(readLines(m_out + QStringLiteral("/class_H21.dat")).value(1).contains(QStringLiteral(" b ")));
     }
 
     // A folder that cannot take the file: an error box and false.
