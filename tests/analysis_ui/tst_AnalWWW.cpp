@@ -65,6 +65,7 @@ private slots:
             QVERIFY2(!off->isChecked(), qPrintable(off->objectName()));
         QVERIFY(w.chbHours->isHidden());
         QVERIFY(w.edEventId->text().isEmpty());
+        QCOMPARE(w.edEventSecCode->echoMode(), QLineEdit::Password);
         w.chbApplet->click();
         for (QCheckBox *player : {w.chbConnections, w.chbMovemap, w.chbLegend, w.chbOrienteering, w.chbOneRoute})
             QVERIFY(!player->isEnabled());

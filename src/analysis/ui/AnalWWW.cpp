@@ -49,6 +49,8 @@ TFAnalWWW::TFAnalWWW(QWidget *parent) : TKWMForm(parent)
                       DesignedText("Postup vítěze pro celou kategorii", "Winner's route for the whole class"), false);
     edEventId = Edit(GroupBox1, "edEventId");
     edEventSecCode = Edit(GroupBox1, "edEventSecCode");
+    // The code goes to the player's data only; the window does not show it.
+    edEventSecCode->setEchoMode(QLineEdit::Password);
     auto *animation = new QGridLayout(GroupBox1);
     int row = 0;
     for (QCheckBox *box : {chbApplet, chbConnections, chbMovemap, chbLegend, chbOrienteering, chbOneRoute})
