@@ -73,7 +73,7 @@ bool Average(const TClassAnalysis &a, int r, int w, double &value)
     return true;
 }
 
-bool ValidSlot(const TClassAnalysis &a, int r, int w)
+bool ValidSlot(const TClassAnalysis &, int r, int w)
 {
     return r >= 1 && r <= AnalMaxRunners && w >= 1 && w <= AnalMaxPositions;
 }
