@@ -12,6 +12,7 @@
 #include "maps/MapLines.h"
 #include "maps/MapsPorts.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <algorithm>
 #include <array>

@@ -82,6 +82,7 @@ TMapForm::TMapForm(QWidget *parent) : TBMPViewForm(parent, 1.0)
     InfoMode = 3;
     CaptionTarget = 0;
     createPopupMenus();
+    initMouseEditing();
 }
 
 TMapForm::~TMapForm()
@@ -312,6 +313,7 @@ void TMapForm::renderLayers()
     PaintLayersOn(painter);
     m_layerKey = layerKey();
     m_layersDirty = false;
+    ++LayerRenderCount;
 }
 
 void TMapForm::paintEvent(QPaintEvent *event)
@@ -343,7 +345,12 @@ void TMapForm::paintEvent(QPaintEvent *event)
 void TMapForm::drawOverlays(QPainter &painter)
 {
     drawCommentLeaders(painter);
-    DrawPrintWindow(true, QRect(), SelKind == 15);
+    // A print window being dragged shows where it goes.
+    if (SelKind == 15 && PrintWindowChanged)
+        DrawPrintWindow(false, PrintWindowPixels, true);
+    else
+        DrawPrintWindow(true, QRect(), SelKind == 15);
+    drawEditOverlay(painter);
     painter.save();
     invertPen(painter);
     if (CommentDragFrame.isValid())
@@ -374,8 +381,9 @@ void TMapForm::PaintLayers(QPainter &painter)
     drawCourses(painter);
     if (SelKind == 2 && SelNumber > 0)
         DrawMapObject(SelNumber, EventBuf[F::ShowAllControls] != 0, SelectedObjectColour(), false);
-    if (SelKind == 7 && SelRecord > 0)
-        DrawLineByRecNo(SelRecord, SelectedCourseColour());
+    drawSelectedPart();
+    if (SelKind == 7 && SelNumber > 0)
+        DrawLineByRecNo(SelNumber, SelectedCourseColour());
     if (GpsPointsDefined())
         drawGrid(painter);
 }
@@ -464,48 +472,6 @@ void TMapForm::drawGrid(QPainter &painter)
     for (const TGridLabel &label : grid.labels)
         painter.drawText(label.at, label.text);
     painter.restore();
-}
-
-void TMapForm::keyPressEvent(QKeyEvent *event)
-{
-    ShiftAlone = event->key() == Qt::Key_Shift && event->modifiers() == Qt::ShiftModifier;
-    TBMPViewForm::keyPressEvent(event);
-}
-
-void TMapForm::keyReleaseEvent(QKeyEvent *event)
-{
-    ShiftAlone = false;
-    TBMPViewForm::keyReleaseEvent(event);
-}
-
-void TMapForm::mouseMoveEvent(QMouseEvent *event)
-{
-    if (VeskConfig.ShowCoordinates && MapsPorts.SetCoordinatesText) {
-        const QPoint pos = event->position().toPoint();
-        MapsPorts.SetCoordinatesText(CoordinateText(ScreenToMapX(pos.x()), ScreenToMapY(pos.y()), GpsPointsDefined(),
-                                                         event->modifiers() & Qt::ShiftModifier));
-    }
-    TBMPViewForm::mouseMoveEvent(event);
-}
-
-void TMapForm::mousePressEvent(QMouseEvent *event)
-{
-    ObjectDragged = LegDragged = PrintWindowChanged = false;
-    const QPoint pos = event->position().toPoint();
-    // A comment placed by the main window's command, or the suggested
-    // location asked for by the comment form.
-    if (MapEditMode == 12 && event->button() == Qt::LeftButton && !ViewFrameActive()) {
-        if (MapObjectType == MapCommentObjectType) {
-            NewComment(cotPosition, pos.x(), pos.y());
-        } else if (LastCommentLabel && LastCommentLabel->ioComment()) {
-            LastCommentLabel->ioComment()->SuggestedLocation = {ScreenToMapX(pos.x()), ScreenToMapY(pos.y())};
-            UpdateLayers(viewport()->rect());
-        }
-        MapEditMode = 2;
-        SetMapCursor(0);
-        return;
-    }
-    TBMPViewForm::mousePressEvent(event);
 }
 
 // --- comments

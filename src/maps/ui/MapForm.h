@@ -171,6 +171,78 @@ public:
     // The "UTM properties" dialog for the point object; true after OK.
     bool EditControlUTM(int number);
 
+    // mouse editing
+    // What the mouse and the keys do by MapEditMode: placing, selecting,
+    // dragging, the one-shot modes, bent legs, the print window, line drawing
+    // and vertex editing. The feedback (stroke, rubber segments, markers,
+    // bent leg, print-window grips) is painted last, over the layers; a
+    // change of a record updates only the window pixels it touches.
+    bool LineDrawing = false;
+    bool StrokeMoved = false;
+    quint8 NewLineMode = 1;
+    QPoint PressPoint, ReleasePoint, LastMousePoint;
+    QPoint DragPoint;
+    bool RubberShown = false;
+    QPoint NeighbourBefore, NeighbourAfter;
+    // The leg being bent: its two ends and the mouse between them (window
+    // pixels).
+    QPoint LegEnd1, LegEnd2, LegBend;
+    // The map point of the press of modes 6 and 7.
+    QPointF PressMapPoint;
+    // How many times the layers under the feedback were drawn anew.
+    int LayerRenderCount = 0;
+    // The base view's handlers stay callable beside the map's own.
+    using TBMPViewForm::FormKeyDown;
+    using TBMPViewForm::FormMouseDown;
+    using TBMPViewForm::FormMouseMove;
+    using TBMPViewForm::FormMouseUp;
+    void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyUp();
+    void LineMouseDown(int x, int y);
+    void LineMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void LineMouseUp(Qt::MouseButton button, int x, int y);
+    // True when the press selected a line, a vertex or a segment, or opened
+    // the line menu.
+    bool LineClick(Qt::MouseButton button, int x, int y);
+    void DragVertex(int x, int y);
+    void DropVertex(int x, int y);
+    void DeleteLineOrVertex();
+    void Properties1Click();
+    void Changepart1Click();
+    // The window pixels of the selected line's vertices, with the marker
+    // margin.
+    QRect LineRect(qint32 lineRecord) const;
+
+private:
+    void initMouseEditing();
+    void drawEditOverlay(QPainter &painter);
+    void drawSelectedPart();
+    void updateOverlay(const QRect &rect);
+    void selectTool(const QString &name);
+    void placeObject(double mx, double my);
+    void setObjectField(double mx, double my);
+    void setNumberPosition(double mx, double my);
+    void selectPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    bool pressPrintWindow(QPoint pos);
+    bool pressSelectedCourse(Qt::MouseButton button, QPoint pos);
+    bool pressPointObject(Qt::MouseButton button, QPoint pos);
+    bool pressCourseLeg(QPoint pos);
+    void movePrintWindow(Qt::KeyboardModifiers modifiers, QPoint pos);
+    void releasePrintWindow();
+    void dropObject(double mx, double my);
+    void dropLeg(double mx, double my);
+    void finishStroke();
+    // The calls into the popup menus and their commands.
+    enum TMenuCall { mcMenu1, mcMenu2, mcMenu3, mcRoute, mcRemove, mcRemoveFromCourse, mcLegRoute, mcUtm };
+    void menuCall(TMenuCall call, QPoint pos = QPoint(), int arg = 0);
+    QPoint m_rubberEnd; // the straight segment being dragged, (0, 0) none
+    QRect m_legRect;    // the window pixels the bent leg covers
+    QRect m_strokeRect;
+    int m_lastLegHit = -1;
+
 protected:
     void ZoomChanged() override;
     bool NeedsFullRepaint() const override;
@@ -179,6 +251,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
