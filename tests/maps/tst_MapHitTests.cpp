@@ -1,3 +1,4 @@
+#include "LineFixture.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -13,23 +14,6 @@
 using namespace vesk;
 using namespace vesk::test;
 namespace L = LineField;
-
-namespace {
-
-qint32 storedLine(std::initializer_list<QPointF> points, int areaType = 3)
-{
-    TLinie line;
-    SetU16(line.Data.data(), L::AreaType, quint16(areaType));
-    line.StoreToBuffer();
-    AppendRecord(rkLine);
-    for (const QPointF &p : points)
-        line.InsertPoint(line.PointCount() + 1, true, p.x(), p.y());
-    line.ComputeLength();
-    line.Save();
-    return line.RecordNo();
-}
-
-} // namespace
 
 class TestMapHitTests : public QObject {
     Q_OBJECT
@@ -169,15 +153,15 @@ private slots:
     // other stages and runners' routes not drawn are not there to hit.
     void linesAndAreas()
     {
-        const qint32 line = storedLine({{80, 80}, {120, 80}});
-        const qint32 area = storedLine({{90, 110}, {130, 110}, {130, 150}, {90, 150}}, 1);
-        const qint32 route = storedLine({{80, 60}, {120, 60}});
+        const qint32 line = StoredLine({{80, 80}, {120, 80}});
+        const qint32 area = StoredLine({{90, 110}, {130, 110}, {130, 150}, {90, 150}}, 1);
+        const qint32 route = StoredLine({{80, 60}, {120, 60}});
         LoadRecordInPlace(rkLine, route);
         SetU16(LineBuf, L::RunnerId, 7);
         SetU16(LineBuf, L::DrawLine, 0);
         WriteRecordInPlace(rkLine);
         CurrentStage = 2;
-        storedLine({{80, 70}, {120, 70}});
+        StoredLine({{80, 70}, {120, 70}});
         CurrentStage = 1;
 
         QCOMPARE(HitLineOrArea(view, at(100, 80) + QPoint(0, 3), 5), line);

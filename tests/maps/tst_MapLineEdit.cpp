@@ -1,3 +1,4 @@
+#include "LineFixture.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -17,28 +18,6 @@ namespace C = CourseField;
 namespace L = LineField;
 
 namespace {
-
-qint32 storedLine(const QList<QPointF> &points)
-{
-    TLinie line;
-    line.StoreToBuffer();
-    AppendRecord(rkLine);
-    for (const QPointF &p : points)
-        line.InsertPoint(line.PointCount() + 1, true, p.x(), p.y());
-    return line.RecordNo();
-}
-
-QList<QPointF> vertices(qint32 record)
-{
-    QList<QPointF> out;
-    if (const auto line = LoadLine(record))
-        for (int n = 1; n <= line->PointCount(); ++n) {
-            double x = 0, y = 0;
-            line->GetPoint(n, x, y);
-            out << QPointF(x, y);
-        }
-    return out;
-}
 
 // A stroke as the window collects it: the first point fixed, the others
 // freehand.
@@ -159,7 +138,7 @@ private slots:
         QFETCH(int, dash);
         QFETCH(int, gap);
         QFETCH(int, routeChoice);
-        storedLine({{1, 1}, {2, 2}});
+        StoredLine({{1, 1}, {2, 2}});
         // The picker's kind: a dashed area.
         ResetNewLineTemplate();
         SetU16(NewLineTemplate.data(), L::LineType, 1);
@@ -175,7 +154,7 @@ private slots:
         QCOMPARE(int(GetI16(LineBuf, L::PointCount)), 3);
         // 70 mm at 1:10000.
         QCOMPARE(GetReal(LineBuf, L::Length), 0.7);
-        QCOMPARE(vertices(r), (QList<QPointF>{{10, 10}, {50, 10}, {50, 40}}));
+        QCOMPARE(LineVertices(r), (QList<QPointF>{{10, 10}, {50, 10}, {50, 40}}));
     }
 
     // Vertices 4..6 of ten give way to four drawn points near 3 and 7, also
@@ -192,26 +171,26 @@ private slots:
         QList<QPointF> ten;
         for (int i = 1; i <= 10; ++i)
             ten << QPointF(10 * i, 0);
-        const qint32 r = storedLine(ten);
+        const qint32 r = StoredLine(ten);
         std::vector<QPointF> drawn = {{31, 1}, {40, 10}, {60, 10}, {69, 1}};
         if (backwards)
             std::reverse(drawn.begin(), drawn.end());
         QVERIFY(ReplaceLinePart(r, drawn));
         const QList<QPointF> expected = {{10, 0}, {20, 0}, {30, 0}, {31, 1}, {40, 10}, {60, 10},
                                          {69, 1}, {70, 0}, {80, 0}, {90, 0}, {100, 0}};
-        QCOMPARE(vertices(r), expected);
+        QCOMPARE(LineVertices(r), expected);
         // The vertex records follow: read back from the file.
         RebuildLinePointKeys();
-        QCOMPARE(vertices(r), expected);
+        QCOMPARE(LineVertices(r), expected);
     }
 
     void vertexEdits()
     {
-        const qint32 r = storedLine({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}});
+        const qint32 r = StoredLine({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}});
         QVERIFY(InsertLineVertex(r, 5, {35, 5}));
         QVERIFY(MoveLineVertex(r, 1, {0, 3}));
         QVERIFY(DeleteLineVertex(r, 2));
-        QCOMPARE(vertices(r), (QList<QPointF>{{0, 3}, {20, 0}, {30, 0}, {35, 5}, {40, 0}}));
+        QCOMPARE(LineVertices(r), (QList<QPointF>{{0, 3}, {20, 0}, {30, 0}, {35, 5}, {40, 0}}));
         QVERIFY(!DeleteLineVertex(r, 9));
         QVERIFY(!MoveLineVertex(r + 5, 1, {0, 0}));
     }
@@ -224,8 +203,8 @@ private slots:
         ev->AddPoint(1, 0, 0);
         ev->AddPoint(31, 100, 0);
         ev->AddPoint(21, 100, 100);
-        const qint32 other = storedLine({{0, 50}, {10, 50}});
-        const qint32 gone = storedLine({{0, 0}, {50, 50}, {100, 0}});
+        const qint32 other = StoredLine({{0, 50}, {10, 50}});
+        const qint32 gone = StoredLine({{0, 0}, {50, 50}, {100, 0}});
         // Its vertices lie between the other line's records.
         QVERIFY(InsertLineVertex(other, 3, {20, 50}));
         const qint32 courseA = TCourseBuilder("A").Codes({1, 31, 21}).Line(0, 1, gone).Length(9.9).Append();
@@ -241,7 +220,7 @@ private slots:
         QCOMPARE(FindLinePointRecord(PointKey(gone, 1)), -1);
         RebuildLinePointKeys();
         QCOMPARE(FindLinePointRecord(PointKey(gone, 1)), -1);
-        QCOMPARE(vertices(other), (QList<QPointF>{{0, 50}, {10, 50}, {20, 50}}));
+        QCOMPARE(LineVertices(other), (QList<QPointF>{{0, 50}, {10, 50}, {20, 50}}));
 
         QVERIFY(LoadRecord(rkCourse, courseA));
         QCOMPARE(int(GetU16(CourseBuf, C::LegLine(0, 1))), 0);
