@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -135,7 +136,7 @@ int main(int argc, char **argv)
 
     bench::TTimings t;
     int linesHit = 0, keptPoints = 0, layerRenders = 0, shownLegMoves = 0;
-    double slowestMove = 0;
+    std::vector<double> moveMs;
     QImage overlay(Width, Height, QImage::Format_RGB32);
     for (int r = 0; r < repeats; ++r) {
         MapEditMode = 2;
@@ -195,7 +196,7 @@ int main(int argc, char **argv)
             QApplication::processEvents();
             const qint64 ns = timer.nsecsElapsed();
             total += ns;
-            slowestMove = std::max(slowestMove, ns / 1e6);
+            moveMs.push_back(ns / 1e6);
         }
         shownLegMoves += map.LegDragged;
         layerRenders += map.LayerRenderCount - renders;
@@ -219,10 +220,13 @@ int main(int argc, char **argv)
                 numbers.size(), Courses, CourseControls, Lines, Vertices, Width, Height, repeats);
     std::printf("lines loaded by the reference: %d; stroke of %d points kept %d vertices\n", linesHit / repeats,
                 StrokePoints, keptPoints);
-    std::printf("bent-leg moves: layers drawn again %d times (no course painted: %s), slowest move %.3f ms (goal 2 ms: %s), "
-                "leg shown in %d of %d rounds\n",
-                layerRenders, layerRenders == 0 ? "yes" : "NO", slowestMove, slowestMove <= 2 ? "met" : "MISSED",
-                shownLegMoves, repeats);
+    std::sort(moveMs.begin(), moveMs.end());
+    const auto over = std::count_if(moveMs.begin(), moveMs.end(), [](double ms) { return ms > 2; });
+    std::printf("bent-leg moves: layers drawn again %d times (no course painted: %s), leg shown in %d of %d rounds\n",
+                layerRenders, layerRenders == 0 ? "yes" : "NO", shownLegMoves, repeats);
+    std::printf("  each move: median %.3f ms, 99th percentile %.3f ms, slowest %.3f ms; %lld of %zu over 2 ms (goal: "
+                "each within 2 ms)\n",
+                moveMs[moveMs.size() / 2], moveMs[moveMs.size() * 99 / 100], moveMs.back(), qint64(over), moveMs.size());
     t.Print("press on empty map");
     t.Print("LoadLine of the 300 lines");
     t.Print("freehand stroke of 2000 points");

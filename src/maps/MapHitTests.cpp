@@ -88,32 +88,46 @@ double PointObjectRadius(int number)
     return 3.0;
 }
 
-TObjectHit HitPointObject(double mx, double my, int selectedNumber)
+TObjectPlaces::TObjectPlaces()
 {
-    struct TRow {
-        int number;
-        qint32 record;
-        double x, y;
-    };
-    std::vector<TRow> rows;
     const qint32 last = LastRecordNo(rkControl);
     for (qint32 r = 1; r <= last; ++r) {
         if (!LoadRecordInPlace(rkControl, r) || IsRecordDeleted(rkControl)
             || GetU16(ControlBuf, ControlField::Stage) != CurrentStage)
             continue;
-        rows.push_back({GetU16(ControlBuf, ControlField::Number), r, GetReal(ControlBuf, ControlField::X),
-                        GetReal(ControlBuf, ControlField::Y)});
+        m_places.push_back({GetU16(ControlBuf, ControlField::Number), r, GetReal(ControlBuf, ControlField::X),
+                            GetReal(ControlBuf, ControlField::Y)});
     }
-    // The index order of the stage: by number.
-    std::sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) { return a.number < b.number; });
+    std::sort(m_places.begin(), m_places.end(), [](const TPlace &a, const TPlace &b) { return a.number < b.number; });
+}
+
+bool TObjectPlaces::Find(int number, double &x, double &y) const
+{
+    const auto it = std::lower_bound(m_places.begin(), m_places.end(), number,
+                                     [](const TPlace &p, int n) { return p.number < n; });
+    if (it == m_places.end() || it->number != number)
+        return false;
+    x = it->x;
+    y = it->y;
+    return true;
+}
+
+TObjectHit HitPointObject(double mx, double my, int selectedNumber)
+{
+    return HitPointObject(TObjectPlaces(), mx, my, selectedNumber);
+}
+
+TObjectHit HitPointObject(const TObjectPlaces &places, double mx, double my, int selectedNumber)
+{
+    const std::vector<TObjectPlaces::TPlace> &rows = places.Places();
     size_t start = 0;
     if (selectedNumber > 0) {
-        const auto it = std::find_if(rows.begin(), rows.end(), [&](const TRow &r) { return r.number == selectedNumber; });
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.number == selectedNumber; });
         if (it != rows.end())
             start = size_t(it - rows.begin()) + 1;
     }
     for (size_t i = 0; i < rows.size(); ++i) {
-        const TRow &row = rows[(start + i) % rows.size()];
+        const auto &row = rows[(start + i) % rows.size()];
         if (std::hypot(row.x - mx, row.y - my) < PointObjectRadius(row.number))
             return {row.number, row.record};
     }
@@ -153,8 +167,12 @@ bool HitCourseControl(const quint8 *course, double mx, double my, int selPositio
     return false;
 }
 
-bool HitLeg(const quint8 *course, int b, const TBmpViewCore &view, QPoint at, int d, TLegHit &hit)
+bool HitLeg(const quint8 *course, int b, const TBmpViewCore &view, QPoint at, int d, TLegHit &hit,
+            const TObjectPlaces *places)
 {
+    auto placeOf = [places](int number, double &x, double &y) {
+        return places ? places->Find(number, x, y) : objectAt(number, x, y);
+    };
     const int last = positions(course);
     for (int p = 0; p <= last; ++p) {
         const int from = CourseObjectAt(course, p, b);
@@ -162,7 +180,7 @@ bool HitLeg(const quint8 *course, int b, const TBmpViewCore &view, QPoint at, in
             continue;
         const int to = NextBranchControl(course, p, last, b);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        if (to <= 0 || !objectAt(from, x1, y1) || !objectAt(to, x2, y2))
+        if (to <= 0 || !placeOf(from, x1, y1) || !placeOf(to, x2, y2))
             continue;
         const QPoint a(view.MapToWindowX(x1), view.MapToWindowY(y1));
         const QPoint e(view.MapToWindowX(x2), view.MapToWindowY(y2));

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QtGlobal>
 
+#include <vector>
+
 namespace vesk {
 
 class TBmpViewCore;
@@ -24,6 +26,23 @@ struct TObjectHit {
     int number = 0;    // 0 none
     qint32 record = 0; // record number of the point object
 };
+// The point objects of CurrentStage with their places, read once for the
+// tests of one press; in index order (by number).
+class TObjectPlaces {
+public:
+    TObjectPlaces();
+    struct TPlace {
+        int number;
+        qint32 record;
+        double x, y;
+    };
+    const std::vector<TPlace> &Places() const { return m_places; }
+    // False when the stage has no object of that number.
+    bool Find(int number, double &x, double &y) const;
+
+private:
+    std::vector<TPlace> m_places;
+};
 // The hit radius of an object in mm (half the single-control circle for
 // controls, half the course circle for starts and finishes, 1 mm auxiliary
 // points, 3 mm the rest).
@@ -31,6 +50,7 @@ double PointObjectRadius(int number);
 // Tried once each in index order, starting after selectedNumber (0 from the
 // first), so that repeated presses on a cluster take its objects in turn.
 TObjectHit HitPointObject(double mx, double my, int selectedNumber);
+TObjectHit HitPointObject(const TObjectPlaces &places, double mx, double my, int selectedNumber);
 
 // --- the selected course (a course record in memory)
 struct TCourseControlHit {
@@ -49,8 +69,10 @@ struct TLegHit {
     int fromNumber = 0, toNumber = 0;
     QPoint from, to; // window points of its ends
 };
-// The first leg of branch b under the press.
-bool HitLeg(const quint8 *course, int b, const TBmpViewCore &view, QPoint at, int d, TLegHit &hit);
+// The first leg of branch b under the press; the places of its ends from
+// places when given.
+bool HitLeg(const quint8 *course, int b, const TBmpViewCore &view, QPoint at, int d, TLegHit &hit,
+            const TObjectPlaces *places = nullptr);
 // The object at position p of branch b (branch 1 at a common position).
 int CourseObjectAt(const quint8 *course, int p, int b);
 

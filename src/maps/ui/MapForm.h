@@ -21,6 +21,7 @@ namespace vesk {
 
 class TComment;
 class TCommentViewControl;
+class TObjectPlaces;
 
 class TMapForm : public TBMPViewForm, public TMapWindow, public TMapSelection {
     Q_OBJECT
@@ -212,8 +213,9 @@ public:
     void DeleteLineOrVertex();
     void Properties1Click();
     void Changepart1Click();
-    // The window pixels of the selected line's vertices, with the marker
-    // margin.
+    // The vertex markers of a line, inverted over what the painter holds.
+    void DrawVertexMarkers(QPainter &painter, qint32 lineRecord);
+    // The window pixels of the line's vertices, with the marker margin.
     QRect LineRect(qint32 lineRecord) const;
 
 private:
@@ -228,8 +230,8 @@ private:
     void selectPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     bool pressPrintWindow(QPoint pos);
     bool pressSelectedCourse(Qt::MouseButton button, QPoint pos);
-    bool pressPointObject(Qt::MouseButton button, QPoint pos);
-    bool pressCourseLeg(QPoint pos);
+    bool pressPointObject(const TObjectPlaces &places, Qt::MouseButton button, QPoint pos);
+    bool pressCourseLeg(const TObjectPlaces &places, QPoint pos);
     void movePrintWindow(Qt::KeyboardModifiers modifiers, QPoint pos);
     void releasePrintWindow();
     void dropObject(double mx, double my);

@@ -208,17 +208,7 @@ void TMapForm::drawEditOverlay(QPainter &painter)
             painter.drawLine(PressPoint, m_rubberEnd);
     }
     if (SelKind == 7 && SelNumber > 0) {
-        if (const auto line = LoadLine(SelNumber)) {
-            for (int i = 1; i <= line->PointCount(); ++i) {
-                double x = 0, y = 0;
-                line->GetPoint(i, x, y);
-                const QPoint p(MapToWindowX(x), MapToWindowY(y));
-                if (SelPart == 2 && i == SelIndex && !RubberShown)
-                    selectedMarker(painter, p);
-                else
-                    plainMarker(painter, p);
-            }
-        }
+        DrawVertexMarkers(painter, SelNumber);
         if (RubberShown) {
             if (SelPart == 2)
                 selectedMarker(painter, DragPoint);
@@ -233,6 +223,24 @@ void TMapForm::drawEditOverlay(QPainter &painter)
         painter.drawLine(LegBend, LegEnd2);
     }
     painter.restore();
+}
+
+// A marker at every vertex; the selected vertex's marker shows it selected
+// while it is not being dragged.
+void TMapForm::DrawVertexMarkers(QPainter &painter, qint32 lineRecord)
+{
+    const auto line = LoadLine(lineRecord);
+    if (!line)
+        return;
+    for (int i = 1; i <= line->PointCount(); ++i) {
+        double x = 0, y = 0;
+        line->GetPoint(i, x, y);
+        const QPoint p(MapToWindowX(x), MapToWindowY(y));
+        if (SelKind == 7 && SelNumber == lineRecord && SelPart == 2 && i == SelIndex && !RubberShown)
+            selectedMarker(painter, p);
+        else
+            plainMarker(painter, p);
+    }
 }
 
 // The selected control, leg or fork section of the selected course.
@@ -413,13 +421,15 @@ void TMapForm::selectPress(Qt::MouseButton button, Qt::KeyboardModifiers modifie
         return;
     if (MapEditMode == 2 && SelKind == 3 && pressSelectedCourse(button, pos))
         return;
-    if (EventBuf[F::ShowAllControls] != 0 && SelKind != 7 && pressPointObject(button, pos))
+    // The stage's objects are read once for the tests of this press.
+    const TObjectPlaces places;
+    if (EventBuf[F::ShowAllControls] != 0 && SelKind != 7 && pressPointObject(places, button, pos))
         return;
     if (MapEditMode == 9)
         return;
     if (SelKind != 7) {
         BranchCycle = 1;
-        if (pressCourseLeg(pos)) {
+        if (pressCourseLeg(places, pos)) {
             if (button == Qt::RightButton)
                 menuCall(mcMenu3, pos);
             return;
@@ -511,10 +521,10 @@ bool TMapForm::pressSelectedCourse(Qt::MouseButton button, QPoint pos)
     return false;
 }
 
-bool TMapForm::pressPointObject(Qt::MouseButton button, QPoint pos)
+bool TMapForm::pressPointObject(const TObjectPlaces &places, Qt::MouseButton button, QPoint pos)
 {
     const double mx = ScreenToMapX(pos.x()), my = ScreenToMapY(pos.y());
-    const TObjectHit hit = HitPointObject(mx, my, SelKind == 2 ? SelNumber : 0);
+    const TObjectHit hit = HitPointObject(places, mx, my, SelKind == 2 ? SelNumber : 0);
     if (hit.number == 0 || (MapEditMode == 9 && !IsControlCode(hit.number)))
         return false;
     const QRect before = SelKind == 2 ? ObjectRect(SelNumber) : QRect();
@@ -537,7 +547,7 @@ bool TMapForm::pressPointObject(Qt::MouseButton button, QPoint pos)
 }
 
 // A leg of a shown course of the stage, in the order of the course index.
-bool TMapForm::pressCourseLeg(QPoint pos)
+bool TMapForm::pressCourseLeg(const TObjectPlaces &places, QPoint pos)
 {
     std::vector<qint32> shown;
     const qint32 count = RecordCount(rkCourse);
@@ -554,7 +564,7 @@ bool TMapForm::pressCourseLeg(QPoint pos)
         const quint8 *c = course.data();
         for (int b = 1; b <= courseBranches(c); ++b) {
             TLegHit leg;
-            if (!HitLeg(c, b, *this, pos, clickDistance(), leg))
+            if (!HitLeg(c, b, *this, pos, clickDistance(), leg, &places))
                 continue;
             ShowCourseInfo(c);
             if (ToolMap)
