@@ -255,6 +255,40 @@ private slots:
         QCOMPARE(int(MapEditMode), 2);
     }
 
+    // "Move controls": every point object and line vertex of the stage by the drag.
+    void moveEverything()
+    {
+        point(45, 100, 100);
+        const qint32 other = ev->AddPoint(46, 50, 50, 2);
+        const qint32 line = StoredLine({snap(80, 90), snap(90, 90)});
+        MapEditMode = 7;
+        const QPoint from = at(100, 100), to = at(110, 95);
+        drag(from, to);
+        const QPointF by(map->ScreenToMapX(to.x()) - map->ScreenToMapX(from.x()),
+                         map->ScreenToMapY(to.y()) - map->ScreenToMapY(from.y()));
+        QCOMPARE(QPointF(controlField(45, K::X, true), controlField(45, K::Y, true)), snap(100, 100) + by);
+        QCOMPARE(LineVertices(line).value(1), snap(90, 90) + by);
+        LoadRecordInPlace(rkControl, other);
+        QCOMPARE(GetReal(ControlBuf, K::X), 50.0);
+        QCOMPARE(int(MapEditMode), 2);
+    }
+
+    // "Marked route": the next press on a line gives the saved leg that route.
+    void markedRoutePick()
+    {
+        point(1, 60, 100);
+        point(45, 100, 100);
+        point(21, 140, 100);
+        const qint32 course = TCourseBuilder("A").Codes({1, 45, 21}).Append();
+        const qint32 line = StoredLine({snap(60, 110), snap(100, 110)});
+        map->SavedSelection = {3, course, 13, 0, 0, 1, course};
+        MapEditMode = 11;
+        click(at(80, 110));
+        LoadRecordInPlace(rkCourse, course);
+        QCOMPARE(int(GetU16(CourseBuf, C::LegLine(0, 1))), int(line));
+        QCOMPARE(int(MapEditMode), 2);
+    }
+
     // The number labels of positions 62..70 share their words with the
     // hard-leg sets of a relay's fork sections.
     void numberPosition()
