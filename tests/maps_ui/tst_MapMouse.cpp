@@ -5,6 +5,7 @@
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
+#include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "maps/MapComments.h"
 #include "maps/MapLines.h"
@@ -12,6 +13,7 @@
 #include "maps/ui/ToolMap.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -137,6 +139,44 @@ private slots:
         QCOMPARE(picked, (QList<int>{45, 46, 45}));
     }
 
+    // A right press opens the menu of what it selected, after reading what
+    // the menu shows.
+    void rightPressOpensMenus()
+    {
+        point(1, 60, 100);
+        point(45, 100, 100);
+        point(651, 100, 80);
+        point(21, 140, 100);
+        const qint32 course = TCourseBuilder("A").Codes({1, 45, 21}).Group(1, 1).Append();
+        ev->Edit(rkCourse, course, [](quint8 *c) { c[C::ShownInList] = 1; });
+        auto opened = [](QMenu *menu) {
+            const bool shown = menu->isVisible();
+            menu->hide();
+            return shown;
+        };
+        MapObjectType = 1;
+        click(at(100, 80), Qt::RightButton);
+        QCOMPARE(map->SelNumber, 651);
+        QCOMPARE(int(MapObjectType), int(potCrossing));
+        QVERIFY(opened(map->PopupMenu1));
+        click(at(120, 100), Qt::RightButton);
+        QCOMPARE(map->SelKind, 3);
+        QCOMPARE(map->SelPart, 13);
+        QVERIFY(opened(map->PopupMenu3));
+        click(at(100, 100), Qt::RightButton);
+        QCOMPARE(map->SelPart, 2);
+        QCOMPARE(map->SelPosition, 1);
+        QVERIFY(map->PopupFlags.Group);
+        QVERIFY(opened(map->PopupMenu2));
+        const qint32 line = StoredLine({snap(60, 120), snap(140, 120)});
+        map->Deselect();
+        click(at(100, 120));
+        QCOMPARE(map->SelNumber, line);
+        QVERIFY(!map->pmRoute->isVisible());
+        click(at(100, 120), Qt::RightButton);
+        QVERIFY(opened(map->pmRoute));
+    }
+
     void rightClickLeavesAndReturnsToPlacing()
     {
         TToolMap bar(nullptr, true);
@@ -181,6 +221,14 @@ private slots:
         const QPointF now(controlField(45, K::X, true), controlField(45, K::Y, true));
         QCOMPARE(now, locked ? snap(100, 100) : to);
         QCOMPARE(c.Anchor.x != 0, !locked);
+        // Delete removes the selected object through "Remove"; a locked stage
+        // keeps it with the message.
+        ev->Answers.push_back(mrNo);
+        ev->Messages.clear();
+        QTest::keyClick(map.get(), Qt::Key_Delete);
+        QVERIFY(LoadControl(1, 45));
+        QCOMPARE(ev->Messages.size(), 1);
+        QCOMPARE(ev->Messages[0].contains(QStringLiteral("Controls are locked")), locked);
     }
 
     void positionComment()

@@ -237,9 +237,6 @@ private:
     void dropObject(double mx, double my);
     void dropLeg(double mx, double my);
     void finishStroke();
-    // The calls into the popup menus and their commands.
-    enum TMenuCall { mcMenu1, mcMenu2, mcMenu3, mcRoute, mcRemove, mcRemoveFromCourse, mcLegRoute, mcUtm };
-    void menuCall(TMenuCall call, QPoint pos = QPoint(), int arg = 0);
     QPoint m_rubberEnd; // the straight segment being dragged, (0, 0) none
     QRect m_legRect;    // the window pixels the bent leg covers
     QRect m_strokeRect;

@@ -134,14 +134,6 @@ void TMapForm::initMouseEditing()
         connect(Changepart1, &QAction::triggered, this, [this] { Changepart1Click(); });
 }
 
-void TMapForm::menuCall(TMenuCall call, QPoint pos, int arg)
-{
-    // Filled in by the popup menus and their commands.
-    Q_UNUSED(call);
-    Q_UNUSED(pos);
-    Q_UNUSED(arg);
-}
-
 // --- Qt events
 
 void TMapForm::mousePressEvent(QMouseEvent *event)
@@ -330,7 +322,7 @@ void TMapForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modif
         if (LineClick(button, pos.x(), pos.y()) && SelKind == 7) {
             const qint32 line = SelNumber;
             Deselect(0);
-            menuCall(mcLegRoute, pos, line);
+            SetLegRoute(line);
         }
         MapEditMode = 2;
         SetMapCursor(0);
@@ -431,7 +423,7 @@ void TMapForm::selectPress(Qt::MouseButton button, Qt::KeyboardModifiers modifie
         BranchCycle = 1;
         if (pressCourseLeg(places, pos)) {
             if (button == Qt::RightButton)
-                menuCall(mcMenu3, pos);
+                OpenPopupMenu(PopupMenu3, pos);
             return;
         }
     }
@@ -486,8 +478,8 @@ bool TMapForm::pressSelectedCourse(Qt::MouseButton button, QPoint pos)
         LoadCourseById(wholeRelay ? 1 : 0, true, record, 0, wholeRelay ? 0 : 1, 0, control.branch, false);
         UpdateLayers(ObjectRect(control.number).adjusted(-6, -6, 6, 6));
         if (button == Qt::RightButton) {
-            if (readCourse(record, course))
-                menuCall(mcMenu2, pos, control.position);
+            ReadPopupFlags(c, control.position);
+            OpenPopupMenu(PopupMenu2, pos);
         }
         return true;
     }
@@ -515,7 +507,7 @@ bool TMapForm::pressSelectedCourse(Qt::MouseButton button, QPoint pos)
         }
         UpdateLayers(CourseRect(record).adjusted(-4, -4, 4, 4));
         if (button == Qt::RightButton)
-            menuCall(mcMenu3, pos);
+            OpenPopupMenu(PopupMenu3, pos);
         return true;
     }
     return false;
@@ -533,7 +525,7 @@ bool TMapForm::pressPointObject(const TObjectPlaces &places, Qt::MouseButton but
     UpdateLayers((before | ObjectRect(hit.number)).adjusted(-4, -4, 4, 4));
     if (button == Qt::RightButton) {
         MapObjectType = quint8(ObjectTypeOfNumber(hit.number));
-        menuCall(mcMenu1, pos);
+        OpenPopupMenu(PopupMenu1, pos);
     } else if (MapEditMode == 2) {
         SetMapCursor(crMoveCont);
     } else if (MapEditMode == 9 && LoadControl(CurrentStage, hit.number)) {
@@ -738,7 +730,7 @@ void TMapForm::dropObject(double mx, double my)
     SetReal(ControlBuf, ControlField::Y, my);
     PropagateControlToStages();
     if (ObjectTypeOfNumber(number) == potGps) {
-        menuCall(mcUtm, QPoint(), number);
+        EditControlUTM(number);
         CalibrateFromGpsPoints();
         UpdateLayers(viewport()->rect());
     } else {
@@ -804,11 +796,11 @@ void TMapForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     ShiftAlone = key == Qt::Key_Shift && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
     if (key != Qt::Key_Delete)
         return;
+    // The commands refuse a locked stage or course with their messages.
     if (SelKind == 2) {
-        menuCall(mcRemove);
+        Remove1Click();
     } else if (SelKind == 3 && SelPart == 2) {
-        if (!(ToolMap && ToolMap->IsCourseLocked(true)))
-            menuCall(mcRemoveFromCourse);
+        Removecontrolfromcourse1Click();
     } else if (SelKind == 7) {
         DeleteLineOrVertex();
     }
@@ -916,7 +908,7 @@ bool TMapForm::LineClick(Qt::MouseButton button, int x, int y)
     if (SelKind == 7) {
         if (const auto line = LoadLine(SelNumber)) {
             if (button == Qt::RightButton) {
-                menuCall(mcRoute, at);
+                OpenPopupMenu(pmRoute, at);
                 return true;
             }
             const double tolerance = clickDistance() / Zoom() * MmPerPixel();
