@@ -455,6 +455,35 @@ private slots:
         QCOMPARE(onSecond.CoursePart, 3);
     }
 
+    // In a relay stage a second press on the same leg of a fork that leaves a
+    // branch free takes the whole fork section; elsewhere it stays the leg.
+    void forkLegOnSecondPress_data()
+    {
+        QTest::addColumn<bool>("relayStage");
+        QTest::addColumn<int>("part");
+        QTest::newRow("relay stage") << true << 14;
+        QTest::newRow("single stage") << false << 13;
+    }
+    void forkLegOnSecondPress()
+    {
+        QFETCH(bool, relayStage);
+        QFETCH(int, part);
+        EventBuf[F::StageRelay(1)] = relayStage ? 1 : 0;
+        point(1, 60, 100);
+        point(45, 100, 110);
+        point(46, 100, 90);
+        point(21, 140, 100);
+        const qint32 course = TCourseBuilder("R", 2).Start(1).Fork({{45}, {46}, {}}).Finish(21).Append();
+        ev->Edit(rkCourse, course, [](quint8 *c) { c[C::ShownInList] = 1; });
+        click(at(80, 105));
+        QCOMPARE(map->SelKind, 3);
+        QCOMPARE(map->SelPart, 13);
+        QCOMPARE(map->SelBranch, 1);
+        click(at(80, 105));
+        QCOMPARE(map->SelPart, part);
+        QCOMPARE(map->SelBranch, 1);
+    }
+
     // A bent leg paints no course while it moves: only its own pixels.
     void bentLegPaintsOnlyItself()
     {
