@@ -17,6 +17,7 @@
 #include "datastore/offsets/RunOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "maps/LineDrawing.h"

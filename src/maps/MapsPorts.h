@@ -90,8 +90,12 @@ struct TMapsPorts {
     // Filled by the shell (InstallShellPorts).
     std::function<void(int number)> ShowDescriptionEditor;
     // The runners' routes picker of the split-time analysis.
-    // Filled by nothing in the program yet; empty: the runners' routes picker of the analysis is not built yet.
+    // Filled by the analysis windows (InstallAnalysisPorts).
     std::function<void()> ShowSelectRoutes;
+    // The trails of the running animation, drawn over the map at every full
+    // repaint of the map window; empty draws none.
+    // Filled by the analysis windows (InstallAnalysisPorts).
+    std::function<void(QPainter &painter)> DrawAnimationTrails;
 };
 
 extern TMapsPorts MapsPorts;

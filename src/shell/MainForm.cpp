@@ -461,6 +461,9 @@ void TMainForm::applyMenuRules()
     setEnabled("Chart1", UseDbTables && bool(ShellPorts.ShowAnalysisChart));
     setEnabled("CompareLegs1", UseDbTables && bool(ShellPorts.ShowCompareLegs));
     setEnabled("ExportforWWW1", UseDbTables);
+    setEnabled("Animation1", UseDbTables);
+    setEnabled("Legsplittimes1", UseDbTables);
+    setEnabled("Preparerunnersway1", MapForm != nullptr);
 
     // The map window's own commands need it; the entire map needs a template.
     for (const char *name : {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1",

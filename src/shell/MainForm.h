@@ -309,6 +309,11 @@ public slots:
     void Table1Click();
     void Chart1Click();
     void CompareLegs1Click();
+    // The animation, the leg split-times window and the runners' routes.
+    void Animation1Click();
+    void Legsplittimes1Click();
+    void SelectRoutes1Click();
+    void Preparerunnersway1Click();
     void Plotterdriver1Click();
     void Prn2BMP1Click();
     // The web export of the split-time analysis.

@@ -86,6 +86,7 @@
 #include "entries/ui/InstallEntriesPorts.h"
 #include "epunch/ui/InstallEpunchPorts.h"
 #include "maps/ui/InstallMapsPorts.h"
+#include "analysis/ui/InstallAnalysisPorts.h"
 #include "reports/ui/InstallReportsPorts.h"
 #include "shell/SingleInstance.h"
 #include "courses/Trate.h"
@@ -463,6 +464,7 @@ void InstallPorts()
     InstallEntriesPorts();
     InstallEpunchPorts();
     InstallMapsPorts();
+    InstallAnalysisPorts();
     InstallShellPorts();
 }
 

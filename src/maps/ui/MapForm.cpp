@@ -386,6 +386,28 @@ void TMapForm::PaintLayers(QPainter &painter)
         DrawLineByRecNo(SelNumber, SelectedCourseColour());
     if (GpsPointsDefined())
         drawGrid(painter);
+    if (MapsPorts.DrawAnimationTrails)
+        MapsPorts.DrawAnimationTrails(painter);
+}
+
+void TMapForm::DrawOnLayers(const std::function<QRect(QPainter &)> &draw)
+{
+    if (m_layersDirty || m_layerKey != layerKey() || m_layers.isNull())
+        renderLayers();
+    QRect touched;
+    {
+        // Map millimetres go to the window through the screen device.
+        QPainter painter(&m_layers);
+        QPainter *const canvas = ScreenCanvas;
+        const TBmpViewCore *const view = ScreenView;
+        ScreenCanvas = &painter;
+        ScreenView = this;
+        touched = draw(painter);
+        ScreenCanvas = canvas;
+        ScreenView = view;
+    }
+    if (!touched.isEmpty())
+        viewport()->update(touched);
 }
 
 void TMapForm::drawCourses(QPainter &)

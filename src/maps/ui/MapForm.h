@@ -17,6 +17,8 @@
 class QAction;
 class QMenu;
 
+#include <functional>
+
 namespace vesk {
 
 class TComment;
@@ -101,6 +103,10 @@ public:
     void SetMapCursor(int n);
     // The number of the cursor shown, 0 the cross.
     int CursorNo() const { return m_cursorNo; }
+
+    // Draws onto the map as last drawn (a trail between repaints): kept
+    // until the next full repaint; draw returns the window pixels it touched.
+    void DrawOnLayers(const std::function<QRect(QPainter &)> &draw);
 
     // A part of the map in millimetres needs painting (the window's pixels
     // over it, with a margin).
