@@ -57,6 +57,24 @@ public:
             Split(run, ++p, row[0], row[1], qint32(row[2]), qint32(row[3]));
     }
 
+    // A finished runner of H21 with a card whose punches are (code, time from
+    // the start, 0 no time); start at `start`, finish `finish` after it.
+    qint32 PunchedRun(const QString &name, qint32 card, const QList<std::pair<int, double>> &punches, double finish,
+                      double start = 10.00)
+    {
+        const qint32 run = Runner(name, h21, finish);
+        event->Edit(rkRun, run, [&](quint8 *r) {
+            SetI32(r, RunField::CardNo, card);
+            r[RunField::PunchCount] = quint8(punches.size());
+            WritePackedTime(r, RunField::StartTime, T(start));
+            WritePackedTime(r, RunField::FinishTime, T(AddTimes(start, finish)));
+        });
+        int i = 0;
+        for (const auto &[code, t] : punches)
+            AddPunchRecord(1, card, 0, ++i, code, t == 0 ? 0 : AddTimes(start, t));
+        return run;
+    }
+
     qint32 analysisCourse = 0;
     qint32 h21 = 0;
 

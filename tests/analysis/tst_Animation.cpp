@@ -12,26 +12,6 @@ using namespace vesk;
 
 namespace {
 
-// A runner with a card whose punches are (code, time from the start; 0 no
-// time); start 10.00, finish 10.00 + finish.
-qint32 PunchedRun(test::TAnalysisFixture &fx, const QString &name, qint32 card,
-                  const QList<std::pair<int, double>> &punches, double finish, double start = 10.00)
-{
-    const qint32 run = fx.Runner(name, fx.h21, finish);
-    fx.event->Edit(rkRun, run, [&](quint8 *r) {
-        SetI32(r, RunField::CardNo, card);
-        r[RunField::PunchCount] = quint8(punches.size());
-        WritePackedTime(r, RunField::StartTime, test::T(start));
-        WritePackedTime(r, RunField::FinishTime, test::T(AddTimes(start, finish)));
-    });
-    int i = 0;
-    for (const auto &[code, t] : punches) {
-        ++i;
-        AddPunchRecord(1, card, 0, i, code, t == 0 ? 0 : AddTimes(start, t));
-    }
-    return run;
-}
-
 qint32 StoredLine(std::initializer_list<QPointF> points)
 {
     TLinie line;
@@ -78,7 +58,7 @@ private slots:
     {
         QFETCH(QList<double>, times);
         QFETCH(QList<int>, kept);
-        const qint32 run = PunchedRun(*m_fx, QStringLiteral("Anna"), 700, {{51, times[0]}, {52, times[1]}, {53, times[2]}},
+        const qint32 run = m_fx->PunchedRun(QStringLiteral("Anna"), 700, {{51, times[0]}, {52, times[1]}, {53, times[2]}},
                                       20.00);
         QVERIFY(LoadRecordInPlace(rkRun, run));
         QVERIFY(LoadCourseOfRun());
@@ -170,8 +150,8 @@ private slots:
     // at its start ten clock minutes.
     void byStartWaits()
     {
-        const qint32 early = PunchedRun(*m_fx, QStringLiteral("Anna"), 701, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00);
-        const qint32 late = PunchedRun(*m_fx, QStringLiteral("Bert"), 702, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00,
+        const qint32 early = m_fx->PunchedRun(QStringLiteral("Anna"), 701, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00);
+        const qint32 late = m_fx->PunchedRun(QStringLiteral("Bert"), 702, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00,
                                        20.00);
         TSimOptions o;
         o.ByStart = true;
@@ -197,7 +177,7 @@ private slots:
     // passed one per step.
     void fromLegAndLegProgress()
     {
-        const qint32 run = PunchedRun(*m_fx, QStringLiteral("Anna"), 703, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00);
+        const qint32 run = m_fx->PunchedRun(QStringLiteral("Anna"), 703, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00);
         TSimOptions o;
         o.Leg = 2;
         double endTime = 0, minStart = 10000;
@@ -224,7 +204,7 @@ private slots:
     // straight; a run of 75 punches keeps them all.
     void routeLinesAndLongRuns()
     {
-        const qint32 run = PunchedRun(*m_fx, QStringLiteral("Anna"), 704, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00);
+        const qint32 run = m_fx->PunchedRun(QStringLiteral("Anna"), 704, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00);
         const qint32 line = StoredLine({{0, 0}, {50, -20}, {100, 0}, {100, 50}, {0, 50}, {0, 250}});
         m_fx->event->Edit(rkRun, run, [&](quint8 *r) { SetI16(r, RunField::Line, qint16(line)); });
         TSimOptions o;
@@ -249,7 +229,7 @@ private slots:
         QList<std::pair<int, double>> many;
         for (int i = 1; i <= 75; ++i)
             many.append({51 + i % 3, i * 0.30});
-        const qint32 longRun = PunchedRun(*m_fx, QStringLiteral("Cora"), 705, many, 40.00);
+        const qint32 longRun = m_fx->PunchedRun(QStringLiteral("Cora"), 705, many, 40.00);
         QVERIFY(PrepareSimRunner(longRun, 1, o, z, endTime, minStart));
         QCOMPARE(z.PositionCount(), 76);
         QCOMPARE(z.Route.size(), 77);
@@ -271,8 +251,8 @@ private slots:
     // more than six digits still leaves the run findable.
     void runList()
     {
-        const qint32 a = PunchedRun(*m_fx, QStringLiteral("Anna"), 12345678, {{51, 5.00}}, 12.00);
-        PunchedRun(*m_fx, QStringLiteral("Bert"), 2, {{51, 5.00}}, 14.00);
+        const qint32 a = m_fx->PunchedRun(QStringLiteral("Anna"), 12345678, {{51, 5.00}}, 12.00);
+        m_fx->PunchedRun(QStringLiteral("Bert"), 2, {{51, 5.00}}, 14.00);
         m_fx->Runner(QStringLiteral("Cora"), m_fx->h21, 32000);
         const QStringList lines = SimRunListLines(m_fx->h21, true, false);
         QCOMPARE(lines.size(), 2);

@@ -94,6 +94,11 @@ TFAnalSplittimes::TFAnalSplittimes(QWidget *parent) : TKWMForm(parent, Qt::Windo
     sgComp->setObjectName(QStringLiteral("sgComp"));
     sgComp->horizontalHeader()->hide();
     sgComp->verticalHeader()->hide();
+    // Row heights and column widths follow the font bar, not the font's
+    // own size.
+    sgComp->verticalHeader()->setMinimumSectionSize(1);
+    sgComp->horizontalHeader()->setMinimumSectionSize(1);
+    sgComp->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgComp->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgComp->setItemDelegate(new TLegRowDelegate(this));
     const TLegGridGeometry g = LegGridGeometry(8);
