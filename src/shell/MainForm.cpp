@@ -463,7 +463,6 @@ void TMainForm::applyMenuRules()
     setEnabled("ExportforWWW1", UseDbTables);
     setEnabled("Animation1", UseDbTables);
     setEnabled("Legsplittimes1", UseDbTables);
-    setEnabled("Preparerunnersway1", MapForm != nullptr);
 
     // The map window's own commands need it; the entire map needs a template.
     for (const char *name : {"Refresh1", "Move1", "Zoomin1", "Zoomout1", "UndoView1", "Dimmedmap1", "N0125x1",
