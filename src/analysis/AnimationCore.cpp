@@ -312,9 +312,12 @@ bool PrepareSimRunner(qint32 runNo, int slot, const TSimOptions &o, TZavSim &z, 
     minStart = std::min(minStart, start);
     const int n = p.Count();
     if (o.RepeatLeg) {
-        const double to = p.RawTimes.value(std::clamp(o.LegTo + 1, 0, n));
-        const double from = p.RawTimes.value(std::clamp(o.Leg, 0, n));
-        endTime = std::max(endTime, AddTimes(z.TimeOffset, SubtractTimes(to, from)));
+        // A part whose end or beginning has no time gives no length: the
+        // no-time value would make the clock run for days.
+        const int toIndex = std::clamp(o.LegTo + 1, 0, n), fromIndex = std::clamp(o.Leg, 0, n);
+        auto timed = [&p](int i) { return i == 0 || (p.RawTimes[i] != 0 && p.RawTimes[i] < NoRawTime); };
+        if (timed(toIndex) && timed(fromIndex))
+            endTime = std::max(endTime, AddTimes(z.TimeOffset, SubtractTimes(p.RawTimes[toIndex], p.RawTimes[fromIndex])));
     } else {
         for (double r : std::as_const(p.RawTimes))
             if (r < NoRawTime)

@@ -172,6 +172,27 @@ private slots:
         QVERIFY(!PrepareSimRunner(9999, 1, o, a, endTime, minStart));
     }
 
+    // "Repeat leg" runs the clock over the longest time of the part; a part
+    // that ends at a control without time gives none.
+    void repeatLegLength()
+    {
+        const qint32 a = m_fx->PunchedRun(QStringLiteral("Anna"), 706, {{51, 5.00}, {52, 8.00}, {53, 9.00}}, 12.00);
+        const qint32 b = m_fx->PunchedRun(QStringLiteral("Bert"), 707, {{51, 4.00}, {52, 0}, {53, 9.30}}, 12.00);
+        TSimOptions o;
+        o.RepeatLeg = true;
+        o.Leg = 1;
+        o.LegTo = 1; // from position 1 to position 2
+        double endTime = 0, minStart = 10000;
+        TZavSim z;
+        QVERIFY(PrepareSimRunner(b, 2, o, z, endTime, minStart));
+        QCOMPARE(endTime, 0.0);
+        QVERIFY(PrepareSimRunner(a, 1, o, z, endTime, minStart));
+        QCOMPARE(endTime, 3.00);
+        o.LegTo = 2;
+        QVERIFY(PrepareSimRunner(b, 2, o, z, endTime, minStart));
+        QCOMPARE(endTime, 5.30);
+    }
+
     // From position 2 every runner starts at the third position, earlier
     // route points lie before the clock's zero and the legs before it are
     // passed one per step.

@@ -9,12 +9,14 @@
 #include "analysis/ui/InstallAnalysisPorts.h"
 #include "analysis/ui/SeleRout.h"
 #include "courses/CoursesPorts.h"
+#include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
 #include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
 #include "maps/LineDrawing.h"
 #include "maps/MapLines.h"
+#include "maps/MapTools.h"
 #include "maps/MapsPorts.h"
 
 #include <QApplication>
@@ -126,9 +128,11 @@ private slots:
     {
         // The slower runner's trail covers the other's on the common path.
         VeskConfig.AnimRouteColor2 = 0x00A0B0C0;
+        EventBuf[EventField::ShowAllControls] = 0;
+        m_fx->event->Edit(rkCourse, m_fx->analysisCourse, [](quint8 *c) { c[CourseField::ShownInList] = 0; });
         TFSimulation *f = animation();
         f->TrackBar1->setValue(12);
-        QImage before = shown();
+        QImage before = test::Grab(*m_map);
         const QRgb slot2 = test::Bgr(GetAnimRouteColor(2));
         QCOMPARE(test::CountColour(before, at(100, 25), 2, slot2), 0);
         const int paints = m_map->PaintCount;
@@ -144,6 +148,10 @@ private slots:
         QVERIFY(m_map->PaintCount > paints);
         QVERIFY(m_map->LastPaintRect != m_map->viewport()->rect());
         QVERIFY(test::CountColour(shown(), at(100, 25), 2, slot2) > 0);
+        // The class's course went onto the map with the animation.
+        const QRgb course = CourseColour().rgb();
+        QCOMPARE(test::CountColour(before, at(102.75, 50), 2, course), 0);
+        QVERIFY(test::CountColour(shown(), at(102.75, 50), 2, course) > 0);
         // Stopped: a repaint draws no trails.
         QVERIFY(test::CountColour(test::Grab(*m_map), at(100, 25), 2, slot2) == 0);
         // Not stopped (all classes around): the repaint draws them.

@@ -16,7 +16,9 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "maps/CourseDrawing.h"
 #include "maps/LineDrawing.h"
+#include "maps/MapTools.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/ui/MapForm.h"
 
@@ -370,9 +372,14 @@ bool TFSimulation::Animate()
     ++m_loopDepth;
     TMapForm *map = MapWindowForm();
     if (ClassId > 0 && LoadRecordInPlace(rkClass, ClassId)) {
+        // Drawn over the map as it stands, without repainting it.
         const qint32 course = ClassCourseId(ClassBuf, CurrentStage);
         if (map && course > 0)
-            map->DrawCourseOnce(course);
+            map->DrawOnLayers([map, course](QPainter &) {
+                MapOutputDevice = odScreen;
+                DrawCourse(course, 0, CourseColour(), false);
+                return map->viewport()->rect();
+            });
     }
     Runners.clear();
     double minStart = 10000.0, endTime = 0;

@@ -405,6 +405,8 @@ void TMapForm::DrawOnLayers(const std::function<QRect(QPainter &)> &draw)
         touched = draw(painter);
         ScreenCanvas = canvas;
         ScreenView = view;
+        if (DeviceState.CurrentCanvas == &painter)
+            DeviceState.CurrentCanvas = canvas;
     }
     if (!touched.isEmpty())
         viewport()->update(touched);
