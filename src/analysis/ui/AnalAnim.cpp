@@ -409,11 +409,15 @@ bool TFSimulation::Animate()
             ShowFace(s, s <= shown ? Runners[s - 1].Name : QString(), s <= shown ? Runners[s - 1].Country : QString());
     const int leg = o.Leg;
     if (FAnalSplittimes && LegSplitTimesOpen) {
-        {
-            const QSignalBlocker block(FAnalSplittimes->cbClass);
-            FAnalSplittimes->cbClass->setCurrentText(cbClass->currentText());
+        if (FAnalSplittimes->cbClass->currentText() != cbClass->currentText()) {
+            // The class only: the window lists the animated runners, not the
+            // class's runs, and moves the map only when told.
+            {
+                const QSignalBlocker block(FAnalSplittimes->cbClass);
+                FAnalSplittimes->cbClass->setCurrentText(cbClass->currentText());
+            }
+            FAnalSplittimes->FillLegNumbers();
         }
-        FAnalSplittimes->CollectRuns(true);
         FAnalSplittimes->RunIds.clear();
         for (int s = 0; s < shown; ++s)
             FAnalSplittimes->RunIds << QString::number(Runners[s].RunNo);

@@ -57,10 +57,14 @@ public:
         painter->setPen(Qt::black);
         painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
                           index.data().toString());
-        if (index.column() == 2) {
-            const QString flag = GetImagesFolder() + QLatin1Char('/') + country.trimmed() + QStringLiteral(".bmp");
+        const QString code = country.trimmed();
+        // A country code names a file in the images folder and nothing else.
+        const bool plainCode = !code.isEmpty() && !code.startsWith(QLatin1Char('.'))
+            && !code.contains(QLatin1Char('/')) && !code.contains(QLatin1Char('\\'));
+        if (index.column() == 2 && plainCode) {
+            const QString flag = GetImagesFolder() + QLatin1Char('/') + code + QStringLiteral(".bmp");
             QImage picture;
-            if (!country.trimmed().isEmpty() && QFileInfo::exists(flag) && picture.load(flag))
+            if (QFileInfo::exists(flag) && picture.load(flag))
                 painter->drawImage(option.rect, picture);
         }
         painter->restore();
