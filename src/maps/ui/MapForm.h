@@ -14,10 +14,10 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QMenu;
-
-#include <functional>
 
 namespace vesk {
 
