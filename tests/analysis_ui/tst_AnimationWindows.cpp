@@ -11,6 +11,7 @@
 #include "courses/CoursesPorts.h"
 #include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
+#include "foundation/Desktop.h"
 #include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QSlider>
@@ -194,6 +196,44 @@ private slots:
         QVERIFY(aliveAfterClose);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(FSimulation.isNull());
+    }
+
+    // "Repeat leg" repeats until Stop, a second's wait between; "All classes
+    // around" with nothing to animate waits a second and ends after a cycle.
+    void repeatModes()
+    {
+        int beeps = 0;
+        const BeepRoutine beep = SetBeepRoutine([&beeps] { ++beeps; });
+        TScopeGuard restore([beep] { SetBeepRoutine(beep); });
+        TFSimulation *f = animation();
+        f->TrackBar1->setValue(12);
+        f->chbRepeatLeg->setChecked(true);
+        f->cbLeg->setCurrentIndex(1);
+        f->cbLegTo->setCurrentIndex(0); // from position 1 to position 2
+        // Whether in a pass or in the wait between: Play cannot start a
+        // second loop, Stop ends this one.
+        bool playDisabled = false;
+        QTimer::singleShot(2600, f, [f, &playDisabled] {
+            playDisabled = !f->sbPlay->isEnabled();
+            f->sbStop->click();
+        });
+        f->sbPlay->click();
+        QVERIFY(playDisabled);
+        QVERIFY(f->Stopped);
+        QVERIFY(f->sbPlay->isEnabled());
+        QVERIFY(beeps >= 2);
+
+        f->chbRepeatLeg->setChecked(false);
+        f->chbPlay->setChecked(true);
+        f->SpeedButton2->click();
+        for (qint32 run : {m_anna, m_bert})
+            m_fx->event->Edit(rkRun, run, [](quint8 *r) { WritePackedTime(r, RunField::FinishTime, NoTime); });
+        QElapsedTimer clock;
+        clock.start();
+        f->sbPlay->click();
+        QVERIFY(f->Stopped);
+        QCOMPARE(f->ListBox2->count(), 0);
+        QVERIFY(clock.elapsed() >= 900);
     }
 
     // From position 2 the runners start at the third position, and the leg

@@ -336,6 +336,13 @@ void TFSimulation::sbPlayClick()
         const int cycle = classes ? std::max(1, cbClass->count()) : 1;
         int idlePasses = 0;
         bool first = true;
+        // Between the animations Play stays disabled, so it cannot start a
+        // second loop, and Stop stays at hand.
+        auto busy = [this] {
+            setIdle(false);
+            sbPause->setEnabled(false);
+        };
+        busy();
         while (!Stopped) {
             TMapForm *map = MapWindowForm();
             if (classes) {
@@ -349,6 +356,7 @@ void TFSimulation::sbPlayClick()
             if (map)
                 map->RefreshView();
             const bool animated = Animate();
+            busy();
             if (!classes || !animated)
                 WaitSeconds(1);
             idlePasses = animated ? 0 : idlePasses + 1;
