@@ -34,7 +34,7 @@ struct TCoursesPorts {
     // Filled by the map windows (InstallMapsPorts); holds its own routine until then.
     std::function<void(const QString &name)> ChooseToolBarCourse = DefaultChooseToolBarCourse();
     // The map window zooms on a leg and draws it and its points in red.
-    // Filled by nothing in the program yet; holds its own routine until then.
+    // Filled by the analysis windows (InstallAnalysisPorts), which zoom only; holds its own routine until then.
     std::function<void(int fromCode, int toCode)> ShowLegOnMap = DefaultShowLegOnMap();
     // The name of the description symbol with that code, in the language of the
     // loaded symbol name file; filled by the descriptions side (empty until then).
