@@ -477,24 +477,30 @@ bool TFSimulation::Animate()
 
 void TFSimulation::drawStep(double clock, int leg)
 {
-    const int shown = std::min<int>(int(Runners.size()), AnimatedSlots);
-    TMapForm *map = MapWindowForm();
-    if (!map) {
-        for (int s = shown; s >= 1; --s)
-            MoveRunner(Runners[s - 1], clock, leg);
-        return;
+    // The runners move whether or not the map can be drawn on; only the
+    // new piece of every trail is drawn, the map is not repainted.
+    struct TPiece {
+        QPointF from, to;
+        const TZavSim *runner;
+    };
+    std::vector<TPiece> pieces;
+    for (int s = std::min<int>(int(Runners.size()), AnimatedSlots); s >= 1; --s) {
+        TZavSim &z = Runners[s - 1];
+        const QPointF from(z.X, z.Y);
+        MoveRunner(z, clock, leg);
+        pieces.push_back({from, QPointF(z.X, z.Y), &z});
     }
-    // Only the new piece of every trail is drawn; the map is not repainted.
-    map->DrawOnLayers([&](QPainter &painter) {
+    TMapForm *map = MapWindowForm();
+    if (!map)
+        return;
+    map->DrawOnLayers([&pieces](QPainter &painter) {
         QRect touched;
-        for (int s = shown; s >= 1; --s) {
-            TZavSim &z = Runners[s - 1];
-            SetAnimRoutePen(painter, z);
-            const QPoint from(MapToScreenX(z.X), MapToScreenY(z.Y));
-            MoveRunner(z, clock, leg);
-            const QPoint to(MapToScreenX(z.X), MapToScreenY(z.Y));
+        for (const TPiece &p : pieces) {
+            SetAnimRoutePen(painter, *p.runner);
+            const QPoint from(MapToScreenX(p.from.x()), MapToScreenY(p.from.y()));
+            const QPoint to(MapToScreenX(p.to.x()), MapToScreenY(p.to.y()));
             painter.drawLine(from, to);
-            const int m = z.PenWidth + 2;
+            const int m = p.runner->PenWidth + 2;
             touched |= QRect(from, to).normalized().adjusted(-m, -m, m, m);
         }
         return touched;

@@ -392,6 +392,8 @@ void TMapForm::PaintLayers(QPainter &painter)
 
 void TMapForm::DrawOnLayers(const std::function<QRect(QPainter &)> &draw)
 {
+    if (!PaintEnabled || viewport()->size().isEmpty())
+        return;
     if (m_layersDirty || m_layerKey != layerKey() || m_layers.isNull())
         renderLayers();
     QRect touched;
