@@ -6,7 +6,8 @@
 // bare libcurl loop that stores the same files over one connection.
 // The upload takes the first UploadedPages pages, so that a round ends in
 // minutes: every page is stored over a data connection of its own.
-// Usage: bench_OnlineResults [repeats] [competitors] [--typed], 3 and 20000 by default.
+// Usage: bench_OnlineResults [repeats] [competitors] [--typed] [--pages], 3 and
+// 20000 by default; --pages leaves the upload out.
 #include "BenchEvent.h"
 #include "BenchStats.h"
 #include "LocalServers.h"
@@ -25,6 +26,8 @@
 
 #include <curl/curl.h>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace vesk;
 
@@ -121,7 +124,15 @@ void CopyPages(const QString &from, const QString &to, int count)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bench::TSizeArgs args = bench::SizeArgs(argc, argv);
+    std::vector<char *> rest;
+    bool pagesOnly = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pages") == 0)
+            pagesOnly = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    const bench::TSizeArgs args = bench::SizeArgs(int(rest.size()), rest.data());
     QTemporaryDir dir;
     const TEventGenResult made = bench::GenerateResultsEvent(dir, args.Competitors, !args.Typed,
                                                              TEventGenOptions().Finished, QStringLiteral("Ev"), true);
@@ -159,6 +170,8 @@ int main(int argc, char **argv)
                         made.Competitors, made.Classes, radios, qlonglong(QDir(pages).entryList(QDir::Files).size()),
                         bytes);
         CloseFiles();
+        if (pagesOnly)
+            continue;
 
         const QString upload = dir.path() + QStringLiteral("/upload");
         if (r == 0)
@@ -178,6 +191,8 @@ int main(int argc, char **argv)
     t.Print("WriteControlPages");
     t.Print("plain: BuildRunList + QFile");
     t.Ratio("WriteControlPages", "plain: BuildRunList + QFile", 2);
+    if (pagesOnly)
+        return 0;
     t.Print("UploadFiles");
     t.Print("bare libcurl upload");
     t.Ratio("UploadFiles", "bare libcurl upload", 1.5);

@@ -7,6 +7,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClubOffsets.h"
@@ -42,6 +43,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <bitset>
+#include <limits>
 #include <vector>
 
 namespace vesk {
@@ -70,9 +73,9 @@ QStringList pageHead()
 bool writePage(const QString &path, const QStringList &lines)
 {
     QFile f(path);
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += ToCodePage(line) + "\r\n";
+    // One conversion of the whole page: the code page maps character by
+    // character, so the bytes are those of the lines converted one by one.
+    const QByteArray bytes = ToCodePage(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
         return true;
     MyMessageDlg(QString(), path + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
@@ -85,8 +88,10 @@ struct TPageRow {
 };
 
 struct TCompetitorInfo {
+    bool Known = false;
     QString Name;
     qint32 Club = 0;
+    QString Cells; // the name and club cells of a row, made at first use
 };
 
 struct TClubInfo {
@@ -99,6 +104,41 @@ struct TClassRuns {
     std::vector<std::pair<qint32, qint32>> Runs; // run, competitor
     std::vector<TPageRow> Finish;
 };
+
+// The run, position and time of every split of the event. Only these
+// fields are read: a split is the most numerous record, and reading each
+// whole through the record layer cost more than writing all the pages.
+void forEachSplitTime(const std::function<void(qint32 runId, int position, TPackedTime time)> &fn)
+{
+    if (!IsTableKind(rkSplit)) {
+        ScanTypedRecords(rkSplit, [&fn](const quint8 *split) {
+            fn(GetI32(split, SplitField::RunId), split[SplitField::ControlNo], ReadPackedTime(split, SplitField::AbsTime));
+            return false;
+        });
+        return;
+    }
+    const db::TDbTableDef def = SplitTableDef();
+    db::TDbShape shape;
+    shape.table = def.name;
+    for (const char *name : {"Id_Split", "Id_Run", "ContNo", "AbsTime"})
+        shape.fields << *def.field(QString::fromLatin1(name));
+    shape.idField = 0;
+    const db::TDbIndexDef byId{QStringLiteral("row id"), {QStringLiteral("Id_Split")}, false, false};
+    db::IDbBackend &engine = EventDatabase().Backend();
+    constexpr int RowsAtOnce = 4096;
+    QList<db::TDbRow> rows;
+    qint64 last = 0;
+    quint8 time[4] = {};
+    do {
+        engine.seekAfter(shape, byId, {last}, last, RowsAtOnce, rows);
+        for (const db::TDbRow &row : std::as_const(rows)) {
+            // Converted as the record layer converts them.
+            tablesupport::SetTime(time, 0, row.values.at(3).toDouble());
+            fn(qint32(row.values.at(1).toLongLong()), quint8(row.values.at(2).toLongLong()), ReadPackedTime(time, 0));
+            last = row.id;
+        }
+    } while (rows.size() == RowsAtOnce);
+}
 
 } // namespace
 
@@ -153,10 +193,12 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                          GetText(ClubBuf, ClubField::Country, 3).trimmed()});
         return true;
     });
-    QHash<qint32, TCompetitorInfo> competitors;
+    // By competitor ID, which the runs name with 16 bits.
+    std::vector<TCompetitorInfo> competitors(size_t(std::numeric_limits<quint16>::max()) + 1);
     ForEachRecord(rkCompetitor, [&](qint32 n) {
-        competitors.insert(n, {GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed(),
-                               GetU16(CompetitorBuf, CompetitorField::ClubId)});
+        if (n > 0 && size_t(n) < competitors.size())
+            competitors[size_t(n)] = {true, GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed(),
+                                      GetU16(CompetitorBuf, CompetitorField::ClubId), QString()};
         return true;
     });
     QHash<qint32, TClassRuns> classes;
@@ -173,7 +215,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
             return true;
         const qint32 comp = GetU16(RunBuf, RunField::CompetitorId);
         const auto cls = classes.find(GetU16(RunBuf, RunField::ClassId));
-        if (cls == classes.end() || !competitors.contains(comp))
+        if (cls == classes.end() || !competitors[size_t(comp)].Known)
             return true;
         cls->Runs.emplace_back(n, comp);
         const TPackedTime result = ReadPackedTime(RunBuf, RunField::RunTime);
@@ -191,27 +233,31 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     });
 
     // The splits at radio controls, read in one pass over the splits rather
-    // than looked up run by run and page by page.
-    QHash<qint32, qint32> classOfRun;
-    QHash<qint32, QSet<int>> radioPositions;
+    // than looked up run by run and page by page; a split is kept when its
+    // position is a radio control of its run's class.
+    using TPositions = std::bitset<256>;
+    std::vector<TPositions> radioPositions;
+    radioPositions.reserve(pages.size());
+    std::vector<const TPositions *> radioOfRun;
     for (const auto &[className, positions] : pages) {
-        const qint32 classId = FindClassByName(className);
+        if (positions.size() < 2)
+            continue;
+        TPositions &mask = radioPositions.emplace_back();
         for (const int p : positions)
-            if (p > 0)
-                radioPositions[classId].insert(p);
-        if (radioPositions.contains(classId))
-            for (const auto &run : classes[classId].Runs)
-                classOfRun.insert(run.first, classId);
+            mask.set(size_t(p));
+        mask.reset(0);
+        for (const auto &run : classes[FindClassByName(className)].Runs) {
+            if (size_t(run.first) >= radioOfRun.size())
+                radioOfRun.resize(size_t(run.first) + 1, nullptr);
+            radioOfRun[size_t(run.first)] = &mask;
+        }
     }
     QHash<qint64, TPackedTime> radioSplits;
-    if (!classOfRun.isEmpty())
-        ForEachRecord(rkSplit, [&](qint32) {
-            const qint32 runId = GetI32(SplitBuf, SplitField::RunId);
-            const auto cls = classOfRun.constFind(runId);
-            const int position = SplitBuf[SplitField::ControlNo];
-            if (cls != classOfRun.cend() && radioPositions[*cls].contains(position))
-                radioSplits.insert(qint64(runId) * 100 + position, ReadPackedTime(SplitBuf, SplitField::AbsTime));
-            return true;
+    if (!radioOfRun.empty())
+        forEachSplitTime([&](qint32 runId, int position, TPackedTime time) {
+            if (runId > 0 && size_t(runId) < radioOfRun.size() && radioOfRun[size_t(runId)]
+                && radioOfRun[size_t(runId)]->test(size_t(position)))
+                radioSplits.insert(qint64(runId) * 100 + position, time);
         });
 
     const QString separator = QLocale().decimalPoint();
@@ -263,17 +309,19 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                     place = Spaces(3);
                 previousTime = time;
                 previousPlace = place;
-                const TCompetitorInfo &who = competitors[row.Competitor];
-                const TClubInfo club = clubs.value(who.Club);
+                TCompetitorInfo &who = competitors[size_t(row.Competitor)];
+                if (who.Cells.isEmpty()) {
+                    const TClubInfo club = clubs.value(who.Club);
+                    if (flags)
+                        who.Cells = QStringLiteral("<TD><IMG src=\"") + HtmlEscape(WebPageLink(FlagFileName(club.Country))) +
+                                    QStringLiteral(".jpg\" height=16 width=24></TD>");
+                    who.Cells += QStringLiteral("<TD>") + HtmlEscape(PadRight(who.Name, 25)) + QStringLiteral("</TD>") +
+                                 QStringLiteral("<TD>") + HtmlEscape(PadRight(UpperCaseAscii(club.ShortName), 3)) +
+                                 QStringLiteral("</TD>");
+                }
                 QString line = k % 2 == 1 ? QStringLiteral("<TR BGCOLOR=\"#e1ffe1\">") : QStringLiteral("<TR>");
-                line += QStringLiteral("<TD>") + place + QStringLiteral(" </TD>");
-                if (flags)
-                    line += QStringLiteral("<TD><IMG src=\"") + HtmlEscape(WebPageLink(FlagFileName(club.Country))) +
-                            QStringLiteral(".jpg\" height=16 width=24></TD>");
-                line += QStringLiteral("<TD>") + HtmlEscape(PadRight(who.Name, 25)) + QStringLiteral("</TD>") +
-                        QStringLiteral("<TD>") + HtmlEscape(PadRight(UpperCaseAscii(club.ShortName), 3)) +
-                        QStringLiteral("</TD>") + QStringLiteral("<TD>") + HtmlEscape(time) + QStringLiteral("</TD>") +
-                        QStringLiteral("</TR>");
+                line += QStringLiteral("<TD>") + place + QStringLiteral(" </TD>") + who.Cells + QStringLiteral("<TD>") +
+                        HtmlEscape(time) + QStringLiteral("</TD>") + QStringLiteral("</TR>");
                 page << line;
             }
             page << QStringLiteral("<BR>") << (tableMode ? QStringLiteral("</TABLE></BR>") : QStringLiteral("</PRE>"));

@@ -1,17 +1,25 @@
+#include "EventGenerator.h"
 #include "LocalServers.h"
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
 #include "archives/ArchiveDefinition.h"
+#include "ScopedPort.h"
+#include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/DataV.h"
+#include "datastore/EventFile.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
+#include "foundation/FoundationPorts.h"
 #include "foundation/VeskConfig.h"
 #include "online/WebResults.h"
 #include "reports/WebExport.h"
 #include "platform/CodePage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -58,6 +66,34 @@ struct TWebEvent {
         fx.Runner(QStringLiteral("Zelený Petr"), amp, 60.00);
     }
 };
+
+// Every page of the folder, name and bytes, in one digest.
+QByteArray folderDigest(const QString &folder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        hash.addData(f.fileName().toUtf8() + '\0');
+        hash.addData(ReadAll(f.filePath()) + '\0');
+    }
+    return hash.result().toHex();
+}
+
+// The controls at positions 5 and 15 of every class's course report by radio.
+void markRadioControls()
+{
+    QSet<int> codes;
+    for (const QString &cls : GetClassList(1, 0, 0)) {
+        LoadCourseByName(0, false, cls, 0, 0, 0, 0, false);
+        for (int p : {5, 15})
+            if (p <= CurrentCourse.Len)
+                codes.insert(CurrentCourse.Codes[p]);
+    }
+    for (const int code : codes)
+        if (LoadControl(1, code)) {
+            ControlBuf[ControlField::Radio] = 1;
+            WriteRecordInPlace(rkControl);
+        }
+}
 
 } // namespace
 
@@ -151,6 +187,60 @@ private slots:
         const QString plain = readPage(out + QStringLiteral("/H21_A.htm"));
         QVERIFY(plain.contains(QStringLiteral("<PRE>")) && plain.contains(QStringLiteral("</PRE>")));
         QVERIFY(!plain.contains(QStringLiteral("<IMG")));
+    }
+
+    // The pages of a generated event, table and text mode, are byte for byte
+    // those of the first version of the export, on either kind of storage.
+    void pagesOfGeneratedEvent_data()
+    {
+        QTest::addColumn<bool>("dbTables");
+        QTest::newRow("database tables") << true;
+        QTest::newRow("typed files") << false;
+    }
+    void pagesOfGeneratedEvent()
+    {
+        QFETCH(bool, dbTables);
+        const QString base = folders.root() + QStringLiteral("/gen/Ev") + (dbTables ? QStringLiteral("T") : QStringLiteral("F"));
+        QDir().mkpath(folders.root() + QStringLiteral("/gen"));
+        TEventGenOptions options;
+        options.Competitors = 1500;
+        options.Classes = 60;
+        options.NumberedClasses = true;
+        options.MinControls = 20;
+        options.MaxControls = 25;
+        options.DbTables = dbTables;
+        options.EventName = QStringLiteral("Web pages");
+        // The generator sets the storage of the kinds for its event.
+        const bool tables = UseDbTables;
+        const auto kinds = KindInTable;
+        GenerateEvent(base, options);
+        const auto back = qScopeGuard([&] {
+            CloseFiles();
+            DeleteEventFiles(base);
+            UseDbTables = tables;
+            KindInTable = kinds;
+            QLocale::setDefault(QLocale::system());
+        });
+        EventBasePath = base;
+        AssignEventFiles();
+        QVERIFY(UnpackFiles(base, false));
+        QVERIFY(OpenEventData());
+        IndexAll();
+        CurrentStage = 1;
+        markRadioControls();
+        QLocale::setDefault(QLocale::c());
+        TScopedPort clock(FoundationPorts.ClockNow, [] { return QDateTime(QDate(2026, 5, 17), QTime(11, 22, 33)); });
+        MessageRecorder boxes;
+        const QString tablePages = folders.root() + QStringLiteral("/gen/table");
+        const QString textPages = folders.root() + QStringLiteral("/gen/text");
+        QVERIFY(WriteControlPages(tablePages, true, true));
+        QVERIFY(WriteControlPages(textPages, false, false));
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(QDir(tablePages).entryList(QDir::Files).size(), 1066);
+        QCOMPARE(folderDigest(tablePages), QByteArray("53eb4897f421a16b483c5d798ccab40c1b4c9842d3a9c7f13d91d4626b068076"));
+        QCOMPARE(folderDigest(textPages), QByteArray("3a19f44356334fe3d68d62b79a43cb891d4d8f2fbd34acaef45172438e1a4d2f"));
+        QDir(tablePages).removeRecursively();
+        QDir(textPages).removeRecursively();
     }
 
     // Flags come from the images folder as JPEG pictures; a country code
