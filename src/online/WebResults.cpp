@@ -43,7 +43,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -233,31 +233,51 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     });
 
     // The splits at radio controls, read in one pass over the splits rather
-    // than looked up run by run and page by page; a split is kept when its
-    // position is a radio control of its run's class.
-    using TPositions = std::bitset<256>;
-    std::vector<TPositions> radioPositions;
-    radioPositions.reserve(pages.size());
-    std::vector<const TPositions *> radioOfRun;
+    // than looked up run by run and page by page. Each run of a class with
+    // radio controls has a slot per radio position of its class, no time
+    // until a split fills it.
+    constexpr quint8 NoSlot = 0xFF;
+    struct TRadioClass {
+        std::array<quint8, 256> slotOf; // by course position
+        int count = 0;
+    };
+    std::vector<TRadioClass> radioClasses;
+    radioClasses.reserve(pages.size());
+    struct TRadioRun {
+        const TRadioClass *radio = nullptr;
+        qint64 first = 0; // its first slot in radioTimes
+    };
+    std::vector<TRadioRun> radioRuns;
+    std::vector<TPackedTime> radioTimes;
     for (const auto &[className, positions] : pages) {
-        if (positions.size() < 2)
-            continue;
-        TPositions &mask = radioPositions.emplace_back();
+        TRadioClass &radio = radioClasses.emplace_back();
+        radio.slotOf.fill(NoSlot);
         for (const int p : positions)
-            mask.set(size_t(p));
-        mask.reset(0);
+            if (p > 0 && p < NoSlot && radio.slotOf[size_t(p)] == NoSlot)
+                radio.slotOf[size_t(p)] = quint8(radio.count++);
+        if (radio.count == 0)
+            continue;
         for (const auto &run : classes[FindClassByName(className)].Runs) {
-            if (size_t(run.first) >= radioOfRun.size())
-                radioOfRun.resize(size_t(run.first) + 1, nullptr);
-            radioOfRun[size_t(run.first)] = &mask;
+            if (run.first <= 0)
+                continue;
+            if (size_t(run.first) >= radioRuns.size())
+                radioRuns.resize(size_t(run.first) + 1);
+            radioRuns[size_t(run.first)] = {&radio, qint64(radioTimes.size())};
+            radioTimes.resize(radioTimes.size() + size_t(radio.count), NoTime);
         }
     }
-    QHash<qint64, TPackedTime> radioSplits;
-    if (!radioOfRun.empty())
+    const auto radioSlot = [&](qint32 runId, int position) -> TPackedTime * {
+        if (runId <= 0 || size_t(runId) >= radioRuns.size() || position <= 0 || position >= NoSlot)
+            return nullptr;
+        const TRadioRun &run = radioRuns[size_t(runId)];
+        if (!run.radio || run.radio->slotOf[size_t(position)] == NoSlot)
+            return nullptr;
+        return &radioTimes[size_t(run.first + run.radio->slotOf[size_t(position)])];
+    };
+    if (!radioTimes.empty())
         forEachSplitTime([&](qint32 runId, int position, TPackedTime time) {
-            if (runId > 0 && size_t(runId) < radioOfRun.size() && radioOfRun[size_t(runId)]
-                && radioOfRun[size_t(runId)]->test(size_t(position)))
-                radioSplits.insert(qint64(runId) * 100 + position, time);
+            if (TPackedTime *slot = radioSlot(runId, position))
+                *slot = time;
         });
 
     const QString separator = QLocale().decimalPoint();
@@ -276,8 +296,8 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                 rows = runs.Finish;
             } else {
                 for (const auto &[runId, comp] : runs.Runs) {
-                    const auto split = radioSplits.constFind(qint64(runId) * 100 + position);
-                    if (split == radioSplits.cend())
+                    const TPackedTime *split = radioSlot(runId, position);
+                    if (!split)
                         continue;
                     const TPackedTime t = *split;
                     if (t.Minutes >= NoTimeMinutes)
