@@ -105,9 +105,32 @@ struct TClassRuns {
     std::vector<TPageRow> Finish;
 };
 
-// The run, position and time of every split of the event. Only these
-// fields are read: a split is the most numerous record, and reading each
-// whole through the record layer cost more than writing all the pages.
+// Every row of a table with the named fields only, the row ID first, in ID
+// order: what a page needs of the most numerous records, without reading
+// each whole through the record layer.
+void scanTableFields(const db::TDbTableDef &def, std::initializer_list<const char *> fields,
+                     const std::function<void(const db::TDbRow &row)> &fn)
+{
+    db::TDbShape shape;
+    shape.table = def.name;
+    for (const char *name : fields)
+        shape.fields << *def.field(QString::fromLatin1(name));
+    shape.idField = 0;
+    const db::TDbIndexDef byId{QStringLiteral("row id"), {shape.fields.at(0).name}, false, false};
+    db::IDbBackend &engine = EventDatabase().Backend();
+    constexpr int RowsAtOnce = 4096;
+    QList<db::TDbRow> rows;
+    qint64 last = 0;
+    do {
+        engine.seekAfter(shape, byId, {last}, last, RowsAtOnce, rows);
+        for (const db::TDbRow &row : std::as_const(rows)) {
+            fn(row);
+            last = row.id;
+        }
+    } while (rows.size() == RowsAtOnce);
+}
+
+// The run, position and time of every split of the event.
 void forEachSplitTime(const std::function<void(qint32 runId, int position, TPackedTime time)> &fn)
 {
     if (!IsTableKind(rkSplit)) {
@@ -117,27 +140,30 @@ void forEachSplitTime(const std::function<void(qint32 runId, int position, TPack
         });
         return;
     }
-    const db::TDbTableDef def = SplitTableDef();
-    db::TDbShape shape;
-    shape.table = def.name;
-    for (const char *name : {"Id_Split", "Id_Run", "ContNo", "AbsTime"})
-        shape.fields << *def.field(QString::fromLatin1(name));
-    shape.idField = 0;
-    const db::TDbIndexDef byId{QStringLiteral("row id"), {QStringLiteral("Id_Split")}, false, false};
-    db::IDbBackend &engine = EventDatabase().Backend();
-    constexpr int RowsAtOnce = 4096;
-    QList<db::TDbRow> rows;
-    qint64 last = 0;
     quint8 time[4] = {};
-    do {
-        engine.seekAfter(shape, byId, {last}, last, RowsAtOnce, rows);
-        for (const db::TDbRow &row : std::as_const(rows)) {
-            // Converted as the record layer converts them.
-            tablesupport::SetTime(time, 0, row.values.at(3).toDouble());
-            fn(qint32(row.values.at(1).toLongLong()), quint8(row.values.at(2).toLongLong()), ReadPackedTime(time, 0));
-            last = row.id;
-        }
-    } while (rows.size() == RowsAtOnce);
+    scanTableFields(SplitTableDef(), {"Id_Split", "Id_Run", "ContNo", "AbsTime"}, [&](const db::TDbRow &row) {
+        // Converted as a record read converts them.
+        tablesupport::SetTime(time, 0, row.values.at(3).toDouble());
+        fn(qint32(row.values.at(1).toLongLong()), quint8(row.values.at(2).toLongLong()), ReadPackedTime(time, 0));
+    });
+}
+
+// The ID (its record number), name and club of every competitor.
+void forEachCompetitor(const std::function<void(qint32 id, const QString &name, qint32 club)> &fn)
+{
+    if (!IsTableKind(rkCompetitor)) {
+        ForEachRecord(rkCompetitor, [&fn](qint32 n) {
+            fn(n, GetText(CompetitorBuf, CompetitorField::Name, 40), GetU16(CompetitorBuf, CompetitorField::ClubId));
+            return true;
+        });
+        return;
+    }
+    quint8 name[41] = {};
+    scanTableFields(PersonTableDef(), {"Id_Comp", "Id_Club", "Name"}, [&](const db::TDbRow &row) {
+        // Through the record's width and code page, as a record read gives it.
+        SetText(name, 0, 40, row.values.at(2).toString());
+        fn(qint32(row.id), GetText(name, 0, 40), quint16(row.values.at(1).toLongLong()));
+    });
 }
 
 } // namespace
@@ -195,11 +221,9 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     });
     // By competitor ID, which the runs name with 16 bits.
     std::vector<TCompetitorInfo> competitors(size_t(std::numeric_limits<quint16>::max()) + 1);
-    ForEachRecord(rkCompetitor, [&](qint32 n) {
+    forEachCompetitor([&](qint32 n, const QString &name, qint32 club) {
         if (n > 0 && size_t(n) < competitors.size())
-            competitors[size_t(n)] = {true, GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed(),
-                                      GetU16(CompetitorBuf, CompetitorField::ClubId), QString()};
-        return true;
+            competitors[size_t(n)] = {true, name.trimmed(), club, QString()};
     });
     QHash<qint32, TClassRuns> classes;
     for (const auto &page : pages) {
