@@ -1,7 +1,8 @@
 // The online web results on a generated event (20,000 competitors in 200
-// classes of 25 controls, two radio controls per class course): the HTML
+// classes of 25 controls; the controls at positions 5 and 15 of every course
+// report by radio, on every course that passes them): the HTML
 // pages beside a plain pass in the same round that builds the stage's run
-// list and writes as many bytes with QFile; then the upload of the pages to
+// list and writes the same files with QFile; then the upload of the pages to
 // a local FTPS server (the test server, TLS on both connections) beside a
 // bare libcurl loop that stores the same files over one connection.
 // The upload takes the first UploadedPages pages, so that a round ends in
@@ -59,24 +60,33 @@ int MarkRadioControls()
     return int(codes.size());
 }
 
-// The stage's run list and as many bytes written with QFile as the pages hold.
-void PlainPages(const QString &path, qint64 bytes)
+// The pages of a folder, name and bytes.
+QList<QPair<QString, QByteArray>> ReadPages(const QString &folder)
+{
+    QList<QPair<QString, QByteArray>> pages;
+    for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile f(fi.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read a page");
+        pages.append({fi.fileName(), f.readAll()});
+    }
+    return pages;
+}
+
+// The stage's run list, and the same files with the same bytes written with
+// QFile: a page is a file of its own, and making a file costs what it costs.
+void PlainPages(const QString &folder, const QList<QPair<QString, QByteArray>> &pages)
 {
     TSortedKeyList keys;
     int counter = 0;
     const QStringList classes = GetClassList(1, 0, 0);
     BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write");
-    qint64 written = 0;
-    while (written < bytes)
-        for (const QString &line : keys.Items()) {
-            const QByteArray b = line.toLatin1() + "\r\n";
-            written += f.write(b);
-            if (written >= bytes)
-                break;
-        }
+    QDir().mkpath(folder);
+    for (const auto &[name, bytes] : pages) {
+        QFile f(folder + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write");
+    }
 }
 
 size_t readFile(char *buffer, size_t size, size_t n, void *file)
@@ -155,16 +165,21 @@ int main(int argc, char **argv)
 
     bench::TTimings t;
     const QString pages = dir.path() + QStringLiteral("/pages");
-    const QString plain = dir.path() + QStringLiteral("/plain.txt");
+    const QString plain = dir.path() + QStringLiteral("/plain");
     for (int r = 0; r < args.Repeats; ++r) {
         if (!UnpackFiles(base, false) || !OpenEventData())
             qFatal("cannot open the generated event");
         IndexAll();
         CurrentStage = 1;
         const int radios = MarkRadioControls();
+        // Both write new files: writing over the files of the round before
+        // waits for the disk in turns that have nothing to do with either.
+        QDir(pages).removeRecursively();
+        QDir(plain).removeRecursively();
         t.Time("WriteControlPages", [&] { WriteControlPages(pages, true, false); });
         const qint64 bytes = FolderBytes(pages);
-        t.Time("plain: BuildRunList + QFile", [&] { PlainPages(plain, bytes); });
+        const auto written = ReadPages(pages);
+        t.Time("plain: BuildRunList + QFile", [&] { PlainPages(plain, written); });
         if (r == 0)
             std::printf("event: %d competitors, %d classes, %d radio controls; %lld pages of %lld bytes\n",
                         made.Competitors, made.Classes, radios, qlonglong(QDir(pages).entryList(QDir::Files).size()),

@@ -69,13 +69,14 @@ QStringList pageHead()
             QStringLiteral("</HEAD>")};
 }
 
-// Writes the lines in the code page with CR LF; an error box when it fails.
-bool writePage(const QString &path, const QStringList &lines)
+// Writes the text (lines ending in CR LF) in the code page; an error box
+// when it fails.
+bool writePage(const QString &path, const QString &text)
 {
     QFile f(path);
     // One conversion of the whole page: the code page maps character by
     // character, so the bytes are those of the lines converted one by one.
-    const QByteArray bytes = ToCodePage(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    const QByteArray bytes = ToCodePage(text);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
         return true;
     MyMessageDlg(QString(), path + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
@@ -206,7 +207,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
         pages.emplace_back(className, std::move(positions));
     }
     index << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");
-    if (!writePage(folder + QStringLiteral("/index.htm"), index))
+    if (!writePage(folder + QStringLiteral("/index.htm"), index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")))
         return false;
 
     // Competitors, clubs and the runs of the stage, each read once.
@@ -311,6 +312,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                            QStringLiteral("<A href=http://") + GetHomePageUrl(true) + QLatin1Char('>') +
                                HtmlEscape(ProductTitle + QLatin1Char(' ') + VersionText) + QStringLiteral("</A> <BR>"),
                            QStringLiteral("</BODY>"), QStringLiteral("</HTML>")};
+    const QStringList head = pageHead();
     for (const auto &[className, positions] : pages) {
         const qint32 classId = FindClassByName(className);
         TClassRuns &runs = classes[classId];
@@ -334,12 +336,19 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
             // Right-aligned times sort in time order, the state texts after them.
             std::sort(rows.begin(), rows.end(), [](const TPageRow &a, const TPageRow &b) { return a.Key < b.Key; });
 
-            QStringList page{QStringLiteral("<HTML>")};
-            page += pageHead();
-            page << QStringLiteral("<BODY>") << QStringLiteral("<H2>") + HtmlEscape(className) + QStringLiteral("</H2>")
-                 << (position == 0 ? QStringLiteral("<H3>") + finishWord() + QStringLiteral("</H3>")
-                                   : QStringLiteral("<H3>%1.").arg(position) + controlWord() + QStringLiteral("</H3>"))
-                 << QStringLiteral("<BR>") << (tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>"));
+            // The page as one text, line by line with CR LF.
+            QString page;
+            page.reserve(qsizetype(rows.size()) * 120 + 1024);
+            const auto line = [&page](const QString &text) { page += text + QStringLiteral("\r\n"); };
+            line(QStringLiteral("<HTML>"));
+            for (const QString &text : head)
+                line(text);
+            line(QStringLiteral("<BODY>"));
+            line(QStringLiteral("<H2>") + HtmlEscape(className) + QStringLiteral("</H2>"));
+            line(position == 0 ? QStringLiteral("<H3>") + finishWord() + QStringLiteral("</H3>")
+                               : QStringLiteral("<H3>%1.").arg(position) + controlWord() + QStringLiteral("</H3>"));
+            line(QStringLiteral("<BR>"));
+            line(tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>"));
             QString previousTime;
             QString previousPlace;
             for (int k = 1; k <= int(rows.size()); ++k) {
@@ -363,13 +372,19 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                                  QStringLiteral("<TD>") + HtmlEscape(PadRight(UpperCaseAscii(club.ShortName), 3)) +
                                  QStringLiteral("</TD>");
                 }
-                QString line = k % 2 == 1 ? QStringLiteral("<TR BGCOLOR=\"#e1ffe1\">") : QStringLiteral("<TR>");
-                line += QStringLiteral("<TD>") + place + QStringLiteral(" </TD>") + who.Cells + QStringLiteral("<TD>") +
-                        HtmlEscape(time) + QStringLiteral("</TD>") + QStringLiteral("</TR>");
-                page << line;
+                page += k % 2 == 1 ? QStringLiteral("<TR BGCOLOR=\"#e1ffe1\">") : QStringLiteral("<TR>");
+                page += QStringLiteral("<TD>");
+                page += place;
+                page += QStringLiteral(" </TD>");
+                page += who.Cells;
+                page += QStringLiteral("<TD>");
+                page += HtmlEscape(time);
+                page += QStringLiteral("</TD></TR>\r\n");
             }
-            page << QStringLiteral("<BR>") << (tableMode ? QStringLiteral("</TABLE></BR>") : QStringLiteral("</PRE>"));
-            page += tail;
+            line(QStringLiteral("<BR>"));
+            line(tableMode ? QStringLiteral("</TABLE></BR>") : QStringLiteral("</PRE>"));
+            for (const QString &end : tail)
+                line(end);
             const QString name = WebPageBaseName(className) + (position ? QString::number(position) : QString());
             if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page))
                 return false;
