@@ -69,14 +69,64 @@ QStringList pageHead()
             QStringLiteral("</HEAD>")};
 }
 
+// Appends the text with &, <, > and " escaped.
+void appendEscaped(QString &out, QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+}
+
+// The text in the code page. A code page of one byte per character is
+// applied through a table filled character by character from the
+// converter, which gives the same bytes many times faster; anything else
+// (two halves of a character, a character of several bytes) goes through
+// the converter whole.
+class TPageEncoder {
+public:
+    QByteArray encode(const QString &text)
+    {
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char *o = out.data();
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80 && m_asciiKept) {
+                *o++ = char(u);
+                continue;
+            }
+            if (c.isSurrogate())
+                return ToCodePage(text);
+            qint16 &b = m_bytes[u];
+            if (b == Unknown) {
+                const QByteArray one = ToCodePage(QString(c));
+                b = one.size() == 1 ? qint16(quint8(one.at(0))) : Several;
+            }
+            if (b == Several)
+                return ToCodePage(text);
+            *o++ = char(b);
+        }
+        return out;
+    }
+
+private:
+    static constexpr qint16 Unknown = -1;
+    static constexpr qint16 Several = -2;
+    bool m_asciiKept = CodePageKeepsAscii();
+    std::vector<qint16> m_bytes = std::vector<qint16>(0x10000, Unknown);
+};
+
 // Writes the text (lines ending in CR LF) in the code page; an error box
 // when it fails.
-bool writePage(const QString &path, const QString &text)
+bool writePage(const QString &path, const QString &text, TPageEncoder &encoder)
 {
     QFile f(path);
-    // One conversion of the whole page: the code page maps character by
-    // character, so the bytes are those of the lines converted one by one.
-    const QByteArray bytes = ToCodePage(text);
+    const QByteArray bytes = encoder.encode(text);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
         return true;
     MyMessageDlg(QString(), path + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
@@ -207,7 +257,9 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
         pages.emplace_back(className, std::move(positions));
     }
     index << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");
-    if (!writePage(folder + QStringLiteral("/index.htm"), index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")))
+    TPageEncoder encoder;
+    if (!writePage(folder + QStringLiteral("/index.htm"), index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                   encoder))
         return false;
 
     // Competitors, clubs and the runs of the stage, each read once.
@@ -349,19 +401,23 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                                : QStringLiteral("<H3>%1.").arg(position) + controlWord() + QStringLiteral("</H3>"));
             line(QStringLiteral("<BR>"));
             line(tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>"));
+            QString time;
             QString previousTime;
-            QString previousPlace;
+            QString place;
+            bool placed = false;
             for (int k = 1; k <= int(rows.size()); ++k) {
                 const TPageRow &row = rows[size_t(k - 1)];
-                const QString time = row.Key.left(10).replace(QLatin1Char(':'), QLatin1Char('.'));
-                QString place = QString::number(k).rightJustified(3, QLatin1Char(' '));
-                if (k > 1 && time == previousTime)
-                    place = previousPlace;
-                const double value = StrToRealSep(time, separator);
-                if (value == 0 || value >= FirstResultState)
-                    place = Spaces(3);
-                previousTime = time;
-                previousPlace = place;
+                time = QStringView(row.Key).left(10).toString();
+                time.replace(QLatin1Char(':'), QLatin1Char('.'));
+                // A row whose time equals the row before keeps its place.
+                if (k == 1 || time != previousTime) {
+                    const double value = StrToRealSep(time, separator);
+                    placed = value != 0 && value < FirstResultState;
+                    place = QString::number(k).rightJustified(3, QLatin1Char(' '));
+                    std::swap(previousTime, time);
+                } else {
+                    time = previousTime;
+                }
                 TCompetitorInfo &who = competitors[size_t(row.Competitor)];
                 if (who.Cells.isEmpty()) {
                     const TClubInfo club = clubs.value(who.Club);
@@ -373,20 +429,20 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                                  QStringLiteral("</TD>");
                 }
                 page += k % 2 == 1 ? QStringLiteral("<TR BGCOLOR=\"#e1ffe1\">") : QStringLiteral("<TR>");
-                page += QStringLiteral("<TD>");
-                page += place;
-                page += QStringLiteral(" </TD>");
+                page += QLatin1String("<TD>");
+                page += placed ? place : QStringLiteral("   ");
+                page += QLatin1String(" </TD>");
                 page += who.Cells;
-                page += QStringLiteral("<TD>");
-                page += HtmlEscape(time);
-                page += QStringLiteral("</TD></TR>\r\n");
+                page += QLatin1String("<TD>");
+                appendEscaped(page, previousTime);
+                page += QLatin1String("</TD></TR>\r\n");
             }
             line(QStringLiteral("<BR>"));
             line(tableMode ? QStringLiteral("</TABLE></BR>") : QStringLiteral("</PRE>"));
             for (const QString &end : tail)
                 line(end);
             const QString name = WebPageBaseName(className) + (position ? QString::number(position) : QString());
-            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page))
+            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page, encoder))
                 return false;
         }
     }
