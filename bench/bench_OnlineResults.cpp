@@ -4,7 +4,8 @@
 // pages beside a plain pass in the same round that builds the stage's run
 // list and writes the same files with QFile; then the upload of the pages to
 // a local FTPS server (the test server, TLS on both connections) beside a
-// bare libcurl loop that stores the same files over one connection.
+// bare libcurl loop that stores the same files over one connection with one
+// easy handle.
 // The upload takes the first UploadedPages pages, so that a round ends in
 // minutes: every page is stored over a data connection of its own.
 // Usage: bench_OnlineResults [repeats] [competitors] [--typed] [--pages], 3 and
@@ -94,10 +95,14 @@ size_t readFile(char *buffer, size_t size, size_t n, void *file)
     return std::fread(buffer, size, n, static_cast<std::FILE *>(file));
 }
 
-// Every file of the folder stored with one easy handle, its connection kept.
+// Every file of the folder stored with one easy handle, its connection kept
+// by one multi handle polled every 10 ms: libcurl's easy loop waits up to a
+// second for the data connection of an FTP transfer now and then, which a
+// floor must not.
 void BareUpload(const QString &folder, int port, const QString &ca)
 {
     CURL *h = curl_easy_init();
+    CURLM *m = curl_multi_init();
     const QByteArray caFile = QFile::encodeName(ca);
     for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
         std::FILE *file = std::fopen(QFile::encodeName(fi.filePath()).constData(), "rb");
@@ -112,10 +117,21 @@ void BareUpload(const QString &folder, int port, const QString &ca)
         curl_easy_setopt(h, CURLOPT_READFUNCTION, readFile);
         curl_easy_setopt(h, CURLOPT_READDATA, file);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(fi.size()));
-        if (curl_easy_perform(h) != CURLE_OK)
+        curl_multi_add_handle(m, h);
+        int running = 1;
+        while (running > 0) {
+            curl_multi_perform(m, &running);
+            if (running > 0)
+                curl_multi_poll(m, nullptr, 0, 10, nullptr);
+        }
+        int left = 0;
+        const CURLMsg *done = curl_multi_info_read(m, &left);
+        if (!done || done->data.result != CURLE_OK)
             qFatal("bare upload failed");
+        curl_multi_remove_handle(m, h);
         std::fclose(file);
     }
+    curl_multi_cleanup(m);
     curl_easy_cleanup(h);
 }
 

@@ -47,6 +47,8 @@ QString abortedText() { return GetLangText(QStringLiteral("Přerušeno"), QStrin
 // The easy handle of a session with what its callbacks collect.
 struct TCurlHandle {
     CURL *curl = nullptr;
+    // Keeps the session's connection between the calls.
+    CURLM *multi = nullptr;
     char errbuf[CURL_ERROR_SIZE] = {};
     // Header lines, or the server's answers on an FTP or SMTP session.
     QList<QByteArray> responses;
@@ -67,6 +69,8 @@ struct TCurlHandle {
     ~TCurlHandle()
     {
         freeRequest();
+        if (multi)
+            curl_multi_cleanup(multi);
         if (curl)
             curl_easy_cleanup(curl);
     }
@@ -178,7 +182,33 @@ struct TCurlHandle {
     CURLcode perform()
     {
         CURLcode rc = CURLE_OK;
-        inWorker([this, &rc] { rc = curl_easy_perform(curl); });
+        inWorker([this, &rc] { rc = performHere(); });
+        return rc;
+    }
+    // The transfer through the session's own multi handle, polled at most
+    // PollMs apart: libcurl's own loop waits up to a second for steps it
+    // watches no socket for (the data connection of an FTP transfer), which
+    // made every tenth file of an upload take a second.
+    static constexpr int PollMs = 10;
+    CURLcode performHere()
+    {
+        if (!multi)
+            multi = curl_multi_init();
+        if (!multi || curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return curl_easy_perform(curl);
+        CURLcode rc = CURLE_FAILED_INIT;
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                break;
+            if (running > 0 && curl_multi_poll(multi, nullptr, 0, PollMs, nullptr) != CURLM_OK)
+                break;
+        }
+        int left = 0;
+        while (CURLMsg *m = curl_multi_info_read(multi, &left))
+            if (m->msg == CURLMSG_DONE && m->easy_handle == curl)
+                rc = m->data.result;
+        curl_multi_remove_handle(multi, curl);
         return rc;
     }
     // Ends the session: QUIT and its answer, too, are waited for on the worker.
@@ -186,9 +216,16 @@ struct TCurlHandle {
     {
         freeRequest();
         CURL *handle = curl;
+        CURLM *session = multi;
         curl = nullptr;
-        if (handle)
-            inWorker([handle] { curl_easy_cleanup(handle); });
+        multi = nullptr;
+        if (handle || session)
+            inWorker([handle, session] {
+                if (session)
+                    curl_multi_cleanup(session);
+                if (handle)
+                    curl_easy_cleanup(handle);
+            });
     }
 
     // The failure as an error box shows it, with the server's last answer.
