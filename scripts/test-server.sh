@@ -2,8 +2,9 @@
 # A throwaway PostgreSQL server for the tests.
 #   scripts/test-server.sh start <env-file>   makes a cluster in a temporary folder, starts it on a socket
 #                                            in that folder and a free port on 127.0.0.1, and writes
-#                                            VESK_PG_HOST, VESK_PG_PORT, VESK_PG_USER, VESK_PG_DB and the
-#                                            folder into <env-file>
+#                                            VESK_PG_HOST, VESK_PG_PORT, VESK_PG_USER, VESK_PG_DB, the
+#                                            folder and a user that logs in with a password (its database
+#                                            is named after it) into <env-file>
 #   scripts/test-server.sh stop <env-file>    stops that server by its PID and removes its folder
 # The server refuses to run as root: as root the cluster belongs to the user postgres (or nobody).
 set -euo pipefail
@@ -71,6 +72,14 @@ start)
     rm -rf "$dir"
     exit 1
   }
+  # A second user logs in with a password (the password window's tests),
+  # over TCP and the socket alike; everyone else is trusted.
+  pwuser=vesk_pw
+  pwpass=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  hba=$dir/data/pg_hba.conf
+  { echo "local all $pwuser scram-sha-256"; echo "host all $pwuser 127.0.0.1/32 scram-sha-256"; cat "$hba"; } >"$hba.new"
+  mv "$hba.new" "$hba"
+  [ "$(id -u)" -eq 0 ] && chown "$owner" "$hba"
   started=
   for _ in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
@@ -86,13 +95,21 @@ start)
     stop_server "$dir"
     exit 1
   fi
+  as_owner "$bindir/psql" -h "$dir" -p "$port" -U "$user" -d postgres -q -v ON_ERROR_STOP=1 \
+    -c "CREATE ROLE $pwuser LOGIN PASSWORD '$pwpass'" -c "CREATE DATABASE $pwuser OWNER $pwuser" >/dev/null || {
+    stop_server "$dir"
+    exit 1
+  }
   {
     echo "VESK_PG_HOST=$dir"
     echo "VESK_PG_PORT=$port"
     echo "VESK_PG_USER=$user"
     echo "VESK_PG_DB=postgres"
     echo "VESK_PG_DIR=$dir"
+    echo "VESK_PG_PW_USER=$pwuser"
+    echo "VESK_PG_PW_PASSWORD=$pwpass"
   } >"$envfile"
+  chmod 600 "$envfile"
   echo "test server on port $port, socket in $dir (PID $(head -n 1 "$dir/data/postmaster.pid"))"
   ;;
 stop)

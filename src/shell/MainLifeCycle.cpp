@@ -24,6 +24,7 @@
 #include "foundation/ui/SubWin.h"
 #include "maps/MapLines.h"
 #include "results/ClassRankLists.h"
+#include "shell/ServerLogin.h"
 #include "shell/ShellPorts.h"
 
 #include <QApplication>
@@ -100,6 +101,12 @@ bool TMainForm::InitData()
         log(QStringLiteral("MainForm.Initdata BEGIN"));
         TMyMainForm::InitData();
         log(QStringLiteral("MainForm.Initdata: after inherited"));
+        // A server that wants a password the keyring lacks asks for it here;
+        // without one the open below reports the server's answer.
+        EnsureEventServerLogin(
+            [this](const TServerPasswordRequest &request, QString &password) {
+                return ExecServerPasswordDialog(request, password, this);
+            });
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct CursorBack {
             ~CursorBack() { QApplication::restoreOverrideCursor(); }

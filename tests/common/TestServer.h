@@ -11,13 +11,15 @@
 
 namespace vesk::test {
 
-inline std::optional<db::TServerSettings> TestServer()
+// withPassword: the user that logs in with a password, in its own database.
+inline std::optional<db::TServerSettings> TestServer(bool withPassword = false)
 {
     const QByteArray path = qgetenv("VESK_TEST_SERVER");
     QFile file(QString::fromLocal8Bit(path));
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     db::TServerSettings s;
+    QString pwUser, pwPassword;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const int eq = line.indexOf('=');
         const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
@@ -29,6 +31,16 @@ inline std::optional<db::TServerSettings> TestServer()
             s.User = QString::fromLocal8Bit(value);
         else if (key == "VESK_PG_DB")
             s.DbName = QString::fromLocal8Bit(value);
+        else if (key == "VESK_PG_PW_USER")
+            pwUser = QString::fromLocal8Bit(value);
+        else if (key == "VESK_PG_PW_PASSWORD")
+            pwPassword = QString::fromLocal8Bit(value);
+    }
+    if (withPassword) {
+        if (pwUser.isEmpty())
+            return std::nullopt;
+        s.User = s.DbName = pwUser;
+        s.Password = pwPassword;
     }
     if (s.Server.isEmpty())
         return std::nullopt;

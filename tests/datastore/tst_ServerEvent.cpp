@@ -178,6 +178,55 @@ private slots:
         QCOMPARE(log.texts(), QStringList());
     }
 
+    // An event saved under another name (Save as works on one computer
+    // only) has a schema of its own on the server: what is written to the
+    // copy never reaches the event it was copied from, nor back.
+    void aCopyUnderAnotherNameHasItsOwnSchema()
+    {
+        EventFixture event(true);
+        uniqueName(event);
+        useServer();
+        MessageRecorder log;
+        event.Create();
+        addCompetitor("Ann");
+        const QString original = db::ServerTablesOf(EventDatabase().Backend())->schemaName();
+        pack(event.base);
+        CloseFiles();
+        DeleteEventFiles(event.base);
+
+        const QString copy = event.base + QStringLiteral("Copy");
+        QVERIFY(QFile::copy(EventFileName(event.base), EventFileName(copy)));
+        const auto openEvent = [](const QString &base) {
+            EventBasePath = base;
+            AssignEventFiles();
+            QVERIFY(UnpackFiles(base, false));
+            QVERIFY(OpenEventData());
+        };
+        openEvent(copy);
+        QVERIFY(db::ServerTablesOf(EventDatabase().Backend())->schemaName() != original);
+        QCOMPARE(namesInOrder(), QStringList{"Ann"});
+        addCompetitor("Bob");
+        CloseFiles();
+
+        openEvent(event.base);
+        QCOMPARE(db::ServerTablesOf(EventDatabase().Backend())->schemaName(), original);
+        QCOMPARE(namesInOrder(), QStringList{"Ann"});
+        addCompetitor("Cyd");
+        CloseFiles();
+
+        QVERIFY(OpenEventData()); // the working files of the original, joined again
+        QCOMPARE(namesInOrder(), (QStringList{"Ann", "Cyd"}));
+        CloseFiles();
+        DeleteEventFiles(event.base);
+        EventBasePath = copy;
+        AssignEventFiles();
+        QVERIFY(OpenEventData());
+        QCOMPARE(namesInOrder(), (QStringList{"Ann", "Bob"}));
+        CloseFiles();
+        DeleteEventFiles(copy);
+        QCOMPARE(log.texts(), QStringList());
+    }
+
     // An unreachable server: the event does not open, the message names the
     // server's answer and never the password.
     void unreachableServerKeepsThePasswordOut()
