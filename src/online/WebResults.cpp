@@ -401,22 +401,28 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                                : QStringLiteral("<H3>%1.").arg(position) + controlWord() + QStringLiteral("</H3>"));
             line(QStringLiteral("<BR>"));
             line(tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>"));
-            QString time;
+            // The time text is the key's first ten characters with ":" as
+            // "."; a row whose time equals the row before keeps its place.
+            const auto sameTime = [](QStringView key, const QString &time) {
+                if (key.size() != time.size())
+                    return false;
+                for (qsizetype i = 0; i < key.size(); ++i)
+                    if ((key[i] == QLatin1Char(':') ? QLatin1Char('.') : key[i]) != time[i])
+                        return false;
+                return true;
+            };
             QString previousTime;
             QString place;
             bool placed = false;
             for (int k = 1; k <= int(rows.size()); ++k) {
                 const TPageRow &row = rows[size_t(k - 1)];
-                time = QStringView(row.Key).left(10).toString();
-                time.replace(QLatin1Char(':'), QLatin1Char('.'));
-                // A row whose time equals the row before keeps its place.
-                if (k == 1 || time != previousTime) {
-                    const double value = StrToRealSep(time, separator);
+                const QStringView key = QStringView(row.Key).left(10);
+                if (k == 1 || !sameTime(key, previousTime)) {
+                    previousTime = key.toString();
+                    previousTime.replace(QLatin1Char(':'), QLatin1Char('.'));
+                    const double value = StrToRealSep(previousTime, separator);
                     placed = value != 0 && value < FirstResultState;
                     place = QString::number(k).rightJustified(3, QLatin1Char(' '));
-                    std::swap(previousTime, time);
-                } else {
-                    time = previousTime;
                 }
                 TCompetitorInfo &who = competitors[size_t(row.Competitor)];
                 if (who.Cells.isEmpty()) {
