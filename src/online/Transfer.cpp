@@ -49,6 +49,8 @@ struct TCurlHandle {
     CURL *curl = nullptr;
     // Keeps the session's connection between the calls.
     CURLM *multi = nullptr;
+    // The system's certificate folder is searched too (see perform).
+    bool systemFolder = false;
     char errbuf[CURL_ERROR_SIZE] = {};
     // Header lines, or the server's answers on an FTP or SMTP session.
     QList<QByteArray> responses;
@@ -147,7 +149,8 @@ struct TCurlHandle {
         if (!caFile.isEmpty()) {
             const QByteArray ca = QFile::encodeName(caFile);
             curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
-            curl_easy_setopt(curl, CURLOPT_CAPATH, SystemCaFolder);
+            if (systemFolder)
+                curl_easy_setopt(curl, CURLOPT_CAPATH, SystemCaFolder);
         }
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TCurlHandle::onHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
@@ -183,6 +186,20 @@ struct TCurlHandle {
     {
         CURLcode rc = CURLE_OK;
         inWorker([this, &rc] { rc = performHere(); });
+        // Beside a CA file the system's certificates are searched only for
+        // a server the file does not vouch for: searching their folder costs
+        // at every handshake, and an upload makes one per file. A refused
+        // certificate stops a transfer before any of its data moved.
+        if (rc == CURLE_PEER_FAILED_VERIFICATION && !systemFolder && !TransferCaFile().isEmpty()) {
+            systemFolder = true;
+            curl_easy_setopt(curl, CURLOPT_CAPATH, SystemCaFolder);
+            if (source)
+                source->seek(0);
+            errbuf[0] = 0;
+            responses.clear();
+            body.clear();
+            inWorker([this, &rc] { rc = performHere(); });
+        }
         return rc;
     }
     // The transfer through the session's own multi handle, polled at most
