@@ -16,8 +16,11 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/LineOffsets.h"
 #include "descriptions/ui/Pikt_edi.h"
+#include "maps/CourseDrawing.h"
 #include "maps/MapComments.h"
+#include "maps/ui/LineType.h"
 #include "maps/MapLines.h"
 #include "maps/MapTools.h"
 #include "maps/ui/CommentWindows.h"
@@ -30,6 +33,7 @@
 #include "shell/StartUp.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -194,6 +198,16 @@ private slots:
         QVERIFY((objectAt(32) - m_controls[1]).manhattanLength() <= 2);
         QCOMPARE(liveRecords(rkControl), 5);
         tool("sbEdit");
+        // The objects are drawn where they were clicked.
+        map()->RefreshView();
+        const QImage shot = vp()->grab().toImage();
+        for (const QPoint p : {m_controls[0], m_controls[1], m_controls[2], m_start, m_finish}) {
+            int inked = 0;
+            for (int dy = -15; dy <= 15; ++dy)
+                for (int dx = -15; dx <= 15; ++dx)
+                    inked += shot.pixel(p + QPoint(dx, dy)) != shot.pixel(p + QPoint(30, 30));
+            QVERIFY2(inked > 50, qPrintable(QStringLiteral("nothing drawn at %1,%2").arg(p.x()).arg(p.y())));
+        }
     }
 
     // A course made in the bar runs from start 1 to finish 1; its legs bent
@@ -216,6 +230,8 @@ private slots:
             from = objectAt(n);
         }
         QCOMPARE(courseCodes(courseA()), (QList<int>{1, 31, 32, 33, 21}));
+        // A new event numbers the course's controls.
+        QCOMPARE(ControlLabelText(32, 2, true, 0), QStringLiteral("2"));
         LoadRecordInPlace(rkCourse, courseA());
         QVERIFY2(GetReal(CourseBuf, C::Length) > 0, "the course length was not computed");
         QVERIFY2(!ToolMap->edLength->text().isEmpty() && ToolMap->edLength->text() != QStringLiteral("0"),
@@ -250,15 +266,22 @@ private slots:
     void lineDrawnAndDeleted()
     {
         const int before = liveRecords(rkLine);
-        WithModals([this] { tool("sbLineAdd"); }, {});
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->hide();
+        // The line tool asks what kind of line comes: a forbidden route.
+        const bool picked = WithModal([this] { tool("sbLineAdd"); }, [](QWidget *w) {
+            auto *picker = qobject_cast<TFLineSelect *>(w);
+            QVERIFY2(picker, qPrintable(w->metaObject()->className()));
+            QTest::mouseClick(picker->sb2, Qt::LeftButton);
+        });
+        QVERIFY2(picked, "the line tool offered no kinds of line");
         const QPoint a(150, 160), b(250, 160);
         press(a);
         move(b);
         release(b);
         click(b);
         QCOMPARE(liveRecords(rkLine), before + 1);
+        QVERIFY(LoadRecordInPlace(rkLine, LastRecordNo(rkLine)));
+        QCOMPARE(GetU16(LineBuf, LineField::LineType), quint16(2));
+        QCOMPARE(GetI16(LineBuf, LineField::PointCount), qint16(2));
         tool("sbEdit");
         click((a + b) / 2);
         QTest::keyClick(map(), Qt::Key_Delete);
