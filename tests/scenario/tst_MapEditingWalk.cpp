@@ -10,6 +10,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
@@ -17,6 +18,7 @@
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
+#include "courses/ui/ETrati.h"
 #include "descriptions/ui/Pikt_edi.h"
 #include "maps/CourseDrawing.h"
 #include "maps/MapComments.h"
@@ -34,7 +36,9 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -42,6 +46,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <memory>
 
 using namespace vesk;
@@ -232,8 +237,20 @@ private slots:
         QCOMPARE(courseCodes(courseA()), (QList<int>{1, 31, 32, 33, 21}));
         // A new event numbers the course's controls.
         QCOMPARE(ControlLabelText(32, 2, true, 0), QStringLiteral("2"));
+        // The length is the straight legs' at the stage's scale.
+        double mm = 0;
+        const int codes[] = {1, 31, 32, 33, 21};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(LoadControl(CurrentStage, codes[i]));
+            const QPointF a(GetReal(ControlBuf, ControlField::X), GetReal(ControlBuf, ControlField::Y));
+            QVERIFY(LoadControl(CurrentStage, codes[i + 1]));
+            const QPointF b(GetReal(ControlBuf, ControlField::X), GetReal(ControlBuf, ControlField::Y));
+            mm += std::hypot(b.x() - a.x(), b.y() - a.y());
+        }
+        const double km = mm * StageMapScale(CurrentStage) / 1000; // the scale in thousands
         LoadRecordInPlace(rkCourse, courseA());
-        QVERIFY2(GetReal(CourseBuf, C::Length) > 0, "the course length was not computed");
+        QVERIFY2(km > 0 && std::abs(GetReal(CourseBuf, C::Length) - km) < 0.02 * km + 0.005,
+                 qPrintable(QStringLiteral("length %1 km, legs %2 km").arg(GetReal(CourseBuf, C::Length)).arg(km)));
         QVERIFY2(!ToolMap->edLength->text().isEmpty() && ToolMap->edLength->text() != QStringLiteral("0"),
                  qPrintable(ToolMap->edLength->text()));
     }
@@ -261,6 +278,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(map()->PopupMenu1->isVisible(), 2000);
         QVERIFY(map()->IOFDescription1->isVisible() && map()->IOFDescription1->isEnabled());
         map()->PopupMenu1->hide();
+
+        // Everything the bar and the menus say is in the program's language.
+        QStringList czech;
+        const QRegularExpression accents(QStringLiteral("[ěščřžýáíéůúňťďĚŠČŘŽÝÁÍÉŮÚŇŤĎ]"));
+        auto look = [&](const QString &what) {
+            if (what.contains(accents))
+                czech << what;
+        };
+        for (QWidget *w : ToolMap->findChildren<QWidget *>()) {
+            look(w->toolTip());
+            if (auto *l = qobject_cast<QLabel *>(w))
+                look(l->text());
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                look(b->text());
+        }
+        for (QMenu *m : map()->findChildren<QMenu *>())
+            for (QAction *a : m->actions())
+                look(a->text());
+        QVERIFY2(czech.isEmpty(), qPrintable(czech.join(QStringLiteral(" | "))));
+    }
+
+    // Course setting > Courses lists the course with what the map made of it.
+    void coursesEditorShowsTheCourse()
+    {
+        run("Courses1");
+        auto *editor = TopLevel<TfEditTrati>();
+        QVERIFY2(editor, "Course setting > Courses opened no editor");
+        QCOMPARE(editor->Grid->RowCount(), 2);
+        QString name, length, controls;
+        editor->Grid->GetCellText(1, 1, name);
+        editor->Grid->GetCellText(2, 1, length);
+        editor->Grid->GetCellText(4, 1, controls);
+        QCOMPARE(name, QStringLiteral("A"));
+        QCOMPARE(controls, QStringLiteral("2"));
+        QVERIFY2(length.toDouble() > 0, qPrintable(length));
+        CloseWindow(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), 2000);
     }
 
     void lineDrawnAndDeleted()
