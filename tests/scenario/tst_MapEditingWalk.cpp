@@ -18,6 +18,7 @@
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
+#include "analysis/ui/AnalWWW.h"
 #include "courses/ui/ETrati.h"
 #include "descriptions/ui/Pikt_edi.h"
 #include "maps/CourseDrawing.h"
@@ -43,6 +44,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
@@ -266,8 +268,14 @@ private slots:
         QVERIFY(!map()->Branchcontrol1->isEnabled());
         QVERIFY(map()->Removecontrolfromcourse1->isEnabled());
         menu->hide();
+        const QString longer = ToolMap->edLength->text();
+        const double longerKm = GetReal(CourseBuf, C::Length);
         map()->Removecontrolfromcourse1->trigger();
         QCOMPARE(courseCodes(courseA()), (QList<int>{1, 31, 33, 21}));
+        // The bar shows the shorter course.
+        QVERIFY(GetReal(CourseBuf, C::Length) < longerKm);
+        QVERIFY2(ToolMap->edLength->text() != longer, qPrintable(longer));
+        QCOMPARE(ToolMap->edControls->text(), QStringLiteral("2"));
         QVERIFY(LoadControl(CurrentStage, 32));
 
         // The point object's menu opens the description editor.
@@ -379,6 +387,31 @@ private slots:
         });
         QVERIFY2(shown, "IOF Descriptions opened no editor");
         QCOMPARE(selected, 33);
+    }
+
+    // Analyses > Export for WWW on an event with a course and no runners yet.
+    void webExport()
+    {
+        const QString folder = m_folders->root() + QStringLiteral("/web");
+        QDir().mkpath(folder);
+        QString asked;
+        const FolderChooser old = SetFolderChooser([&](const QString &caption, const QString &) {
+            asked = caption;
+            return folder;
+        });
+        m_prompts->Expect(QStringLiteral("Show pages?"), mrNo);
+        const size_t mark = m_prompts->Boxes.size();
+        const bool shown = WithModal([this] { run("ExportforWWW1"); }, [](QWidget *w) {
+            auto *form = qobject_cast<TFAnalWWW *>(w);
+            QVERIFY2(form, qPrintable(w->metaObject()->className()));
+            QTest::mouseClick(form->btExport, Qt::LeftButton);
+            QTest::mouseClick(form->btClose, Qt::LeftButton);
+        });
+        QVERIFY2(shown, "Export for WWW opened no window");
+        SetFolderChooser(old);
+        QCOMPARE(asked, QStringLiteral("Select folder"));
+        QVERIFY2(m_prompts->Unplanned(mark).isEmpty(), qPrintable(m_prompts->Unplanned(mark)));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/index.htm")));
     }
 
     // File > Save names the event; File > Exit closes the program; the next
