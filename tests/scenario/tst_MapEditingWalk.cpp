@@ -435,6 +435,18 @@ private slots:
         QCOMPARE(liveRecords(rkControl), 5);
         QCOMPARE(MapCommentsManager().Count(), m_comments);
         QVERIFY(ToolMap && ToolMap->ListBox1->count() == 1);
+        QVERIFY2(!map()->CommentLabels().isEmpty(), "the comment has no label on the map");
+
+        // Delete on a control a course uses keeps it, and says why.
+        map()->Deselect();
+        tool("sbEdit");
+        click(objectAt(31));
+        QCOMPARE(map()->SelNumber, 31);
+        m_prompts->Expect(QStringLiteral("Course A contains the control 31"), mrOk);
+        const size_t mark = m_prompts->Boxes.size();
+        QTest::keyClick(map(), Qt::Key_Delete);
+        QVERIFY2(m_prompts->Unplanned(mark).isEmpty(), qPrintable(m_prompts->Unplanned(mark)));
+        QVERIFY(LoadControl(CurrentStage, 31));
     }
 };
 
