@@ -120,7 +120,8 @@ void ClearEventRecord()
     SetU16(EventBuf, 1999, 9000);
     SetWords(F::CardWidth, {66, 40, 1, 0, 0, 7, 21, 0, 2});
     SetBytes(F::CodeWithNumber, {0, 1});
-    SetBytes(F::CourseColor, {255, 0, 255, 0, 1, 1});
+    // A new event numbers the controls of its courses; letters are a choice.
+    SetBytes(F::CourseColor, {255, 0, 255, 0, 0, 1});
     SetU16(EventBuf, F::FirstControlCode, 31);
     SetBytes(F::ReportShowDate, {1, 1, 1, 0, 1, 0, 1, 1, 0, 0});
     SetText(EventBuf, F::ReportStageTitle, 10,

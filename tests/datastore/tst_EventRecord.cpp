@@ -66,6 +66,8 @@ private slots:
         QCOMPARE(GetI16(EventBuf, 1969), qint16(-1000));
         QCOMPARE(GetU16(EventBuf, F::DxfSymbols(10)), quint16(6110));
         QCOMPARE(At(F::CourseColor, 4), QByteArray::fromHex("ff00ff00"));
+        QCOMPARE(EventBuf[F::LettersForNumbers], quint8(0));
+        QCOMPARE(EventBuf[F::LettersForNumbers + 1], quint8(1));
         QCOMPARE(GetU16(EventBuf, F::CourseListShowCodes), quint16(1));
         QCOMPARE(EventBuf[F::ImportColumns(15)], quint8(46));
         QCOMPARE(EventBuf[F::SplitsSideBySide], quint8(16));

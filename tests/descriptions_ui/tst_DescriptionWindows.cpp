@@ -158,6 +158,11 @@ private slots:
             QCOMPARE(e->SeznKont->SelectedColumn, 4);
             QCOMPARE(e->rgRoute->title(), QStringLiteral("Route type from: 45"));
         });
+        // The last objects cannot come to the top row: their own row is selected.
+        WithModal<Tfm_PikEdi>([] { ExecDescriptionEditor(50); }, [](Tfm_PikEdi *e) {
+            QCOMPARE(e->SeznKont->SelectedNumber(), 50);
+            QCOMPARE(e->SeznKont->SelectedColumn, 4);
+        });
     }
 
     void editorWritesTheSlots()

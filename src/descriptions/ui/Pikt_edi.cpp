@@ -431,8 +431,9 @@ int ExecDescriptionEditor(int number)
     Tfm_PikEdi form;
     if (p > 1) {
         form.ScrollListTo(p);
-        // As a click in column D of the top row.
-        form.ListMouseDown(86, 12);
+        // As a click in column D of the object's row: a short list does not
+        // scroll, so the row need not be the top one.
+        form.ListMouseDown(86, (p - 1 - form.SeznKont->ScrollPos) * PikEdiPitch + 12);
     }
     return form.exec();
 }
