@@ -8,6 +8,8 @@
 #include <QtGlobal>
 #include <functional>
 
+class QImage;
+
 namespace vesk {
 
 // Edit modes the main window's commands switch the map window into, and the
@@ -51,6 +53,22 @@ public:
     virtual double BitmapTop() const = 0;
     virtual void SetDimmed(bool dimmed) = 0;
     virtual void ToggleDimmed() = 0;
+    // The template as loaded and its millimetres per pixel, for the map
+    // printing; null while no template is shown.
+    virtual const QImage *TemplateImage() const { return nullptr; }
+    virtual double TemplateMmPerPixel() const { return 0; }
+
+    // --- print window
+    // The part of the map the window shows, in map millimetres (y up).
+    virtual bool VisibleMapArea(double &left, double &top, double &right, double &bottom) const
+    {
+        (void)left, (void)top, (void)right, (void)bottom;
+        return false;
+    }
+    // Makes the stored print window the selection and repaints it.
+    virtual void SelectPrintWindow() {}
+    // An output job draws through the device layer meanwhile.
+    virtual void SetPaintingSuspended(bool suspended) { (void)suspended; }
 
     // --- editing and selection
     virtual void SetEditMode(int mode, int pointType, int cursor) = 0;

@@ -513,7 +513,7 @@ void DrawDescriptionsAt(int number)
     } else {
         return;
     }
-    const TPrintWindow &w = DeviceState.PrintWindow;
+    const TClipWindow &w = DeviceState.PrintWindow;
     if (!(o.x >= w.left && o.x <= w.right && o.y >= w.bottom && o.y <= w.top))
         return;
     if (!MapsPorts.DrawDescriptionsOnMap)

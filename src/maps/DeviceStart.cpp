@@ -220,19 +220,24 @@ void PlotRegistrationCrosses(int count, double size, double dx, double dy)
     DeviceState.OffsetY = saved.OffsetY;
 }
 
+bool CheckPlotterDriverName()
+{
+    if (!AppConfig.DriverName.isEmpty())
+        return true;
+    MyMessageDlg(QString(),
+                 GetLangText(QStringLiteral("Není nastaven ovladač pro plotr"),
+                             QStringLiteral("Internal plotter driver has not been set")),
+                 mtWarning, mbOK);
+    ResetOutputDevice();
+    return false;
+}
+
 void TakeCoordinatesWithPlotter()
 {
     MapOutputDevice = odPlotter;
-    if (MapsPorts.StoreMapOutputKind)
-        MapsPorts.StoreMapOutputKind(1);
-    if (AppConfig.DriverName.isEmpty()) {
-        MyMessageDlg(QString(),
-                     GetLangText(QStringLiteral("Není nastaven ovladač pro plotr"),
-                                 QStringLiteral("Internal plotter driver has not been set")),
-                     mtWarning, mbOK);
-        ResetOutputDevice();
+    StoreMapOutputKind(1);
+    if (!CheckPlotterDriverName())
         return;
-    }
     LoadPlotterDriver(AppConfig.DriverName);
     if (BeginDeviceJob(1))
         showDialog(false, true);

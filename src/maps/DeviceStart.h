@@ -33,6 +33,9 @@ struct TPlotterMoveResult {
     double offsetX = 0;
     double offsetY = 0;
 };
+// False, after the warning and with the device reset, while no plotter
+// driver is chosen.
+bool CheckPlotterDriverName();
 // The main window's command: registers against cross 1 and takes control
 // coordinates with the pen.
 void TakeCoordinatesWithPlotter();

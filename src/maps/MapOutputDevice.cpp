@@ -102,7 +102,7 @@ double deviceAngle(const QPointF &centre, const QPoint &p) { return std::atan2(-
 
 bool edgeIntersection(int region, double x, double y, TMapPoint &p)
 {
-    const TPrintWindow &w = S.PrintWindow;
+    const TClipWindow &w = S.PrintWindow;
     const TMapPoint a = S.LastPoint;
     auto edge = [&](int e) {
         switch (e) {
@@ -167,8 +167,7 @@ bool IsOutputSuppressed() { return (MapOutputDevice == odPlotter || MapOutputDev
 void ResetOutputDevice()
 {
     MapOutputDevice = odScreen;
-    if (MapsPorts.StoreMapOutputKind)
-        MapsPorts.StoreMapOutputKind(0);
+    StoreMapOutputKind(0);
 }
 
 void ResetPrintWindow()
@@ -182,6 +181,8 @@ void ResetPrintWindow()
     S.PlotterPenDown = false;
     SetCurrentPoint(0, 0);
 }
+
+void StoreMapOutputKind(int kind) { SetU16(EventBuf, EventField::MapOutputKind, quint16(kind)); }
 
 void SetCurrentPoint(double x, double y)
 {
@@ -609,7 +610,7 @@ bool DeviceWrite(const QByteArray &text)
 
 int PointRegion(double x, double y)
 {
-    const TPrintWindow &w = S.PrintWindow;
+    const TClipWindow &w = S.PrintWindow;
     if (w.left < x && x < w.right && w.bottom < y && y < w.top)
         return 0;
     // A point on an edge is outside, in the region of that edge, so that a

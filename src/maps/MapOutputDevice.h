@@ -42,7 +42,7 @@ struct TStepPoint {
     qint32 y = 0;
 };
 // The clip rectangle in map mm, left < right and bottom < top.
-struct TPrintWindow {
+struct TClipWindow {
     double left = 0;
     double top = 0;
     double right = 0;
@@ -61,7 +61,7 @@ struct TMapDeviceState {
     TMapPoint LastPoint;
     TStepPoint StepPosition;
     TMapPoint QuantPosition;
-    TPrintWindow PrintWindow;
+    TClipWindow PrintWindow;
     double OffsetX = 0;
     double OffsetY = 0;
     double ScaleFactor = 1;
@@ -108,6 +108,8 @@ void ConnectDevicePorts();
 // The device the device ports write for: MapOutputDevice once the devices
 // are connected, the plotter before.
 int CurrentOutputDevice();
+// Stores the map output kind in the event settings (0 after an output ends).
+void StoreMapOutputKind(int kind);
 
 bool IsOutputSuppressed();
 

@@ -276,7 +276,7 @@ void DrawPlotterTestPattern()
 {
     ResetPrintWindow();
     strokeThrough({{300, 250}, {310, 280}});
-    const TPrintWindow w = DeviceState.PrintWindow;
+    const TClipWindow w = DeviceState.PrintWindow;
     strokeThrough({{w.left + 1, w.top - 1},
                    {w.right - 1, w.top - 1},
                    {w.right - 1, w.bottom + 1},

@@ -21,6 +21,7 @@ class QPainter;
 
 namespace vesk {
 struct TPlotterMoveResult;
+class TMapPrinter;
 }
 
 namespace vesk {
@@ -57,10 +58,21 @@ struct TMapsPorts {
     // Filled by nothing in the program yet; empty: tests answer for the plotter through it; empty reads the
     // port.
     std::function<QByteArray(double seconds)> DeviceReplyReader;
-    // Stores the map output kind in the event settings (0 after an output ends).
-    // Filled by nothing in the program yet; empty: the map print dialogs that keep the output kind are not
-    // built yet.
-    std::function<void(int kind)> StoreMapOutputKind;
+    // The program's printer for the map output jobs.
+    // Filled by the map windows (InstallMapsPorts).
+    std::function<TMapPrinter *()> MapPrinter;
+    // Shows the print-abort window when none is shown; abortPrinter lets its
+    // Abort abandon the printer's document too.
+    // Filled by the map windows (InstallMapsPorts).
+    std::function<void(bool abortPrinter)> ShowPrintAbort;
+    // Filled by the map windows (InstallMapsPorts).
+    std::function<void()> ClosePrintAbort;
+    // The description sheets of a print list (mode 9, one sheet per class).
+    // Filled by the shell (InstallShellPorts).
+    std::function<void(int mode, const QStringList &items, bool sheetPerClass)> ShowDescriptions;
+    // The control cards of a print list.
+    // Filled by the shell (InstallShellPorts).
+    std::function<void(const QStringList &items)> ShowPunchCardsForList;
     // The runner picker behind "Select": the run chosen as a runner text, empty
     // when none. The shell fills it with the analysis' runner selection.
     // Filled by the shell (InstallShellPorts).

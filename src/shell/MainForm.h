@@ -136,6 +136,7 @@ public slots:
     void Openeventemergency1Click();
     void FileSave();
     void FileSaveAs();
+    void FilePrint();
     void FilePrintSetup();
     void FileExit();
     void LastFile1Click() { openRecent(1); }

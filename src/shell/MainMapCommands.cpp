@@ -18,6 +18,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/ui/SubWin.h"
 #include "maps/LineStyles.h"
 #include "maps/MapComments.h"
 #include "maps/ui/CommentWindows.h"
@@ -25,6 +26,8 @@
 #include "maps/MapsPorts.h"
 #include "maps/ui/ToolMap.h"
 #include "foundation/DebugLog.h"
+#include "maps/MapPrintLayout.h"
+#include "maps/ui/PrintWindow.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
 #include "shell/ShellPorts.h"
@@ -344,6 +347,27 @@ void TMainForm::ShowCSBar1Click()
     if (!ToolMapReady || !ToolMap)
         return;
     ToolMap->setVisible(show);
+}
+
+// --- the print window
+
+void TMainForm::FilePrint()
+{
+    const int choice = ShowPrintWindowDialog();
+    if (choice == 0)
+        return;
+    if (choice == 1 || choice == 2) {
+        TMapRect visible;
+        if (!MapForm || !MapForm->VisibleMapArea(visible.Left, visible.Top, visible.Right, visible.Bottom))
+            return;
+        double pageWidth = 0, pageHeight = 0;
+        GetpPrinterSizeMM(pageWidth, pageHeight);
+        StorePrintWindow(PrintWindowFromView(choice, visible, pageWidth, pageHeight));
+    }
+    if (MapForm) {
+        MapForm->SelectPrintWindow();
+        MapForm->RefreshView();
+    }
 }
 
 // --- Course setting: print and pin punches

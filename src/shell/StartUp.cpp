@@ -71,6 +71,7 @@
 #include "maps/ui/PlotrDef.h"
 #include "maps/ui/PlotrPohyb.h"
 #include "maps/ui/PrnToBmp.h"
+#include "maps/ui/PrintControlsDlg.h"
 #include "platform/IniFile.h"
 #include "reports/IofXmlExport.h"
 #include "reportcore/ReportPipeline.h"
@@ -401,6 +402,11 @@ static void InstallShellPorts()
     ShellPorts.PaintExampleCard = [](QPainter &painter, const QRect &rect, const TPunchCardSettings &card,
                                      bool foldAcross) { PaintExampleCardOn(painter, rect, CardSettingsOf(card), foldAcross); };
     ShellPorts.CardFoldsAcross = [](const TPunchCardSettings &card) { return ExampleCardFoldsAcross(CardSettingsOf(card)); };
+    // The print selection dialog's Print of descriptions and control cards.
+    MapsPorts.ShowDescriptions = [](int mode, const QStringList &items, bool sheetPerClass) {
+        ShowDescriptions(mode, items, sheetPerClass);
+    };
+    MapsPorts.ShowPunchCardsForList = [](const QStringList &items) { ShowPunchCardsForList(items); };
     InstallStationCardReader();
     InstallArchiveServices();
     // The split-time analysis windows behind the main window's Analysis items.
@@ -503,6 +509,9 @@ void InstallMainWindowPorts(TMainForm &window)
         return SelectTextFromList(caption, items);
     };
     InstallProtocolWindow();
+    ShellPorts.ShowPrintSelectionDialog = [main](int mode) {
+        ShowPrintControlsDialog(mode, [main](bool locked) { main->SetCoursePrintLocked(locked); });
+    };
 }
 
 std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleInstance &instance)

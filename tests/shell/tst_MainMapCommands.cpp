@@ -7,6 +7,7 @@
 #include "datastore/offsets/EventOffsets.h"
 #include "foundation/MapWindow.h"
 #include "foundation/VeskConfig.h"
+#include "maps/MapsPorts.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/OptEvAdmin.h"
 #include "shell/ShellPorts.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -88,6 +90,12 @@ struct StubMap : TMapWindow {
     void UpdateCommentVisibility() override { calls << QStringLiteral("UpdateCommentVisibility"); }
     void ExpandAllComments() override { calls << QStringLiteral("ExpandAllComments"); }
     void CollapseAllComments() override { calls << QStringLiteral("CollapseAllComments"); }
+    bool VisibleMapArea(double &left, double &top, double &right, double &bottom) const override
+    {
+        left = 0, top = 600, right = 300, bottom = 400;
+        return true;
+    }
+    void SelectPrintWindow() override { calls << QStringLiteral("SelectPrintWindow"); }
 };
 
 // A session whose main window has the stub as its map window.
@@ -115,7 +123,10 @@ struct HookedItem {
 const std::vector<HookedItem> &hookedItems()
 {
     static const std::vector<HookedItem> items = {
-        {"Descriptions", [](QStringList *log) { ShellPorts.ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); }; }},
+        {"Descriptions", [](QStringList *log) {
+             ShellPorts.ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); };
+             MapsPorts.ShowDescriptions = [](int, const QStringList &, bool) {};
+         }},
         {"Piktogramy1", [](QStringList *log) { ShellPorts.ShowDescriptionEditor = [log](int mode) { *log << QStringLiteral("descriptions %1").arg(mode); }; }},
         {"Editpunchpattern1", [](QStringList *log) { ShellPorts.ShowPunchEditDlg = [log] { *log << "Editpunchpattern1"; }; }},
         {"Exportpunchesforcontrols1", [](QStringList *log) { ShellPorts.ExportControlPunchPatterns = [log] { *log << "Exportpunchesforcontrols1"; }; }},
@@ -136,6 +147,8 @@ const std::vector<HookedItem> &hookedItems()
 void clearHooks()
 {
     ShellPorts.ShowPrintSelectionDialog = nullptr;
+    MapsPorts.ShowDescriptions = nullptr;
+    MapsPorts.ShowPunchCardsForList = nullptr;
     ShellPorts.ShowDescriptionEditor = nullptr;
     ShellPorts.ShowPunchEditDlg = ShellPorts.ExportControlPunchPatterns = ShellPorts.ImportControlPunchPatterns = nullptr;
     ShellPorts.TakeCoordinatesByPlotter = ShellPorts.ShowPlotterDriverDialog = nullptr;
@@ -430,11 +443,43 @@ private slots:
         QCOMPARE(listed, QStringList{"map.bmp"});
     }
 
+    // Print window: 80 % of the visible part; Cancel changes nothing.
+    void printWindowCommand()
+    {
+        MapSession s;
+        for (const char *button : {"OK", "Cancel"}) {
+            SetReal(EventBuf, EventField::PrintWindowX1, 1);
+            s.map.calls.clear();
+            QTimer::singleShot(0, [button] {
+                if (QWidget *dialog = QApplication::activeModalWidget())
+                    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                        if (b->text() == QLatin1String(button))
+                            b->click();
+            });
+            s.run("FilePrintItem");
+            const bool ok = qstrcmp(button, "OK") == 0;
+            QCOMPARE(GetReal(EventBuf, EventField::PrintWindowX1), ok ? 30.0 : 1.0);
+            if (ok) {
+                QCOMPARE(GetReal(EventBuf, EventField::PrintWindowY1), 580.0);
+                QCOMPARE(GetReal(EventBuf, EventField::PrintWindowX2), 270.0);
+                QCOMPARE(GetReal(EventBuf, EventField::PrintWindowY2), 420.0);
+            }
+            QCOMPARE(s.map.calls, ok ? QStringList({"SelectPrintWindow", "RefreshView"}) : QStringList());
+        }
+    }
+
     void printItems()
     {
         Session s;
         QStringList log;
         ShellPorts.ShowPrintSelectionDialog = [&](int mode) { log << QString::number(mode); };
+        s.form->RefreshMenus();
+        // Descriptions and control cards wait for their sheets.
+        QVERIFY(s.enabled("Maps"));
+        QVERIFY(!s.enabled("Descriptions"));
+        QVERIFY(!s.enabled("Cards"));
+        MapsPorts.ShowDescriptions = [](int, const QStringList &, bool) {};
+        MapsPorts.ShowPunchCardsForList = [](const QStringList &) {};
         s.form->RefreshMenus();
         s.run("Maps");
         QCOMPARE(s.boxes.texts, QStringList{"First set print window"});
@@ -469,16 +514,18 @@ private slots:
                               "Importpunchesforcontrols1", "Addlocationbasedcomment1",
                               "Expandallcomments1", "Collapseallcomments1", "OptEventAdmin1", "OptAnalysis1",
                               "OptSpectators1", "Prn2BMP1", "Plotterdriver1"}));
-        // With all of them only the team lists wait for a relay stage.
+        // With all of them only the team lists wait for a relay stage, and the
+        // control cards for their sheets.
         StubMap map;
         map.bitmap = QStringLiteral("map.bmp");
         FilledHooks hooks;
         UseDbTables = true;
         s.form->SetMapWindow(&map);
-        QCOMPARE(disabledCommands(*s.form), QStringList({"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"}));
+        QCOMPARE(disabledCommands(*s.form),
+                 QStringList({"Cards", "Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"}));
         SetStageRelay(CurrentStage, true);
         s.form->RefreshMenus();
-        QVERIFY(disabledCommands(*s.form).isEmpty());
+        QCOMPARE(disabledCommands(*s.form), QStringList{"Cards"});
         s.form->SetMapWindow(nullptr);
     }
 

@@ -59,6 +59,9 @@ constexpr int CourseCircleDiameter = 1852;                      // real6, mm
 constexpr int ControlCircleDiameter = 1870;                     // real6, mm
 constexpr int PlotterFontOrientation = 1876;                    // 16-bit: 0 horizontal, 1 vertical
 constexpr int CourseLineWidth = 1881;                           // real6, mm
+// The map output kind has no given place; it takes the 16-bit setting before
+// the DXF table, whose default is 0 as the kind's is.
+constexpr int MapOutputKind = 1967;                             // 16-bit: 1 plotter, 2 DXF, 3 printer, 4 BMP; 0 after an output
 constexpr int DxfSymbols(int k) { return 1977 + 2 * k; }        // 16-bit, k = 0..10
 constexpr int CardWidth = 2003;                                 // 16-bit, mm
 constexpr int CardHeight = 2005;

@@ -11,6 +11,7 @@
 #include "maps/MapsPorts.h"
 #include "maps/ui/CommentWindows.h"
 #include "maps/ui/MapForm.h"
+#include "maps/ui/PrintAbort.h"
 #include "maps/ui/ToolMap.h"
 #include "maps/ui/UtmForm.h"
 
@@ -19,6 +20,7 @@ namespace vesk {
 void InstallMapsPorts()
 {
     InstallPlotterMoveDialog();
+    InstallMapPrintWindows();
     InstallLineStyleWindows();
     ResetNewLineTemplate();
     InstallMapCommentsManager();

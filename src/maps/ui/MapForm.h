@@ -64,6 +64,21 @@ public:
     double BitmapTop() const override { return BmpBottom(); }
     void SetDimmed(bool dimmed) override { TBmpViewCore::SetDimmed(dimmed); }
     void ToggleDimmed() override { TBmpViewCore::ToggleDimmed(); }
+    const QImage *TemplateImage() const override { return FileName().isEmpty() ? nullptr : &Picture(); }
+    double TemplateMmPerPixel() const override { return MmPerPixel(); }
+    bool VisibleMapArea(double &left, double &top, double &right, double &bottom) const override
+    {
+        left = ScreenToMapX(0), top = ScreenToMapY(0);
+        right = ScreenToMapX(ClientWidth()), bottom = ScreenToMapY(ClientHeight());
+        return true;
+    }
+    void SelectPrintWindow() override { SetSelection(15, 0, 0, 0, 0, 0, 0); }
+    void SetPaintingSuspended(bool suspended) override
+    {
+        PaintEnabled = !suspended;
+        if (!suspended)
+            viewport()->update();
+    }
     void SetEditMode(int mode, int pointType, int cursor) override;
     void Deselect() override { Deselect(-1); }
     void LocateControl(int number) override;

@@ -1,0 +1,401 @@
+#include "DeviceFixture.h"
+#include "FixtureEvent.h"
+#include "MapJobFixture.h"
+#include "MessageRecorder.h"
+#include "TestFolders.h"
+#include "TestMain.h"
+#include "courses/CourseSelection.h"
+#include "datastore/RecordFields.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Desktop.h"
+#include "foundation/Folders.h"
+#include "foundation/VeskConfig.h"
+#include "maps/DeviceStart.h"
+#include "maps/DxfOutput.h"
+#include "maps/MapOutputJobs.h"
+#include "maps/MapsPorts.h"
+#include "maps/PlotterDrivers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace vesk;
+using test::DxfEntities;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList dxfTexts(const QByteArray &dxf)
+{
+    QStringList out;
+    for (const auto &e : DxfEntities(dxf, QStringLiteral("TEXT")))
+        out << e.value(QStringLiteral("1"));
+    return out;
+}
+
+int inserts(const QByteArray &dxf) { return int(DxfEntities(dxf, QStringLiteral("INSERT")).size()); }
+
+} // namespace
+
+class TestMapOutputJobs : public QObject {
+    Q_OBJECT
+
+    test::TestFolders folders;
+    std::unique_ptr<test::TFixtureEvent> ev;
+    test::TTemplateWindow window;
+    int fileDialogs = 0;
+    QString chosenFile;
+
+    void printWindow(double l, double t, double r, double b) { test::TDeviceFixture::SetPrintWindow(l, t, r, b); }
+    QString exportFile(const QString &name) { return QDir(GetExportFolder()).filePath(name); }
+
+private slots:
+    void init()
+    {
+        ev = std::make_unique<test::TFixtureEvent>(folders.root());
+        MapOutputDevice = odScreen;
+        DeviceState = {};
+        MapsPorts.DeviceOutputSink = nullptr;
+        ScreenCanvas = PrinterCanvas = BitmapCanvas = PreviewCanvas = nullptr;
+        PrintAborted = false;
+        CourseSelection.TeamNumber = CourseSelection.Leg = CourseSelection.Part = CourseSelection.Variant = 0;
+        printWindow(0, 300, 300, 0);
+        SetReal(EventBuf, EventField::CourseLineWidth, 0.4);
+        SetReal(EventBuf, EventField::CourseFontHeight, 5.0);
+        SetReal(EventBuf, EventField::ControlCircleDiameter, 4.0);
+        SetReal(EventBuf, EventField::CourseCircleDiameter, 5.5);
+        SetReal(EventBuf, EventField::ControlLineGap, 1.0);
+        SetReal(EventBuf, EventField::StageMapCornerX(1), 0);
+        SetReal(EventBuf, EventField::StageMapCornerY(1), 0);
+        SetU16(EventBuf, EventField::PrintOverlapX, 10);
+        SetU16(EventBuf, EventField::PrintOverlapY, 10);
+        EventBuf[EventField::CourseColor] = 255;
+        EventBuf[EventField::CourseColor + 1] = 0;
+        EventBuf[EventField::CourseColor + 2] = 255;
+        window = test::TTemplateWindow();
+        MapForm = &window;
+        fileDialogs = 0;
+        SetFileDialogRunner([this](const TFileDialogRequest &, QString &name) {
+            ++fileDialogs;
+            name = chosenFile;
+            return !chosenFile.isEmpty();
+        });
+        ev->AddPoint(601, 150, 290); // the title
+    }
+    void cleanup()
+    {
+        SetFileDialogRunner(nullptr);
+        MapsPorts.MapPrinter = nullptr;
+        MapsPorts.ShowPrintAbort = nullptr;
+        MapsPorts.ClosePrintAbort = nullptr;
+        MapsPorts.ShowDescriptions = nullptr;
+        MapsPorts.ShowPunchCardsForList = nullptr;
+        MapsPorts.ShowPlotterMoveDialog = nullptr;
+        MapsPorts.DeviceOutputSink = nullptr;
+        AppConfig.DriverName.clear();
+        MapForm = nullptr;
+        ev.reset();
+    }
+
+    void overlapLimits_data()
+    {
+        QTest::addColumn<double>("side");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("used");
+        QTest::newRow("190 mm: 94 at most") << 190.0 << 200 << 94;
+        QTest::newRow("the page side itself") << 190.0 << 190 << 94;
+        QTest::newRow("odd side") << 191.0 << 120 << 95;
+        QTest::newRow("within") << 277.0 << 10 << 10;
+        QTest::newRow("no page") << 0.0 << 10 << 0;
+    }
+    void overlapLimits()
+    {
+        QFETCH(double, side);
+        QFETCH(int, stored);
+        QFETCH(int, used);
+        QCOMPARE(ClampOverlap(stored, side), used);
+    }
+
+    void jobNames_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short item") << "D21\\/1" << 2 << "D21--1";
+        QTest::newRow("long item") << "Veterani 45" << 1 << "Vete_1";
+        QTest::newRow("path parts") << "../x" << 3 << "-.-x";
+        QTest::newRow("reserved") << "a:b*?\"<|" << 1 << "a-b-----";
+        QTest::newRow("control character") << QStringLiteral("A\tB") << 1 << "A-B";
+        QTest::newRow("course") << "Long@&" << 1 << "Long@&";
+    }
+    void jobNames()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, k);
+        QFETCH(QString, name);
+        QCOMPARE(MapJobName(item, k, true), name);
+    }
+
+    // Sheets of a 400 x 250 mm window at zoom 1 on 190 x 277 mm pages with
+    // 10 mm overlaps, 3 x 1: the first starts 75 mm in, the second at L - 75 + 180.
+    void printerSheets()
+    {
+        const double L = 100;
+        printWindow(L, 500, L + 400, 250);
+        ev->AddPoint(31, L + 10, 400);
+        test::TPicturePrinter printer;
+        printer.dpi = 50;
+        MapsPorts.MapPrinter = [&] { return &printer; };
+        PrintMapItems({QStringLiteral("All-controls")}, 3, 1, 1.0, 150, mokPrinter, false, false, false, nullptr);
+        QCOMPARE(printer.pagesOffered, 3);
+        QCOMPARE(int(printer.pages.size()), 3);
+        const double dot = 25.4 / 50;
+        const QRect first = test::InkBox(printer.pages[0]);
+        QVERIFY(!first.isNull());
+        // the circle of 4 mm around L + 10, 75 mm in
+        QVERIFY2(std::abs(first.left() * dot - (75 + 10 - 2)) < 1.2, qPrintable(QString::number(first.left() * dot)));
+        QVERIFY(test::InkBox(printer.pages[1]).isNull());
+        // the window is back, and no offset is left
+        QCOMPARE(GetReal(EventBuf, EventField::PrintWindowX1), L);
+        QCOMPARE(DeviceState.OffsetX, 0.0);
+
+        // a control on the second sheet only, 20 mm from its left edge
+        ev->AddPoint(32, L - 75 + 180 + 20, 400);
+        printer.pages.clear();
+        printer.firstPage = printer.lastPage = 2;
+        PrintMapItems({QStringLiteral("Control 32"), QStringLiteral("Control 31")}, 3, 1, 1.0, 150, mokPrinter, false,
+                      false, false, nullptr);
+        QCOMPARE(int(printer.pages.size()), 2); // page 2 of each item
+        const QRect second = test::InkBox(printer.pages[0]);
+        QVERIFY2(std::abs(second.left() * dot - (20 - 2)) < 1.2, qPrintable(QString::number(second.left() * dot)));
+        QVERIFY(test::InkBox(printer.pages[1]).isNull());
+    }
+
+    void printerToPdfAndAbort()
+    {
+        ev->AddPoint(31, 50, 50);
+        test::TPdfPrinter pdf(folders.root());
+        MapsPorts.MapPrinter = [&] { return &pdf; };
+        int aborts = 0, closes = 0;
+        MapsPorts.ShowPrintAbort = [&](bool printerToo) { aborts += printerToo; };
+        MapsPorts.ClosePrintAbort = [&] { ++closes; };
+        PrintMapItems({QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPrinter, false, false, false, nullptr);
+        QCOMPARE(pdf.files.size(), 1);
+        QVERIFY(readFile(pdf.files[0]).startsWith("%PDF"));
+        QCOMPARE(aborts, 1);
+        QCOMPARE(closes, 1);
+
+        // Abort after the first of three items: nothing more is printed
+        test::TPicturePrinter printer;
+        MapsPorts.MapPrinter = [&] { return &printer; };
+        printer.onEnd = [] { AbortMapJob(true); };
+        PrintMapItems({QStringLiteral("Control 31"), QStringLiteral("Control 31"), QStringLiteral("All-controls")}, 1, 1,
+                      1.0, 150, mokPrinter, false, false, false, nullptr);
+        QCOMPARE(int(printer.pages.size()), 1);
+        QCOMPARE(MapOutputDevice, qint16(odScreen));
+
+        // a cancelled print dialog prints nothing
+        printer.pages.clear();
+        printer.onEnd = nullptr;
+        printer.cancelDialog = true;
+        PrintMapItems({QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPrinter, false, false, false, nullptr);
+        QVERIFY(printer.pages.empty());
+    }
+
+    void templateBlit()
+    {
+        window.SetTemplate(100, 100, qRgb(255, 0, 0), 1.0);
+        DeviceState.ScaleFactor = 1;
+        DeviceState.OffsetX = 5;
+        // the window reaches 20 mm left of and above the template
+        const TTemplateBlit b = ComputeTemplateBlit(-20, 120, 50, 30, 0.5, 0.5);
+        QCOMPARE(b.Source, QRect(0, 0, 50, 70));
+        QCOMPARE(b.Destination, QRect(50, 40, 100, 140));
+        // inside: no shift
+        DeviceState.OffsetX = 0;
+        const TTemplateBlit c = ComputeTemplateBlit(10, 90, 60, 40, 1, 1);
+        QCOMPARE(c.Source, QRect(10, 10, 50, 50));
+        QCOMPARE(c.Destination, QRect(0, 0, 50, 50));
+        window.path.clear();
+        QCOMPARE(ComputeTemplateBlit(10, 90, 60, 40, 1, 1).Source, QRect());
+    }
+
+    void bmpWithTemplate()
+    {
+        window.SetTemplate(100, 100, qRgb(0, 128, 0), 1.0);
+        printWindow(0, 100, 100, 0);
+        ev->AddPoint(1, 20, 20);
+        ev->AddPoint(31, 60, 60);
+        ev->AddPoint(21, 80, 20);
+        test::TCourseBuilder(QStringLiteral("A")).Codes({1, 31, 21}).Append();
+        chosenFile = QDir(folders.root()).filePath(QStringLiteral("map.png"));
+        test::MessageRecorder messages;
+        PrintMapItems({QStringLiteral("A@")}, 1, 1, 1.0, 127, mokBmp, true, false, false, nullptr);
+        QCOMPARE(fileDialogs, 1);
+        const QString file = QDir(folders.root()).filePath(QStringLiteral("map.BMP"));
+        QImage picture(file);
+        QCOMPARE(picture.size(), QSize(500, 500));
+        QCOMPARE(picture.pixel(5, 5), qRgb(0, 128, 0));
+        // the control circle in the course colour over the template, 60 mm in
+        bool course = false;
+        for (int x = 280; x < 320 && !course; ++x)
+            course = picture.pixel(x, 200) == qRgb(255, 0, 255);
+        QVERIFY(course);
+        int hor = 0, ver = 0;
+        GetBitmapDpi(file, hor, ver);
+        QCOMPARE(hor, 127);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Export has finished")});
+    }
+
+    void dxfFilesPerItem()
+    {
+        ev->AddPoint(1, 20, 20);
+        ev->AddPoint(31, 60, 60);
+        ev->AddPoint(21, 80, 20);
+        const qint32 a = test::TCourseBuilder(QStringLiteral("A")).Codes({1, 31, 21}).Append();
+        ev->AddClass(QStringLiteral("Veterani 45"), a);
+        ev->AddClass(QStringLiteral("D21"), a);
+        const QStringList items = {QStringLiteral("Veterani 45"), QStringLiteral("A@"), QStringLiteral("Control 31"),
+                                   QStringLiteral("D21\\/1")};
+        test::MessageRecorder messages(mrNo);
+        PrintMapItems(items, 1, 1, 1.0, 150, mokDxf, false, false, false, nullptr);
+        QCOMPARE(fileDialogs, 0);
+        for (const char *name : {"Vete_1.DXF", "A@.DXF", "Cont_3.DXF", "D21--1.DXF"}) {
+            const QByteArray dxf = readFile(exportFile(QString::fromLatin1(name)));
+            QVERIFY2(dxf.startsWith("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n"), name);
+            QVERIFY2(dxf.endsWith("  0\r\nENDSEC\r\n  0\r\nEOF\r\n"), name);
+        }
+        QVERIFY(dxfTexts(readFile(exportFile(QStringLiteral("Vete_1.DXF")))).contains(QStringLiteral("Veterani 45")));
+        // the course item is titled with its classes
+        QVERIFY(dxfTexts(readFile(exportFile(QStringLiteral("A@.DXF")))).contains(QStringLiteral("Veterani 45,D21")));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Export has finished")});
+
+        // a second run asks once, and No keeps the files
+        QFile::resize(exportFile(QStringLiteral("D21--1.DXF")), 3);
+        messages.shown.clear();
+        PrintMapItems(items, 1, 1, 1.0, 150, mokDxf, false, false, false, nullptr);
+        QCOMPARE(int(messages.shown.size()), 1);
+        QVERIFY(messages.shown[0].buttons & mbNo);
+        QCOMPARE(QFileInfo(exportFile(QStringLiteral("D21--1.DXF"))).size(), 3);
+    }
+
+    void dxfOneSheet()
+    {
+        ev->AddPoint(31, 60, 60);
+        ev->AddPoint(32, 70, 60);
+        ev->AddPoint(33, 80, 60);
+        chosenFile = QDir(folders.root()).filePath(QStringLiteral("both.txt"));
+        test::MessageRecorder messages;
+        PrintMapItems({QStringLiteral("Control 999"), QStringLiteral("Control 31"), QStringLiteral("Control 32")}, 1, 1,
+                      1.0, 150, mokDxf, false, true, false, nullptr);
+        QCOMPARE(fileDialogs, 1);
+        const QByteArray dxf = readFile(QDir(folders.root()).filePath(QStringLiteral("both.DXF")));
+        QCOMPARE(dxf.count("SECTION"), 1);
+        QCOMPARE(dxf.count("ENDSEC"), 1);
+        QCOMPARE(dxf.count("EOF"), 1);
+        QCOMPARE(inserts(dxf), 2); // the missing control draws nothing
+        QCOMPARE(GetU16(EventBuf, EventField::MapOutputKind), quint16(0));
+
+        // a cancelled file dialog ends the job
+        chosenFile.clear();
+        messages.shown.clear();
+        PrintMapItems({QStringLiteral("Control 31"), QStringLiteral("Control 32")}, 1, 1, 1.0, 150, mokDxf, false, true,
+                      false, nullptr);
+        QVERIFY(messages.shown.empty());
+        QCOMPARE(MapOutputDevice, qint16(odScreen));
+    }
+
+    void relayItems()
+    {
+        ev->AddPoint(1, 20, 20);
+        ev->AddPoint(31, 60, 60);
+        ev->AddPoint(21, 80, 20);
+        const qint32 relay = test::TCourseBuilder(QStringLiteral("R"), 3).Codes({1, 31, 21}).Variants(1).Append();
+        const qint32 h21 = ev->AddClass(QStringLiteral("H21"), relay, 101);
+        ev->EditClass(h21, [](quint8 *cls) { SetU16(cls, ClassField::CompetitorCount, 3); });
+        int teams = -1, legs = -1;
+        GetClassItemCounts(QStringLiteral("H21"), teams, legs);
+        QCOMPARE(teams, 1); // one variant
+        QCOMPARE(legs, 3);
+        GetClassItemCounts(QStringLiteral("none"), teams, legs);
+        QCOMPARE(legs, 0);
+
+        chosenFile = QDir(folders.root()).filePath(QStringLiteral("relay"));
+        test::MessageRecorder messages;
+        PrintMapItems({QStringLiteral("H21"), QStringLiteral("R@&"), QStringLiteral("H21\\2\\3"), QStringLiteral("X")}, 1,
+                      1, 1.0, 150, mokDxf, false, true, false, nullptr);
+        QStringList titles = dxfTexts(readFile(chosenFile + QStringLiteral(".DXF")));
+        titles.removeAll(QStringLiteral("A")); // the control's label
+        // the class once per leg with team 1, the course once per leg, the leg of team 2
+        QCOMPARE(titles.size(), 7);
+        QCOMPARE(titles.mid(0, 3), (QStringList{QStringLiteral("H21 101/1"), QStringLiteral("H21 101/2"),
+                                                QStringLiteral("H21 101/3")}));
+        QCOMPARE(titles.mid(3, 3), (QStringList{QStringLiteral("H21"), QStringLiteral("H21"), QStringLiteral("H21")}));
+        QCOMPARE(titles[6], QStringLiteral("H21 102/3"));
+        QCOMPARE(CourseSelection.TeamNumber, 2);
+        QCOMPARE(CourseSelection.Leg, 3);
+    }
+
+    void allControlsAndGroups()
+    {
+        ev->AddPoint(31, 60, 60);
+        ev->AddPoint(32, 70, 60);
+        const qint32 c33 = ev->AddPoint(33, 80, 60);
+        ev->Edit(rkControl, c33, [](quint8 *c) { c[ControlField::Group] = 2; });
+        for (const auto &[item, count] : {std::pair{"All-controls", 3}, std::pair{"Group 2", 1}}) {
+            chosenFile = QDir(folders.root()).filePath(QString::fromLatin1(item).left(3));
+            PrintMapItems({QString::fromLatin1(item)}, 1, 1, 1.0, 150, mokDxf, false, false, false, nullptr);
+            QCOMPARE(inserts(readFile(chosenFile + QStringLiteral(".DXF"))), count);
+        }
+    }
+
+    void plotterRepeats()
+    {
+        ev->AddPoint(620, 10, 10);
+        ev->AddPoint(621, 110, 60);
+        ev->AddPoint(31, 60, 60);
+        PlotterInitialised = true;
+        SetU16(EventBuf, EventField::PlotterAdjustPoints, 1);
+        test::MessageRecorder messages(mrNo);
+        PrintMapItems({QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPlotter, false, false, false, nullptr);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Internal plotter driver has not been set")});
+
+        TPlotterDriver driver = BuiltInPlotterDriver();
+        driver.Connection = pcFile;
+        driver.ExternalName = QDir(folders.root()).filePath(QStringLiteral("plot.hpgl"));
+        QVERIFY(SaveDriverFile(QStringLiteral("TEST"), driver));
+        AppConfig.DriverName = QStringLiteral("TEST");
+        int dialogs = 0;
+        QByteArray plotted;
+        MapsPorts.DeviceOutputSink = [&](const QByteArray &bytes) {
+            plotted += bytes;
+            return true;
+        };
+        // without registration by the pen: again until the pen dialog is cancelled
+        EventBuf[EventField::PlotterAdjustWithPen] = 0;
+        MapsPorts.ShowPlotterMoveDialog = [&](bool, bool) { return TPlotterMoveResult{++dialogs < 3, 0, 0}; };
+        messages.shown.clear();
+        PrintMapItems({QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPlotter, false, false, false, nullptr);
+        QCOMPARE(dialogs, 3);
+        QVERIFY(messages.shown.empty());
+        QVERIFY(plotted.contains("PD"));
+
+        // with it: "Repeat plotting", and No ends
+        EventBuf[EventField::PlotterAdjustWithPen] = 1;
+        dialogs = 0;
+        PrintMapItems({QStringLiteral("Control 31"), QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPlotter, false,
+                      true, false, nullptr);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Repeat plotting")});
+        QCOMPARE(MapOutputDevice, qint16(odScreen));
+    }
+};
+
+VESK_TEST(TestMapOutputJobs)
+#include "tst_MapOutputJobs.moc"
