@@ -3,6 +3,7 @@
 // document onto a picture or into a PDF file, for the map output jobs.
 #include "foundation/MapWindow.h"
 #include "maps/MapOutputJobs.h"
+#include "maps/MapsPorts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace vesk::test {
+
+// The printer, abort window and list printing a test put in, taken out.
+inline void ClearMapPrintPorts()
+{
+    MapsPorts.MapPrinter = nullptr;
+    MapsPorts.ShowPrintAbort = nullptr;
+    MapsPorts.ClosePrintAbort = nullptr;
+    MapsPorts.ShowDescriptions = nullptr;
+    MapsPorts.ShowPunchCardsForList = nullptr;
+}
 
 class TTemplateWindow : public TMapWindow {
 public:

@@ -91,11 +91,7 @@ private slots:
     void cleanup()
     {
         SetFileDialogRunner(nullptr);
-        MapsPorts.MapPrinter = nullptr;
-        MapsPorts.ShowPrintAbort = nullptr;
-        MapsPorts.ClosePrintAbort = nullptr;
-        MapsPorts.ShowDescriptions = nullptr;
-        MapsPorts.ShowPunchCardsForList = nullptr;
+        test::ClearMapPrintPorts();
         MapsPorts.ShowPlotterMoveDialog = nullptr;
         MapsPorts.DeviceOutputSink = nullptr;
         AppConfig.DriverName.clear();
@@ -340,6 +336,15 @@ private slots:
         QCOMPARE(titles[6], QStringLiteral("H21 102/3"));
         QCOMPARE(CourseSelection.TeamNumber, 2);
         QCOMPARE(CourseSelection.Leg, 3);
+
+        // a file per item: the legs of a class do not overwrite each other
+        PrintMapItems({QStringLiteral("H21"), QStringLiteral("H21\\2\\3")}, 1, 1, 1.0, 150, mokDxf, false, false,
+                      false, nullptr);
+        QStringList legFiles;
+        for (const char *name : {"H21.DXF", "H21_2.DXF", "H21_3.DXF"})
+            legFiles << dxfTexts(readFile(exportFile(QString::fromLatin1(name)))).filter(QStringLiteral("H21"));
+        QCOMPARE(legFiles, (QStringList{QStringLiteral("H21 101/1"), QStringLiteral("H21 101/2"),
+                                        QStringLiteral("H21 101/3")}));
     }
 
     void allControlsAndGroups()

@@ -102,11 +102,7 @@ private slots:
     void cleanup()
     {
         MapForm = nullptr;
-        MapsPorts.MapPrinter = nullptr;
-        MapsPorts.ShowPrintAbort = nullptr;
-        MapsPorts.ClosePrintAbort = nullptr;
-        MapsPorts.ShowDescriptions = nullptr;
-        MapsPorts.ShowPunchCardsForList = nullptr;
+        test::ClearMapPrintPorts();
         if (PrintControlsDlg) {
             PrintControlsDlg->SetPrintLocked = nullptr;
             delete PrintControlsDlg.data();
