@@ -203,15 +203,15 @@ void printerSheets(int sheetsX, int sheetsY, double zoom, int kind, int number, 
         return;
     double saved[4];
     savePrintWindow(saved);
-    const double L = saved[0], T = saved[1], R = saved[2], B = saved[3];
+    const double winL = saved[0], winT = saved[1], winR = saved[2], winB = saved[3];
     double pw = 0, ph = 0;
     printer->PageSizeMm(pw, ph);
     const double f = zoom > 0 ? zoom : 1;
     const double tw = pw / f, th = ph / f;
     const double ox = ClampOverlap(GetU16(EventBuf, EventField::PrintOverlapX), pw) / f;
     const double oy = ClampOverlap(GetU16(EventBuf, EventField::PrintOverlapY), ph) / f;
-    const double mx = std::abs(((R - L) - (sheetsX * tw - (sheetsX - 1) * ox)) / 2);
-    const double my = std::abs(((T - B) - (sheetsY * th - (sheetsY - 1) * oy)) / 2);
+    const double mx = std::abs(((winR - winL) - (sheetsX * tw - (sheetsX - 1) * ox)) / 2);
+    const double my = std::abs(((winT - winB) - (sheetsY * th - (sheetsY - 1) * oy)) / 2);
     for (int j = MapJob.FirstRow; j <= MapJob.LastRow; ++j) {
         for (int i = MapJob.FirstColumn; i <= MapJob.LastColumn; ++i) {
             const int p = (j - 1) * sheetsX + i;
@@ -220,10 +220,10 @@ void printerSheets(int sheetsX, int sheetsY, double zoom, int kind, int number, 
             S.OffsetX = i == 1 ? mx : 0;
             S.OffsetY = j == 1 ? my : 0;
             if (sheetsX > 1 || sheetsY > 1) {
-                const double left = i == 1 ? L : L - mx + (i - 1) * tw - (i - 1) * ox;
-                const double right = i == sheetsX ? R : L - mx + i * tw - (i - 1) * ox;
-                const double top = j == 1 ? T : T + my - (j - 1) * th + (j - 1) * oy;
-                const double bottom = j == sheetsY ? B : T + my - j * th + (j - 1) * oy;
+                const double left = i == 1 ? winL : winL - mx + (i - 1) * tw - (i - 1) * ox;
+                const double right = i == sheetsX ? winR : winL - mx + i * tw - (i - 1) * ox;
+                const double top = j == 1 ? winT : winT + my - (j - 1) * th + (j - 1) * oy;
+                const double bottom = j == sheetsY ? winB : winT + my - j * th + (j - 1) * oy;
                 storePrintWindow(left, top, right, bottom);
             }
             ResetPrintWindow();

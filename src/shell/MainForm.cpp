@@ -27,7 +27,6 @@
 #include "foundation/VeskConfig.h"
 #include "platform/IniFile.h"
 #include "foundation/MapWindow.h"
-#include "maps/MapsPorts.h"
 #include "shell/AboutBox.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/MainMenus.h"
@@ -476,9 +475,9 @@ void TMainForm::applyMenuRules()
     // Items whose window comes with later work wait for it.
     const bool printing = bool(ShellPorts.ShowPrintSelectionDialog) && !m_coursePrintLocked;
     const std::pair<const char *, bool> hooked[] = {
-        {"Descriptions", printing && bool(MapsPorts.ShowDescriptions)},
+        {"Descriptions", printing},
         {"Maps", printing},
-        {"Cards", printing && bool(MapsPorts.ShowPunchCardsForList)},
+        {"Cards", printing},
         {"Piktogramy1", bool(ShellPorts.ShowDescriptionEditor)},
         {"Editpunchpattern1", bool(ShellPorts.ShowPunchEditDlg)},
         {"Exportpunchesforcontrols1", bool(ShellPorts.ExportControlPunchPatterns)},

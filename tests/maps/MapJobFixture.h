@@ -3,7 +3,6 @@
 // document onto a picture or into a PDF file, for the map output jobs.
 #include "foundation/MapWindow.h"
 #include "maps/MapOutputJobs.h"
-#include "maps/MapsPorts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,16 +13,6 @@
 #include <vector>
 
 namespace vesk::test {
-
-// The printer, abort window and list printing a test put in, taken out.
-inline void ClearMapPrintPorts()
-{
-    MapsPorts.MapPrinter = nullptr;
-    MapsPorts.ShowPrintAbort = nullptr;
-    MapsPorts.ClosePrintAbort = nullptr;
-    MapsPorts.ShowDescriptions = nullptr;
-    MapsPorts.ShowPunchCardsForList = nullptr;
-}
 
 class TTemplateWindow : public TMapWindow {
 public:

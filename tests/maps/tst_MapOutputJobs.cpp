@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 #include "FixtureEvent.h"
 #include "MapJobFixture.h"
+#include "ScopedPort.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -61,7 +62,6 @@ private slots:
         ev = std::make_unique<test::TFixtureEvent>(folders.root());
         MapOutputDevice = odScreen;
         DeviceState = {};
-        MapsPorts.DeviceOutputSink = nullptr;
         ScreenCanvas = PrinterCanvas = BitmapCanvas = PreviewCanvas = nullptr;
         PrintAborted = false;
         CourseSelection.TeamNumber = CourseSelection.Leg = CourseSelection.Part = CourseSelection.Variant = 0;
@@ -91,9 +91,6 @@ private slots:
     void cleanup()
     {
         SetFileDialogRunner(nullptr);
-        test::ClearMapPrintPorts();
-        MapsPorts.ShowPlotterMoveDialog = nullptr;
-        MapsPorts.DeviceOutputSink = nullptr;
         AppConfig.DriverName.clear();
         MapForm = nullptr;
         ev.reset();
@@ -147,7 +144,7 @@ private slots:
         ev->AddPoint(31, L + 10, 400);
         test::TPicturePrinter printer;
         printer.dpi = 50;
-        MapsPorts.MapPrinter = [&] { return &printer; };
+        test::TScopedPort printerPort(MapsPorts.MapPrinter, [&] { return &printer; });
         PrintMapItems({QStringLiteral("All-controls")}, 3, 1, 1.0, 150, mokPrinter, false, false, false, nullptr);
         QCOMPARE(printer.pagesOffered, 3);
         QCOMPARE(int(printer.pages.size()), 3);
@@ -177,10 +174,10 @@ private slots:
     {
         ev->AddPoint(31, 50, 50);
         test::TPdfPrinter pdf(folders.root());
-        MapsPorts.MapPrinter = [&] { return &pdf; };
+        test::TScopedPort printerPort(MapsPorts.MapPrinter, [&] { return &pdf; });
         int aborts = 0, closes = 0;
-        MapsPorts.ShowPrintAbort = [&](bool printerToo) { aborts += printerToo; };
-        MapsPorts.ClosePrintAbort = [&] { ++closes; };
+        test::TScopedPort abortShown(MapsPorts.ShowPrintAbort, [&](bool printerToo) { aborts += printerToo; });
+        test::TScopedPort abortClosed(MapsPorts.ClosePrintAbort, [&] { ++closes; });
         PrintMapItems({QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPrinter, false, false, false, nullptr);
         QCOMPARE(pdf.files.size(), 1);
         QVERIFY(readFile(pdf.files[0]).startsWith("%PDF"));
@@ -378,13 +375,13 @@ private slots:
         AppConfig.DriverName = QStringLiteral("TEST");
         int dialogs = 0;
         QByteArray plotted;
-        MapsPorts.DeviceOutputSink = [&](const QByteArray &bytes) {
+        test::TScopedPort sink(MapsPorts.DeviceOutputSink, [&](const QByteArray &bytes) {
             plotted += bytes;
             return true;
-        };
+        });
         // without registration by the pen: again until the pen dialog is cancelled
         EventBuf[EventField::PlotterAdjustWithPen] = 0;
-        MapsPorts.ShowPlotterMoveDialog = [&](bool, bool) { return TPlotterMoveResult{++dialogs < 3, 0, 0}; };
+        test::TScopedPort penDialog(MapsPorts.ShowPlotterMoveDialog, [&](bool, bool) { return TPlotterMoveResult{++dialogs < 3, 0, 0}; });
         messages.shown.clear();
         PrintMapItems({QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPlotter, false, false, false, nullptr);
         QCOMPARE(dialogs, 3);

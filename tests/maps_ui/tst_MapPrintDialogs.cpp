@@ -1,5 +1,6 @@
 #include "../maps/MapJobFixture.h"
 #include "FixtureEvent.h"
+#include "ScopedPort.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -102,7 +103,6 @@ private slots:
     void cleanup()
     {
         MapForm = nullptr;
-        test::ClearMapPrintPorts();
         if (PrintControlsDlg) {
             PrintControlsDlg->SetPrintLocked = nullptr;
             delete PrintControlsDlg.data();
@@ -264,7 +264,7 @@ private slots:
 
         // the first Print asks as a wizard and prints only when confirmed
         test::TPicturePrinter printer;
-        MapsPorts.MapPrinter = [&] { return &printer; };
+        test::TScopedPort printerPort(MapsPorts.MapPrinter, [&] { return &printer; });
         int asked = 0;
         answerModal(QStringLiteral("<< Back"), &asked);
         dialog->btPrintClick();
@@ -301,10 +301,10 @@ private slots:
             QCOMPARE(dialog.ContList->isVisibleTo(&dialog), mode == 1);
             QVERIFY(!dialog.btSetup->isVisibleTo(&dialog));
             QStringList printed;
-            MapsPorts.ShowDescriptions = [&](int m, const QStringList &items, bool perClass) {
+            test::TScopedPort descriptions(MapsPorts.ShowDescriptions, [&](int m, const QStringList &items, bool perClass) {
                 printed << QString::number(m) + items.join(',') + (perClass ? "+" : "-");
-            };
-            MapsPorts.ShowPunchCardsForList = [&](const QStringList &items) { printed << items.join(','); };
+            });
+            test::TScopedPort cards(MapsPorts.ShowPunchCardsForList, [&](const QStringList &items) { printed << items.join(','); });
             dialog.btAllControls->click();
             dialog.btPrintClick();
             QCOMPARE(printed, QStringList{mode == 1 ? "9All-controls+" : "All-controls"});
@@ -340,7 +340,7 @@ private slots:
     void abortWindow()
     {
         test::TPicturePrinter printer;
-        MapsPorts.MapPrinter = [&] { return &printer; };
+        test::TScopedPort printerPort(MapsPorts.MapPrinter, [&] { return &printer; });
         ShowPrintAbort(true);
         QVERIFY(FPrintAbort);
         TFPrintAbort *first = FPrintAbort;

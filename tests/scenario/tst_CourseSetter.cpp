@@ -1,8 +1,9 @@
 // The course setter's descriptions as a new organiser reaches them: the
 // program started as main() starts it, a new event, the IOF XML course
 // example imported, a symbol given to a control in the description editor of
-// the Course setting menu, and the narrow column A and the example control
-// card in the course options.
+// the Course setting menu, the narrow column A and the example control card
+// in the course options, and the maps, descriptions and control cards of the
+// Course setting > Print menu.
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "UserDriver.h"
@@ -12,7 +13,13 @@
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "descriptions/PiktoEditor.h"
+#include "descriptions/ui/DescriptionWindows.h"
 #include "descriptions/ui/Pikt_edi.h"
+#include "descriptions/ui/PunchCardWindows.h"
+#include "foundation/VeskConfig.h"
+#include "maps/ui/MapPrintDlg.h"
+#include "maps/ui/PrintControlsDlg.h"
+#include "maps/ui/PrintWindow.h"
 #include "shell/MainForm.h"
 #include "shell/OptApp.h"
 #include "shell/OptCourses.h"
@@ -22,6 +29,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -37,6 +46,16 @@ QString CourseExample()
 {
     const QString root = TestFolders::sharedData();
     return root.isEmpty() ? QString() : root + "/iof/3.0/examples/CourseData_Individual_Step2.xml";
+}
+
+// The visible viewer of class T, on its own or in the main window's area.
+template <class T>
+T *OpenViewer()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
 }
 
 } // namespace
@@ -149,6 +168,67 @@ private slots:
         });
         QVERIFY2(shown, "Options > Course setting opened no window");
         QVERIFY2(EventBuf[EventField::DescrNarrowA] == 1, qPrintable(m_prompts->TextsSince(0).join(QStringLiteral(" | "))));
+    }
+
+    // File > Print window typed in millimetres, then Course setting > Print >
+    // Maps: all courses into the list, Print, DXF chosen in the map print
+    // dialog and Finish: one file per course in the export folder.
+    void mapsOfAllCoursesAsDxf()
+    {
+        const bool shown = WithModal([this] { run("FilePrintItem"); }, [](QWidget *w) {
+            auto *dialog = qobject_cast<TPrintWindow *>(w);
+            QVERIFY2(dialog, qPrintable(w->metaObject()->className()));
+            ClickRadio(dialog->rg1, 2);
+            dialog->msLeft->setValue(0);
+            dialog->msTop->setValue(400);
+            dialog->msWidth->setValue(300);
+            dialog->msHeight->setValue(400);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+        QVERIFY2(shown, "File > Print window opened no dialog");
+        QCOMPARE(GetReal(EventBuf, EventField::PrintWindowX2), 300.0);
+
+        run("Maps");
+        QVERIFY2(PrintControlsDlg && PrintControlsDlg->isVisible(), "Course setting > Print > Maps opened no dialog");
+        QVERIFY(!m_form->Item(QStringLiteral("Descriptions"))->isEnabled());
+        TPrintControlsDlg *selection = PrintControlsDlg;
+        selection->btAllCourses->click();
+        const QStringList items = selection->List.Items;
+        QCOMPARE(items.size(), RecordCount(rkCourse));
+        const size_t mark = m_prompts->Boxes.size();
+        m_prompts->Expect(QStringLiteral("Export has finished"), mrOk);
+        const bool asked = WithModal([selection] { selection->btPrintClick(); }, [](QWidget *w) {
+            auto *dialog = qobject_cast<TTiskMapDlg *>(w);
+            QVERIFY2(dialog, qPrintable(w->metaObject()->className()));
+            QCOMPARE(dialog->OKBtn->text(), QStringLiteral("Finish"));
+            ClickRadio(dialog->rgOutput, 3);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+        QVERIFY2(asked, "Print opened no map print dialog");
+        QVERIFY2(m_prompts->Unplanned(mark).isEmpty(), qPrintable(m_prompts->Unplanned(mark)));
+        const QStringList files = QDir(GetExportFolder()).entryList({QStringLiteral("*.DXF")});
+        QCOMPARE(files.size(), items.size());
+        CloseWindow(selection);
+        QVERIFY(m_form->Item(QStringLiteral("Descriptions"))->isEnabled());
+    }
+
+    // Course setting > Print > Descriptions and Control cards: the print
+    // selection dialog's Print opens the description and the card viewers.
+    void descriptionsAndCardsFromThePrintMenu()
+    {
+        run("Descriptions");
+        QVERIFY2(PrintControlsDlg && PrintControlsDlg->isVisible(), "Descriptions... opened no dialog");
+        PrintControlsDlg->btAllControls->click();
+        PrintControlsDlg->btPrintClick();
+        QVERIFY2(OpenViewer<Tfm_pikto>(), "Print opened no description viewer");
+        CloseWindow(PrintControlsDlg);
+
+        run("Cards");
+        QVERIFY2(PrintControlsDlg && PrintControlsDlg->isVisible(), "Control cards... opened no dialog");
+        PrintControlsDlg->btAllCourses->click();
+        PrintControlsDlg->btPrintClick();
+        QVERIFY2(OpenViewer<Tfm_punch>(), "Print opened no control card viewer");
+        CloseWindow(PrintControlsDlg);
     }
 };
 

@@ -7,7 +7,6 @@
 #include "datastore/offsets/EventOffsets.h"
 #include "foundation/MapWindow.h"
 #include "foundation/VeskConfig.h"
-#include "maps/MapsPorts.h"
 #include "shell/MainCourseCommands.h"
 #include "shell/OptEvAdmin.h"
 #include "shell/ShellPorts.h"
@@ -123,10 +122,7 @@ struct HookedItem {
 const std::vector<HookedItem> &hookedItems()
 {
     static const std::vector<HookedItem> items = {
-        {"Descriptions", [](QStringList *log) {
-             ShellPorts.ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); };
-             MapsPorts.ShowDescriptions = [](int, const QStringList &, bool) {};
-         }},
+        {"Descriptions", [](QStringList *log) { ShellPorts.ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); }; }},
         {"Piktogramy1", [](QStringList *log) { ShellPorts.ShowDescriptionEditor = [log](int mode) { *log << QStringLiteral("descriptions %1").arg(mode); }; }},
         {"Editpunchpattern1", [](QStringList *log) { ShellPorts.ShowPunchEditDlg = [log] { *log << "Editpunchpattern1"; }; }},
         {"Exportpunchesforcontrols1", [](QStringList *log) { ShellPorts.ExportControlPunchPatterns = [log] { *log << "Exportpunchesforcontrols1"; }; }},
@@ -147,8 +143,6 @@ const std::vector<HookedItem> &hookedItems()
 void clearHooks()
 {
     ShellPorts.ShowPrintSelectionDialog = nullptr;
-    MapsPorts.ShowDescriptions = nullptr;
-    MapsPorts.ShowPunchCardsForList = nullptr;
     ShellPorts.ShowDescriptionEditor = nullptr;
     ShellPorts.ShowPunchEditDlg = ShellPorts.ExportControlPunchPatterns = ShellPorts.ImportControlPunchPatterns = nullptr;
     ShellPorts.TakeCoordinatesByPlotter = ShellPorts.ShowPlotterDriverDialog = nullptr;
@@ -474,13 +468,6 @@ private slots:
         QStringList log;
         ShellPorts.ShowPrintSelectionDialog = [&](int mode) { log << QString::number(mode); };
         s.form->RefreshMenus();
-        // Descriptions and control cards wait for their sheets.
-        QVERIFY(s.enabled("Maps"));
-        QVERIFY(!s.enabled("Descriptions"));
-        QVERIFY(!s.enabled("Cards"));
-        MapsPorts.ShowDescriptions = [](int, const QStringList &, bool) {};
-        MapsPorts.ShowPunchCardsForList = [](const QStringList &) {};
-        s.form->RefreshMenus();
         s.run("Maps");
         QCOMPARE(s.boxes.texts, QStringList{"First set print window"});
         QVERIFY(log.isEmpty());
@@ -514,18 +501,16 @@ private slots:
                               "Importpunchesforcontrols1", "Addlocationbasedcomment1",
                               "Expandallcomments1", "Collapseallcomments1", "OptEventAdmin1", "OptAnalysis1",
                               "OptSpectators1", "Prn2BMP1", "Plotterdriver1"}));
-        // With all of them only the team lists wait for a relay stage, and the
-        // control cards for their sheets.
+        // With all of them only the team lists wait for a relay stage.
         StubMap map;
         map.bitmap = QStringLiteral("map.bmp");
         FilledHooks hooks;
         UseDbTables = true;
         s.form->SetMapWindow(&map);
-        QCOMPARE(disabledCommands(*s.form),
-                 QStringList({"Cards", "Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"}));
+        QCOMPARE(disabledCommands(*s.form), QStringList({"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"}));
         SetStageRelay(CurrentStage, true);
         s.form->RefreshMenus();
-        QCOMPARE(disabledCommands(*s.form), QStringList{"Cards"});
+        QVERIFY(disabledCommands(*s.form).isEmpty());
         s.form->SetMapWindow(nullptr);
     }
 
