@@ -7,6 +7,8 @@
 #include "TestMain.h"
 #include "courses/CourseSelection.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ControlOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Desktop.h"
 #include "foundation/Folders.h"

@@ -287,9 +287,13 @@ private slots:
         dialog->close();
         QCOMPARE(locks, (QStringList{"locked", "free"}));
         QVERIFY(!dialog->isVisible());
-        // a new one opens for the next command
-        ShowPrintControlsDialog(1, nullptr);
+        // a new one opens for the next command; Escape frees the commands too
+        locks.clear();
+        ShowPrintControlsDialog(1, [&](bool locked) { locks << (locked ? "locked" : "free"); });
         QVERIFY(PrintControlsDlg.data() != dialog && PrintControlsDlg->isVisible());
+        QTest::keyClick(PrintControlsDlg.data(), Qt::Key_Escape);
+        QVERIFY(!PrintControlsDlg->isVisible());
+        QCOMPARE(locks, (QStringList{"locked", "free"}));
     }
 
     void selectionModes()

@@ -332,14 +332,29 @@ bool TPrintControlsDlg::eventFilter(QObject *watched, QEvent *event)
     return TKWMForm::eventFilter(watched, event);
 }
 
-void TPrintControlsDlg::closeEvent(QCloseEvent *event)
+void TPrintControlsDlg::releasePrintLock()
 {
-    TKWMForm::closeEvent(event);
-    if (!event->isAccepted())
-        return;
     if (SetPrintLocked)
         SetPrintLocked(false);
     SetPrintLocked = nullptr;
+}
+
+void TPrintControlsDlg::closeEvent(QCloseEvent *event)
+{
+    TKWMForm::closeEvent(event);
+    if (event->isAccepted())
+        releasePrintLock();
+}
+
+// Escape ends the dialog without a close event; the main window's print
+// commands must come back all the same, and an MDI frame must not stay
+// behind empty.
+void TPrintControlsDlg::done(int result)
+{
+    TKWMForm::done(result);
+    releasePrintLock();
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
 }
 
 void ShowPrintControlsDialog(int mode, const std::function<void(bool locked)> &setLocked)

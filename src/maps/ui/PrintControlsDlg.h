@@ -59,10 +59,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QTreeWidget *activeTree() const;
+    void releasePrintLock();
     void fillList();
     std::vector<TPrintTreeNode> m_courses, m_controls;
 };
