@@ -325,8 +325,8 @@ private slots:
         test::MessageRecorder messages;
         PrintMapItems({QStringLiteral("H21"), QStringLiteral("R@&"), QStringLiteral("H21\\2\\3"), QStringLiteral("X")}, 1,
                       1, 1.0, 150, mokDxf, false, true, false, nullptr);
-        QStringList titles = dxfTexts(readFile(chosenFile + QStringLiteral(".DXF")));
-        titles.removeAll(QStringLiteral("A")); // the control's label
+        // the titles, without the control's number
+        const QStringList titles = dxfTexts(readFile(chosenFile + QStringLiteral(".DXF"))).filter(QStringLiteral("H21"));
         // the class once per leg with team 1, the course once per leg, the leg of team 2
         QCOMPARE(titles.size(), 7);
         QCOMPARE(titles.mid(0, 3), (QStringList{QStringLiteral("H21 101/1"), QStringLiteral("H21 101/2"),
