@@ -5,6 +5,8 @@
 #include "maps/ui/ToolMap.h"
 
 #include "datastore/DataV.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "descriptions/Pikto.h"
 #include "datastore/EventFile.h"
@@ -537,7 +539,7 @@ void TMainForm::RefreshMenus()
     for (const TToolBarDef &def : MainToolBars())
         m_bars.value(QString::fromLatin1(def.name))
             ->setWindowTitle(m_items.value(QString::fromLatin1(def.viewItem))->text().remove(QLatin1Char('&')));
-    SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
+    SetReadCardsCaption(PunchingSystem());
 }
 
 void TMainForm::UpdateLockAndDimButtons()

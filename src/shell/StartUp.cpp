@@ -9,7 +9,7 @@
 #include "analysis/RunSelection.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "shell/MainCourseCommands.h"
 
 #include "reportcore/ReportCore.h"

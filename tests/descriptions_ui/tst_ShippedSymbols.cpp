@@ -8,7 +8,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
 #include "descriptions/ui/ViewPikto.h"
 #include "descriptions/DescriptionsPorts.h"
 

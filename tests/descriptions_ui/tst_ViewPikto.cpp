@@ -8,7 +8,8 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
+#include "datastore/offsets/EventDescriptionOffsets.h"
 #include "descriptions/ui/ViewPikto.h"
 #include "descriptions/DescriptionsPorts.h"
 

@@ -8,6 +8,7 @@
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "entries/EntryCommands.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/PointsByPlace.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Prompts.h"

@@ -9,6 +9,7 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "entries/ZavGridRules.h"
 #include "entries/ui/FindCompetitor.h"

@@ -3,7 +3,7 @@
 #include "MessageRecorder.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/ElPunObj.h"
 #include "epunch/EpunchFiles.h"

@@ -5,7 +5,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "epunch/RadioReader.h"
 #include "epunch/SiCard.h"

@@ -2,8 +2,10 @@
 #include "../epunch/SocatPair.h"
 #include "TestMain.h"
 
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "epunch/FinishDesk.h"
 #include "epunch/ui/CilFrontaGrid.h"

@@ -6,7 +6,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "maps/DeviceStart.h"
 #include "maps/DevicePorts.h"
 

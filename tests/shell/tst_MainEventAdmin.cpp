@@ -5,6 +5,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "foundation/Desktop.h"
 #include "shell/MainCourseCommands.h"

@@ -1,7 +1,7 @@
 #include "OptFixture.h"
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptApp.h"
 #include "shell/ShellPorts.h"
