@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "../descriptions/SymbolFiles.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace vesk;
 
@@ -59,6 +61,7 @@ void ClickItem(TRadioGroup *group, int index)
 
 class TestDescriptionWindows : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(DescriptionsPorts.FillDescriptionRows)>> m_fillDescriptionRows;
     std::unique_ptr<test::TestFolders> folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
@@ -66,6 +69,7 @@ private slots:
     void initTestCase() { RegisterControlRecord(); }
     void init()
     {
+        m_fillDescriptionRows.emplace(DescriptionsPorts.FillDescriptionRows);
         folders = std::make_unique<test::TestFolders>();
         QByteArray symbols;
         for (const auto &[code, group] : std::vector<std::pair<QByteArray, int>>{
@@ -82,7 +86,7 @@ private slots:
     }
     void cleanup()
     {
-        DescriptionsPorts.FillDescriptionRows = nullptr;
+        m_fillDescriptionRows.reset();
         ev.reset();
         ClosePiktoFiles();
         folders.reset();

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "../descriptions/SymbolFiles.h"
 #include "FixtureEvent.h"
 #include "SheetPixels.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 
@@ -27,6 +29,7 @@ TSymbolBitmap Full() { return test::FullBitmap(); }
 
 class TestViewPikto : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(DescriptionsPorts.FillDescriptionRows)>> m_fillDescriptionRows;
     std::unique_ptr<test::TestFolders> folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
@@ -44,6 +47,7 @@ private slots:
     void initTestCase() { RegisterControlRecord(); }
     void init()
     {
+        m_fillDescriptionRows.emplace(DescriptionsPorts.FillDescriptionRows);
         folders = std::make_unique<test::TestFolders>();
         const QString program = folders->root() + QStringLiteral("/program");
         qputenv("VESK_PROGRAM_FOLDER", program.toUtf8());
@@ -62,7 +66,7 @@ private slots:
     }
     void cleanup()
     {
-        DescriptionsPorts.FillDescriptionRows = nullptr;
+        m_fillDescriptionRows.reset();
         ev.reset();
         ClosePiktoFiles();
         folders.reset();

@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -96,16 +97,23 @@ void ClickThroughTheWindow(QWidget *button)
 
 class TestCompetitorsEditor : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EntriesPorts.CreateEntryCardReader)>> m_createEntryCardReader;
+    std::optional<test::TScopedPort<decltype(EntriesPorts.FindPersonInArchiveByField)>> m_findPersonInArchiveByField;
     TestFolders folders;
 
 private slots:
+    void init()
+    {
+        m_findPersonInArchiveByField.emplace(EntriesPorts.FindPersonInArchiveByField);
+        m_createEntryCardReader.emplace(EntriesPorts.CreateEntryCardReader);
+    }
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
-        EntriesPorts.CreateEntryCardReader = nullptr;
-        EntriesPorts.FindPersonInArchiveByField = nullptr;
+        m_createEntryCardReader.reset();
+        m_findPersonInArchiveByField.reset();
         VeskConfig.DBSearchType = 0;
         CurrentClubId = LastClassId = 0;
     }

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 namespace R = RunField;
@@ -73,6 +74,8 @@ void SetClass(qint32 cls, int offset, int value)
 
 class TestReadoutProcessing : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EpunchPorts.FindCompetitorForCard)>> m_findCompetitorForCard;
+    std::optional<test::TScopedPort<decltype(FoundationPorts.ClockNow)>> m_clockNow;
     test::TestFolders folders;
     std::unique_ptr<test::TReadoutEvent> fx;
     qint32 course = 0;
@@ -90,15 +93,15 @@ private slots:
         fx = std::make_unique<test::TReadoutEvent>(folders.root());
         course = fx->Course(test::DefaultControls());
         cls = fx->ev->AddClass("H21", course);
-        EpunchPorts.FindCompetitorForCard = {};
-        FoundationPorts.ClockNow = [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); };
+        m_findCompetitorForCard.emplace(EpunchPorts.FindCompetitorForCard, nullptr);
+        m_clockNow.emplace(FoundationPorts.ClockNow, [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); });
         QFile::remove(GetCardAssignLogFileName(1, true));
     }
     void cleanup()
     {
         fx.reset();
-        EpunchPorts.FindCompetitorForCard = {};
-        FoundationPorts.ClockNow = [] { return QDateTime::currentDateTime(); };
+        m_findCompetitorForCard.reset();
+        m_clockNow.reset();
         QFile::remove(RentalCardsFileName());
     }
 

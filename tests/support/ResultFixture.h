@@ -2,6 +2,7 @@
 // A one-stage event with runs whose results are set, for the list tests:
 // stage zero at 10:00 and the clock at 12:00, so the race time is 120.00.
 #include "FixtureEvent.h"
+#include "ScopedPort.h"
 #include "TestFolders.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/EventRecord.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <memory>
+#include <optional>
 
 namespace vesk::test {
 
@@ -27,14 +29,14 @@ public:
         folders = std::make_unique<TestFolders>();
         event = std::make_unique<TFixtureEvent>(folders->root(), stages);
         SetStageZeroTime(1, 10, 0, 0);
-        m_clock = FoundationPorts.ClockNow;
-        FoundationPorts.ClockNow = [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc()); };
+        m_clock.emplace(FoundationPorts.ClockNow,
+                        [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc()); });
         ReportOptions = TReportOptions();
         SetUpEvent();
     }
     ~TResultFixture()
     {
-        FoundationPorts.ClockNow = m_clock;
+        m_clock.reset();
         ReportOptions = TReportOptions();
         ReportLayout = TReportLayout();
         event.reset();
@@ -57,7 +59,7 @@ private:
     // The club, the controls and course A, and the list widths.
     void SetUpEvent();
 
-    std::function<QDateTime()> m_clock;
+    std::optional<TScopedPort<decltype(FoundationPorts.ClockNow)>> m_clock;
 };
 
 } // namespace vesk::test
