@@ -36,7 +36,6 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
-#include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
 #include "shell/OptEvent.h"
 #include "shell/ShellPorts.h"

@@ -30,7 +30,6 @@
 #include "platform/IniFile.h"
 #include "foundation/MapWindow.h"
 #include "shell/AboutBox.h"
-#include "shell/MainCourseCommands.h"
 #include "shell/MainMenus.h"
 #include "shell/SingleInstance.h"
 #include "shell/ToolGlyphs.h"
@@ -458,10 +457,8 @@ void TMainForm::applyMenuRules()
     setEnabled("Calculatestages1", StageCount() > 1);
     setEnabled("OptEventAdmin1", UseDbTables);
     setEnabled("OptSpectators1", UseDbTables);
-    setEnabled("OptAnalysis1", UseDbTables && bool(ShellPorts.ShowAnalysisOptions));
-    setEnabled("Table1", UseDbTables && bool(ShellPorts.ShowAnalysisTable));
-    setEnabled("Chart1", UseDbTables && bool(ShellPorts.ShowAnalysisChart));
-    setEnabled("CompareLegs1", UseDbTables && bool(ShellPorts.ShowCompareLegs));
+    for (const char *analysis : {"OptAnalysis1", "Table1", "Chart1", "CompareLegs1"})
+        setEnabled(analysis, UseDbTables);
     setEnabled("ExportforWWW1", UseDbTables);
     setEnabled("Animation1", UseDbTables);
     setEnabled("Legsplittimes1", UseDbTables);
@@ -481,18 +478,7 @@ void TMainForm::applyMenuRules()
         {"Maps", printing},
         {"Cards", printing},
         {"Piktogramy1", bool(ShellPorts.ShowDescriptionEditor)},
-        {"Editpunchpattern1", bool(ShellPorts.ShowPunchEditDlg)},
-        {"Exportpunchesforcontrols1", bool(ShellPorts.ExportControlPunchPatterns)},
-        {"Importpunchesforcontrols1", bool(ShellPorts.ImportControlPunchPatterns)},
-        {"Takecoordinatesbyplotter1", bool(ShellPorts.TakeCoordinatesByPlotter)},
-        {"Plotterdriver1", bool(ShellPorts.ShowPlotterDriverDialog)},
-        {"Prn2BMP1", bool(ShellPorts.ShowPrintToBmpDialog)},
         {"Comments1", !CommentListForm},
-        {"ImportSPORTidentformat1", bool(ShellPorts.ShowImportForeignResults)},
-        {"ImportResults1", bool(ShellPorts.ImportResultsWithSplits)},
-        {"ImportSWE1", bool(ShellPorts.ImportSweSplitTimes)},
-        {"ImportWOC2003", bool(ShellPorts.ImportWocTextSplits)},
-        {"ImportWOC2008mn", bool(ShellPorts.ImportWocCsvSplits)},
     };
     for (const auto &[name, ready] : hooked)
         setEnabled(name, ready);
