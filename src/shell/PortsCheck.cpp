@@ -52,7 +52,6 @@ const std::vector<TPortMember> &PortMembers()
         {VESK_PORT(CoursesPorts.CoordinatesDialog)},
         {VESK_PORT(DatastorePorts.EditClub)},
         {VESK_PORT(DatastorePorts.CalcCourseLengthClimb)},
-        {VESK_PORT(DatastorePorts.CheckSingleClient)},
         {VESK_PORT(DatastorePorts.CardFirmwareNotice)},
         {VESK_PORT(DatastorePorts.ChooseDataFolder)},
         {VESK_PORT(DescriptionsPorts.FillDescriptionRows)},
