@@ -18,6 +18,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 

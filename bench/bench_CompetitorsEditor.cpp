@@ -19,6 +19,7 @@
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/ZavGrid.h"
 #include "foundation/Prompts.h"

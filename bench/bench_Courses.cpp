@@ -13,7 +13,10 @@
 #include "courses/Trate.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CoursePositionOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

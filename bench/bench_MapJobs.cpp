@@ -11,6 +11,8 @@
 #include "FixtureEvent.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CurrentCourse.h"
 #include "foundation/VeskConfig.h"

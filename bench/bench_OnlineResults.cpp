@@ -17,7 +17,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
 #include "online/WebResults.h"
 #include "reportcore/ReportCore.h"
 

@@ -14,6 +14,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/PointsByPlace.h"
 #include "entries/ResultPasses.h"
 #include "reportcore/ReportCore.h"

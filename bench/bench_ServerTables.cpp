@@ -21,6 +21,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/ServerTables.h"
 #include "datastore/TableBranch.h"
+#include "datastore/offsets/RunOffsets.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/Desktop.h"
 #include "platform/db/PgBackend.h"

@@ -8,6 +8,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReportOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"

@@ -8,9 +8,11 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
+#include "datastore/offsets/SplitPlaceOffsets.h"
 #include "foundation/Prompts.h"
 
 #include <algorithm>

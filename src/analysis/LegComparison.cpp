@@ -11,7 +11,7 @@
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "foundation/Lang.h"

@@ -15,6 +15,7 @@
 #include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"

@@ -9,6 +9,7 @@
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/CourseListOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "foundation/Lang.h"

@@ -3,6 +3,7 @@
 #include "datastore/ClubTable.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClubAddressOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
 
 namespace vesk {

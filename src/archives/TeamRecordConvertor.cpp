@@ -10,9 +10,12 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
 #include "foundation/Lang.h"
 

@@ -1,6 +1,9 @@
 #include "courses/CourseAccess.h"
 
+#include "datastore/RecordFields.h"
 #include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CoursePositionOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
@@ -26,6 +29,59 @@ QString Fill(QString text, const QString &a, const QString &b = QString())
 }
 
 } // namespace
+
+int Code(const quint8 *c, int p, int b) { return ValidSlot(p, b) ? GetU16(c, CourseField::Code(p, b)) : 0; }
+void SetCode(quint8 *c, int p, int b, int code)
+{
+    if (ValidSlot(p, b))
+        SetU16(c, CourseField::Code(p, b), quint16(code));
+}
+int Line(const quint8 *c, int p, int b) { return ValidSlot(p, b) ? GetI16(c, CourseField::LegLine(p, b)) : 0; }
+void SetLine(quint8 *c, int p, int b, int line)
+{
+    if (ValidSlot(p, b))
+        SetI16(c, CourseField::LegLine(p, b), qint16(line));
+}
+int Sequence(const quint8 *c, int p, int b) { return ValidSlot(p, b) ? c[CourseField::Sequence(p, b)] : 0; }
+void SetSequence(quint8 *c, int p, int b, int v)
+{
+    if (ValidSlot(p, b))
+        c[CourseField::Sequence(p, b)] = quint8(v);
+}
+int LabelX(const quint8 *c, int p, int b) { return ValidSlot(p, b) ? GetI16(c, CourseField::LabelX(p, b)) : 0; }
+int LabelY(const quint8 *c, int p, int b) { return ValidSlot(p, b) ? GetI16(c, CourseField::LabelY(p, b)) : 0; }
+void SetLabel(quint8 *c, int p, int b, int x, int y)
+{
+    if (!ValidSlot(p, b))
+        return;
+    SetI16(c, CourseField::LabelX(p, b), qint16(x));
+    SetI16(c, CourseField::LabelY(p, b), qint16(y));
+}
+const quint8 *Flags(const quint8 *c) { return c + CourseField::PositionFlags; }
+quint8 *Flags(quint8 *c) { return c + CourseField::PositionFlags; }
+int FlagByte(const quint8 *c, int p) { return ValidPosition(p) ? c[CourseField::PositionFlags + p] : 0; }
+bool Common(const quint8 *c, int p) { return ValidPosition(p) && c[CourseField::SharedPosition(p)] == 1; }
+void SetCommon(quint8 *c, int p, bool on)
+{
+    if (ValidPosition(p))
+        c[CourseField::SharedPosition(p)] = on ? 1 : 0;
+}
+int ForkMask(const quint8 *c, int s, int b)
+{
+    return s >= 1 && s <= MaxForkSections && ValidBranch(b) ? GetU16(c, CourseField::ForkLegMask(s, b)) : 0;
+}
+void SetForkMask(quint8 *c, int s, int b, int mask)
+{
+    if (s >= 1 && s <= MaxForkSections && ValidBranch(b))
+        SetU16(c, CourseField::ForkLegMask(s, b), quint16(mask));
+}
+
+int Positions(const quint8 *c) { return qBound(0, int(GetI16(c, CourseField::Positions)), MaxPositions); }
+void SetPositions(quint8 *c, int n) { SetI16(c, CourseField::Positions, qint16(qBound(0, n, MaxPositions))); }
+int Legs(const quint8 *c) { return qBound(1, int(c[CourseField::Legs]), MaxLegs); }
+int Branches(const quint8 *c) { return qBound(1, int(c[CourseField::Branches]), MaxBranches); }
+qint32 VariantCount(const quint8 *c) { return GetI32(c, CourseField::VariantCount); }
+QString Name(const quint8 *c) { return GetText(c, CourseField::Name, 30); }
 
 QString RecordProblem(const quint8 *c)
 {

@@ -6,6 +6,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
 
 namespace vesk {

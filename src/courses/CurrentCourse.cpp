@@ -8,10 +8,15 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/CourseListOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/offsets/EventCourseSettingOffsets.h"
 
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 

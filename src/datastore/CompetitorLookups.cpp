@@ -6,9 +6,12 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventEntryOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
 #include "foundation/StrUtils.h"
 

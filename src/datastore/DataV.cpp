@@ -21,7 +21,7 @@
 #include "platform/CodePage.h"
 
 #include "foundation/ScopeGuard.h"
-#include "datastore/DatastorePorts.h"
+#include "datastore/EventWorkFiles.h"
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -832,7 +832,8 @@ void RestoreTableMode(TRecordKind kind) { Backend(kind).ReopenTable(kind, g_reme
 
 void ReindexEvent(TReindexMode mode)
 {
-    if (DatastorePorts.CheckSingleClient && !DatastorePorts.CheckSingleClient())
+    // Rebuilding the tables needs the database alone.
+    if (!CheckSingleClient())
         return;
     ProgressStart(QStringLiteral("Reindex"), 7);
     const TProgressGuard progress;

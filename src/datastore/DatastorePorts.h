@@ -25,10 +25,6 @@ struct TDatastorePorts {
     // course-setting side.
     // Filled by the shell (InstallShellPorts).
     std::function<void()> CalcCourseLengthClimb;
-    // The single-client check ReindexEvent asks first (the working-files unit's
-    // CheckSingleClient); empty allows.
-    // Filled by its window while it is open (datastore/EventWorkFiles.cpp).
-    std::function<bool()> CheckSingleClient;
     // Shows what station firmware a card of that number needs; the station
     // driver installs it.
     // Filled by the shell (InstallShellPorts).

@@ -4,7 +4,19 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
+#include "datastore/offsets/EventDescriptionOffsets.h"
+#include "datastore/offsets/EventEntryOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventReportOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"
@@ -236,6 +248,8 @@ void SetStageZeroTime(int s, int hour, int minute, int second)
     EventBuf[F::StageZeroMinute(s)] = quint8(minute);
     EventBuf[F::StageZeroSecond(s)] = quint8(second);
 }
+
+int PunchingSystem() { return EventBuf[F::ElPunchType]; }
 
 bool StageRelay(int s) { return ValidStage(s) && EventBuf[F::StageRelay(s)] != 0; }
 void SetStageRelay(int s, bool relay)

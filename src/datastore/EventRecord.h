@@ -51,6 +51,8 @@ bool StageRelay(int s);
 void SetStageRelay(int s, bool relay);
 double StageMapScale(int s);
 void SetStageMapScale(int s, double scale);
+// The punching system (ElPunchType): 0 none, 1 SPORTident, 2 Emit.
+int PunchingSystem();
 
 // Map and world co-ordinates of CurrentStage (scale and calibration).
 void MapToWorld(double &outX, double &outY, double mapX, double mapY);

@@ -240,19 +240,10 @@ void AssignEventFiles()
         }
 }
 
-// The record layer asks before it rebuilds the tables, which needs the
-// database alone; an event is open whenever it can ask.
-static void connectRecordLayer()
-{
-    if (!DatastorePorts.CheckSingleClient)
-        DatastorePorts.CheckSingleClient = CheckSingleClient;
-}
-
 void CreateEventData()
 {
     if (EventFilesOpen)
         return;
-    connectRecordLayer();
     for (TRecordKind kind : {rkEvent, rkControl, rkCourse, rkClass, rkClimb, rkTeamVariant, rkLine, rkLinePoint})
         RecordFile(kind).Rewrite();
     CreateTableKindFiles();
@@ -278,7 +269,6 @@ bool OpenEventData()
 {
     if (EventFilesOpen)
         return true;
-    connectRecordLayer();
     // A missing or locked file is not fatal here: the first record operation
     // on it fails. The log tells which one it was.
     for (TRecordKind kind : {rkControl, rkCourse, rkClass, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint,

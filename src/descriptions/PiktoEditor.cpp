@@ -2,8 +2,7 @@
 
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
 #include "descriptions/DescriptionSets.h"
 #include "descriptions/Pikto.h"
 #include "foundation/Errors.h"

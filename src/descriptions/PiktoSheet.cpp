@@ -1,5 +1,6 @@
 #include "descriptions/PiktoSheet.h"
 
+#include "datastore/offsets/EventDescriptionOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "descriptions/Nearest.h"
 #include "datastore/DataV.h"

@@ -2,7 +2,8 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 
 namespace vesk {
 
@@ -48,6 +49,5 @@ bool TicketSplitTimes() { return GetI16(EventBuf, EventField::TicketSplitTimes) 
 void SetTicketSplitTimes(bool on) { SetI16(EventBuf, EventField::TicketSplitTimes, on ? 1 : 0); }
 int OldTicketVariant() { return GetI16(EventBuf, EventField::OldTicketVariant) == 1 ? 1 : 0; }
 bool ReadFinishFromCardSetting() { return GetU8(EventBuf, EventField::ReadFinishFromCard) != 0; }
-int PunchingSystemSetting() { return GetU8(EventBuf, EventField::ElPunchType); }
 
 } // namespace vesk

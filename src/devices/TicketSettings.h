@@ -23,6 +23,5 @@ bool TicketSplitTimes();
 void SetTicketSplitTimes(bool on);
 int OldTicketVariant();
 bool ReadFinishFromCardSetting();
-int PunchingSystemSetting();
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
 #include "foundation/Folders.h"
 
 #include <QDir>

@@ -4,11 +4,14 @@
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
@@ -103,7 +106,7 @@ bool SetRunResultStatus(qint32 runId, int action, const TResultFields &fields, T
     const int cardUse = RunBuf[R::CardUse];
     int computed = 0;
     int missing = 0;
-    if (EventBuf[EventField::ElPunchType] > 0) {
+    if (PunchingSystem() > 0) {
         int shortfall = 0;
         computed = ComputeRunResult(runId, cardNo, cardUse, TCardReadout(), false, false, finishTime, startTime, missing,
                                     shortfall);

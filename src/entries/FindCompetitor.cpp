@@ -8,7 +8,7 @@
 #include "datastore/EntryChecks.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/Lang.h"

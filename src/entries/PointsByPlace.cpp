@@ -6,7 +6,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/EntryCommands.h"
 #include "entries/ResultPasses.h"
 #include "foundation/AppConfig.h"

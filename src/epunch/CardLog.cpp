@@ -11,7 +11,8 @@
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "epunch/EpunchFiles.h"
 #include "epunch/SiCard.h"
@@ -251,7 +252,7 @@ bool TakeCardLogLine(const QString &fileName, qint64 offset, QString &line, qint
 TCardLogContext CardLogContextNow()
 {
     TCardLogContext c;
-    c.PunchingSystem = GetU8(EventBuf, EventField::ElPunchType);
+    c.PunchingSystem = PunchingSystem();
     c.Zero = TClockTime{quint8(StageZeroHour(CurrentStage)), quint8(StageZeroMinute(CurrentStage)), 0, 0};
     c.RacomMode = RacomModeOn();
     c.ReadStartFromCard = GetU8(EventBuf, EventField::ReadStartFromCard) != 0;

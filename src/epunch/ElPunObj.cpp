@@ -3,7 +3,6 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/EmitFrame.h"
 #include "epunch/EpunchFiles.h"
@@ -30,7 +29,7 @@ TElPunObj::TElPunObj(QObject *owner) : QObject(nullptr)
     m_port.setStopBits(QSerialPort::OneStop);
     connect(&m_port, &QSerialPort::readyRead, this, &TElPunObj::MyReceive);
     connect(&m_port, &QSerialPort::errorOccurred, this, &TElPunObj::ComPortError);
-    System = GetU8(EventBuf, EventField::ElPunchType) == 2 ? 1 : 0;
+    System = PunchingSystem() == 2 ? 1 : 0;
     PollTimer.setInterval(500);
     connect(&PollTimer, &QTimer::timeout, this, &TElPunObj::Poll);
     static const char *keys[4] = {"ReadTimeOut4800FW4", "ReadTimeOut38400FW4", "ReadTimeOut4800FW5",

@@ -13,8 +13,11 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/ReadoutProcessing.h"
@@ -143,7 +146,7 @@ bool SetRunStatus(int code, const TRunFields &fields, int lane)
     const double points = fields.Points.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     WriteReadoutToRun(CurrentStage, runId, QString(), true, ok ? points : 0, 0, mistakes, true, status, finish, start,
                       check);
-    if (EventBuf[EventField::ElPunchType] != 0 && LoadRecordInPlace(rkRun, runId)) {
+    if (PunchingSystem() != 0 && LoadRecordInPlace(rkRun, runId)) {
         int missing = 0, shortfall = 0;
         TCardReadout none;
         ComputeRunResult(runId, GetI32(RunBuf, R::CardNo), GetU8(RunBuf, R::CardUse), none, false, false, finish,
@@ -183,7 +186,7 @@ bool ChangeRowCompetitor(TFinishQueueRows &rows, int row)
     SetI32(FinishQueueBuf, F::RunId, chosen);
     WriteRecordInPlace(rkFinishQueue);
     int missing = 0, shortfall = 0, status = 0;
-    if (EventBuf[EventField::ElPunchType] != 0 && LoadRecordInPlace(rkRun, chosen)) {
+    if (PunchingSystem() != 0 && LoadRecordInPlace(rkRun, chosen)) {
         TCardReadout none;
         status = ComputeRunResult(chosen, card, 0, none, false, false, time, GetTime(RunBuf, R::StartTime), missing,
                                   shortfall);

@@ -10,9 +10,13 @@
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "epunch/CardLog.h"
 #include "foundation/AppConfig.h"
 #include "foundation/BitUtils.h"
@@ -281,7 +285,7 @@ void TFinishQueueRows::RecalcEditedRow(int row)
     } else {
         int missing = 0, shortfall = 0, status = 0;
         const double start = GetTime(RunBuf, R::StartTime);
-        if (EventBuf[EventField::ElPunchType] != 0) {
+        if (PunchingSystem() != 0) {
             TCardReadout none;
             status = ComputeRunResult(runId, GetI32(RunBuf, R::CardNo), GetU8(RunBuf, R::CardUse), none, false, false,
                                       time, start, missing, shortfall);

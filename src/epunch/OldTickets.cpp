@@ -10,7 +10,9 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
 #include "foundation/Lang.h"
@@ -51,7 +53,7 @@ QString FinishStartCheckLine()
     place(3, timeText(RunField::FinishTime).right(6).rightJustified(6));
     place(11, QStringLiteral("S:"));
     place(13, timeText(RunField::StartTime).right(6).rightJustified(6));
-    if (PunchingSystemSetting() == 1) {
+    if (PunchingSystem() == 1) {
         place(21, QStringLiteral("C:"));
         const TPackedTime check = ReadPackedTime(RunBuf, RunField::CheckTime);
         const int stage = CurrentStage;

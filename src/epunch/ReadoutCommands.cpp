@@ -8,10 +8,13 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
 #include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/FinishQueue.h"
@@ -303,7 +306,7 @@ void RecalcFromFinishQueue(int mode, int first, int last, int lane, int status)
     const QList<TQueueRow> rows = QueueRows(lane, status);
     ProgressStart(L("Přepočítávám výsledky...", "Recalculating results..."), int(rows.size()));
     TProgressGuard progress;
-    const bool punching = EventBuf[EventField::ElPunchType] != 0;
+    const bool punching = PunchingSystem() != 0;
     int step = 0;
     for (const TQueueRow &row : rows) {
         ProgressStep(++step);

@@ -10,10 +10,10 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/SiCard.h"
@@ -38,7 +38,6 @@ namespace vesk {
 
 namespace {
 
-namespace K = ClassField;
 namespace R = RunField;
 namespace E = EventField;
 using tablesupport::GetTime;

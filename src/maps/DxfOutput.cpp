@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "maps/MapOutputDevice.h"
 #include "platform/CodePage.h"
 

@@ -3,7 +3,7 @@
 #include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
 #include "foundation/TimeUtils.h"
 #include "maps/MapComments.h"

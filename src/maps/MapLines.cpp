@@ -2,7 +2,7 @@
 
 #include "courses/Trate.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
 #include "datastore/offsets/LinePointOffsets.h"
 #include "foundation/RecordHeader.h"

@@ -3,6 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "foundation/TimeUtils.h"
 #include "maps/MapOutputJobs.h"
 #include "maps/MapUnits.h"

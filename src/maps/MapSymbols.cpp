@@ -3,8 +3,10 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/ControlDrawingOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
+#include "datastore/offsets/EventDescriptionOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "maps/DxfOutput.h"
 #include "maps/MapText.h"
 

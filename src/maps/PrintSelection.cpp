@@ -8,6 +8,8 @@
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
 #include "foundation/LangPair.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

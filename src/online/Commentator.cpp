@@ -10,6 +10,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "foundation/BitUtils.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

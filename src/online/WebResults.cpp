@@ -12,7 +12,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"

@@ -7,13 +7,21 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassReportOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReportOffsets.h"
 #include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
@@ -165,7 +173,7 @@ std::vector<int> RankingPoints(const QStringList &entries, double &base, int coe
 QString PunchListText(int competitorId)
 {
     QStringList parts;
-    const bool byCard = EventBuf[EventField::ElPunchType] != 0;
+    const bool byCard = PunchingSystem() != 0;
     const qint32 card = byCard ? GetI32(RunBuf, RunField::CardNo) : competitorId;
     const int use = byCard ? RunBuf[RunField::CardUse] : 0;
     for (int n = 1; n <= 70; ++n) {

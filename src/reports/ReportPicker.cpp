@@ -3,8 +3,9 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassReportOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
 #include "foundation/StrUtils.h"
 #include "reportcore/ReportCore.h"
 

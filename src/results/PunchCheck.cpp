@@ -7,8 +7,11 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
+#include "datastore/offsets/ControlDrawingOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
 
 #include <QHash>

@@ -14,14 +14,21 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassReportOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
 #include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
 #include "foundation/DebugLog.h"
@@ -587,7 +594,7 @@ void SetRunPunchCount(qint32 runId, int cardPunches)
 double CardCheckTime(const TCardReadout &readout)
 {
     double check = readout.Check.Time;
-    if (!IsNone(check) && EventBuf[E::ElPunchType] == 1 && check > 700) {
+    if (!IsNone(check) && PunchingSystem() == 1 && check > 700) {
         const int wrap = readout.HourMode == 12 ? 720 : 1440;
         check = HundredthsToTime(TimeToHundredths(check) - wrap * 6000);
     }

@@ -8,6 +8,7 @@
 #include "datastore/EntryChecks.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Desktop.h"

@@ -5,6 +5,8 @@
 #include "maps/ui/ToolMap.h"
 
 #include "datastore/DataV.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "descriptions/Pikto.h"
 #include "datastore/EventFile.h"
@@ -28,7 +30,6 @@
 #include "platform/IniFile.h"
 #include "foundation/MapWindow.h"
 #include "shell/AboutBox.h"
-#include "shell/MainCourseCommands.h"
 #include "shell/MainMenus.h"
 #include "shell/SingleInstance.h"
 #include "shell/ToolGlyphs.h"
@@ -456,10 +457,8 @@ void TMainForm::applyMenuRules()
     setEnabled("Calculatestages1", StageCount() > 1);
     setEnabled("OptEventAdmin1", UseDbTables);
     setEnabled("OptSpectators1", UseDbTables);
-    setEnabled("OptAnalysis1", UseDbTables && bool(ShellPorts.ShowAnalysisOptions));
-    setEnabled("Table1", UseDbTables && bool(ShellPorts.ShowAnalysisTable));
-    setEnabled("Chart1", UseDbTables && bool(ShellPorts.ShowAnalysisChart));
-    setEnabled("CompareLegs1", UseDbTables && bool(ShellPorts.ShowCompareLegs));
+    for (const char *analysis : {"OptAnalysis1", "Table1", "Chart1", "CompareLegs1"})
+        setEnabled(analysis, UseDbTables);
     setEnabled("ExportforWWW1", UseDbTables);
     setEnabled("Animation1", UseDbTables);
     setEnabled("Legsplittimes1", UseDbTables);
@@ -479,18 +478,7 @@ void TMainForm::applyMenuRules()
         {"Maps", printing},
         {"Cards", printing},
         {"Piktogramy1", bool(ShellPorts.ShowDescriptionEditor)},
-        {"Editpunchpattern1", bool(ShellPorts.ShowPunchEditDlg)},
-        {"Exportpunchesforcontrols1", bool(ShellPorts.ExportControlPunchPatterns)},
-        {"Importpunchesforcontrols1", bool(ShellPorts.ImportControlPunchPatterns)},
-        {"Takecoordinatesbyplotter1", bool(ShellPorts.TakeCoordinatesByPlotter)},
-        {"Plotterdriver1", bool(ShellPorts.ShowPlotterDriverDialog)},
-        {"Prn2BMP1", bool(ShellPorts.ShowPrintToBmpDialog)},
         {"Comments1", !CommentListForm},
-        {"ImportSPORTidentformat1", bool(ShellPorts.ShowImportForeignResults)},
-        {"ImportResults1", bool(ShellPorts.ImportResultsWithSplits)},
-        {"ImportSWE1", bool(ShellPorts.ImportSweSplitTimes)},
-        {"ImportWOC2003", bool(ShellPorts.ImportWocTextSplits)},
-        {"ImportWOC2008mn", bool(ShellPorts.ImportWocCsvSplits)},
     };
     for (const auto &[name, ready] : hooked)
         setEnabled(name, ready);
@@ -537,7 +525,7 @@ void TMainForm::RefreshMenus()
     for (const TToolBarDef &def : MainToolBars())
         m_bars.value(QString::fromLatin1(def.name))
             ->setWindowTitle(m_items.value(QString::fromLatin1(def.viewItem))->text().remove(QLatin1Char('&')));
-    SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
+    SetReadCardsCaption(PunchingSystem());
 }
 
 void TMainForm::UpdateLockAndDimButtons()

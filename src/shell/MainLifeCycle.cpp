@@ -14,7 +14,6 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
@@ -123,7 +122,7 @@ bool TMainForm::InitData()
             log(QStringLiteral("MainForm.Initdata: after Lines reading"));
             SelectStage(CurrentStage, true);
             RebuildRecentFilesMenu();
-            SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
+            SetReadCardsCaption(PunchingSystem());
             result = true;
         }
     } catch (const std::exception &e) {

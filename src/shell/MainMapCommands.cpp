@@ -1,6 +1,12 @@
 // The View menu, the map template commands of the File menu, the print and
 // pin-punch items of Course setting, the Course consulting menu and the
 // items that hand over to the analysis, plotter and printer-file windows.
+#include "analysis/AnalysisImports.h"
+#include "analysis/ResultImports.h"
+#include "analysis/ui/AnalChar.h"
+#include "analysis/ui/AnalImports.h"
+#include "analysis/ui/AnalOptions.h"
+#include "analysis/ui/AnalTable.h"
 #include "analysis/ui/AnalWWW.h"
 #include "courses/Kontroly.h"
 #include "courses/RelayTeams.h"
@@ -10,7 +16,11 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
+#include "descriptions/PunchPatterns.h"
+#include "descriptions/ui/Punc_frm.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
@@ -19,16 +29,18 @@
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SubWin.h"
+#include "maps/DeviceStart.h"
 #include "maps/LineStyles.h"
 #include "maps/MapComments.h"
 #include "maps/ui/CommentWindows.h"
 #include "maps/ui/MapForm.h"
+#include "maps/ui/PlotrDef.h"
+#include "maps/ui/PrnToBmp.h"
 #include "maps/MapsPorts.h"
 #include "maps/ui/ToolMap.h"
 #include "foundation/DebugLog.h"
 #include "maps/MapPrintLayout.h"
 #include "maps/ui/PrintWindow.h"
-#include "shell/MainCourseCommands.h"
 #include "shell/MainForm.h"
 #include "shell/ShellPorts.h"
 #include "foundation/FoundationNotifier.h"
@@ -410,12 +422,12 @@ void TMainForm::Movecontrols1Click()
     if (MapForm)
         MapForm->SetEditMode(memMoveControls, 0, mcMoveControls);
 }
-void TMainForm::Takecoordinatesbyplotter1Click() { callHook(ShellPorts.TakeCoordinatesByPlotter); }
+void TMainForm::Takecoordinatesbyplotter1Click() { TakeCoordinatesWithPlotter(); }
 
 void TMainForm::ImportRoute1Click() { ImportRunnerRoutes(QString(), true); }
-void TMainForm::Editpunchpattern1Click() { callHook(ShellPorts.ShowPunchEditDlg); }
-void TMainForm::Exportpunchesforcontrols1Click() { callHook(ShellPorts.ExportControlPunchPatterns); }
-void TMainForm::Importpunchesforcontrols1Click() { callHook(ShellPorts.ImportControlPunchPatterns); }
+void TMainForm::Editpunchpattern1Click() { RunPunchEditDlg(); }
+void TMainForm::Exportpunchesforcontrols1Click() { ExportControlPunchPatterns(); }
+void TMainForm::Importpunchesforcontrols1Click() { ImportControlPunchPatterns(); }
 
 // --- Course consulting
 
@@ -486,31 +498,28 @@ void TMainForm::Exportcomments1Click()
 
 // --- Analysis imports and options, plotter and printer files
 
-void TMainForm::ImportSPORTidentformat1Click() { callHook(ShellPorts.ShowImportForeignResults); }
-void TMainForm::ImportResults1Click() { callHook(ShellPorts.ImportResultsWithSplits); }
-void TMainForm::ImportSWE1Click() { callHook(ShellPorts.ImportSweSplitTimes); }
-void TMainForm::ImportWOC2003Click() { callHook(ShellPorts.ImportWocTextSplits); }
-void TMainForm::ImportWOC2008mnClick() { callHook(ShellPorts.ImportWocCsvSplits); }
-void TMainForm::OptAnalysis1Click() { callHook(ShellPorts.ShowAnalysisOptions, 1); }
-void TMainForm::Table1Click() { callHook(ShellPorts.ShowAnalysisTable); }
-void TMainForm::Chart1Click() { callHook(ShellPorts.ShowAnalysisChart); }
-void TMainForm::CompareLegs1Click() { callHook(ShellPorts.ShowCompareLegs); }
-void TMainForm::Plotterdriver1Click() { callHook(ShellPorts.ShowPlotterDriverDialog); }
+void TMainForm::ImportSPORTidentformat1Click() { ExecImportForeignResults(); }
+void TMainForm::ImportResults1Click() { ExecImportResultsWithSplits(); }
+void TMainForm::ImportSWE1Click() { ChooseSweSplitTimesFile(); }
+void TMainForm::ImportWOC2003Click() { ChooseWocTextFile(); }
+void TMainForm::ImportWOC2008mnClick() { ChooseWocCsvFile(); }
+void TMainForm::OptAnalysis1Click() { ExecAnalysisOptions(1); }
+void TMainForm::Table1Click() { ShowAnalysisTable(); }
+void TMainForm::Chart1Click() { ShowAnalysisChart(); }
+void TMainForm::CompareLegs1Click() { ShowCompareLegs(); }
+void TMainForm::Plotterdriver1Click() { RunPlotterDriverDialog(); }
 
 void TMainForm::Prn2BMP1Click()
 {
     auto text = [](const char *czech, const char *english) {
         return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
     };
-    TPrintToBmpTexts texts;
-    texts.caption = text("Převod souboru Epson do BMP", "Convert Epson file to BMP");
-    texts.findButton = text("Najít soubor", "Find file");
-    texts.printerTypeLabel = text("Typ souboru tiskárny", "Printer file type");
-    texts.printerTypes = {QStringLiteral("Epson 24 ") + text("jehel", "needles") + QStringLiteral(" (LQ1050)"),
-                          QStringLiteral("Laser color - OCAD 4 ") + text("jen - nekomprimovaný tisk", "only -noncompressed print")};
-    texts.coloursLabel = text("Barvy BMP", "BMP colours");
-    texts.colours = {text("Černobíle", "Black-White"), QStringLiteral("16 ") + text("Barev", "Colours")};
-    callHook(ShellPorts.ShowPrintToBmpDialog, texts);
+    RunPrintToBmpDialog(text("Převod souboru Epson do BMP", "Convert Epson file to BMP"), text("Najít soubor", "Find file"),
+                        text("Typ souboru tiskárny", "Printer file type"),
+                        QStringLiteral("Epson 24 ") + text("jehel", "needles") + QStringLiteral(" (LQ1050)"),
+                        QStringLiteral("Laser color - OCAD 4 ") + text("jen - nekomprimovaný tisk", "only -noncompressed print"),
+                        text("Barvy BMP", "BMP colours"), text("Černobíle", "Black-White"),
+                        QStringLiteral("16 ") + text("Barev", "Colours"));
 }
 
 // --- Web export of the analysis

@@ -2,8 +2,15 @@
 
 #include "archives/ui/ArchiveDefinitionControl.h"
 #include "datastore/DataV.h"
+#include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventEntryOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventReportOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "devices/ComPorts.h"
 #include "devices/TicketPorts.h"
 #include "foundation/Lang.h"
@@ -640,7 +647,7 @@ void TFOptEvAdmin::rgElPunchClick()
 {
     // Choosing EMIT on an event that did not use it starts from the longest
     // time-out; a later refresh leaves the user's value alone.
-    if (rgElPunch->ItemIndex() == PunchEmit && GetU8(EventBuf, EventField::ElPunchType) != PunchEmit)
+    if (rgElPunch->ItemIndex() == PunchEmit && PunchingSystem() != PunchEmit)
         seTimeOut->setValue(seTimeOut->maximum());
     RefreshControls();
 }
@@ -872,7 +879,7 @@ void ShowEventAdminOptions(int page)
             form.StoreSettings();
     }
     if (MainForm)
-        MainForm->SetReadCardsCaption(GetU8(EventBuf, EventField::ElPunchType));
+        MainForm->SetReadCardsCaption(PunchingSystem());
 }
 
 } // namespace vesk

@@ -17,7 +17,6 @@ class QWidget;
 
 namespace vesk {
 struct TEventFileDialogRequest;
-struct TPrintToBmpTexts;
 struct TPunchCardSettings;
 }
 
@@ -41,40 +40,6 @@ struct TShellPorts {
     // The description editor (0: the whole event).
     // Filled by nothing in the program yet; empty: the description editor is not built yet.
     std::function<void(int mode)> ShowDescriptionEditor;
-    // The pin-punch pattern editor TPunchEditDlg, shown modally.
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ShowPunchEditDlg;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ExportControlPunchPatterns;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ImportControlPunchPatterns;
-    // Control coordinates taken with the plotter's pen, and the plotter driver.
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> TakeCoordinatesByPlotter;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ShowPlotterDriverDialog;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void(const TPrintToBmpTexts &texts)> ShowPrintToBmpDialog;
-    // Split-time imports of the analysis and its options window (page 1 first).
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ShowImportForeignResults;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ImportResultsWithSplits;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ImportSweSplitTimes;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ImportWocTextSplits;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ImportWocCsvSplits;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void(int page)> ShowAnalysisOptions;
-    // The analysis table, the analysis chart and the leg comparison windows.
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ShowAnalysisTable;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ShowAnalysisChart;
-    // Filled by the shell (InstallShellPorts).
-    std::function<void()> ShowCompareLegs;
     // Ends the program after a fatal error (exit code); tests put in their own.
     // Filled by nothing in the program yet; holds its own routine until then.
     std::function<void(int exitCode)> EndProgram = DefaultEndProgram();

@@ -1,16 +1,11 @@
 #include "shell/StartUp.h"
 
 #include "analysis/AnalysisImports.h"
-#include "analysis/ui/AnalImports.h"
-#include "analysis/ui/AnalChar.h"
-#include "analysis/ui/AnalOptions.h"
-#include "analysis/ui/AnalTable.h"
 #include "analysis/ui/SelectRunners.h"
 #include "analysis/RunSelection.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
-#include "shell/MainCourseCommands.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 
 #include "reportcore/ReportCore.h"
 #include "reports/ClubLists.h"
@@ -31,14 +26,11 @@
 #include "entries/ui/ZavGrid.h"
 #include "datastore/DataV.h"
 #include "descriptions/Pikto.h"
-#include "descriptions/PunchPatterns.h"
 #include "descriptions/ui/DescriptionWindows.h"
 #include "descriptions/ui/Pikt_edi.h"
-#include "descriptions/ui/Punc_frm.h"
 #include "descriptions/ui/PunchCardWindows.h"
 #include "maps/CourseDrawing.h"
 #include "shell/OptCourses.h"
-#include "shell/MainCourseCommands.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/EventWorkFiles.h"
@@ -65,12 +57,9 @@
 #include "maps/MapComments.h"
 #include "maps/MapLines.h"
 #include "datastore/RecordFields.h"
-#include "maps/DeviceStart.h"
 #include "maps/LineStyles.h"
 #include "maps/ui/LineType.h"
-#include "maps/ui/PlotrDef.h"
 #include "maps/ui/PlotrPohyb.h"
-#include "maps/ui/PrnToBmp.h"
 #include "maps/ui/PrintControlsDlg.h"
 #include "platform/IniFile.h"
 #include "reports/IofXmlExport.h"
@@ -387,10 +376,6 @@ static void InstallShellPorts()
     ReportsPorts.RelayResults = [](const QStringList &classes) { RelayResultsReport(rkViewer, classes); };
     ReportsPorts.RelayResultsPrint = [](const QStringList &classes) { RelayResultsReport(rkPrint, classes); };
     ReportsPorts.RelayStartList = [](const QStringList &classes) { RelayStartListReport(rkViewer, classes); };
-    // The pin-punch pattern editor and its export and import (Punches menu).
-    ShellPorts.ShowPunchEditDlg = RunPunchEditDlg;
-    ShellPorts.ExportControlPunchPatterns = [] { ExportControlPunchPatterns(); };
-    ShellPorts.ImportControlPunchPatterns = [] { ImportControlPunchPatterns(); };
     // The description editor (Course setting menu), the sheet beside a course
     // on the map and the example card of the course options.
     ShellPorts.ShowDescriptionEditor = [](int number) { ExecDescriptionEditor(number); };
@@ -409,16 +394,6 @@ static void InstallShellPorts()
     MapsPorts.ShowPunchCardsForList = [](const QStringList &items) { ShowPunchCardsForList(items); };
     InstallStationCardReader();
     InstallArchiveServices();
-    // The split-time analysis windows behind the main window's Analysis items.
-    ShellPorts.ShowAnalysisOptions = ExecAnalysisOptions;
-    ShellPorts.ShowAnalysisTable = ShowAnalysisTable;
-    ShellPorts.ShowAnalysisChart = ShowAnalysisChart;
-    ShellPorts.ShowCompareLegs = ShowCompareLegs;
-    ShellPorts.ShowImportForeignResults = ExecImportForeignResults;
-    ShellPorts.ImportResultsWithSplits = ExecImportResultsWithSplits;
-    ShellPorts.ImportSweSplitTimes = ChooseSweSplitTimesFile;
-    ShellPorts.ImportWocTextSplits = ChooseWocTextFile;
-    ShellPorts.ImportWocCsvSplits = ChooseWocCsvFile;
     AnalysisPorts.AnalysisImportUpdateFromEvent = RefreshToolMapFromEvent;
     // The web export cuts its map tiles from the template the map window shows.
     AnalysisPorts.MapTemplatePicture = [](QImage &picture, double &mmPerPixel) {
@@ -428,14 +403,6 @@ static void InstallShellPorts()
         picture = map->Picture();
         mmPerPixel = map->MmPerPixel();
         return true;
-    };
-    // The plotter driver editor, the pen's co-ordinates and the printer-file
-    // conversion of the Options menu.
-    ShellPorts.ShowPlotterDriverDialog = [] { RunPlotterDriverDialog(); };
-    ShellPorts.TakeCoordinatesByPlotter = [] { TakeCoordinatesWithPlotter(); };
-    ShellPorts.ShowPrintToBmpDialog = [](const TPrintToBmpTexts &t) {
-        RunPrintToBmpDialog(t.caption, t.findButton, t.printerTypeLabel, t.printerTypes.value(0), t.printerTypes.value(1),
-                            t.coloursLabel, t.colours.value(0), t.colours.value(1));
     };
     // The line dialog's runner picker is the analysis' runner selection.
     MapsPorts.SelectRunnerText = [] {

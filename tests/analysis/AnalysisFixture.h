@@ -6,8 +6,10 @@
 #include "EventTables.h"
 #include "ResultFixture.h"
 #include "datastore/CompetitionTables.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/offsets/SplitPlaceOffsets.h"
 
 namespace vesk::test {
 

@@ -5,6 +5,7 @@
 #include "analysis/RunSelection.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReportOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"

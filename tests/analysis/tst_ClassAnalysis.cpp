@@ -5,8 +5,10 @@
 #include "analysis/LegComparison.h"
 #include "analysis/RunSelection.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/CourseListOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
 
 #include <QTest>

@@ -3,7 +3,6 @@
 #include "TestMain.h"
 #include "analysis/LegSplits.h"
 #include "datastore/offsets/LineOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
 #include "maps/LineDrawing.h"
 #include "maps/MapLines.h"
 

@@ -5,7 +5,6 @@
 #include "analysis/AnalysisPorts.h"
 #include "analysis/RunSelection.h"
 #include "analysis/ui/AnalWWW.h"
-#include "datastore/offsets/CompetitorOffsets.h"
 #include "foundation/Desktop.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"

@@ -13,8 +13,11 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
 #include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "platform/CodePage.h"
 

@@ -8,6 +8,7 @@
 #include "archives/ui/ArchiveUpdateForms.h"
 #include "archives/ui/ArchiveViewer.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"

@@ -6,8 +6,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/EventCourseSettingOffsets.h"
 
 #include <QTest>
 

@@ -10,6 +10,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
 #include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
 #include "datastore/offsets/LinePointOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"

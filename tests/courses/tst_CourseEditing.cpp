@@ -7,8 +7,10 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/CoursePositionOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/offsets/EventCourseSettingOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

@@ -10,6 +10,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"

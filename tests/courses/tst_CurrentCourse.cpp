@@ -10,8 +10,10 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CoursePositionOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
 
 #include <QTest>
 

@@ -5,7 +5,10 @@
 #include "courses/Kontroly.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ControlDrawingOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

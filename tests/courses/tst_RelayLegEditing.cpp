@@ -7,6 +7,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "foundation/Prompts.h"
 

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -10,14 +11,16 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 using test::TCourseBuilder;
@@ -45,6 +48,7 @@ int ClassField16(qint32 classId, int offset)
 
 class TestRelayTeams : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(CoursesPorts.ShowRecordList)>> m_showRecordList;
     test::TestFolders folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
@@ -60,6 +64,7 @@ private slots:
     void initTestCase() { RegisterControlRecord(); }
     void init()
     {
+        m_showRecordList.emplace(CoursesPorts.ShowRecordList);
         ev = std::make_unique<test::TFixtureEvent>(folders.root());
         for (int n : {1, 31, 32, 21})
             ev->AddPoint(n);
@@ -68,7 +73,7 @@ private slots:
     void cleanup()
     {
         ev.reset();
-        CoursesPorts.ShowRecordList = {};
+        m_showRecordList.reset();
     }
 
     void drawWholeClass_data()

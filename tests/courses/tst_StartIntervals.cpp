@@ -5,9 +5,11 @@
 #include "courses/StartIntervals.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
 #include "foundation/Prompts.h"
 #include "reports/ReportDriver.h"
 

@@ -7,7 +7,7 @@
 #include "courses/ui/EStoupan.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventCourseSettingOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/MySpin.h"
 

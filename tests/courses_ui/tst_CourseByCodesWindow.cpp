@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -10,12 +11,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace vesk;
 using test::TCourseBuilder;
 
 class TestCourseByCodesWindow : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(CoursesPorts.ShowRecordList)>> m_showRecordList;
     test::TestFolders folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
@@ -23,13 +26,14 @@ private slots:
     void initTestCase() { RegisterControlRecord(); }
     void init()
     {
+        m_showRecordList.emplace(CoursesPorts.ShowRecordList);
         ev = std::make_unique<test::TFixtureEvent>(folders.root());
         for (int n : {1, 31, 32, 21})
             ev->AddPoint(n);
     }
     void cleanup()
     {
-        CoursesPorts.ShowRecordList = {};
+        m_showRecordList.reset();
         ev.reset();
     }
 

@@ -15,10 +15,16 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
+#include "datastore/offsets/ClassFeeOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
 #include "foundation/Prompts.h"
 #include "foundation/ui/SmallDialogs.h"
 #include "courses/CoursesPorts.h"
@@ -33,6 +39,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace vesk;
 using vesk::test::Cell;
@@ -97,17 +104,24 @@ void CloseAndWait(QPointer<W> &form)
 
 class TestCourseEditors : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(CoursesPorts.ShowCombinedLegsEditor)>> m_showCombinedLegsEditor;
+    std::optional<test::TScopedPort<decltype(CoursesPorts.SelectPunchPattern)>> m_selectPunchPattern;
     test::TestFolders folders;
 
 private slots:
+    void init()
+    {
+        m_selectPunchPattern.emplace(CoursesPorts.SelectPunchPattern);
+        m_showCombinedLegsEditor.emplace(CoursesPorts.ShowCombinedLegsEditor);
+    }
     // A failed test leaves no editor behind for the next.
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
-        CoursesPorts.ShowCombinedLegsEditor = nullptr;
-        CoursesPorts.SelectPunchPattern = [](const QString &) { return QStringLiteral("-1"); };
+        m_showCombinedLegsEditor.reset();
+        m_selectPunchPattern.reset();
         LanMode = false;
     }
 

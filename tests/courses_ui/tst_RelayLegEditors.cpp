@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "GridText.h"
 #include "TestFolders.h"
@@ -15,6 +16,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 using test::TCourseBuilder;
@@ -24,16 +26,23 @@ using test::Cell;
 
 class TestRelayLegEditors : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(CoursesPorts.ShowRecordList)>> m_showRecordList;
+    std::optional<test::TScopedPort<decltype(CoursesPorts.ShowCombinedLegsEditor)>> m_showCombinedLegsEditor;
     test::TestFolders folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
 private slots:
     void initTestCase() { RegisterControlRecord(); }
-    void init() { ev = std::make_unique<test::TFixtureEvent>(folders.root()); }
+    void init()
+    {
+        m_showCombinedLegsEditor.emplace(CoursesPorts.ShowCombinedLegsEditor);
+        m_showRecordList.emplace(CoursesPorts.ShowRecordList);
+        ev = std::make_unique<test::TFixtureEvent>(folders.root());
+    }
     void cleanup()
     {
-        CoursesPorts.ShowRecordList = {};
-        CoursesPorts.ShowCombinedLegsEditor = nullptr;
+        m_showRecordList.reset();
+        m_showCombinedLegsEditor.reset();
         ev.reset();
     }
 

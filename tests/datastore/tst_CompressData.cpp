@@ -6,9 +6,12 @@
 #include "datastore/CompressData.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/CoursePositionOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "foundation/Errors.h"
 
 #include <QDir>

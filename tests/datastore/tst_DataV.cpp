@@ -1,11 +1,9 @@
 #include "TestFolders.h"
 #include "TestMain.h"
-#include "ScopedPort.h"
 #include "datastore/DataV.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "foundation/Prompts.h"
-#include "datastore/DatastorePorts.h"
 
 #include <QFile>
 #include <QTest>
@@ -491,13 +489,7 @@ private slots:
         QVERIFY(!LoadRecord(rkRun, 2));
 
         // Reindexing: each table in use reopened exclusively, then restored.
-        bool asked = false;
-        test::TScopedPort checkSingleClient(DatastorePorts.CheckSingleClient, [&] {
-            asked = true;
-            return true;
-        });
         ReindexEvent();
-        QVERIFY(asked);
         QCOMPARE(table.calls, (QStringList{"reopen 13 1", "reindex 13", "reopen 13 0"}));
     }
 

@@ -6,6 +6,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassReportOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "foundation/Errors.h"

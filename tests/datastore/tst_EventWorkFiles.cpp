@@ -213,10 +213,13 @@ private slots:
             QVERIFY(!CheckSingleClient());
             QCOMPARE(log.texts(), QStringList{QStringLiteral(
                                     "More than one client is connected to the DB. Discnnect other client first.")});
+            // Rebuilding the tables asks the same first and stops there.
+            ReindexEvent();
+            QCOMPARE(log.texts().size(), 2);
         }
         QVERIFY(CheckSingleClient());
         LanMode = false;
-        QCOMPARE(log.texts().size(), 1);
+        QCOMPARE(log.texts().size(), 2);
     }
 };
 VESK_TEST(TestEventWorkFiles)

@@ -7,10 +7,8 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/TeamVariantOffsets.h"
 #include "descriptions/DescriptionSets.h"
 
 #include <QTest>

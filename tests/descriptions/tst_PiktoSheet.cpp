@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventDescriptionOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "descriptions/PiktoSheet.h"
 #include "foundation/AppConfig.h"

@@ -6,10 +6,7 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/TeamVariantOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
 #include "descriptions/PunchCards.h"
 
 #include <QFile>

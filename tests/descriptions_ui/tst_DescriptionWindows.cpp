@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "../descriptions/SymbolFiles.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
@@ -9,10 +10,7 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/EventDescriptionOffsets.h"
 #include "descriptions/DescriptionSets.h"
 #include "descriptions/DescriptionsPorts.h"
 #include "descriptions/ui/DescriptionWindows.h"
@@ -29,6 +27,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace vesk;
 
@@ -62,6 +61,7 @@ void ClickItem(TRadioGroup *group, int index)
 
 class TestDescriptionWindows : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(DescriptionsPorts.FillDescriptionRows)>> m_fillDescriptionRows;
     std::unique_ptr<test::TestFolders> folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
@@ -69,6 +69,7 @@ private slots:
     void initTestCase() { RegisterControlRecord(); }
     void init()
     {
+        m_fillDescriptionRows.emplace(DescriptionsPorts.FillDescriptionRows);
         folders = std::make_unique<test::TestFolders>();
         QByteArray symbols;
         for (const auto &[code, group] : std::vector<std::pair<QByteArray, int>>{
@@ -85,7 +86,7 @@ private slots:
     }
     void cleanup()
     {
-        DescriptionsPorts.FillDescriptionRows = nullptr;
+        m_fillDescriptionRows.reset();
         ev.reset();
         ClosePiktoFiles();
         folders.reset();

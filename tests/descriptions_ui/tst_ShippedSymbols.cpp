@@ -1,4 +1,5 @@
 // The IOF symbol files the build draws and puts beside the program.
+#include "ScopedPort.h"
 #include "../descriptions/SymbolFiles.h"
 #include "FixtureEvent.h"
 #include "MessageRecorder.h"
@@ -8,7 +9,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
 #include "descriptions/ui/ViewPikto.h"
 #include "descriptions/DescriptionsPorts.h"
 
@@ -16,11 +17,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 
 class TestShippedSymbols : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(DescriptionsPorts.FillDescriptionRows)>> m_fillDescriptionRows;
     std::unique_ptr<test::TestFolders> folders;
 
     static QString shipped() { return QStringLiteral(VESK_BIN_DIR); }
@@ -33,12 +36,13 @@ class TestShippedSymbols : public QObject {
 private slots:
     void init()
     {
+        m_fillDescriptionRows.emplace(DescriptionsPorts.FillDescriptionRows);
         folders = std::make_unique<test::TestFolders>();
         qputenv("VESK_PROGRAM_FOLDER", shipped().toUtf8());
     }
     void cleanup()
     {
-        DescriptionsPorts.FillDescriptionRows = nullptr;
+        m_fillDescriptionRows.reset();
         ClosePiktoFiles();
         SymbolNameFile = QStringLiteral("SYM_NAME.CZE");
         folders.reset();

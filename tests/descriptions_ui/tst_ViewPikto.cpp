@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "../descriptions/SymbolFiles.h"
 #include "FixtureEvent.h"
 #include "SheetPixels.h"
@@ -8,13 +9,15 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/ControlRouteOffsets.h"
+#include "datastore/offsets/EventDescriptionOffsets.h"
 #include "descriptions/ui/ViewPikto.h"
 #include "descriptions/DescriptionsPorts.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 
@@ -26,6 +29,7 @@ TSymbolBitmap Full() { return test::FullBitmap(); }
 
 class TestViewPikto : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(DescriptionsPorts.FillDescriptionRows)>> m_fillDescriptionRows;
     std::unique_ptr<test::TestFolders> folders;
     std::unique_ptr<test::TFixtureEvent> ev;
 
@@ -43,6 +47,7 @@ private slots:
     void initTestCase() { RegisterControlRecord(); }
     void init()
     {
+        m_fillDescriptionRows.emplace(DescriptionsPorts.FillDescriptionRows);
         folders = std::make_unique<test::TestFolders>();
         const QString program = folders->root() + QStringLiteral("/program");
         qputenv("VESK_PROGRAM_FOLDER", program.toUtf8());
@@ -61,7 +66,7 @@ private slots:
     }
     void cleanup()
     {
-        DescriptionsPorts.FillDescriptionRows = nullptr;
+        m_fillDescriptionRows.reset();
         ev.reset();
         ClosePiktoFiles();
         folders.reset();

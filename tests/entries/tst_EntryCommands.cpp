@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -8,8 +9,10 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "entries/EntryCommands.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/Prompts.h"
@@ -17,11 +20,13 @@
 #include "entries/EntriesPorts.h"
 
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 
 class TestEntryCommands : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EntriesPorts.FindPersonInArchive)>> m_findPersonInArchive;
     std::unique_ptr<test::TestFolders> m_folders;
     std::unique_ptr<test::TFixtureEvent> m_fx;
     QStringList m_calls;
@@ -30,6 +35,7 @@ class TestEntryCommands : public QObject {
 private slots:
     void init()
     {
+        m_findPersonInArchive.emplace(EntriesPorts.FindPersonInArchive);
         m_folders = std::make_unique<test::TestFolders>();
         m_fx = std::make_unique<test::TFixtureEvent>(m_folders->root(), 1);
         VeskConfig = TVeskConfig();
@@ -54,7 +60,7 @@ private slots:
     {
         SetFileDialogRunner({});
         EntriesPorts = TEntriesPorts{};
-        EntriesPorts.FindPersonInArchive = nullptr;
+        m_findPersonInArchive.reset();
         VeskConfig = TVeskConfig();
         m_fx.reset();
         m_folders.reset();

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -7,6 +8,7 @@
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/EntryCommands.h"
 #include "entries/PointsByPlace.h"
 #include "foundation/AppConfig.h"
@@ -15,6 +17,7 @@
 
 #include <QLocale>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 
@@ -29,6 +32,7 @@ TPackedTime packed(double t)
 
 class TestPointsByPlace : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EntriesPorts.ClubPointsReport)>> m_clubPointsReport;
     std::unique_ptr<test::TestFolders> m_folders;
     std::unique_ptr<test::TFixtureEvent> m_fx;
     QStringList m_captions;
@@ -82,7 +86,7 @@ private slots:
         m_fx->AddPoint(100);
         m_captions.clear();
         m_clubLists.clear();
-        EntriesPorts.ClubPointsReport = [this](const QStringList &classes) { m_clubLists << classes; };
+        m_clubPointsReport.emplace(EntriesPorts.ClubPointsReport, [this](const QStringList &classes) { m_clubLists << classes; });
         m_oldProgress = SetProgressDisplay([this](TProgressEvent e, const QString &text, int) {
             if (e == TProgressEvent::Start)
                 m_captions << text;
@@ -91,7 +95,7 @@ private slots:
     void cleanup()
     {
         SetProgressDisplay(m_oldProgress);
-        EntriesPorts.ClubPointsReport = nullptr;
+        m_clubPointsReport.reset();
         m_fx.reset();
         m_folders.reset();
     }

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -10,11 +11,14 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/offsets/ClubAccountOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventEntryOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "entries/StartDraw.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/AppConfig.h"
@@ -25,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 namespace R = RunField;
@@ -66,6 +71,8 @@ QList<qint32> Order(const QStringList &rows)
 
 class TestStartDraw : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EntriesPorts.DrawSeed)>> m_drawSeed;
+    std::optional<test::TScopedPort<decltype(EntriesPorts.ShowProtocol)>> m_showProtocol;
     std::unique_ptr<test::TestFolders> m_folders;
     std::unique_ptr<test::TFixtureEvent> m_fx;
     TDrawEditor m_editor;
@@ -124,16 +131,17 @@ class TestStartDraw : public QObject {
 private slots:
     void init()
     {
+        m_showProtocol.emplace(EntriesPorts.ShowProtocol);
         m_folders = std::make_unique<test::TestFolders>();
         AppConfig.DataFolder = m_folders->root() + "/data";
-        EntriesPorts.DrawSeed = [] { return 7u; };
+        m_drawSeed.emplace(EntriesPorts.DrawSeed, [] { return 7u; });
         m_editor = TDrawEditor{};
     }
     void cleanup()
     {
         m_fx.reset();
-        EntriesPorts.DrawSeed = {};
-        EntriesPorts.ShowProtocol = {};
+        m_drawSeed.reset();
+        m_showProtocol.reset();
     }
 
     void missingBibs()

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -10,11 +11,12 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/ClassFeeOffsets.h"
+#include "datastore/offsets/ClubAccountOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "entries/ZavGridRules.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
@@ -22,6 +24,7 @@
 #include "entries/EntriesPorts.h"
 
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 namespace R = RunField;
@@ -76,6 +79,9 @@ double ClubDouble(qint32 club, int off)
 
 class TestZavGridRules : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EntriesPorts.FindPersonInArchive)>> m_findPersonInArchive;
+    std::optional<test::TScopedPort<decltype(EntriesPorts.FindPersonInArchiveByField)>> m_findPersonInArchiveByField;
+    std::optional<test::TScopedPort<decltype(CoursesPorts.ShowRecordList)>> m_showRecordList;
     std::unique_ptr<test::TestFolders> m_folders;
     std::unique_ptr<test::TFixtureEvent> m_fx;
 
@@ -87,13 +93,19 @@ class TestZavGridRules : public QObject {
     }
 
 private slots:
-    void init() { m_folders = std::make_unique<test::TestFolders>(); }
+    void init()
+    {
+        m_showRecordList.emplace(CoursesPorts.ShowRecordList);
+        m_findPersonInArchiveByField.emplace(EntriesPorts.FindPersonInArchiveByField);
+        m_findPersonInArchive.emplace(EntriesPorts.FindPersonInArchive);
+        m_folders = std::make_unique<test::TestFolders>();
+    }
     void cleanup()
     {
         m_fx.reset();
-        EntriesPorts.FindPersonInArchive = {};
-        EntriesPorts.FindPersonInArchiveByField = {};
-        CoursesPorts.ShowRecordList = {};
+        m_findPersonInArchive.reset();
+        m_findPersonInArchiveByField.reset();
+        m_showRecordList.reset();
         VeskConfig.DBSearchType = 0;
     }
 

@@ -3,6 +3,8 @@
 #include "TestMain.h"
 #include "ViewFixture.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassReportOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "entries/ui/AutoResultsWindow.h"
 #include "reportcore/ReportPipeline.h"

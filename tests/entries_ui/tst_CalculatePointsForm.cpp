@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/PointsByPlace.h"
 #include "entries/ui/CalculatePoints.h"
 #include "datastore/PackedTime.h"

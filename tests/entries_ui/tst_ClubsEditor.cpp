@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "GridDriving.h"
 #include "TestFolders.h"
@@ -5,9 +6,12 @@
 #include "datastore/ClubTable.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClubAccountOffsets.h"
+#include "datastore/offsets/ClubAddressOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
 #include "entries/ClubAccounts.h"
 #include "entries/ui/EOddilu.h"
 #include "foundation/Prompts.h"
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSpinBox>
+#include <optional>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -44,6 +49,7 @@ void SetFeeItems()
 
 class TestClubsEditor : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(DatastorePorts.EditClub)>> m_editClub;
     TestFolders folders;
 
     // The club archive of the import folder.
@@ -56,13 +62,14 @@ class TestClubsEditor : public QObject {
     }
 
 private slots:
+    void init() { m_editClub.emplace(DatastorePorts.EditClub); }
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
         EntriesPorts = TEntriesPorts{};
-        DatastorePorts.EditClub = nullptr;
+        m_editClub.reset();
     }
 
     void gridEditsShortNames()

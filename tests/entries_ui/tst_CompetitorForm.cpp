@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "ReadRuns.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
@@ -5,11 +6,14 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/ui/PunchesEnter.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/CardLog.h"
@@ -31,6 +35,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace vesk;
 namespace R = RunField;
@@ -53,6 +58,7 @@ QStringList ChangeLogLines()
 
 class TestCompetitorForm : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(FoundationPorts.ClockNow)>> m_clockNow;
     test::TestFolders folders;
     std::unique_ptr<test::TReadoutEvent> fx;
     qint32 cls = 0;
@@ -77,14 +83,14 @@ private slots:
         QDir().mkpath(folders.dataRoot());
         EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
         QFile::remove(GetChangeLogFileName(0, true));
-        FoundationPorts.ClockNow = [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); };
+        m_clockNow.emplace(FoundationPorts.ClockNow, [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); });
         FreeClassRankLists();
     }
     void cleanup()
     {
         delete CompetitorForm();
         fx.reset();
-        FoundationPorts.ClockNow = [] { return QDateTime::currentDateTime(); };
+        m_clockNow.reset();
     }
 
     void statusButtonsWriteRunAndChangeLog()

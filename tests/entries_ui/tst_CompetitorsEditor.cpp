@@ -11,10 +11,14 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/offsets/ClubAccountOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "entries/StartDraw.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/TeamGrid.h"
@@ -43,6 +47,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -92,16 +97,23 @@ void ClickThroughTheWindow(QWidget *button)
 
 class TestCompetitorsEditor : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EntriesPorts.CreateEntryCardReader)>> m_createEntryCardReader;
+    std::optional<test::TScopedPort<decltype(EntriesPorts.FindPersonInArchiveByField)>> m_findPersonInArchiveByField;
     TestFolders folders;
 
 private slots:
+    void init()
+    {
+        m_findPersonInArchiveByField.emplace(EntriesPorts.FindPersonInArchiveByField);
+        m_createEntryCardReader.emplace(EntriesPorts.CreateEntryCardReader);
+    }
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TKWMForm *>(w))
                 delete w;
-        EntriesPorts.CreateEntryCardReader = nullptr;
-        EntriesPorts.FindPersonInArchiveByField = nullptr;
+        m_createEntryCardReader.reset();
+        m_findPersonInArchiveByField.reset();
         VeskConfig.DBSearchType = 0;
         CurrentClubId = LastClassId = 0;
     }

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
@@ -8,6 +9,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "entries/ZavGridRules.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -31,6 +34,7 @@ using namespace vesk::test;
 // competitor made on the spot.
 class TestFindCompetitor : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EntriesPorts.FindPersonInArchiveByField)>> m_findPersonInArchiveByField;
     TestFolders folders;
     std::unique_ptr<TFixtureEvent> m_ev;
     qint32 m_h21 = 0, m_d21 = 0, m_known = 0;
@@ -44,17 +48,17 @@ private slots:
         m_ev->AddClub(QStringLiteral("ABC"), QStringLiteral("Klub ABC"));
         m_known = m_ev->AddCompetitor(QStringLiteral("Known Runner"));
         m_ev->AddRun(m_known, m_d21);
-        EntriesPorts.FindPersonInArchiveByField = [](const QString &field, const QString &value, TPersonArchiveRecord &p) {
+        m_findPersonInArchiveByField.emplace(EntriesPorts.FindPersonInArchiveByField, [](const QString &field, const QString &value, TPersonArchiveRecord &p) {
             if (field != QLatin1String("eCard") || value != QLatin1String("123456"))
                 return false;
             p.fullName = QStringLiteral("Jan Archivní");
             p.clubShort = QStringLiteral("ABC");
             return true;
-        };
+        });
     }
     void cleanup()
     {
-        EntriesPorts.FindPersonInArchiveByField = nullptr;
+        m_findPersonInArchiveByField.reset();
         m_ev.reset();
     }
 

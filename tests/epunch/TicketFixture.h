@@ -11,6 +11,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/Tickets.h"

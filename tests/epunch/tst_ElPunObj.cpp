@@ -1,9 +1,10 @@
 #include "EmitFrames.h"
 #include "EpunchFixtures.h"
 #include "MessageRecorder.h"
+#include "ScopedPort.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/ElPunObj.h"
 #include "epunch/EpunchFiles.h"
@@ -411,16 +412,15 @@ private slots:
     {
         MessageRecorder messages;
         TLineErrorCounts counts;
-        const TLineErrorReader old = DevicesPorts.ReadLineErrorCounts;
-        DevicesPorts.ReadLineErrorCounts = [&](int, TLineErrorCounts &c) {
+        test::TScopedPort lineErrors(DevicesPorts.ReadLineErrorCounts, [&](int, TLineErrorCounts &c) {
             c = counts;
             return true;
-        };
+        });
         TElPunObj d;
         QVERIFY(d.SetPortActive(true, 1, 1));
         counts.Parity = 1;
         QTRY_COMPARE_WITH_TIMEOUT(int(messages.shown.size()), 1, 3000);
-        DevicesPorts.ReadLineErrorCounts = old;
+        lineErrors.reset();
         QCOMPARE(messages.texts()[0], QStringLiteral("ComPort - Parity error Try it again"));
         QVERIFY(d.IsOpen());
         QVERIFY(d.PollTimer.isActive());

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "MessageRecorder.h"
 #include "../results/ReadoutFixture.h"
 #include "SocatPair.h"
@@ -5,7 +6,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "epunch/RadioReader.h"
 #include "epunch/SiCard.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 using tablesupport::GetTime;
@@ -80,6 +82,7 @@ struct TWatchedReader {
 
 class TestRadioReader : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EpunchPorts.RadioSplitSender)>> m_radioSplitSender;
     test::TestFolders folders;
     std::unique_ptr<test::TReadoutEvent> fx;
     qint32 cls = 0;
@@ -100,12 +103,12 @@ private slots:
         // 32 twice: its split belongs to the later position.
         cls = fx->ev->AddClass("H21", fx->Course({31, 32, 33, 32, 34}));
         relayed.clear();
-        EpunchPorts.RadioSplitSender = [this](qint32 run, int pos, int code) { relayed.append({run, pos, code}); };
+        m_radioSplitSender.emplace(EpunchPorts.RadioSplitSender, [this](qint32 run, int pos, int code) { relayed.append({run, pos, code}); });
         VeskConfig.SIRadioVersion = 0;
     }
     void cleanup()
     {
-        EpunchPorts.RadioSplitSender = {};
+        m_radioSplitSender.reset();
         fx.reset();
     }
 

@@ -9,12 +9,14 @@
 #include "datastore/FinishTable.h"
 #include "datastore/PackedTime.h"
 #include "datastore/TableBranch.h"
-#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
 #include "datastore/offsets/PunchOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "epunch/CardLog.h"
 #include "epunch/ReadoutProcessing.h"
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 namespace R = RunField;
@@ -71,6 +74,8 @@ void SetClass(qint32 cls, int offset, int value)
 
 class TestReadoutProcessing : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EpunchPorts.FindCompetitorForCard)>> m_findCompetitorForCard;
+    std::optional<test::TScopedPort<decltype(FoundationPorts.ClockNow)>> m_clockNow;
     test::TestFolders folders;
     std::unique_ptr<test::TReadoutEvent> fx;
     qint32 course = 0;
@@ -88,15 +93,15 @@ private slots:
         fx = std::make_unique<test::TReadoutEvent>(folders.root());
         course = fx->Course(test::DefaultControls());
         cls = fx->ev->AddClass("H21", course);
-        EpunchPorts.FindCompetitorForCard = {};
-        FoundationPorts.ClockNow = [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); };
+        m_findCompetitorForCard.emplace(EpunchPorts.FindCompetitorForCard, nullptr);
+        m_clockNow.emplace(FoundationPorts.ClockNow, [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 5)); });
         QFile::remove(GetCardAssignLogFileName(1, true));
     }
     void cleanup()
     {
         fx.reset();
-        EpunchPorts.FindCompetitorForCard = {};
-        FoundationPorts.ClockNow = [] { return QDateTime::currentDateTime(); };
+        m_findCompetitorForCard.reset();
+        m_clockNow.reset();
         QFile::remove(RentalCardsFileName());
     }
 

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "TicketFixture.h"
 
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "results/ClassRankLists.h"
 #include "epunch/EpunchFiles.h"

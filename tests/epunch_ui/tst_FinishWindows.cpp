@@ -1,9 +1,12 @@
+#include "ScopedPort.h"
 #include "../epunch/QueueFixture.h"
 #include "../epunch/SocatPair.h"
 #include "TestMain.h"
 
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "epunch/FinishDesk.h"
 #include "epunch/ui/CilFrontaGrid.h"
@@ -27,6 +30,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
 
 using namespace vesk;
 using test::RowValues;
@@ -36,6 +40,8 @@ namespace R = RunField;
 // The finish and start queue windows and the finish window.
 class TestFinishWindows : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(EpunchPorts.ShowCompetitorForm)>> m_showCompetitorForm;
+    std::optional<test::TScopedPort<decltype(EpunchPorts.ShowSportIdentWindow)>> m_showSportIdentWindow;
     test::TestFolders folders;
     std::unique_ptr<test::TReadoutEvent> fx;
     qint32 cls = 0;
@@ -43,6 +49,8 @@ class TestFinishWindows : public QObject {
 private slots:
     void init()
     {
+        m_showSportIdentWindow.emplace(EpunchPorts.ShowSportIdentWindow);
+        m_showCompetitorForm.emplace(EpunchPorts.ShowCompetitorForm);
         fx = test::QueueEvent(folders, cls);
         fx->ev->EditClass(cls, [](quint8 *c) { c[ClassField::StartTimesDrawn(1)] = 1; });
         EventBuf[EventField::ReadFinishFromCard] = 0;
@@ -55,8 +63,8 @@ private slots:
             if (w)
                 w->close();
         QTRY_VERIFY(!FinishQueueWindow() && !StartQueueWindow());
-        EpunchPorts.ShowCompetitorForm = {};
-        EpunchPorts.ShowSportIdentWindow = {};
+        m_showCompetitorForm.reset();
+        m_showSportIdentWindow.reset();
         fx.reset();
     }
 

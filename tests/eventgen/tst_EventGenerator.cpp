@@ -9,7 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CoursePositionOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 
 #include <QFileInfo>

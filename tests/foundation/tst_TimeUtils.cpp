@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/TimeUtils.h"
@@ -5,22 +6,26 @@
 
 #include <QTest>
 #include <cmath>
+#include <optional>
 
 using namespace vesk;
 
 class TestTimeUtils : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(FoundationPorts.ClockNow)>> m_clockNow;
+    std::optional<test::TScopedPort<decltype(FoundationPorts.RaceZeroTime)>> m_raceZeroTime;
     QDateTime m_now;
 
 private slots:
     void init()
     {
-        FoundationPorts.ClockNow = [this] { return m_now; };
+        m_raceZeroTime.emplace(FoundationPorts.RaceZeroTime);
+        m_clockNow.emplace(FoundationPorts.ClockNow, [this] { return m_now; });
     }
     void cleanup()
     {
-        FoundationPorts.ClockNow = [] { return QDateTime::currentDateTime(); };
-        FoundationPorts.RaceZeroTime = [](int &h, int &m) { h = m = 0; };
+        m_clockNow.reset();
+        m_raceZeroTime.reset();
     }
 
     void addClockTimes_data()

@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "DeviceFixture.h"
 #include "FixtureEvent.h"
 #include "MessageRecorder.h"
@@ -6,7 +7,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "maps/DeviceStart.h"
 #include "maps/DevicePorts.h"
 
@@ -15,12 +16,14 @@
 
 #include <QDir>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 using test::TDeviceFixture;
 
 class TestDeviceStart : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(MapsPorts.ShowPlotterMoveDialog)>> m_showPlotterMoveDialog;
 
     test::TestFolders folders;
     std::unique_ptr<test::TFixtureEvent> ev;
@@ -31,6 +34,7 @@ class TestDeviceStart : public QObject {
 private slots:
     void init()
     {
+        m_showPlotterMoveDialog.emplace(MapsPorts.ShowPlotterMoveDialog);
         ev = std::make_unique<test::TFixtureEvent>(folders.root());
         EventBuf[EventField::PlotterAdjustWithPen] = 0;
         SetU16(EventBuf, EventField::PlotterAdjustPoints, 1);
@@ -42,7 +46,7 @@ private slots:
     }
     void cleanup()
     {
-        MapsPorts.ShowPlotterMoveDialog = nullptr;
+        m_showPlotterMoveDialog.reset();
         ev.reset();
     }
 

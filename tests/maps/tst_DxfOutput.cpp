@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "foundation/Lang.h"
 #include "maps/DevicePorts.h"
 #include "maps/DxfOutput.h"

@@ -4,7 +4,7 @@
 #include "TestMain.h"
 #include "courses/CurrentCourse.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
 #include "foundation/RecordHeader.h"
 #include "maps/LineDrawing.h"

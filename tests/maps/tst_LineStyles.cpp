@@ -6,7 +6,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/LineOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "foundation/RecordHeader.h"
 #include "maps/LineStyles.h"
 #include "maps/MapLines.h"

@@ -3,7 +3,7 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
 #include "maps/BmpViewCore.h"
 #include "maps/MapHitTests.h"

@@ -9,6 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Desktop.h"
 #include "foundation/Folders.h"

@@ -5,6 +5,7 @@
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
 #include "maps/MapPrintLayout.h"
 #include "maps/PrintSelection.h"
 

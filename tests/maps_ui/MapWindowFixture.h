@@ -5,7 +5,8 @@
 #include "TestFolders.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "maps/MapTools.h"
 #include "maps/ui/MapForm.h"
 

@@ -8,6 +8,8 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "foundation/ui/SubWin.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/MapOutputJobs.h"

@@ -1,7 +1,9 @@
 #include "MapWindowFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/CourseListOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "maps/MapsPorts.h"
 #include "maps/ui/ToolMap.h"
 

@@ -2,7 +2,7 @@
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/ClubAddressOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"

@@ -1,12 +1,10 @@
+#include "ScopedPort.h"
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
 #include "SoapService.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "online/OnlineEventStore.h"
@@ -15,6 +13,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -36,6 +35,8 @@ QString eventRecord(int id, const QString &code, int version, const QString &by,
 
 class TestOnlineEventStore : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(OnlinePorts.SaveEvent)>> m_saveEvent;
+    std::optional<test::TScopedPort<decltype(OnlinePorts.OpenEvent)>> m_openEvent;
 
     TestFolders folders;
     QString cert, key, store;
@@ -81,18 +82,18 @@ private slots:
         service->Answer(QStringLiteral("GetInfo"), ScrambleText(QStringLiteral("store-pw")), QStringLiteral("qwrst8#ov2k"));
         service->Answer(QStringLiteral("SetEventData"), QStringLiteral("ok"));
         storeAt(ftps.Address());
-        OnlinePorts.SaveEvent = [this] {
+        m_saveEvent.emplace(OnlinePorts.SaveEvent, [this] {
             ++saves;
             QFile f(eventFile());
             if (f.open(QIODevice::WriteOnly))
                 f.write(reinterpret_cast<const char *>(EventBuf), RecordSizeOf(rkEvent));
-        };
-        OnlinePorts.OpenEvent = [this](const QString &file) { opened << file; };
+        });
+        m_openEvent.emplace(OnlinePorts.OpenEvent, [this](const QString &file) { opened << file; });
     }
     void cleanupTestCase()
     {
-        OnlinePorts.SaveEvent = nullptr;
-        OnlinePorts.OpenEvent = nullptr;
+        m_saveEvent.reset();
+        m_openEvent.reset();
         service.reset();
         limits.reset();
     }

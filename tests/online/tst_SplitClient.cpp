@@ -1,3 +1,4 @@
+#include "ScopedPort.h"
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -9,7 +10,8 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "foundation/AppSrvFrame.h"
 #include "online/AppSrv.h"
 #include "online/SplitClient.h"
@@ -17,6 +19,7 @@
 
 #include <QTcpSocket>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 
@@ -62,13 +65,16 @@ struct TSplitEvent {
 
 class TestSplitClient : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(OnlinePorts.AddSplitTicket)>> m_addSplitTicket;
+
 private slots:
+    void init() { m_addSplitTicket.emplace(OnlinePorts.AddSplitTicket); }
     void cleanup()
     {
         SplitQueue.clear();
         LiveResultsList.clear();
         SpectatorControlList.clear();
-        OnlinePorts.AddSplitTicket = nullptr;
+        m_addSplitTicket.reset();
         BusyFlags = 0;
     }
 

@@ -12,7 +12,7 @@
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/offsets/ControlPunchOffsets.h"
 #include "foundation/FoundationPorts.h"
 #include "foundation/VeskConfig.h"
 #include "online/WebResults.h"

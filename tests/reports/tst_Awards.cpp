@@ -1,7 +1,7 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/ClassReportOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "reports/Awards.h"
 

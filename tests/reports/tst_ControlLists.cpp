@@ -1,13 +1,18 @@
+#include "ScopedPort.h"
 #include "EventTables.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
 #include "datastore/ClubTable.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClassCourseOffsets.h"
+#include "datastore/offsets/ClassFeeOffsets.h"
 #include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/ClubAccountOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "reports/ClubLists.h"
@@ -17,11 +22,13 @@
 
 #include <QFile>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 
 class TestControlLists : public QObject {
     Q_OBJECT
+    std::optional<test::TScopedPort<decltype(ReportsPorts.ReportListChooser)>> m_reportListChooser;
     std::unique_ptr<test::TResultFixture> m_fx;
     qint32 m_h21 = 0;
     std::unique_ptr<test::TEventTables> m_tables;
@@ -56,6 +63,7 @@ class TestControlLists : public QObject {
 private slots:
     void init()
     {
+        m_reportListChooser.emplace(ReportsPorts.ReportListChooser);
         m_fx = std::make_unique<test::TResultFixture>();
         m_h21 = m_fx->Class(QStringLiteral("H21"));
     }
@@ -63,7 +71,7 @@ private slots:
     {
         m_tables.reset();
         VacantCompetitorName = QStringLiteral("Vakant");
-        ReportsPorts.ReportListChooser = nullptr;
+        m_reportListChooser.reset();
         SetFileDialogRunner({});
         m_fx.reset();
     }

@@ -3,6 +3,7 @@
 // answered from a timer while the command runs, the message boxes, input
 // boxes and file choosers through the program's prompt hooks, each of them
 // recorded so that a step can tell what it was asked.
+#include "ScopedPort.h"
 #include "foundation/Prompts.h"
 #include "foundation/ui/KWMForms.h"
 #include "shell/MyMainForm.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace vesk::test {
 
@@ -251,11 +253,10 @@ public:
             fileName = m_files.takeFirst();
             return true;
         });
-        m_oldEventFiles = ShellPorts.EventFileDialog;
-        ShellPorts.EventFileDialog = [this](const TEventFileDialogRequest &request) {
+        m_eventFileDialog.emplace(ShellPorts.EventFileDialog, [this](const TEventFileDialogRequest &request) {
             FileRequests << request.title;
             return m_eventFiles.isEmpty() ? QString() : m_eventFiles.takeFirst();
-        };
+        });
     }
     ~TPrompts()
     {
@@ -264,7 +265,7 @@ public:
         SetInputQueryAnswerer(m_oldInput);
         SetInformationShower(m_oldInformation);
         SetFileDialogRunner(m_oldFiles);
-        ShellPorts.EventFileDialog = m_oldEventFiles;
+        m_eventFileDialog.reset();
     }
     TPrompts(const TPrompts &) = delete;
     TPrompts &operator=(const TPrompts &) = delete;
@@ -340,7 +341,7 @@ private:
     InputQueryAnswerer m_oldInput;
     InformationShower m_oldInformation;
     FileDialogRunner m_oldFiles;
-    TEventFileDialog m_oldEventFiles;
+    std::optional<test::TScopedPort<decltype(ShellPorts.EventFileDialog)>> m_eventFileDialog;
 };
 
 } // namespace vesk::test

@@ -16,6 +16,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "entries/ZavGridRules.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/FindCompetitor.h"

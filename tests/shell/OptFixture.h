@@ -2,6 +2,7 @@
 // The option window tests: temporary folders, the main window with a new event
 // in the data folder (competitors in database tables or typed files), and
 // message boxes recorded instead of shown.
+#include "ScopedPort.h"
 #include "TestFolders.h"
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesk::test {
@@ -44,8 +46,8 @@ public:
             messages << msg;
             return AutoMessageAnswer(buttons);
         });
-        m_previousEnd = ShellPorts.EndProgram;
-        ShellPorts.EndProgram = [this](int code) { messages << QStringLiteral("ShellPorts.EndProgram %1").arg(code); };
+        m_endProgram.emplace(ShellPorts.EndProgram,
+                             [this](int code) { messages << QStringLiteral("ShellPorts.EndProgram %1").arg(code); });
         form = std::make_unique<TMainForm>();
     }
     ~OptSession()
@@ -53,7 +55,7 @@ public:
         form->SaveOnClose = false;
         form.reset();
         SetMessageDlgAnswerer(m_previous);
-        ShellPorts.EndProgram = m_previousEnd;
+        m_endProgram.reset();
         MainFormReady = false;
         SetTables(true);
         EventBasePath = QStringLiteral("NewEvent");
@@ -95,7 +97,7 @@ public:
 
 private:
     MessageDlgAnswerer m_previous;
-    std::function<void(int)> m_previousEnd;
+    std::optional<test::TScopedPort<decltype(ShellPorts.EndProgram)>> m_endProgram;
 };
 
 } // namespace vesk::test

@@ -1,5 +1,6 @@
 #include "TestFolders.h"
 #include "MessageBoxes.h"
+#include "ScopedPort.h"
 #include "TestMain.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"
@@ -11,7 +12,12 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
 #include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
+#include "datastore/offsets/EventEntryOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
@@ -36,6 +42,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <memory>
+#include <optional>
 
 using namespace vesk;
 
@@ -68,8 +75,8 @@ struct Session {
     test::MessageBoxes boxes;
     QStringList dialogAnswers;
     int dialogs = 0; // file dialogs shown
-    TEventFileDialog previousDialog = ShellPorts.EventFileDialog;
-    std::function<void(int)> previousEnd = ShellPorts.EndProgram;
+    std::optional<test::TScopedPort<decltype(ShellPorts.EventFileDialog)>> eventFileDialog;
+    std::optional<test::TScopedPort<decltype(ShellPorts.EndProgram)>> endProgram;
     int endedWith = -1;
     std::unique_ptr<TMainForm> form;
 
@@ -89,22 +96,22 @@ struct Session {
         QDir().mkpath(dataFolder());
         // Answers as the program's own dialog would, save names with the
         // default extension.
-        ShellPorts.EventFileDialog = [this](const TEventFileDialogRequest &r) {
+        eventFileDialog.emplace(ShellPorts.EventFileDialog, [this](const TEventFileDialogRequest &r) {
             ++dialogs;
             const QString answer = dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
             return r.save ? WithDefaultExtension(answer, r.filter) : answer;
-        };
-        ShellPorts.EndProgram = [this](int code) { endedWith = code; };
+        });
+        endProgram.emplace(ShellPorts.EndProgram, [this](int code) { endedWith = code; });
         form = std::make_unique<TMainForm>();
     }
     ~Session()
     {
-        ShellPorts.EndProgram = previousEnd;
+        endProgram.reset();
         if (form) {
             form->SaveOnClose = false;
             form.reset();
         }
-        ShellPorts.EventFileDialog = previousDialog;
+        eventFileDialog.reset();
         MainFormReady = false;
         UseDbTables = true;
         for (int k = rkClub; k <= MaxRecordKind; ++k)

@@ -7,7 +7,8 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Desktop.h"
 #include "foundation/Folders.h"
@@ -47,13 +48,12 @@ private slots:
         for (const char *name : {"Importstage1", "Compressdata1", "Readdatafrombackup1", "Kontroly1", "Courses1",
                                  "Classes1", "IOFXML3", "Exportclasses1", "Allclasses1", "Reports2", "Stage",
                                  "TemplateDPI1", "Reindex1", "Codesbyclasses1", "Opentemplate1", "Exportcomments1",
-                                 "mniUpdatePersonArchive", "mniUpdateClubArchive"})
+                                 "mniUpdatePersonArchive", "mniUpdateClubArchive", "Editpunchpattern1",
+                                 "Takecoordinatesbyplotter1", "Prn2BMP1", "Plotterdriver1", "ImportResults1"})
             QVERIFY2(s.enabled(name), name);
-        // Map window, descriptions and cards, analysis and plotter commands wait.
-        for (const char *name : {"Entire1", "Zoomin1", "Descriptions", "Maps", "Piktogramy1",
-                                 "Editpunchpattern1",
-                                 "Takecoordinatesbyplotter1", "OptAnalysis1", "Prn2BMP1",
-                                 "Plotterdriver1", "ImportResults1"})
+        // The map window's commands, the printing of descriptions and cards and,
+        // without the database tables, the analysis wait.
+        for (const char *name : {"Entire1", "Zoomin1", "Descriptions", "Maps", "Piktogramy1", "OptAnalysis1"})
             QVERIFY2(!s.enabled(name), name);
         // The team lists only in a relay stage.
         for (const char *name : {"Lengthsforallteams1", "Climbingforallteams1", "Codesforallteams1"})

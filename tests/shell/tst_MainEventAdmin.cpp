@@ -5,9 +5,9 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "foundation/Desktop.h"
-#include "shell/MainCourseCommands.h"
 #include "shell/MainEventAdmin.h"
 #include "shell/MainMenus.h"
 #include "shell/ShellPorts.h"
@@ -188,7 +188,6 @@ private slots:
         QFETCH(int, stages);
         Session s;
         UseDbTables = true; // the analysis windows need the database tables
-        ShellPorts.ShowAnalysisTable = ShellPorts.ShowAnalysisChart = ShellPorts.ShowCompareLegs = [] {};
         SetStageCount(stages);
         SetU8(EventBuf, EventField::StageRelay(1), relay ? 1 : 0);
         s.form->RefreshMenus();
@@ -206,7 +205,6 @@ private slots:
             QVERIFY2(s.enabled(r.item) == expected, r.item);
         }
         SetU8(EventBuf, EventField::StageRelay(1), 0);
-        ShellPorts.ShowAnalysisTable = ShellPorts.ShowAnalysisChart = ShellPorts.ShowCompareLegs = nullptr;
     }
 
     void classesNeedAClass()

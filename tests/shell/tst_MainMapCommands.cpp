@@ -1,17 +1,22 @@
 #include "MainSession.h"
+#include "ScopedPort.h"
 #include "TestMain.h"
+#include "courses/CoursesPorts.h"
 #include "courses/Kontroly.h"
 #include "datastore/Comments.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventMapViewOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "foundation/MapWindow.h"
+#include "foundation/ui/KWMForms.h"
 #include "foundation/VeskConfig.h"
-#include "shell/MainCourseCommands.h"
 #include "shell/OptEvAdmin.h"
 #include "shell/ShellPorts.h"
 #include "foundation/FoundationNotifier.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +24,9 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -113,8 +120,8 @@ struct MapSession : Session {
     QString other() const { return form->Item(QStringLiteral("Other1"))->text(); }
 };
 
-// The hooks of the windows that come with later work, each paired with its
-// menu item; filled, a hook writes its item's name into the list.
+// The ports of the windows that come with later work, each paired with its
+// menu item; filled, a port writes its item's name into the list.
 struct HookedItem {
     const char *item;
     std::function<void(QStringList *log)> fill;
@@ -124,18 +131,6 @@ const std::vector<HookedItem> &hookedItems()
     static const std::vector<HookedItem> items = {
         {"Descriptions", [](QStringList *log) { ShellPorts.ShowPrintSelectionDialog = [log](int mode) { *log << QStringLiteral("print %1").arg(mode); }; }},
         {"Piktogramy1", [](QStringList *log) { ShellPorts.ShowDescriptionEditor = [log](int mode) { *log << QStringLiteral("descriptions %1").arg(mode); }; }},
-        {"Editpunchpattern1", [](QStringList *log) { ShellPorts.ShowPunchEditDlg = [log] { *log << "Editpunchpattern1"; }; }},
-        {"Exportpunchesforcontrols1", [](QStringList *log) { ShellPorts.ExportControlPunchPatterns = [log] { *log << "Exportpunchesforcontrols1"; }; }},
-        {"Importpunchesforcontrols1", [](QStringList *log) { ShellPorts.ImportControlPunchPatterns = [log] { *log << "Importpunchesforcontrols1"; }; }},
-        {"Takecoordinatesbyplotter1", [](QStringList *log) { ShellPorts.TakeCoordinatesByPlotter = [log] { *log << "Takecoordinatesbyplotter1"; }; }},
-        {"Plotterdriver1", [](QStringList *log) { ShellPorts.ShowPlotterDriverDialog = [log] { *log << "Plotterdriver1"; }; }},
-        {"Prn2BMP1", [](QStringList *log) { ShellPorts.ShowPrintToBmpDialog = [log](const TPrintToBmpTexts &t) { *log << t.caption + " | " + t.printerTypes.join(" | ") + " | " + t.colours.join(" | "); }; }},
-        {"ImportSPORTidentformat1", [](QStringList *log) { ShellPorts.ShowImportForeignResults = [log] { *log << "ImportSPORTidentformat1"; }; }},
-        {"ImportResults1", [](QStringList *log) { ShellPorts.ImportResultsWithSplits = [log] { *log << "ImportResults1"; }; }},
-        {"ImportSWE1", [](QStringList *log) { ShellPorts.ImportSweSplitTimes = [log] { *log << "ImportSWE1"; }; }},
-        {"ImportWOC2003", [](QStringList *log) { ShellPorts.ImportWocTextSplits = [log] { *log << "ImportWOC2003"; }; }},
-        {"ImportWOC2008mn", [](QStringList *log) { ShellPorts.ImportWocCsvSplits = [log] { *log << "ImportWOC2008mn"; }; }},
-        {"OptAnalysis1", [](QStringList *log) { ShellPorts.ShowAnalysisOptions = [log](int page) { *log << QStringLiteral("analysis options %1").arg(page); }; }},
     };
     return items;
 }
@@ -144,12 +139,6 @@ void clearHooks()
 {
     ShellPorts.ShowPrintSelectionDialog = nullptr;
     ShellPorts.ShowDescriptionEditor = nullptr;
-    ShellPorts.ShowPunchEditDlg = ShellPorts.ExportControlPunchPatterns = ShellPorts.ImportControlPunchPatterns = nullptr;
-    ShellPorts.TakeCoordinatesByPlotter = ShellPorts.ShowPlotterDriverDialog = nullptr;
-    ShellPorts.ShowPrintToBmpDialog = nullptr;
-    ShellPorts.ShowImportForeignResults = ShellPorts.ImportResultsWithSplits = ShellPorts.ImportSweSplitTimes = nullptr;
-    ShellPorts.ImportWocTextSplits = ShellPorts.ImportWocCsvSplits = nullptr;
-    ShellPorts.ShowAnalysisOptions = nullptr;
 }
 
 struct FilledHooks {
@@ -161,6 +150,9 @@ struct FilledHooks {
     }
     ~FilledHooks() { clearHooks(); }
 };
+
+// The class of a window without its namespace.
+QString className(const QObject *o) { return QString::fromLatin1(o->metaObject()->className()).section(QStringLiteral("::"), -1); }
 
 QString writeBitmap(const QString &path)
 {
@@ -492,15 +484,12 @@ private slots:
         Session s;
         // Without the map window, the later windows and the database tables.
         QCOMPARE(disabledCommands(*s.form),
-                 QStringList({"ImportSPORTidentformat1", "ImportResults1", "ImportSWE1", "ImportWOC2003",
-                              "ImportWOC2008mn", "Movemap1", "Refresh1", "Move1", "Zoomin1", "Zoomout1", "Entire1",
+                 QStringList({"Movemap1", "Refresh1", "Move1", "Zoomin1", "Zoomout1", "Entire1",
                               "UndoView1", "Dimmedmap1", "N0125x1", "N0251", "N05x1", "N075x1", "N1x1", "N151", "N2x1",
                               "N4x1", "Other1", "ShowCSBar1", "Descriptions", "Maps", "Cards", "Lengthsforallteams1",
                               "Climbingforallteams1", "Codesforallteams1", "Piktogramy1", "Movecontrols1",
-                              "Takecoordinatesbyplotter1", "Editpunchpattern1", "Exportpunchesforcontrols1",
-                              "Importpunchesforcontrols1", "Addlocationbasedcomment1",
-                              "Expandallcomments1", "Collapseallcomments1", "OptEventAdmin1", "OptAnalysis1",
-                              "OptSpectators1", "Prn2BMP1", "Plotterdriver1"}));
+                              "Addlocationbasedcomment1", "Expandallcomments1", "Collapseallcomments1",
+                              "OptEventAdmin1", "OptAnalysis1", "OptSpectators1"}));
         // With all of them only the team lists wait for a relay stage.
         StubMap map;
         map.bitmap = QStringLiteral("map.bmp");
@@ -545,13 +534,85 @@ private slots:
             s.run(h.item);
         }
         UseDbTables = false;
-        QCOMPARE(hooks.log,
-                 QStringList({"print 1", "descriptions 0", "Editpunchpattern1", "Exportpunchesforcontrols1",
-                              "Importpunchesforcontrols1", "Takecoordinatesbyplotter1", "Plotterdriver1",
-                              "Convert Epson file to BMP | Epson 24 needles (LQ1050) | Laser color - OCAD 4 only "
-                              "-noncompressed print | Black-White | 16 Colours",
-                              "ImportSPORTidentformat1", "ImportResults1", "ImportSWE1", "ImportWOC2003",
-                              "ImportWOC2008mn", "analysis options 1"}));
+        QCOMPARE(hooks.log, QStringList({"print 1", "descriptions 0"}));
+    }
+
+    // The items of the other parts' windows open them: a modal window is
+    // named by its class and title as it comes up and closed, a file chooser
+    // by its title, a message box by its text, a window left open by its class.
+    void itemsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("punch patterns") << "Editpunchpattern1" << "TPunchEditDlg";
+        QTest::newRow("export of punches") << "Exportpunchesforcontrols1" << "file: Export punches of controls";
+        QTest::newRow("import of punches") << "Importpunchesforcontrols1" << "file: Import punches of controls";
+        QTest::newRow("plotter co-ordinates") << "Takecoordinatesbyplotter1"
+                                              << "box: Internal plotter driver has not been set";
+        QTest::newRow("plotter driver") << "Plotterdriver1" << "TFPlotrDef";
+        QTest::newRow("printer file to BMP")
+            << "Prn2BMP1"
+            << "TFPrnToBmp Convert Epson file to BMP: Epson 24 needles (LQ1050), Laser color - OCAD 4 only "
+               "-noncompressed print, Black-White, 16 Colours";
+        QTest::newRow("foreign results") << "ImportSPORTidentformat1" << "TFAnalImpSI";
+        // The class comes from the record list first; without one nothing opens.
+        QTest::newRow("results with splits") << "ImportResults1" << "class list: Import results with splittimes";
+        QTest::newRow("Swedish splits") << "ImportSWE1" << "file: Import of splittimes";
+        QTest::newRow("WOC 2003") << "ImportWOC2003" << "file: Import of splittimes";
+        QTest::newRow("WOC 2008") << "ImportWOC2008mn" << "file: Import of splittimes";
+        QTest::newRow("analysis options") << "OptAnalysis1" << "TFAnalOptions";
+        QTest::newRow("analysis table") << "Table1" << "TAnalTable";
+        QTest::newRow("analysis chart") << "Chart1" << "TFAnalChart";
+        QTest::newRow("leg comparison") << "CompareLegs1" << "window TFAnalLegs";
+    }
+    void itemsOpenTheirWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, opened);
+        Session s;
+        UseDbTables = true; // the analysis windows need the database tables
+        s.form->RefreshMenus();
+        QVERIFY(s.form->Item(item)->isEnabled());
+        QStringList seen;
+        test::TScopedPort classList(CoursesPorts.ShowRecordList, [&](const QString &title, int) {
+            seen << QStringLiteral("class list: ") + title;
+        });
+        const FileDialogRunner previousFiles = SetFileDialogRunner([&](const TFileDialogRequest &request, QString &) {
+            seen << QStringLiteral("file: ") + request.title;
+            return false;
+        });
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            QString name = className(w);
+            if (item == QLatin1String("Prn2BMP1")) {
+                QStringList choices;
+                for (QAbstractButton *b : w->findChildren<QRadioButton *>())
+                    choices << b->text();
+                name += QLatin1Char(' ') + w->windowTitle() + QStringLiteral(": ") + choices.join(QStringLiteral(", "));
+            }
+            seen << name;
+            w->close();
+        });
+        closer.start();
+        s.form->Item(item)->trigger();
+        closer.stop();
+        SetFileDialogRunner(previousFiles);
+        for (const QString &text : s.boxes.texts)
+            seen << QStringLiteral("box: ") + text;
+        QList<QPointer<QWidget>> left;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != s.form.get() && qobject_cast<TKWMForm *>(w)) {
+                seen << QStringLiteral("window ") + className(w);
+                left << w;
+            }
+        for (const QPointer<QWidget> &w : left)
+            delete w.data(); // a window may own another
+        UseDbTables = false;
+        QCOMPARE(seen.join(QStringLiteral(" | ")), opened);
     }
 
     void commentFiltersAndExport()

@@ -194,12 +194,12 @@ private slots:
         }
         QCOMPARE(form.findChildren<QToolBar *>().size(), 6);
         // Commands of later work wait disabled; emergency open only in network mode.
-        for (const char *name : {"Zoomin1", "Prn2BMP1", "Openeventemergency1"})
+        for (const char *name : {"Zoomin1", "Openeventemergency1"})
             QVERIFY2(!form.Item(name)->isEnabled(), name);
         for (const char *name : {"FileNewItem", "FileSaveAsItem", "FilePrintItem", "HelpAboutItem", "OptEvent1", "ShowCMToolBar1", "Toolbars1",
                                  "Competitors1", "Clubs1", "Competitor1", "Viewcard1", "OptCourses1", "Setcourse1",
                                  "EnterClimbing1", "Editvariants1", "Kontroly1", "Stage", "Uploadwebevent1",
-                                 "UpdateWebEvents", "PostOffice", "onlineresults"})
+                                 "UpdateWebEvents", "PostOffice", "onlineresults", "Prn2BMP1"})
             QVERIFY2(form.Item(name)->isEnabled(), name);
     }
 

@@ -6,7 +6,7 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
 #include "foundation/VeskConfig.h"
 #include "datastore/RecordFields.h"
 #include "foundation/DebugLog.h"

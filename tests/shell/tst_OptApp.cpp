@@ -1,7 +1,8 @@
 #include "OptFixture.h"
+#include "ScopedPort.h"
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventColumnOffsets.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptApp.h"
 #include "shell/ShellPorts.h"
@@ -21,14 +22,9 @@ namespace {
 
 // Replaces the desktop's choosers for the lifetime of the object.
 struct Choosers {
-    TFontChooser oldFont = ShellPorts.ChooseFontDialog;
-    TFolderChooser oldFolder = ShellPorts.ChooseFolderDialog;
+    test::TScopedPort<TFontChooser> fontChooser{ShellPorts.ChooseFontDialog};
+    test::TScopedPort<TFolderChooser> folderChooser{ShellPorts.ChooseFolderDialog};
     QStringList folderStarts;
-    ~Choosers()
-    {
-        ShellPorts.ChooseFontDialog = oldFont;
-        ShellPorts.ChooseFolderDialog = oldFolder;
-    }
     void answerFont(const QFont &font)
     {
         ShellPorts.ChooseFontDialog = [font](QFont &f, QWidget *) {

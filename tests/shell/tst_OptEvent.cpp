@@ -3,8 +3,12 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/offsets/EventDescriptionOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReportOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/offsets/RunStartOffsets.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptEvent.h"
 

@@ -5,7 +5,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/ZavGrid.h"

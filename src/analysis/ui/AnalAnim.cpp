@@ -9,7 +9,6 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"

@@ -2,8 +2,11 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
+#include "datastore/offsets/CourseLengthOffsets.h"
+#include "datastore/offsets/CourseListOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/offsets/EventCourseSettingOffsets.h"
 #include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "datastore/CourseRecord.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Byte offsets of the split record (kind 14, 27 bytes);
+// Byte offsets of the split record (kind 14, 27 bytes): the run, the control
+// and the times. The places have a header of their own (SplitPlaceOffsets.h);
 // offsets count from the record start, the five-byte header included.
 
 namespace vesk {
@@ -10,8 +11,6 @@ constexpr int RunId = 6;        // 32-bit signed
 constexpr int ControlNo = 10;   // byte
 constexpr int AbsTime = 11;     // packed time
 constexpr int SplitTime = 15;   // packed time
-constexpr int PlaceOnControl = 19; // 32-bit signed
-constexpr int PlaceOnLeg = 23;  // 32-bit signed
 } // namespace SplitField
 
 } // namespace vesk

@@ -2,8 +2,6 @@
 
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
 #include "descriptions/Nearest.h"
 #include "descriptions/Pikto.h"
 #include "foundation/Lang.h"

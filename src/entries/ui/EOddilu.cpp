@@ -5,6 +5,8 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/ClubAccountOffsets.h"
+#include "datastore/offsets/ClubAddressOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
 #include "entries/ClubAccounts.h"
 #include "entries/EntryCommands.h"

@@ -9,8 +9,10 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassStartOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventFeeOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "entries/ClubAccounts.h"
 #include "entries/EntryCommands.h"
@@ -205,7 +207,7 @@ void TfEditZavodnik::BuildControls()
     si->addWidget(chbSI);
     si->addWidget(lbSIVersion);
     si->addWidget(ShapeSI);
-    gbReadSI->setEnabled(GetU8(EventBuf, EventField::ElPunchType) != 0);
+    gbReadSI->setEnabled(PunchingSystem() != 0);
     btNewClub = Button(entries, L("Nový oddíl", "New club"));
     btEditClub = Button(entries, L("Upravit oddíl", "Edit club"));
     btStages = Button(entries, L("Etapy", "Stages"));

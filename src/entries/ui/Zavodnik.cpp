@@ -10,11 +10,14 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
 #include "datastore/offsets/ClubOffsets.h"
+#include "datastore/offsets/CompetitorEntryOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/CompetitorResult.h"
 #include "analysis/ui/SelectRunners.h"
 #include "entries/ui/EditMezZav.h"
@@ -110,7 +113,7 @@ TFZavodnik::TFZavodnik(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::Wind
     layout->addLayout(top);
     layout->addWidget(PageControl1, 1);
 
-    btCard->setVisible(GetU8(EventBuf, EventField::ElPunchType) == 0);
+    btCard->setVisible(PunchingSystem() == 0);
 
     connect(edID, &QLineEdit::textChanged, this, [this] { IdChanged(); });
     connect(chbStNO, &QCheckBox::clicked, this, [this] {

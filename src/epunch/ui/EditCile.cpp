@@ -9,11 +9,16 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "courses/CourseOfRun.h"
-#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/offsets/ClassResultOffsets.h"
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "datastore/offsets/RunResultOffsets.h"
 #include "entries/ui/EditMezZav.h"
 #include "entries/ui/EditRazZav.h"
 #include "entries/ui/PunchesEnter.h"
@@ -57,7 +62,7 @@ QPointer<TfEditCile> g_window;
 namespace R = RunField;
 using tablesupport::GetTime;
 
-bool Punching() { return EventBuf[EventField::ElPunchType] != 0; }
+bool Punching() { return PunchingSystem() != 0; }
 
 int Baud(int reader) { return EventBuf[reader == 1 ? EventField::ReadoutBaud1 : EventField::ReadoutBaud2]; }
 

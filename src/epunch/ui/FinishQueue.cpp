@@ -5,7 +5,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "epunch/FinishDesk.h"
 #include "epunch/ReadoutCommands.h"
 #include "epunch/ui/CilFrontaGrid.h"
@@ -44,7 +45,7 @@ QPointer<TFFinishQueue> g_finishQueue;
 QPointer<TFFinishQueue> g_startQueue;
 QList<QPointer<TFFinishQueue>> g_queueWindows;
 
-bool Punching() { return EventBuf[EventField::ElPunchType] != 0; }
+bool Punching() { return PunchingSystem() != 0; }
 
 } // namespace
 

@@ -5,7 +5,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/offsets/EventStationOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/CardLog.h"
@@ -38,7 +39,6 @@ namespace E = EventField;
 
 QPointer<TFViewECard> g_window;
 
-int PunchingSystem() { return GetU8(EventBuf, E::ElPunchType); }
 bool RacomMode() { return ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("RacomEPL"), false); }
 
 constexpr int PortOffsets[3] = {E::ReadoutPort1, E::ReadoutPort2, E::ReadoutPort3};

@@ -6,7 +6,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ControlOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventCourseDrawingOffsets.h"
 #include "datastore/offsets/LineOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

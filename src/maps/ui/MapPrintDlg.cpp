@@ -3,6 +3,8 @@
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/offsets/EventPrintOffsets.h"
 #include "foundation/LangPair.h"
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"

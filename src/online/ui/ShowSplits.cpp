@@ -11,7 +11,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/offsets/ClassOffsets.h"
 #include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/offsets/EventTicketOffsets.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

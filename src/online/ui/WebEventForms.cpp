@@ -2,9 +2,6 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
 #include "datastore/offsets/EventOffsets.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

@@ -1,0 +1,19 @@
+#pragma once
+// Byte offsets of the competitor record (kind 12): licence, start number,
+// ranking, fees and the IOF and user fields.
+
+namespace vesk {
+
+namespace CompetitorField {
+constexpr int Licence = 59;    // 32-bit signed
+constexpr int Flag63 = 63;     // byte, not transferred, 1 in a new record
+constexpr int StartNo = 83;    // text 8
+constexpr int Ranking = 130;   // 16-bit
+constexpr int RankPoints = 132; // double
+constexpr int StartFee = 140;  // double, not transferred
+constexpr int FeeType = 148;   // 16-bit
+constexpr int Iof = 160;       // text 10
+constexpr int User1 = 171;     // text 10
+} // namespace CompetitorField
+
+} // namespace vesk

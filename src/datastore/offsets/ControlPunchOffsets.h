@@ -1,0 +1,14 @@
+#pragma once
+// Byte offsets of the point object record (kind 2): the punch code, the pin
+// pattern and the radio control.
+
+namespace vesk {
+
+namespace ControlField {
+constexpr int PunchPattern = 147;          // text 3
+constexpr int SameECode = 158;             // boolean
+constexpr int ECode = 159;                 // 16-bit
+constexpr int Radio = 165;                 // boolean
+} // namespace ControlField
+
+} // namespace vesk

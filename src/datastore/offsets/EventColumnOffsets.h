@@ -1,0 +1,14 @@
+#pragma once
+// Byte offsets of the event settings record (kind 1): how many characters of
+// names, classes, clubs and nations the lists show.
+
+namespace vesk {
+
+namespace EventField {
+constexpr int EventClassLength = 3569;                          // also ClassNameWidth
+constexpr int EventClubShortNameLength = 3570;                  // also ClubNameWidth
+constexpr int EventNatCodeLength = 3571;                        // also NatCodeWidth
+constexpr int EventNameLength = 3638;                           // also NameWidth
+} // namespace EventField
+
+} // namespace vesk
