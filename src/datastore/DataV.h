@@ -225,6 +225,9 @@ bool IsTableKind(TRecordKind kind);
 // The file is read in blocks, not record by record, so a lookup by a field
 // without an index costs one pass over the bytes.
 qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match);
+// Each live record of a typed-file kind in file order with its number, read
+// in blocks, until fn returns false; the buffer and the file position stay.
+void ForEachTypedRecord(TRecordKind kind, const std::function<bool(const quint8 *record, qint32 recordNo)> &fn);
 
 // For the lifetime of the object, what a pass writes to the tables joins
 // few transactions instead of committing every row: the lock is taken as
