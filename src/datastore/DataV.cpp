@@ -384,10 +384,10 @@ TRecordWriteBatch::~TRecordWriteBatch() noexcept(false)
         m_backend->EndWriteBatch(true);
         return;
     }
-    // Already unwinding: the first error is the one reported. A whole batch
-    // takes back what it wrote; a pass keeps it.
+    // Already unwinding: the first error is the one reported, and nothing
+    // of the batch is written.
     try {
-        m_backend->EndWriteBatch(!m_whole);
+        m_backend->EndWriteBatch(false);
     } catch (...) {
     }
 }
