@@ -5,6 +5,7 @@
 #include "platform/db/DbTypes.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -156,6 +157,56 @@ public:
     // Why the last close could not write everything back (a full disk, ...);
     // empty when it did.
     virtual QString closeError() const = 0;
+};
+
+// The nesting of read passes and how long a pass's state is held, alike on
+// every engine; the engine takes the state before a read and gives it up.
+class TDbBackendBase : public IDbBackend {
+public:
+    void beginRead(int readHoldMs) override
+    {
+        if (m_readDepth++ == 0) {
+            m_readHoldMs = readHoldMs;
+            passBegins();
+        }
+    }
+    void endRead() override
+    {
+        if (m_readDepth == 0 || --m_readDepth > 0)
+            return;
+        leaveRead();
+    }
+    bool inRead() const override { return m_readDepth > 0; }
+
+protected:
+    // The outermost pass begins.
+    virtual void passBegins() {}
+    // Gives up the state the pass holds; nothing was written in it.
+    virtual void leaveRead() = 0;
+    // The state was taken now.
+    void readTaken() { m_readHeld.start(); }
+    // Held long enough to be given up before the next read, unless a query
+    // is still handing out its rows.
+    bool readHeldLong() const { return m_queriesOpen == 0 && m_readHeld.elapsed() >= m_readHoldMs; }
+    bool queriesOpen() const { return m_queriesOpen > 0; }
+
+    // Counts a query as handing out rows while it lives.
+    class TQueryOpen {
+    public:
+        explicit TQueryOpen(TDbBackendBase &b) : m_b(b) { ++m_b.m_queriesOpen; }
+        ~TQueryOpen() { --m_b.m_queriesOpen; }
+        TQueryOpen(const TQueryOpen &) = delete;
+        TQueryOpen &operator=(const TQueryOpen &) = delete;
+
+    private:
+        TDbBackendBase &m_b;
+    };
+
+private:
+    int m_readDepth = 0;
+    int m_queriesOpen = 0;
+    int m_readHoldMs = 0;
+    QElapsedTimer m_readHeld;
 };
 
 std::unique_ptr<IDbBackend> MakeSqliteBackend();

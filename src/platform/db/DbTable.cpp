@@ -78,7 +78,12 @@ TDbDatabase::TDbDatabase(const QString &databaseName, BackendFactory factory)
     : m_name(databaseName), m_backend(factory())
 {
     Registry()[m_name.toLower()].append(this);
-    // A query sees what the batch changed that it could read.
+    hookQueries();
+}
+
+// A query sees what the batch changed that it could read.
+void TDbDatabase::hookQueries()
+{
     m_backend->BeforeQuery = [this](const QString &sql) {
         for (const auto &cache : std::as_const(m_caches))
             if (cache->queryMayRead(sql))
@@ -325,8 +330,15 @@ void TDbDatabase::flushPending(TDbTable *owner, TDbRowCache *only)
     for (const auto &cache : std::as_const(m_caches)) {
         if ((only && cache.get() != only) || !cache->hasPending())
             continue;
-        openBatchWrite(owner ? owner : ownerOf(*cache));
-        m_backend->writeRows(cache->shape(), cache->takeChanges());
+        TDbTable *table = owner ? owner : ownerOf(*cache);
+        openBatchWrite(table);
+        // A server locks rows, not the database: a row another program
+        // holds is a collision like the lock taken for the batch.
+        const std::vector<TDbChange> changes = cache->takeChanges();
+        if (table)
+            table->withRetry([&] { m_backend->writeRows(cache->shape(), changes); });
+        else
+            m_backend->writeRows(cache->shape(), changes);
     }
 }
 
@@ -390,6 +402,7 @@ void TDbDatabase::SetBackend(std::unique_ptr<IDbBackend> backend)
     m_closedStamp = TFileStamp();
     m_trustReopen = false;
     m_backend = std::move(backend);
+    hookQueries();
 }
 
 // The table as the database holds it, checked once against the definition:

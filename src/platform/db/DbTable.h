@@ -120,6 +120,7 @@ private:
     TDbShape shapeOf(const TDbTableDef &def);
     // The rows of a table kept for the pass open now; null outside passes.
     TDbRowCache *scopeCache(const TDbShape &shape, quint64 keyFields);
+    void hookQueries();
     void dropCaches();
     // After a pass or batch ends: the rows kept go with the last one.
     void afterScope();

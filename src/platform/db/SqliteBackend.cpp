@@ -5,12 +5,10 @@
 #include "platform/db/DbCollation.h"
 #include "platform/PlatformPorts.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -101,7 +99,7 @@ private:
     bool m_cached;
 };
 
-class SqliteBackend final : public IDbBackend {
+class SqliteBackend final : public TDbBackendBase {
 public:
     ~SqliteBackend() override { close(); }
 
@@ -447,8 +445,7 @@ public:
         }
         const int columns = sqlite3_column_count(s);
         QVariantList row;
-        ++m_queriesOpen;
-        const auto done = qScopeGuard([this] { --m_queriesOpen; });
+        const TQueryOpen open(*this);
         while (step(s)) {
             row.clear();
             for (int c = 0; c < columns; ++c) {
@@ -523,31 +520,30 @@ public:
             bind(s, p++, v);
         const int n = int(shape.fields.size());
         rows.width = n + 1;
-        ++m_queriesOpen;
-        auto done = qScopeGuard([this] { --m_queriesOpen; });
-        while (step(s)) {
-            rows.cells.push_back(TDbCell{sqlite3_column_int64(s, 0)});
-            for (int i = 0; i < n; ++i) {
-                TDbCell c{0};
-                switch (shape.fields.at(i).type) {
-                case TFieldType::Float: c.d = sqlite3_column_double(s, i + 1); break;
-                case TFieldType::String: {
-                    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1));
-                    c.i = qint64(rows.texts.size());
-                    rows.texts.push_back(t ? QByteArray(t, sqlite3_column_bytes(s, i + 1)) : QByteArray());
-                    break;
+        {
+            const TQueryOpen open(*this);
+            while (step(s)) {
+                rows.cells.push_back(TDbCell{sqlite3_column_int64(s, 0)});
+                for (int i = 0; i < n; ++i) {
+                    TDbCell c{0};
+                    switch (shape.fields.at(i).type) {
+                    case TFieldType::Float: c.d = sqlite3_column_double(s, i + 1); break;
+                    case TFieldType::String: {
+                        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1));
+                        c.i = qint64(rows.texts.size());
+                        rows.texts.push_back(t ? QByteArray(t, sqlite3_column_bytes(s, i + 1)) : QByteArray());
+                        break;
+                    }
+                    default: c.i = sqlite3_column_int64(s, i + 1); break;
+                    }
+                    rows.cells.push_back(c);
                 }
-                default: c.i = sqlite3_column_int64(s, i + 1); break;
-                }
-                rows.cells.push_back(c);
             }
+            sqlite3_reset(s);
         }
-        sqlite3_reset(s);
-        done.dismiss();
-        --m_queriesOpen;
         // On a shared file the read lock of the pass stops every other
         // computer's commit; the range is in memory now, so it goes at once.
-        if (m_multiUser && m_queriesOpen == 0)
+        if (m_multiUser && !queriesOpen())
             leaveRead();
     }
 
@@ -562,24 +558,6 @@ public:
         step(s);
         return sqlite3_column_int64(s, 0);
     }
-
-    void beginRead(int readHoldMs) override
-    {
-        if (m_readDepth++ == 0) {
-            m_readHoldMs = readHoldMs;
-            if (m_db && sqlite3_get_autocommit(m_db))
-                fitCache();
-        }
-    }
-
-    void endRead() override
-    {
-        if (m_readDepth == 0 || --m_readDepth > 0)
-            return;
-        leaveRead();
-    }
-
-    bool inRead() const override { return m_readDepth > 0; }
 
     qint64 ownChanges() const override { return m_db ? sqlite3_total_changes64(m_db) + m_schemaChanges : 0; }
 
@@ -928,19 +906,24 @@ private:
     // when none is held or it has been held long enough.
     void enterRead()
     {
-        if (m_readDepth == 0 || !m_db)
+        if (!inRead() || !m_db)
             return;
-        if (m_readOpen && m_queriesOpen == 0 && m_readHeld.elapsed() >= m_readHoldMs)
+        if (m_readOpen && readHeldLong())
             leaveRead();
         if (!sqlite3_get_autocommit(m_db))
             return; // a state held already, or a write under way
         exec("BEGIN");
         m_readOpen = true;
-        m_readHeld.start();
+        readTaken();
     }
 
-    // Gives up the state a pass holds; nothing was written in it.
-    void leaveRead()
+    void passBegins() override
+    {
+        if (m_db && sqlite3_get_autocommit(m_db))
+            fitCache();
+    }
+
+    void leaveRead() override
     {
         if (!m_readOpen)
             return;
@@ -965,12 +948,8 @@ private:
     int m_usualWaitMs = BusyWaitMs;
     int m_waitMs = BusyWaitMs; // of the lock being waited for now
     QString m_closeError;
-    int m_readDepth = 0;
-    int m_queriesOpen = 0; // queries whose rows are being handed out
     bool m_readOpen = false; // the transaction open is a pass's, for reading
     bool m_multiUser = false; // several computers on the file, with the rollback journal
-    int m_readHoldMs = 0;
-    QElapsedTimer m_readHeld;
     qint64 m_schemaChanges = 0;
     qint64 m_cacheKiB = 0;
 };
