@@ -5,6 +5,7 @@
 // own database file with the journal and sync settings of the record layer;
 // for typed files the record files read and written whole with QFile.
 #include "datastore/DataV.h"
+#include "datastore/PackedTime.h"
 #include "platform/db/DbCollation.h"
 
 #include <QFile>
@@ -197,6 +198,24 @@ inline void InsertInOne(TBareDatabase &db, const std::vector<TAddedRows> &tables
             db.Exec(t.Insert.constData(), row);
     db.Commit();
 }
+
+// Places of one ordered group: equal times share a place, states get none.
+struct TRanker {
+    int position = 0;
+    bool previous = false;
+    double lastTime = 0;
+    int lastPlace = 0;
+    void restart() { position = 0, previous = false; }
+    int place(double time, bool state)
+    {
+        if (state || time >= FirstResultState)
+            return NoTimeMinutes;
+        ++position;
+        const int p = previous && time == lastTime ? lastPlace : position;
+        lastTime = time, lastPlace = p, previous = true;
+        return p;
+    }
+};
 
 // The bytes of a file read whole with QFile.
 inline QByteArray ReadWhole(const QString &path)

@@ -10,6 +10,7 @@
 // event and, once continued, runs one "Calculate places" and ends: attach
 // `strace -c -p <pid>` while it waits to count the system calls of the pass.
 #include "BenchEvent.h"
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace vesk;
+using bench::TRanker;
 
 namespace {
 
@@ -58,24 +60,6 @@ void Exec(sqlite3 *con, const char *sql)
     if (sqlite3_exec(con, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         qFatal("%s: %s", sql, sqlite3_errmsg(con));
 }
-
-// Places of one ordered group: equal times share a place, states get none.
-struct TRanker {
-    int position = 0;
-    bool previous = false;
-    double lastTime = 0;
-    int lastPlace = 0;
-    void restart() { position = 0, previous = false; }
-    int place(double time, bool state)
-    {
-        if (state || time >= FirstResultState)
-            return NoTimeMinutes;
-        ++position;
-        const int p = previous && time == lastTime ? lastPlace : position;
-        lastTime = time, lastPlace = p, previous = true;
-        return p;
-    }
-};
 
 // The two split passes: every split of the stage read with its run's class
 // and state in one query, places written in one transaction each.
