@@ -2,6 +2,8 @@
 // The generated event the result benchmarks run on: every program folder in
 // the temporary folder, the event's files assigned.
 #include "EventGenerator.h"
+#include "datastore/DataV.h"
+#include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
 
 #include <QTemporaryDir>
@@ -36,6 +38,15 @@ inline TEventGenResult GenerateResultsEvent(const QTemporaryDir &dir, int compet
     EventBasePath = base;
     AssignEventFiles();
     return made;
+}
+
+// The event at base unpacked and opened with its index files built, as
+// opening it in the program does; typed files look records up through them.
+inline void OpenGeneratedEvent(const QString &base)
+{
+    if (!UnpackFiles(base, false) || !OpenEventData())
+        qFatal("cannot open the generated event");
+    IndexAll();
 }
 
 } // namespace vesk::bench

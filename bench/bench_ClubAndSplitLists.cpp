@@ -1,12 +1,17 @@
 // The club start list over all stages and the split-times report on a
 // generated event (20,000 competitors in 500 clubs, 200 classes of 25
-// controls by default), both written as kind 3, each beside a plain pass in
-// the same round that reads the same records through the record layer and
-// writes as many lines with QFile: the competitors with their runs of every
-// stage, and the runs of the stage with their 26 splits. Each round opens the
+// controls by default), both written as kind 3. The club list runs beside
+// its true floor in the same round (BenchFloor.h): the competitors with
+// their runs of every stage and their clubs read in one query, the clubs'
+// counts and fees written in one transaction (typed files: the competitor,
+// run and club files read whole, the club file written whole) and the
+// list's lines written with QFile. The split-times report runs beside a
+// plain pass that reads the runs of the stage with their 26 splits through
+// the record layer and writes as many lines with QFile. Each round opens the
 // event anew; min and median printed.
 // Usage: bench_ClubAndSplitLists [repeats] [competitors] [--typed], 3 and 20000 by default.
 #include "BenchEvent.h"
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "EventGenerator.h"
 #include "datastore/CompetitionTables.h"
@@ -27,9 +32,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 using namespace vesk;
 
@@ -43,27 +50,26 @@ qint64 LineCount(const QString &path)
     return f.readAll().count('\n');
 }
 
-// Every competitor with its runs of all stages, one line each, padded out to
-// lines lines in all.
-void PlainCompetitors(const QString &path, qint64 lines)
+// The rows of the club list read in one query, each club's counts and fees
+// written in one transaction, and the list's lines written with QFile.
+void ClubListFloor(bench::TBareDatabase *db, const QString &listFile, const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write");
-    const int stages = StageCount();
-    qint64 written = 0;
-    for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
-        ReadRecordInPlace(rkCompetitor);
-        const int id = GetU16(CompetitorBuf, CompetitorField::Id);
-        QString line = QString::number(id) + QLatin1Char(' ') + GetText(CompetitorBuf, CompetitorField::Name, 40);
-        for (int s = 1; s <= stages; ++s)
-            if (ReadDataBackCasEtaZav(s, id))
-                line += QLatin1Char(' ') + PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime));
-        f.write(ToCodePage(line) + "\r\n");
-        ++written;
+    QHash<qint32, int> entries;
+    if (db) {
+        db->Read("SELECT p.*, r.*, c.* FROM RUN r JOIN PERSON p ON p.Id_Comp = r.Id_Comp "
+                 "LEFT JOIN CLUB c ON c.Id_Club = p.Id_Club WHERE r.Id_Team = 0",
+                 {}, [&](sqlite3_stmt *st) { ++entries[sqlite3_column_int(st, 1)]; });
+        std::vector<QVariantList> clubs;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            clubs.push_back({it.value(), 0, 10.0 * it.value(), 0.0, 10.0 * it.value(), it.key()});
+        db->WriteInOne("UPDATE CLUB SET Count = ?, CardNo = ?, EntryFee = ?, CardFee = ?, Payment = ? WHERE Id_Club = ?",
+                       clubs);
+    } else {
+        bench::ReadRecordFile(rkCompetitor);
+        bench::ReadRecordFile(rkRun);
+        bench::WriteWhole(RecordFile(rkClub).FileName() + QStringLiteral(".floor"), bench::ReadRecordFile(rkClub));
     }
-    for (; written < lines; ++written)
-        f.write(ToCodePage(QStringLiteral("club footer line")) + "\r\n");
+    bench::WriteWhole(path, bench::ReadWhole(listFile));
 }
 
 // Every run of the stage with its 26 splits; two lines per runner, padded
@@ -136,7 +142,12 @@ int main(int argc, char **argv)
         QStringList clubs = GetClassList(2, 1, 0);
         t.Time("ClubStartListReport all stages", [&] { ClubStartListReport(rkTextFile, 1, clubs, false); });
         const qint64 clubLines = LineCount(listFile);
-        t.Time("plain: competitors with runs", [&] { PlainCompetitors(plainFile, clubLines); });
+        {
+            std::unique_ptr<bench::TBareDatabase> bare;
+            if (!typed)
+                bare = std::make_unique<bench::TBareDatabase>(DatabaseFileName(base));
+            t.Time("floor: club list rows and lines", [&] { ClubListFloor(bare.get(), listFile, plainFile); });
+        }
 
         const QStringList classes = GetClassList(1, 0, 0);
         ReportOptions.SplitTimesPlaces = true;
@@ -148,8 +159,8 @@ int main(int argc, char **argv)
         CloseFiles();
     }
     t.Print("ClubStartListReport all stages");
-    t.Print("plain: competitors with runs");
-    t.Ratio("ClubStartListReport all stages", "plain: competitors with runs", 3);
+    t.Print("floor: club list rows and lines");
+    t.Ratio("ClubStartListReport all stages", "floor: club list rows and lines", 3);
     t.Print("SplitTimesReport");
     t.Print("plain: runs with splits");
     t.Ratio("SplitTimesReport", "plain: runs with splits", 3);

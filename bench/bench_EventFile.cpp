@@ -1,11 +1,19 @@
 // Saves (packs) and unpacks a generated event of 20,000 competitors, beside
-// cp + sync of the same bytes, in interleaved rounds.
+// cp + sync of the same bytes, in interleaved rounds. Then opens it as the
+// program does (unpacked, opened, every index built, the class rank lists
+// of the stage made) beside the true floor of that (BenchFloor.h): the
+// event file's bytes copied with QFile and the rows the rank lists need read
+// in one query each (typed files: every record file read whole).
 //   bench_EventFile [--competitors N] [--typed-files] [--rounds R]
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "EventGenerator.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
+#include "datastore/EventOpen.h"
 #include "datastore/EventWorkFiles.h"
+#include "results/ClassRankLists.h"
+#include "maps/MapLines.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +31,35 @@ void Shell(const QString &command)
 {
     if (std::system(command.toLocal8Bit().constData()) != 0)
         std::exit(2);
+}
+
+// The data side of opening an event in the program's main window.
+void OpenAsTheProgramDoes(const QString &base)
+{
+    if (OpenEventData(base, false) != TEventOpenFault::None)
+        std::exit(1);
+    RebuildLinePointKeys();
+    BuildClassRankLists();
+}
+
+// Its floor: the event file copied, the rows read.
+void OpenFloor(const QString &base, const QString &file, const QString &copy)
+{
+    bench::WriteWhole(copy, bench::ReadWhole(file));
+    if (!UseDbTables) {
+        for (TRecordKind kind = rkEvent; kind <= MaxRecordKind; ++kind)
+            if (IsRecordKind(kind))
+                bench::ReadRecordFile(kind);
+        return;
+    }
+    bench::TBareDatabase db(DatabaseFileName(base));
+    db.Read("SELECT * FROM RUN WHERE StageNo = ?", {1});
+    db.Read("SELECT split.ContNo, Split.SplitTime, run.id_categ FROM split, run "
+            "WHERE split.id_run = run.id_run AND run.StageNo = ?",
+            {1});
+    for (TRecordKind kind = rkEvent; kind < rkClub; ++kind)
+        if (IsRecordKind(kind))
+            bench::ReadRecordFile(kind);
 }
 
 long PeakKb()
@@ -83,6 +120,18 @@ int main(int argc, char **argv)
     t.Ratio("save (PackEventFiles)", "cp + sync of the event file", 1.5);
     t.Ratio("unpack (UnpackFiles)", "cp + sync of the event file", 1.5);
     t.Ratio("unpack (UnpackFiles)", "cp of the event file");
+    for (int r = 0; r < rounds; ++r) {
+        CloseAllIndexFiles();
+        CloseFiles();
+        t.Time("open (unpack, indexes, rank lists)", [&] { OpenAsTheProgramDoes(base); });
+        CloseAllIndexFiles();
+        CloseFiles();
+        t.Time("floor: file copied, rows read", [&] { OpenFloor(base, file, copy); });
+    }
+    t.Print("open (unpack, indexes, rank lists)");
+    t.Print("floor: file copied, rows read");
+    t.Ratio("open (unpack, indexes, rank lists)", "floor: file copied, rows read");
+    std::printf("  open: goal under %d ms\n", options.DbTables ? 700 : 1500);
     std::printf("peak memory %ld kB\n", PeakKb());
     CloseFiles();
     DeleteEventFiles(base);

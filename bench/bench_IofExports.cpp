@@ -3,13 +3,20 @@
 // default), each beside its plain reference in the same round:
 // - the IOF XML 3.0 ResultList with splits (kind 3) beside QXmlStreamWriter
 //   writing as many elements with constant texts;
-// - the Czech results export (kind 3) beside writing its lines with QFile;
-// - importing an entry list of as many entries beside one QXmlStreamReader
-//   pass that appends the same records through the record layer.
+// - the Czech results export (kind 3) beside its true floor (BenchFloor.h):
+//   the runs of the stage with their competitors and clubs read in one
+//   query and the export's lines written with QFile;
+// - importing an entry list of as many entries beside its true floor: one
+//   QXmlStreamReader pass over the list and the competitor and run rows the
+//   import added written again with bare SQLite in one transaction, on the
+//   event as it was opened;
+// - beside them, as before, one reader pass that appends the same records
+//   through the record layer.
 // The ResultList of the last round is validated once, untimed, when xmllint
 // and the IOF schema are there. Min and median printed.
 // Usage: bench_IofExports [repeats] [competitors], 3 and 20000 by default.
 #include "BenchEvent.h"
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/ClubTable.h"
@@ -166,6 +173,16 @@ int PlainImport(const QByteArray &doc)
     return n;
 }
 
+// The elements of the document, read in one QXmlStreamReader pass.
+qint64 ReaderPass(const QByteArray &doc)
+{
+    QXmlStreamReader r(doc);
+    qint64 n = 0;
+    while (!r.atEnd())
+        n += r.readNext() == QXmlStreamReader::StartElement;
+    return n;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -179,15 +196,14 @@ int main(int argc, char **argv)
     std::printf("event: %d competitors, %d classes, %d runs, %lld splits\n", made.Competitors, made.Classes, made.Runs,
                 made.Splits);
 
-    std::vector<qint64> iof, plainXml, czech, plainCzech, import, plainImport;
+    std::vector<qint64> iof, plainXml, czech, plainCzech, import, plainImport, floorImport;
     const QString xmlPath = dir.path() + QStringLiteral("/results.xml");
     const QString czechPath = dir.path() + QStringLiteral("/czech.txt");
     const QString listPath = dir.path() + QStringLiteral("/entries.xml");
     qint64 elements = 0;
     int imported = 0, plainImported = 0;
     for (int r = 0; r < repeats; ++r) {
-        if (!UnpackFiles(base, false) || !OpenEventData())
-            qFatal("cannot open the generated event");
+        bench::OpenGeneratedEvent(base);
         CurrentStage = 1;
         if (r == 0)
             CalculatePlaces();
@@ -201,13 +217,19 @@ int main(int argc, char **argv)
         ReportFileName = czechPath;
         czech.push_back(Timed([&] { ExportResultsCzech(rkTextFile, 0, {}); }));
         const QList<QByteArray> lines = ReadAll(czechPath).split('\n');
-        plainCzech.push_back(Timed([&] {
-            QFile f(dir.path() + QStringLiteral("/plain.txt"));
-            if (!f.open(QIODevice::WriteOnly))
-                qFatal("cannot write");
-            for (const QByteArray &l : lines)
-                f.write(l + '\n');
-        }));
+        {
+            bench::TBareDatabase bare(DatabaseFileName(base));
+            plainCzech.push_back(Timed([&] {
+                bare.Read("SELECT r.*, p.*, c.* FROM RUN r JOIN PERSON p ON p.Id_Comp = r.Id_Comp "
+                          "LEFT JOIN CLUB c ON c.Id_Club = p.Id_Club WHERE r.StageNo = ? AND r.Id_Team = 0",
+                          {CurrentStage});
+                QFile f(dir.path() + QStringLiteral("/plain.txt"));
+                if (!f.open(QIODevice::WriteOnly))
+                    qFatal("cannot write");
+                for (const QByteArray &l : lines)
+                    f.write(l + '\n');
+            }));
+        }
 
         // The same competitors once more, from an entry list: each import
         // starts from the event as it was opened.
@@ -217,29 +239,51 @@ int main(int argc, char **argv)
             if (!f.open(QIODevice::WriteOnly) || f.write(list) != list.size())
                 qFatal("cannot write the entry list");
         }
+        qint64 lastPerson = 0, lastRun = 0;
+        {
+            bench::TBareDatabase bare(DatabaseFileName(base));
+            lastPerson = bench::LastId(bare, "PERSON", "Id_Comp");
+            lastRun = bench::LastId(bare, "RUN", "Id_Run");
+        }
         import.push_back(Timed([&] { imported = ImportIofXmlEntries(listPath).Imported; }));
+        std::vector<bench::TAddedRows> added;
+        {
+            bench::TBareDatabase bare(DatabaseFileName(base));
+            added.push_back(bench::RowsAfter(bare, "PERSON", "Id_Comp", lastPerson));
+            added.push_back(bench::RowsAfter(bare, "RUN", "Id_Run", lastRun));
+        }
         CloseFiles();
-        if (!UnpackFiles(base, false) || !OpenEventData())
-            qFatal("cannot open the generated event");
+        bench::OpenGeneratedEvent(base);
+        {
+            bench::TBareDatabase bare(DatabaseFileName(base));
+            floorImport.push_back(Timed([&] {
+                ReaderPass(ReadAll(listPath));
+                bench::InsertInOne(bare, added);
+            }));
+        }
+        CloseFiles();
+        bench::OpenGeneratedEvent(base);
         CurrentStage = 1;
         plainImport.push_back(Timed([&] { plainImported = PlainImport(ReadAll(listPath)); }));
         CloseFiles();
     }
 
     const Stats a = Summary(iof), b = Summary(plainXml), c = Summary(czech), d = Summary(plainCzech),
-                e = Summary(import), f = Summary(plainImport);
+                e = Summary(import), f = Summary(plainImport), g = Summary(floorImport);
     std::printf("IOF XML 3.0 ResultList, splits:   min %9.2f ms  median %9.2f ms  (%lld elements)\n", a.min, a.median,
                 elements);
     std::printf("QXmlStreamWriter, same elements:  min %9.2f ms  median %9.2f ms\n", b.min, b.median);
     std::printf("Czech results export, kind 3:     min %9.2f ms  median %9.2f ms\n", c.min, c.median);
-    std::printf("QFile write of its lines:         min %9.2f ms  median %9.2f ms\n", d.min, d.median);
+    std::printf("floor: one query + its lines:     min %9.2f ms  median %9.2f ms\n", d.min, d.median);
     std::printf("IOF XML entry import:             min %9.2f ms  median %9.2f ms  (%d entries)\n", e.min, e.median,
                 imported);
+    std::printf("floor: reader pass + rows in one: min %9.2f ms  median %9.2f ms\n", g.min, g.median);
     std::printf("one reader pass + same appends:   min %9.2f ms  median %9.2f ms  (%d entries)\n", f.min, f.median,
                 plainImported);
-    std::printf("ratios (min / median): ResultList %.2fx / %.2fx (goal 3x), Czech %.2fx / %.2fx (goal 2x), "
-                "import %.2fx / %.2fx (goal 2x)\n",
-                a.min / b.min, a.median / b.median, c.min / d.min, c.median / d.median, e.min / f.min, e.median / f.median);
+    std::printf("ratios (min / median): ResultList %.2fx / %.2fx (goal 3x), Czech to its floor %.2fx / %.2fx (goal 3x), "
+                "import to its floor %.2fx / %.2fx (goal 3x), import to the appends %.2fx / %.2fx\n",
+                a.min / b.min, a.median / b.median, c.min / d.min, c.median / d.median, e.min / g.min, e.median / g.median,
+                e.min / f.min, e.median / f.median);
 
     // Untimed: the big document against the schema.
     const QString xsd = QStringLiteral(VESK_SHARED_DATA_BENCH "/iof/3.0/IOF.xsd");

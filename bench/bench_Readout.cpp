@@ -5,7 +5,10 @@
 // rank lists) beside writing the same PUNCH, SPLIT and RUN rows through the
 // record layer without any check, card by card, in the same round. Both
 // table settings: the event's database tables and typed files. Per card p50
-// and p99 and per round min and median are printed.
+// and p99 and per round min and median are printed. With the database tables
+// a third round writes the same rows with bare SQLite on the unpacked
+// database, one transaction a card (run found by card, punches and splits
+// inserted, the run updated): the floor of a readout.
 // Usage: bench_Readout [repeats] [cards] [competitors] [--db | --typed], 3, 10000 and 20000 by
 // default, both table settings unless one is named.
 #include "BenchEvent.h"
@@ -23,12 +26,15 @@
 #include "datastore/offsets/RunOffsets.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/Desktop.h"
+#include "platform/db/DbCollation.h"
 #include "results/CardReadout.h"
 #include "results/ClassRankLists.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +69,82 @@ void BareWrites(const TCard &card)
     WriteRecordInPlace(rkRun);
 }
 
+// The same rows with bare SQLite, prepared statements and one transaction a card.
+class TBareCards {
+public:
+    explicit TBareCards(const QString &file)
+    {
+        sqlite3_open(QFile::encodeName(file).constData(), &m_con);
+        sqlite3_create_collation(m_con, db::CzechNoCaseCollation, SQLITE_UTF8, nullptr,
+                                 [](void *, int la, const void *a, int lb, const void *b) {
+                                     return db::CompareCzechNoCase(static_cast<const char *>(a), la,
+                                                                   static_cast<const char *>(b), lb);
+                                 });
+        sqlite3_exec(m_con, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        prepare(m_run, "SELECT * FROM RUN WHERE StageNo = 1 AND ChipNo = ? AND ChipUse = 0");
+        prepare(m_punch, "INSERT INTO PUNCH (StageNo, ChipNo, ChipUse, PunchNo, PunchTime, ContCode) "
+                         "VALUES (1, ?, 0, ?, ?, ?)");
+        prepare(m_split, "INSERT INTO SPLIT (Id_Run, ContNo, AbsTime, SplitTime, PlaceInPart, PlaceOnCont) "
+                         "VALUES (?, ?, ?, ?, 32000, 32000)");
+        prepare(m_update, "UPDATE RUN SET FinishTime = ?, RunTime = ?, PunchesNo = ? WHERE rowid = ?");
+    }
+    ~TBareCards()
+    {
+        for (sqlite3_stmt *s : {m_run, m_punch, m_split, m_update})
+            sqlite3_finalize(s);
+        sqlite3_close(m_con);
+    }
+    void Write(const TCard &card)
+    {
+        const TCardReadout &r = card.Readout;
+        sqlite3_exec(m_con, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_int(m_run, 1, r.CardNo);
+        if (sqlite3_step(m_run) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(m_run); ++c)
+                (void)sqlite3_column_double(m_run, c);
+        sqlite3_reset(m_run);
+        const double start = r.Punches[1].Time;
+        double previous = start;
+        for (int k = 1; k <= r.PunchCount + 1; ++k) {
+            const bool finish = k > r.PunchCount;
+            const double time = finish ? r.Finish.Time : r.Punches[size_t(k)].Time;
+            run(m_punch, {r.CardNo, finish ? 97 : k}, {time}, finish ? 0 : r.Punches[size_t(k)].Code);
+            if (!finish) {
+                run(m_split, {card.Run, k}, {SubtractTimes(time, start), SubtractTimes(time, previous)}, -1);
+                previous = time;
+            }
+        }
+        sqlite3_bind_double(m_update, 1, r.Finish.Time);
+        sqlite3_bind_double(m_update, 2, SubtractTimes(r.Finish.Time, start));
+        sqlite3_bind_int(m_update, 3, r.PunchCount);
+        sqlite3_bind_int64(m_update, 4, card.Run);
+        sqlite3_step(m_update);
+        sqlite3_reset(m_update);
+        sqlite3_exec(m_con, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+private:
+    void prepare(sqlite3_stmt *&s, const char *sql)
+    {
+        if (sqlite3_prepare_v2(m_con, sql, -1, &s, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", sql, sqlite3_errmsg(m_con));
+    }
+    static void run(sqlite3_stmt *s, std::initializer_list<qint64> ints, std::initializer_list<double> reals, int last)
+    {
+        int p = 1;
+        for (qint64 i : ints)
+            sqlite3_bind_int64(s, p++, i);
+        for (double d : reals)
+            sqlite3_bind_double(s, p++, d);
+        if (last >= 0)
+            sqlite3_bind_int(s, p, last);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3 *m_con = nullptr;
+    sqlite3_stmt *m_run = nullptr, *m_punch = nullptr, *m_split = nullptr, *m_update = nullptr;
+};
+
 void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count, int competitors)
 {
     // Somewhat under half the field finished: the rest are still out with their cards.
@@ -70,10 +152,10 @@ void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count,
                                                              dbTables ? QStringLiteral("Db") : QStringLiteral("Typed"));
     const QString base = EventBasePath;
 
-    std::vector<qint64> processed, bare, processRounds, bareRounds;
+    std::vector<qint64> processed, bare, floor, processRounds, bareRounds, floorRounds;
     qint64 stored = 0;
     for (int round = 0; round < repeats; ++round) {
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < (dbTables ? 3 : 2); ++pass) {
             if (!UnpackFiles(base, false) || !OpenEventData())
                 qFatal("cannot open the generated event");
             // As opening an event in the program does: the typed files get
@@ -82,6 +164,17 @@ void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count,
             CurrentStage = 1;
             BuildClassRankLists();
             const std::vector<TCard> cards = PlanCards(count);
+            if (pass == 2) {
+                FreeClassRankLists();
+                CloseFiles();
+                TBareCards con(DatabaseFileName(base));
+                QElapsedTimer all;
+                all.start();
+                for (const TCard &card : cards)
+                    floor.push_back(bench::Timed([&] { con.Write(card); }));
+                floorRounds.push_back(all.nsecsElapsed());
+                continue;
+            }
             QElapsedTimer all;
             all.start();
             for (const TCard &card : cards) {
@@ -110,6 +203,13 @@ void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count,
                 p.min, p.median, Percentile(processed, 0.5), Percentile(processed, 0.99));
     std::printf("  bare row writes     round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
                 b.min, b.median, Percentile(bare, 0.5), Percentile(bare, 0.99));
+    if (dbTables) {
+        const Stats f = Summary(floorRounds);
+        std::printf("  bare SQLite floor   round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
+                    f.min, f.median, Percentile(floor, 0.5), Percentile(floor, 0.99));
+        const double p50 = Percentile(processed, 0.5) / Percentile(floor, 0.5);
+        std::printf("  readout p50 / floor p50 %.2fx, goal 2x: %s\n", p50, p50 <= 2 ? "met" : "MISSED");
+    }
     const double ratio = p.median / b.median;
     const double p99 = Percentile(processed, 0.99);
     std::printf("  ratio (median rounds) %.2fx, goal 3x: %s; p99 %.3f ms, goal 5 ms: %s\n", ratio,

@@ -1,13 +1,21 @@
-// The result passes and the class results list on a generated event (20,000
-// competitors in 200 classes with 25 controls each by default), each beside
-// its plain reference in the same round: the passes beside sorting the same
-// keys with std::sort and writing the same place fields through the record
-// layer without ranking; the list (kind 3) beside writing its lines with
-// QFile. Each round opens the event anew; min and median printed.
-// Usage: bench_ResultPasses [repeats] [competitors] [--typed], 3 and 20000 by default.
+// The result passes and the class results lists on a generated event (20,000
+// competitors in 40 classes with 25 controls each by default), each beside
+// its reference in the same round: the passes beside sorting the same keys
+// with std::sort and writing the same place fields through the record layer
+// without ranking; the results lists (kind 3) of all classes and of one
+// class beside their true floor (BenchFloor.h): the runs of the stage (of
+// the class) with their competitors and clubs read in one query (typed
+// files: the run, competitor and club files read whole) and the list's
+// lines written with QFile. The one class's list runs also on an event of
+// 2,000 competitors in 4 classes, so that the class is as large in both.
+// Each round opens the event anew; min and median printed.
+// Usage: bench_ResultPasses [repeats] [competitors] [--typed] [--lists], 3 and 20000 by default; --lists
+// measures the lists alone.
 #include "BenchEvent.h"
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
@@ -30,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -95,12 +104,102 @@ qint64 PlainSortAndWrite()
     return qint64(splits.size() + runs.size());
 }
 
+// The floor of a results list: its rows read in one query (one class, or
+// all with classId 0) and its lines written with QFile.
+void ListFloor(bench::TBareDatabase *db, qint32 classId, const QStringList &lines, const QString &path)
+{
+    if (db) {
+        if (classId > 0)
+            db->Read("SELECT r.*, p.*, c.* FROM RUN r JOIN PERSON p ON p.Id_Comp = r.Id_Comp "
+                     "LEFT JOIN CLUB c ON c.Id_Club = p.Id_Club WHERE r.Id_Categ = ? AND r.StageNo = ?",
+                     {classId, CurrentStage});
+        else
+            db->Read("SELECT r.*, p.*, c.* FROM RUN r JOIN PERSON p ON p.Id_Comp = r.Id_Comp "
+                     "LEFT JOIN CLUB c ON c.Id_Club = p.Id_Club WHERE r.StageNo = ?",
+                     {CurrentStage});
+    } else {
+        for (TRecordKind kind : {rkRun, rkCompetitor, rkClub})
+            bench::ReadRecordFile(kind);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write");
+    for (const QString &l : lines)
+        f.write(ToCodePage(l) + "\r\n");
+}
+
+// The results lists of all classes and of one class on the big event and
+// of the same class on the small one, beside their floors.
+void MeasureLists(const QTemporaryDir &dir, const QString &big, bool typed, int repeats)
+{
+    const QString small = dir.path() + QStringLiteral("/Small");
+    TEventGenOptions options;
+    options.Competitors = 2000;
+    options.Classes = 4;
+    options.MinControls = options.MaxControls = 25;
+    options.DbTables = !typed;
+    GenerateEvent(small, options);
+    const QString className = QStringLiteral("H10");
+    const QString plainPath = dir.path() + QStringLiteral("/plain.txt");
+    bench::TTimings t;
+    qint64 lineCount[2] = {0, 0};
+    for (int r = 0; r < repeats; ++r) {
+        for (const QString &base : {big, small}) {
+            const bool isBig = base == big;
+            EventBasePath = base;
+            AssignEventFiles();
+            bench::OpenGeneratedEvent(base);
+            CurrentStage = 1;
+            std::unique_ptr<bench::TBareDatabase> bare;
+            if (!typed)
+                bare = std::make_unique<bench::TBareDatabase>(DatabaseFileName(base));
+            const std::string size = isBig ? " (big event)" : " (2,000)";
+            QStringList one{className};
+            QStringList lines;
+            t.Time("one class's list" + size, [&] {
+                lines = RunReportToFile(QStringLiteral("list.txt"),
+                                        [&](TReportKind k) { ClassListReport(k, 0, 1, 0, one, false); });
+            });
+            lineCount[isBig ? 0 : 1] = lines.size();
+            const qint32 classId = FindClassByName(className);
+            t.Time("floor: one class" + size, [&] { ListFloor(bare.get(), classId, lines, plainPath); });
+            if (isBig) {
+                QStringList classes = GetClassList(1, 0, 0);
+                t.Time("all classes' list", [&] {
+                    lines = RunReportToFile(QStringLiteral("list.txt"),
+                                            [&](TReportKind k) { ClassListReport(k, 0, 1, 0, classes, false); });
+                });
+                t.Time("floor: all classes", [&] { ListFloor(bare.get(), 0, lines, plainPath); });
+            }
+            bare.reset();
+            CloseFiles();
+        }
+    }
+    std::printf("results lists (%s), class %s: %lld lines at the big event, %lld at 2,000:\n",
+                typed ? "typed files" : "database tables", qPrintable(className), lineCount[0], lineCount[1]);
+    for (const char *name : {"all classes' list", "floor: all classes", "one class's list (big event)",
+                             "floor: one class (big event)", "one class's list (2,000)", "floor: one class (2,000)"})
+        t.Print(name);
+    t.Ratio("all classes' list", "floor: all classes", 3);
+    t.Ratio("one class's list (big event)", "floor: one class (big event)", 3);
+    t.Ratio("one class's list (2,000)", "floor: one class (2,000)", 3);
+    t.Ratio("one class's list (big event)", "one class's list (2,000)", 1.5);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bench::TSizeArgs args = bench::SizeArgs(argc, argv);
+    std::vector<char *> rest;
+    bool listsOnly = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--lists")
+            listsOnly = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    const bench::TSizeArgs args = bench::SizeArgs(int(rest.size()), rest.data());
     const bool typed = args.Typed;
     const int repeats = args.Repeats, competitors = args.Competitors;
     QTemporaryDir dir;
@@ -109,34 +208,22 @@ int main(int argc, char **argv)
     std::printf("event: %d competitors, %d classes, %d runs, %lld splits, %s\n", made.Competitors, made.Classes,
                 made.Runs, made.Splits, typed ? "typed files" : "database tables");
 
-    std::vector<qint64> places, stages, plain, list, plainList;
+    std::vector<qint64> places, stages, plain;
     qint64 checksum = 0;
-    for (int r = 0; r < repeats; ++r) {
-        if (!UnpackFiles(base, false) || !OpenEventData())
-            qFatal("cannot open the generated event");
+    for (int r = 0; r < repeats && !listsOnly; ++r) {
+        bench::OpenGeneratedEvent(base);
         CurrentStage = 1;
         plain.push_back(Timed([&] { checksum += PlainSortAndWrite(); }));
         places.push_back(Timed([] { CalculatePlaces(); }));
         stages.push_back(Timed([] { CalculateStages(1, 1, 0); }));
 
-        QStringList classes = GetClassList(1, 0, 0);
-        QStringList lines;
-        list.push_back(Timed([&] {
-            lines = RunReportToFile(QStringLiteral("list.txt"), [&](TReportKind k) {
-                ClassListReport(k, 0, 1, 0, classes, false);
-            });
-        }));
-        checksum += lines.size();
-        plainList.push_back(Timed([&] {
-            QFile f(dir.path() + QStringLiteral("/plain.txt"));
-            if (!f.open(QIODevice::WriteOnly))
-                qFatal("cannot write");
-            for (const QString &l : std::as_const(lines))
-                f.write(ToCodePage(l) + "\r\n");
-        }));
         CloseFiles();
     }
-    const Stats p = Summary(places), s = Summary(stages), b = Summary(plain), l = Summary(list), pl = Summary(plainList);
+    if (listsOnly) {
+        MeasureLists(dir, base, typed, repeats);
+        return 0;
+    }
+    const Stats p = Summary(places), s = Summary(stages), b = Summary(plain);
     std::vector<qint64> both;
     for (size_t i = 0; i < places.size(); ++i)
         both.push_back(places[i] + stages[i]);
@@ -145,9 +232,8 @@ int main(int argc, char **argv)
     std::printf("CalculateStages:                 min %9.2f ms  median %9.2f ms\n", s.min, s.median);
     std::printf("passes together:                 min %9.2f ms  median %9.2f ms\n", ps.min, ps.median);
     std::printf("plain std::sort + field writes:  min %9.2f ms  median %9.2f ms\n", b.min, b.median);
-    std::printf("ClassListReport, kind 3:         min %9.2f ms  median %9.2f ms\n", l.min, l.median);
-    std::printf("plain QFile write of its lines:  min %9.2f ms  median %9.2f ms\n", pl.min, pl.median);
-    std::printf("ratios (median): passes %.2fx (goal 2x, under 1000 ms), list %.2fx (goal 3x)  [checksum %lld]\n",
-                ps.median / b.median, l.median / pl.median, checksum);
+    std::printf("ratio (median): passes %.2fx (goal 2x, under 1000 ms)  [checksum %lld]\n", ps.median / b.median,
+                checksum);
+    MeasureLists(dir, base, typed, repeats);
     return 0;
 }

@@ -6,9 +6,14 @@
 // connection, in the same round. Per card p50 and p99 and per round min and
 // median are printed, with their ratio. Then two readout programs process
 // one half of a round each at the same time, and every card is looked for.
-// Usage: bench_ServerTables [repeats] [cards] [competitors], 3, 10000 and 20000 by default. The server is
+// Last "Calculate places" over the stage's runs and splits, beside a bare
+// libpq pass that reads the same rows in one query and writes the places
+// that change in one transaction, sent without waiting for each answer.
+// Usage: bench_ServerTables [--places] [repeats] [cards] [competitors], 3, 10000 and 20000 by default;
+// --places runs only the places pass. The server is
 // the one named by the file in VESK_TEST_SERVER, else one started here by scripts/test-server.sh.
 #include "BenchEvent.h"
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "ReadoutCards.h"
 #include "courses/CourseOfRun.h"
@@ -22,6 +27,7 @@
 #include "datastore/ServerTables.h"
 #include "datastore/TableBranch.h"
 #include "datastore/offsets/RunOffsets.h"
+#include "entries/ResultPasses.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/Desktop.h"
 #include "platform/db/PgBackend.h"
@@ -37,6 +43,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -53,19 +60,34 @@ namespace {
 // Bare rows of another card number range, so that both writers' rows stand apart.
 constexpr qint32 BareCardOffset = 50000000;
 
+PGconn *BareConnect(const db::TServerSettings &s, const QString &schema)
+{
+    const QByteArray host = s.Server.toUtf8(), port = QByteArray::number(s.Port), user = s.User.toUtf8(),
+                     dbName = s.DbName.toUtf8();
+    const char *keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char *values[] = {host.constData(), port.constData(), user.constData(), dbName.constData(), nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(conn) != CONNECTION_OK)
+        qFatal("bare connection: %s", PQerrorMessage(conn));
+    const QByteArray path = schema.toUtf8();
+    const char *param = path.constData();
+    PQclear(PQexecParams(conn, "SELECT set_config('search_path', $1, false)", 1, nullptr, &param, nullptr, nullptr, 0));
+    return conn;
+}
+
+void Check(PGresult *res)
+{
+    const ExecStatusType st = PQresultStatus(res);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_SYNC)
+        qFatal("bare libpq: %s", PQresultErrorMessage(res));
+    PQclear(res);
+}
+
 // The reference: the rows a readout leaves, written with bare libpq.
 class BareWriter {
 public:
-    BareWriter(const db::TServerSettings &s, const QString &schema)
+    BareWriter(const db::TServerSettings &s, const QString &schema) : m_conn(BareConnect(s, schema))
     {
-        const QByteArray host = s.Server.toUtf8(), port = QByteArray::number(s.Port), user = s.User.toUtf8(),
-                         dbName = s.DbName.toUtf8();
-        const char *keys[] = {"host", "port", "user", "dbname", nullptr};
-        const char *values[] = {host.constData(), port.constData(), user.constData(), dbName.constData(), nullptr};
-        m_conn = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            qFatal("bare connection: %s", PQerrorMessage(m_conn));
-        run("SELECT set_config('search_path', $1, false)", {schema.toUtf8()});
         prepare("punch", "INSERT INTO punch (stageno, chipno, chipuse, punchno, punchtime, contcode) "
                          "VALUES ($1, $2, 0, $3, $4, $5)");
         prepare("split", "INSERT INTO split (id_run, contno, abstime, splittime, placeinpart, placeoncont) "
@@ -97,13 +119,7 @@ public:
     }
 
 private:
-    void check(PGresult *res)
-    {
-        const ExecStatusType st = PQresultStatus(res);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-            qFatal("bare write: %s", PQresultErrorMessage(res));
-        PQclear(res);
-    }
+    static void check(PGresult *res) { Check(res); }
     static std::vector<const char *> ptrs(const std::vector<QByteArray> &v)
     {
         std::vector<const char *> p;
@@ -144,6 +160,108 @@ db::TServerSettings ReadServer(const QString &envFile)
     s.Server = QStringLiteral("127.0.0.1");
     return s;
 }
+
+// The places pass with bare libpq: the splits of the stage with their runs'
+// class and time in one query, the places that change written in one
+// transaction, in split order, sent in a pipeline.
+class BarePlaces {
+public:
+    BarePlaces(const db::TServerSettings &s, const QString &schema) : m_conn(BareConnect(s, schema))
+    {
+        Check(PQprepare(m_conn, "place1", "UPDATE split SET placeoncont = $1 WHERE id_split = $2", 0, nullptr));
+        Check(PQprepare(m_conn, "place2", "UPDATE split SET placeinpart = $1 WHERE id_split = $2", 0, nullptr));
+    }
+    ~BarePlaces() { PQfinish(m_conn); }
+
+    // Places as they stand, to be put back before the program's pass.
+    std::vector<std::array<qint64, 3>> Saved()
+    {
+        std::vector<std::array<qint64, 3>> rows;
+        PGresult *r = PQexec(m_conn, "SELECT id_split, placeoncont, placeinpart FROM split");
+        for (int i = 0; i < PQntuples(r); ++i)
+            rows.push_back({atoll(PQgetvalue(r, i, 0)), atoll(PQgetvalue(r, i, 1)), atoll(PQgetvalue(r, i, 2))});
+        Check(r);
+        return rows;
+    }
+    void Restore(const std::vector<std::array<qint64, 3>> &rows)
+    {
+        Check(PQprepare(m_conn, "back", "UPDATE split SET placeoncont = $1, placeinpart = $2 WHERE id_split = $3", 0,
+                        nullptr));
+        Check(PQexec(m_conn, "BEGIN"));
+        PQenterPipelineMode(m_conn);
+        for (const auto &row : rows)
+            send("back", {QByteArray::number(row[1]), QByteArray::number(row[2]), QByteArray::number(row[0])});
+        sync();
+        Check(PQexec(m_conn, "COMMIT"));
+        Check(PQexec(m_conn, "DEALLOCATE back"));
+    }
+
+    qint64 Pass()
+    {
+        qint64 written = 0;
+        for (int pass = 1; pass <= 2; ++pass) {
+            const char *time = pass == 1 ? "abstime" : "splittime";
+            const QByteArray select =
+                QByteArray("SELECT r.id_categ, r.runtime, s.contno, s.") + time + ", s.id_split, s." +
+                (pass == 1 ? "placeoncont" : "placeinpart") +
+                ", s.id_run, s.abstime, s.splittime, s.placeinpart, s.placeoncont FROM split s JOIN run r ON "
+                "r.id_run = s.id_run WHERE r.stageno = 1 ORDER BY r.id_categ, s.contno, s." + time;
+            PGresult *r = PQexecParams(m_conn, select.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                qFatal("bare places: %s", PQresultErrorMessage(r));
+            std::vector<std::pair<qint64, int>> changed;
+            bench::TRanker ranker;
+            int cls = -1, control = -1;
+            for (int i = 0; i < PQntuples(r); ++i) {
+                const int c = atoi(PQgetvalue(r, i, 0)), k = atoi(PQgetvalue(r, i, 2));
+                if (c != cls || k != control)
+                    ranker.restart(), cls = c, control = k;
+                const int p = ranker.place(QByteArray(PQgetvalue(r, i, 3)).toDouble(),
+                                           QByteArray(PQgetvalue(r, i, 1)).toDouble() >= FirstResultState);
+                for (int col = 6; col < 11; ++col)
+                    m_sum += QByteArray(PQgetvalue(r, i, col)).toDouble(); // the row read whole
+                if (atoi(PQgetvalue(r, i, 5)) != p)
+                    changed.emplace_back(atoll(PQgetvalue(r, i, 4)), p);
+            }
+            PQclear(r);
+            std::sort(changed.begin(), changed.end());
+            Check(PQexec(m_conn, "BEGIN"));
+            PQenterPipelineMode(m_conn);
+            for (const auto &[split, place] : changed)
+                send(pass == 1 ? "place1" : "place2", {QByteArray::number(place), QByteArray::number(split)});
+            sync();
+            Check(PQexec(m_conn, "COMMIT"));
+            written += qint64(changed.size());
+        }
+        return written;
+    }
+
+private:
+    void send(const char *name, const std::vector<QByteArray> &values)
+    {
+        std::vector<const char *> p;
+        for (const QByteArray &v : values)
+            p.push_back(v.constData());
+        if (PQsendQueryPrepared(m_conn, name, int(p.size()), p.data(), nullptr, nullptr, 0) != 1)
+            qFatal("bare send: %s", PQerrorMessage(m_conn));
+    }
+    void sync()
+    {
+        PQpipelineSync(m_conn);
+        for (;;) {
+            PGresult *r = PQgetResult(m_conn);
+            if (!r)
+                continue;
+            const bool done = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            Check(r);
+            if (done)
+                break;
+        }
+        PQexitPipelineMode(m_conn);
+    }
+    PGconn *m_conn;
+    double m_sum = 0;
+};
 
 } // namespace
 
@@ -244,6 +362,37 @@ void TwoPrograms(const QString &envFile, const QString &base, int count)
     CloseFiles();
 }
 
+// "Calculate places" on the server beside the bare pass, each on the event
+// as the generator left it.
+void PlacesOnServer(const db::TServerSettings &server, const QString &base, int repeats)
+{
+    std::vector<qint64> pass, floor;
+    qint64 written = 0;
+    for (int round = 0; round < repeats; ++round) {
+        if (!UnpackFiles(base, false) || !OpenEventData())
+            qFatal("cannot open the generated event on the server");
+        IndexAll();
+        CurrentStage = 1;
+        BarePlaces bare(server, db::ServerTablesOf(EventDatabase().Backend())->schemaName());
+        const auto saved = bare.Saved();
+        QElapsedTimer t;
+        t.start();
+        written = bare.Pass();
+        floor.push_back(t.nsecsElapsed());
+        bare.Restore(saved);
+        t.start();
+        CalculatePlaces();
+        pass.push_back(t.nsecsElapsed());
+        CloseFiles();
+    }
+    const Stats p = Summary(pass), f = Summary(floor);
+    std::printf("Calculate places on the server (%lld places written):\n", written);
+    std::printf("  CalculatePlaces     min %9.1f ms  median %9.1f ms\n", p.min, p.median);
+    std::printf("  bare libpq pass     min %9.1f ms  median %9.1f ms\n", f.min, f.median);
+    const double ratio = p.median / f.median;
+    std::printf("  ratio (median) %.2fx, goal 2x: %s\n", ratio, ratio <= 2 ? "met" : "MISSED");
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -251,6 +400,10 @@ int main(int argc, char **argv)
     if (argc == 7 && std::strcmp(argv[1], "--second") == 0)
         return SecondProgram(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]),
                              atoi(argv[5]), atoi(argv[6]));
+    // --places: only the places pass.
+    const bool placesOnly = argc > 1 && std::strcmp(argv[1], "--places") == 0;
+    if (placesOnly)
+        --argc, ++argv;
     const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
     const int competitors = argc > 3 ? std::max(1, atoi(argv[3])) : 20000;
@@ -274,7 +427,7 @@ int main(int argc, char **argv)
     std::vector<qint64> processed, bare, processRounds, bareRounds;
     qint64 stored = 0;
     QElapsedTimer copy;
-    for (int round = 0; round < repeats; ++round) {
+    for (int round = 0; round < repeats && !placesOnly; ++round) {
         // Unpacked anew: the first computer copies the event to the server.
         copy.start();
         if (!UnpackFiles(base, false) || !OpenEventData())
@@ -304,6 +457,12 @@ int main(int argc, char **argv)
         FreeClassRankLists();
         CloseFiles();
     }
+    if (placesOnly) {
+        PlacesOnServer(server, base, repeats);
+        if (own)
+            QProcess::execute(script, {QStringLiteral("stop"), envFile});
+        return 0;
+    }
     const Stats p = Summary(processRounds), b = Summary(bareRounds);
     std::printf("server tables over 127.0.0.1: %d competitors, %lld punches before; %zu cards a round, %lld stored\n",
                 made.Competitors, made.Punches, processed.size() / size_t(repeats), stored / repeats);
@@ -316,6 +475,7 @@ int main(int argc, char **argv)
     std::printf("  ratio (median rounds) %.2fx, goal 2x: %s; p99 %.3f ms, goal 10 ms: %s\n", ratio,
                 ratio <= 2 ? "met" : "MISSED", p99, p99 < 10 ? "met" : "MISSED");
     TwoPrograms(envFile, base, count);
+    PlacesOnServer(server, base, repeats);
     if (own)
         QProcess::execute(script, {QStringLiteral("stop"), envFile});
     return 0;

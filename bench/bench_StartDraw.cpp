@@ -1,11 +1,15 @@
 // The competitor grid's row loading and the start draw of all classes on a
 // generated event (20,000 competitors in 100 classes by default), each round
-// beside a plain pass in the same round: the RUN and PERSON records read
-// through the record layer, 35-character keys sorted with std::sort and every
-// run written once. The draw uses method 1 with "Split clubs" 1, start numbers
+// beside the true floor in the same round (BenchFloor.h): the stage's
+// individual runs with their competitors' names, clubs and licences read in
+// one query, keys of 35 characters sorted with std::sort and every run's
+// start, place in the class and start number written in one transaction;
+// with typed files the run and competitor files read and the run file
+// written whole. The draw uses method 1 with "Split clubs" 1, start numbers
 // and a "MissingBibs.txt" of 50 ranges. Each round opens the event anew.
 // Usage: bench_StartDraw [repeats] [competitors] [--typed], 3 and 20000 by default.
 #include "BenchEvent.h"
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "EventGenerator.h"
 #include "datastore/CompetitionTables.h"
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace vesk;
@@ -36,32 +41,85 @@ using bench::TTimings;
 
 namespace {
 
-// Read every run and its competitor, sort 35-character keys, write each run once.
-qint64 PlainPass()
+struct TFloorRow {
+    qint64 Id;
+    qint32 Class;
+    QString Key;
+};
+
+// The 35-character key of a runner: name, then the run key.
+QString FloorKey(const QString &name, qint64 runKey)
 {
-    std::vector<QString> keys;
-    ForEachRecord(rkRun, [&](qint32) {
-        if (GetU16(RunBuf, RunField::Stage) != CurrentStage || GetU16(RunBuf, RunField::TeamId) != 0)
-            return true;
-        const qint32 comp = GetU16(RunBuf, RunField::CompetitorId);
-        const qint64 key = RunKey(CurrentStage, 0, 0, comp);
-        TKeepBuffer keep(rkRun);
-        LoadRecordInPlace(rkCompetitor, comp);
-        const QString row = GetText(CompetitorBuf, CompetitorField::Name, 40).leftJustified(20, QLatin1Char(' '), true) +
-                            QString::number(key).rightJustified(15, QLatin1Char(' '));
-        keys.push_back(row);
-        return true;
-    });
-    std::sort(keys.begin(), keys.end());
-    for (const QString &row : keys) {
-        const qint64 key = row.mid(20).trimmed().toLongLong();
-        if (FindRecord(rkRun, key) <= 0)
-            continue;
-        ReadRecordInPlace(rkRun);
-        SetU16(RunBuf, RunField::NoInClass, quint16(GetU16(RunBuf, RunField::NoInClass) + 1));
-        WriteRecordInPlace(rkRun);
+    return name.leftJustified(20, QLatin1Char(' '), true) + QString::number(runKey).rightJustified(15, QLatin1Char(' '));
+}
+
+// Starts one a minute in each class in key order.
+void FloorStarts(std::vector<TFloorRow> &rows)
+{
+    std::sort(rows.begin(), rows.end(),
+              [](const TFloorRow &a, const TFloorRow &b) { return a.Class != b.Class ? a.Class < b.Class : a.Key < b.Key; });
+}
+
+// The rows of the row loading and of the draw read in one query; with
+// write, each run's start, place and start number in one transaction.
+qint64 BareFloor(bench::TBareDatabase &db, bool write)
+{
+    std::vector<TFloorRow> rows;
+    db.Read("SELECT r.Id_Run, r.Id_Categ, r.Id_Comp, r.StartReq, p.Name, p.Id_Club, p.Lic FROM RUN r "
+            "JOIN PERSON p ON p.Id_Comp = r.Id_Comp WHERE r.StageNo = ? AND r.Id_Team = 0",
+            {CurrentStage}, [&](sqlite3_stmt *st) {
+                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 4)));
+                rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int(st, 1),
+                                FloorKey(name, RunKey(CurrentStage, 0, 0, sqlite3_column_int(st, 2)))});
+            });
+    FloorStarts(rows);
+    if (write) {
+        std::vector<QVariantList> writes;
+        writes.reserve(rows.size());
+        int place = 0;
+        qint32 cls = -1;
+        for (const TFloorRow &r : rows) {
+            place = r.Class == cls ? place + 1 : 1;
+            cls = r.Class;
+            writes.push_back({60.0 + place, place, cls * 300 + place, r.Id});
+        }
+        db.WriteInOne("UPDATE RUN SET StartTime = ?, NoInClass = ?, StartNo = ? WHERE Id_Run = ?", writes);
     }
-    return qint64(keys.size());
+    return qint64(rows.size());
+}
+
+// The same with typed files: the run and competitor files read whole, the
+// run file written whole.
+qint64 TypedFloor(bool write)
+{
+    QByteArray runs = bench::ReadRecordFile(rkRun);
+    const QByteArray competitors = bench::ReadRecordFile(rkCompetitor);
+    std::vector<TFloorRow> rows;
+    bench::ForEachFileRecord(runs, rkRun, [&](const quint8 *run, qint32 number) {
+        if (GetU16(run, RunField::Stage) != CurrentStage || GetU16(run, RunField::TeamId) != 0)
+            return;
+        const qint32 comp = GetU16(run, RunField::CompetitorId);
+        QString name;
+        if (comp >= 1 && qint64(comp) * CompetitorBufSize <= competitors.size())
+            name = GetText(reinterpret_cast<const quint8 *>(competitors.constData()) + qint64(comp - 1) * CompetitorBufSize,
+                           CompetitorField::Name, 40);
+        rows.push_back({number, GetU16(run, RunField::ClassId), FloorKey(name, RunKey(CurrentStage, 0, 0, comp))});
+    });
+    FloorStarts(rows);
+    if (write) {
+        auto *bytes = reinterpret_cast<quint8 *>(runs.data());
+        int place = 0;
+        qint32 cls = -1;
+        for (const TFloorRow &r : rows) {
+            place = r.Class == cls ? place + 1 : 1;
+            cls = r.Class;
+            quint8 *run = bytes + (r.Id - 1) * RunBufSize;
+            SetU16(run, RunField::NoInClass, quint16(place));
+            SetText(run, RunField::StartNo, 8, QString::number(cls * 300 + place));
+        }
+        bench::WriteWhole(RecordFile(rkRun).FileName() + QStringLiteral(".floor"), runs);
+    }
+    return qint64(rows.size());
 }
 
 void PrepareClasses()
@@ -111,29 +169,37 @@ int main(int argc, char **argv)
 
     TTimings t;
     qint64 checksum = 0;
+    const char *const loadFloor = "floor: read and sort";
+    const char *const drawFloor = "floor: read, sort, write in one";
     for (int r = 0; r < repeats; ++r) {
-        if (!UnpackFiles(base, false) || !OpenEventData())
-            qFatal("cannot open the generated event");
+        bench::OpenGeneratedEvent(base);
         CurrentStage = 1;
         PrepareClasses();
-        t.Time("plain pass", [&] { checksum += PlainPass(); });
+        std::unique_ptr<bench::TBareDatabase> bare;
+        if (!typed)
+            bare = std::make_unique<bench::TBareDatabase>(DatabaseFileName(base));
+        const auto floor = [&](bool write) { return typed ? TypedFloor(write) : BareFloor(*bare, write); };
         TZavEditorState editor;
         editor.Sort = 3;
         QStringList rows;
         t.Time("LoadRows (Name, All)", [&] { rows = LoadZavRowKeys(false, editor); });
+        t.Time(loadFloor, [&] { checksum += floor(false); });
         checksum += rows.size();
         TDrawEditor drawEditor;
         drawEditor.SplitClubs = 1;
         QStringList protocol;
         t.Time("DrawAllClasses (method 1)", [&] { DrawAllClasses(rows, drawEditor, false, true, protocol, true); });
+        t.Time(drawFloor, [&] { checksum += floor(true); });
         checksum += protocol.size();
+        bare.reset();
         CloseFiles();
     }
-    t.Print("plain pass");
     t.Print("LoadRows (Name, All)");
+    t.Print(loadFloor);
     t.Print("DrawAllClasses (method 1)");
-    t.Ratio("LoadRows (Name, All)", "plain pass", 2);
-    t.Ratio("DrawAllClasses (method 1)", "plain pass", 5);
+    t.Print(drawFloor);
+    t.Ratio("LoadRows (Name, All)", loadFloor, 3);
+    t.Ratio("DrawAllClasses (method 1)", drawFloor, 3);
     std::printf("  [checksum %lld]\n", checksum);
     return 0;
 }

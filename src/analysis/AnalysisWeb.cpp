@@ -426,7 +426,7 @@ bool WriteClassData(const QStringList &classes, const QString &folder, const TAn
         int finish = 0;
         for (const QString &key : GetClassEntries(keys, className, 30)) {
             const int c = key.right(5).trimmed().toInt();
-            if (!(runs.Load(c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
+            if (!(runs.Load(CurrentStage, c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
                 continue;
             if (!LoadCompetitor(c, false))
                 ClearRecord(rkCompetitor);

@@ -105,7 +105,9 @@ bool DataProvider::ScanRecords(const QString &fileName, ArchiveRecordConvertor *
             m_collectedHeader = RawLine();
     }
     bool found = false;
-    // An import or update writes row after row: into the tables in batches.
+    // The lookups of every line see one state of the tables; an import or
+    // update writes row after row: into the tables in batches.
+    const TRecordReadPass reads;
     TRecordWriteBatch batch(scanMode == smImport || scanMode == smUpdate || scanMode == smUpdateOverwrite);
     while (!Eof()) {
         ReadLine();
@@ -173,6 +175,7 @@ void DataProvider::ExportRecords(TRecordKind kind, const std::vector<qint64> &id
                                  ArchiveRecordConvertor *convertor)
 {
     TPass pass(m_convertor, convertor, [this] { Abort(); });
+    const TRecordReadPass reads;
     m_replacedDelimiters = 0;
     OpenWrite(fileName);
     if (m_definition->Header)
@@ -213,6 +216,7 @@ void DataProvider::UpdateFromEvent(TRecordKind kind, const QString &fileName, in
 
     // The walk goes over competitors, not runs. Lookups inside it move the
     // index cursors, so the record numbers are taken first.
+    const TRecordReadPass reads;
     const TRecordKind walkKind = kind == rkRun ? rkCompetitor : kind;
     std::vector<qint32> numbers;
     for (qint32 r = FirstRecord(walkKind); r > 0 && !EndOfRecords(walkKind); r = NextRecord(walkKind))

@@ -168,6 +168,9 @@ int NumberRelayTeams(qint32 classId)
     };
     std::vector<TKey> keys;
     TProgressGuard progress;
+    // The teams' numbers are written in one batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     const qint32 lastRun = LastRecordNo(rkRun);
     const qint32 lastTeam = LastRecordNo(rkTeam);
     ProgressStart(GetLangText(QStringLiteral("Čísluji štafety"), QStringLiteral("Count teams")), lastRun + lastTeam);

@@ -274,30 +274,30 @@ constexpr TFieldMap TeamMap[] = {
 };
 
 // Clears the buffer, numbers it with the row's ID and reads the fields.
-void ReadRow(const db::TDbTable &t, quint8 *rec, void (*clear)(), const char *idField, std::span<const TFieldMap> map)
+void ReadRow(const db::TDbTable &t, quint8 *rec, void (*clear)(), std::span<const TFieldMap> map)
 {
     clear();
-    SetHeaderRecordNo(rec, qint16(t.AsInteger(QLatin1String(idField))));
+    SetHeaderRecordNo(rec, qint16(t.RowId()));
     ReadFields(t, rec, map);
 }
 
 } // namespace
 
-void ReadCompetitorRecord() { ReadRow(PersonTable, CompetitorBuf, ClearCompetitorRecord, "Id_Comp", CompetitorMap); }
+void ReadCompetitorRecord() { ReadRow(PersonTable, CompetitorBuf, ClearCompetitorRecord, CompetitorMap); }
 
 void ReadRunRecord()
 {
     WriteLog(QStringLiteral("read cas 1 "), 3);
-    ReadRow(RunTable, RunBuf, ClearRunRecord, "Id_Run", RunMap);
+    ReadRow(RunTable, RunBuf, ClearRunRecord, RunMap);
     WriteLog(QStringLiteral("read cas 2 "), 3);
     ReadFields(RunTable, RunBuf, RunLaterMap);
     WriteLog(QStringLiteral("read cas 3 "), 3);
     WriteLog(QStringLiteral("read cas konec "), 3);
 }
 
-void ReadSplitRecord() { ReadRow(SplitTable, SplitBuf, ClearSplitRecord, "Id_Split", SplitMap); }
-void ReadPunchRecord() { ReadRow(PunchTable, PunchBuf, ClearPunchRecord, "Id_Punch", PunchMap); }
-void ReadTeamRecord() { ReadRow(TeamTable, TeamBuf, ClearTeamRecord, "Id_Team", TeamMap); }
+void ReadSplitRecord() { ReadRow(SplitTable, SplitBuf, ClearSplitRecord, SplitMap); }
+void ReadPunchRecord() { ReadRow(PunchTable, PunchBuf, ClearPunchRecord, PunchMap); }
+void ReadTeamRecord() { ReadRow(TeamTable, TeamBuf, ClearTeamRecord, TeamMap); }
 
 void WriteCompetitorFields(db::TDbTable &t) { WriteFields(t, CompetitorBuf, CompetitorMap); }
 void WriteRunFields(db::TDbTable &t)

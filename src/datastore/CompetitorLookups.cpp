@@ -3,6 +3,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventRecord.h"
+#include "datastore/MyTable.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
 #include "datastore/TableSupport.h"
@@ -13,6 +14,7 @@
 #include "datastore/offsets/RunOffsets.h"
 #include "datastore/offsets/RunStartOffsets.h"
 #include "datastore/offsets/TeamOffsets.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
 
 namespace vesk {
@@ -58,6 +60,27 @@ bool LoadCompetitor(qint32 competitorId, bool withRun)
         // The run lookup may have moved nothing of the competitor; keep it in place.
     }
     return true;
+}
+
+void ForEachRunOfClass(qint32 classId, const std::function<void()> &fn)
+{
+    if (!IsTableKind(rkRun)) {
+        ForEachRecord(rkRun, [&](qint32) {
+            if (GetU16(RunBuf, RunField::ClassId) == classId)
+                fn();
+            return true;
+        });
+        return;
+    }
+    db::TDbTable &t = RunTable;
+    const QString index = t.IndexName();
+    tablesupport::UseIndex(t, QStringLiteral("CatRes"));
+    const TScopeGuard restore([&] { tablesupport::UseIndex(t, index); });
+    for (t.FindNearest({classId}); !t.IsEmpty() && !t.Eof() && t.AsInteger("Id_Categ") == classId; t.Next()) {
+        ReadRunRecord();
+        SetRecordId(rkRun, qint32(t.RowId()));
+        fn();
+    }
 }
 
 bool LoadRunByNo(qint32 runNo, bool withCompetitor, bool withClass)

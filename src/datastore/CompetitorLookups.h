@@ -6,9 +6,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace vesk {
 
 bool LoadCompetitor(qint32 competitorId, bool withRun);
+// Each run of the class (of every stage) in RunBuf with its record ID: in
+// the event's tables read through their class index, not the whole table.
+void ForEachRunOfClass(qint32 classId, const std::function<void()> &fn);
 bool LoadRunByNo(qint32 runNo, bool withCompetitor, bool withClass);
 bool LoadRunByCard(int stage, qint32 cardNo);
 bool LoadRunByCardUse(int stage, qint32 cardNo, int cardUse);

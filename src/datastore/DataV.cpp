@@ -384,10 +384,10 @@ TRecordWriteBatch::~TRecordWriteBatch() noexcept(false)
         m_backend->EndWriteBatch(true);
         return;
     }
-    // Already unwinding: the first error is the one reported. A whole batch
-    // takes back what it wrote; a pass keeps it.
+    // Already unwinding: the first error is the one reported, and nothing
+    // of the batch is written.
     try {
-        m_backend->EndWriteBatch(!m_whole);
+        m_backend->EndWriteBatch(false);
     } catch (...) {
     }
 }
@@ -406,28 +406,38 @@ TRecordReadPass::~TRecordReadPass()
 
 bool IsTableKind(TRecordKind kind) { return kind >= 11 && kind <= MaxRecordKind && KindInTable[kind]; }
 
-qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match)
+void ForEachTypedRecord(TRecordKind kind, const std::function<bool(const quint8 *record, qint32 recordNo)> &fn)
 {
     TTypedFile &file = RecordFile(kind);
     const qint64 size = file.RecordSize();
-    constexpr qint64 BlockRecords = 512;
+    constexpr qint64 BlockRecords = 4096;
     std::vector<quint8> block(size_t(size * BlockRecords));
     const qint64 total = file.FileSize();
     for (qint64 first = 0; first < total; first += BlockRecords) {
         const qint64 n = file.ReadRecords(first, block.data(), BlockRecords);
         for (qint64 i = 0; i < n; ++i) {
             const quint8 *record = block.data() + i * size;
-            if (HeaderIsDeleted(record) || !match(record))
-                continue;
-            const qint32 recordNo = qint32(first + i + 1);
-            GotoRecord(kind, recordNo);
-            ReadRecordInPlace(kind);
-            return recordNo;
+            if (!HeaderIsDeleted(record) && !fn(record, qint32(first + i + 1)))
+                return;
         }
         if (n < BlockRecords)
             break;
     }
-    return -1;
+}
+
+qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match)
+{
+    qint32 found = -1;
+    ForEachTypedRecord(kind, [&](const quint8 *record, qint32 recordNo) {
+        if (match(record))
+            found = recordNo;
+        return found < 0;
+    });
+    if (found > 0) {
+        GotoRecord(kind, found);
+        ReadRecordInPlace(kind);
+    }
+    return found;
 }
 
 // ---- positioning and plain access ----------------------------------------------
@@ -780,17 +790,28 @@ void BuildIndexFile(TRecordKind kind, int f)
         return;
     }
     const qint32 n = LastRecordNo(kind);
-    RewindRecords(kind);
     IndexCreate(kind, f, IndexFileName(kind, f), IndexKeyTypeOf(kind));
-    const quint8 *b = Buf(kind);
-    for (qint32 i = 1; i <= n; ++i) {
+    // The record file read in blocks and its keys inserted in record order,
+    // the tree kept in memory meanwhile: the same file as inserting record
+    // after record.
+    std::vector<TIndexEntry> entries;
+    if (KindHasKey(kind)) {
+        entries.reserve(size_t(n));
+        ForEachTypedRecord(kind, [&](const quint8 *record, qint32 recordNo) {
+            const int stage = StageOfRecord(kind, record);
+            if (f != 2 || stage < 0 || stage == CurrentStage)
+                entries.push_back({ToIndexKey(KeyOfRecord(kind, record)), recordNo});
+            return true;
+        });
+    }
+    IndexInsertAll(kind, f, entries);
+    // The file and the buffer as the walk through every record left them:
+    // past the last record, which the buffer holds.
+    if (n > 0) {
+        GotoRecord(kind, n);
         ReadRecord(kind);
-        if (HeaderIsDeleted(b))
-            continue;
-        const int stage = StageOfRecord(kind, b);
-        if (f == 2 && stage >= 0 && stage != CurrentStage)
-            continue;
-        AddIndexKey(kind, f);
+    } else {
+        RewindRecords(kind);
     }
 }
 

@@ -225,19 +225,23 @@ bool IsTableKind(TRecordKind kind);
 // The file is read in blocks, not record by record, so a lookup by a field
 // without an index costs one pass over the bytes.
 qint32 ScanTypedRecords(TRecordKind kind, const std::function<bool(const quint8 *record)> &match);
+// Each live record of a typed-file kind in file order with its number, read
+// in blocks, until fn returns false; the buffer and the file position stay.
+void ForEachTypedRecord(TRecordKind kind, const std::function<bool(const quint8 *record, qint32 recordNo)> &fn);
 
-// For the lifetime of the object, what a pass writes to the tables joins
-// few transactions instead of committing every row: the lock is taken as
-// for a single row and given back after a short hold, so other programs on
-// a shared database keep writing between. Typed files need nothing. The end
-// commits what is still open, also when the pass ends by an exception
-// (rows written so far stay, as they do without a batch).
+// For the lifetime of the object, what a pass writes to the tables waits in
+// memory and is written at its end in one transaction, under the lock for
+// as long as the writing takes, so other programs on a shared database keep
+// writing meanwhile; the pass reads its own changes, and reads the tables as
+// a read pass does. Typed files need nothing. A pass that ends by an
+// exception writes nothing of its changes.
 // Keep it a plain local: its end may raise (a commit that fails), which a
 // holder with a noexcept destructor (std::optional) would turn into a crash.
 enum class TWriteBatchKind {
-    Pass,  // commits after a short hold; a failure keeps the rows written before it
-    Whole, // the rows of one card or one record: they commit together at the
-           // end, or none of them when the batch ends by an exception
+    Pass,  // the changes of a whole pass
+    Whole, // the rows of one card or one record inside a pass: what the pass
+           // changed before is committed first, so the card's rows commit
+           // together at its end, or none of them
 };
 class TRecordWriteBatch {
 public:
@@ -256,11 +260,12 @@ private:
 
 // For the lifetime of the object, the reads of one list or export pass see
 // the tables in one state and take their lock once, not row by row; a
-// walk through a table reads many rows at a time. The state is let go after
-// a short hold and whenever the pass writes, so other programs on a shared
-// database keep writing and the pass sees its own writes. Keep it to one
-// pass: what another program writes meanwhile is seen by the next one.
-// Typed files need nothing.
+// walk through a table reads many rows at a time, and a table searched row
+// by row often enough is read whole, once, and answered from memory. The
+// state is let go after a short hold and whenever the pass writes, so other
+// programs on a shared database keep writing and the pass sees its own
+// writes. Keep it to one pass: what another program writes meanwhile is
+// seen by the next one. Typed files need nothing.
 class TRecordReadPass {
 public:
     TRecordReadPass();

@@ -396,6 +396,9 @@ qint32 CreateTeamWithMembers(qint32 clubId, qint32 classId, const QString &name,
         if (legs <= 0)
             return -1;
     }
+    // The team, its members and their runs are written in one batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     AppendNewRecord(rkTeam);
     const qint32 teamId = GetRecordId(rkTeam);
     LoadRecordInPlace(rkTeam, teamId);

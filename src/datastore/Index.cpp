@@ -84,6 +84,17 @@ struct IndexFile {
     std::vector<quint8> image;
     size_t dirtyFrom = SIZE_MAX;
     size_t dirtyTo = 0;
+    // While a whole index is built (IndexInsertAll) its nodes stay decoded
+    // here, node n at n - 1, and reach the image once at the end; greatest
+    // is the greatest key in the tree so far. A key beyond it makes every
+    // last entry down the right edge of the tree take it: that is put off
+    // (spineBehind) until a search compares keys there, or the build ends.
+    bool building = false;
+    std::vector<Node> nodes;
+    bool hasGreatest = false;
+    std::array<quint8, MaxKeySize> greatest{};
+    bool beyond = false;
+    bool spineBehind = false;
 };
 
 struct PathStep {
@@ -193,6 +204,8 @@ void FlushImage(IndexFile &x)
 
 void WriteIndexHeader(IndexFile &x)
 {
+    if (x.building)
+        return; // written when the build ends
     quint8 b[IndexHeaderSize] = {};
     const char magic[] = "KWMI";
     for (int i = 0; i < 4; ++i)
@@ -214,15 +227,31 @@ qint64 NodeOffset(const IndexFile &x, qint32 n) { return IndexHeaderSize + qint6
 
 void CheckNodeNo(const IndexFile &x, qint32 n, bool inImage = true)
 {
-    if (n < 1 || n > x.h.nodes || (inImage && NodeOffset(x, n) + x.h.nodeSize > qint64(x.image.size())))
+    const bool stored = x.building ? size_t(n) <= x.nodes.size()
+                                   : NodeOffset(x, n) + x.h.nodeSize <= qint64(x.image.size());
+    if (n < 1 || n > x.h.nodes || (inImage && !stored))
         Fail(x, QStringLiteral("damaged index (node %1 of %2) in").arg(n).arg(x.h.nodes));
 }
+
+// A node of the index being built, in place.
+Node &BuiltNode(IndexFile &x, qint32 n)
+{
+    CheckNodeNo(x, n);
+    return x.nodes[size_t(n - 1)];
+}
+
+// The node to read: in place while building, else decoded into spare.
+const Node &NodeView(IndexFile &x, qint32 n, Node &spare);
 
 void ReadIndexNode(IndexFile &x, qint32 n, Node &node)
 {
     node = Node();
     if (x.h.nodes < 1)
         return;
+    if (x.building) {
+        node = BuiltNode(x, n);
+        return;
+    }
     CheckNodeNo(x, n);
     const quint8 *b = x.image.data() + NodeOffset(x, n);
     node.prev = GetI32(b, 0);
@@ -248,9 +277,23 @@ void EncodeNode(const IndexFile &x, const Node &node, quint8 *b)
     }
 }
 
+const Node &NodeView(IndexFile &x, qint32 n, Node &spare)
+{
+    if (x.building && x.h.nodes >= 1)
+        return BuiltNode(x, n);
+    ReadIndexNode(x, n, spare);
+    return spare;
+}
+
 void WriteIndexNode(IndexFile &x, qint32 n, const Node &node)
 {
     CheckNodeNo(x, n, false);
+    if (x.building) {
+        if (x.nodes.size() < size_t(n))
+            x.nodes.resize(size_t(n));
+        x.nodes[size_t(n - 1)] = node;
+        return;
+    }
     quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
     EncodeNode(x, node, b);
     WriteAt(x, NodeOffset(x, n), b, x.h.nodeSize);
@@ -259,11 +302,20 @@ void WriteIndexNode(IndexFile &x, qint32 n, const Node &node)
 // The number the next appended node gets.
 qint32 NextNodeNo(const IndexFile &x)
 {
+    if (x.building)
+        return qint32(x.nodes.size() + 1);
     return qint32((qint64(x.image.size()) - IndexHeaderSize) / x.h.nodeSize + 1);
 }
 
 qint32 AppendIndexNode(IndexFile &x, const Node &node)
 {
+    if (x.building) {
+        if (x.h.nodes >= INT_MAX - 1)
+            Fail(x, QStringLiteral("too many nodes in"));
+        x.nodes.push_back(node);
+        ++x.h.nodes;
+        return qint32(x.nodes.size());
+    }
     quint8 b[NodeLinkSize + 5 * (4 + 1 + MaxKeySize)];
     EncodeNode(x, node, b);
     const qint64 end = qint64(x.image.size());
@@ -292,6 +344,22 @@ int FindSlot(const IndexFile &x, const Node &node, const quint8 *k, bool &found)
     return 1;
 }
 
+// The last entries down the right edge of the tree being built take the
+// greatest key, as the inserts beyond it would have left them.
+void CatchUpSpine(IndexFile &x)
+{
+    x.spineBehind = false;
+    qint32 n = x.h.root;
+    for (int depth = 0; depth < IndexMaxLevels; ++depth) {
+        Node &node = BuiltNode(x, n);
+        const int d = node.count();
+        if (d == 0 || node.e[d].leaf || node.e[d].ptr <= 0)
+            return;
+        node.e[d].key = x.greatest;
+        n = node.e[d].ptr;
+    }
+}
+
 // Descends from the root; leaves the path in g_path and the last node in leaf.
 bool SearchPath(IndexFile &x, const quint8 *k, Node &leaf)
 {
@@ -302,14 +370,24 @@ bool SearchPath(IndexFile &x, const quint8 *k, Node &leaf)
         g_path[g_pathLen++] = {qint32(x.h.root), 1, leaf.count()};
         return false;
     }
+    // A key beyond the greatest goes down the last entry of every node,
+    // where the comparisons would take it.
+    const bool beyond = x.building && x.hasGreatest && CompareKeys(x.h.keyType, k, x.greatest.data()) > 0;
+    x.beyond = beyond;
+    if (x.spineBehind && !beyond)
+        CatchUpSpine(x);
+    Node spare;
     qint32 n = x.h.root;
     for (;;) {
-        ReadIndexNode(x, n, leaf);
-        const int slot = FindSlot(x, leaf, k, found);
-        g_path[g_pathLen++] = {n, slot, leaf.count()};
-        const Entry &e = leaf.e[slot];
-        if (slot > IndexNodeEntries || e.ptr <= 0 || e.leaf)
+        const Node &node = NodeView(x, n, spare);
+        const int d = node.count();
+        const int slot = !beyond ? FindSlot(x, node, k, found) : d > 0 && !node.e[d].leaf ? d : d + 1;
+        g_path[g_pathLen++] = {n, slot, d};
+        const Entry &e = node.e[slot];
+        if (slot > IndexNodeEntries || e.ptr <= 0 || e.leaf) {
+            leaf = node;
             break;
+        }
         // A damaged tree (a loop, or deeper than allowed) never reaches a
         // leaf: refuse rather than take a node number for a record number.
         if (g_pathLen >= IndexMaxLevels)
@@ -331,18 +409,26 @@ void FixGreatestKeyUp(IndexFile &x, int level, const quint8 *key)
 {
     if (!key)
         return;
+    // A key beyond the greatest only ever moves up the right edge.
+    if (x.building && x.beyond) {
+        x.spineBehind = true;
+        return;
+    }
     std::array<quint8, MaxKeySize> k;
     std::memcpy(k.data(), key, MaxKeySize);
     for (int l = level - 1; l >= 0; --l) {
-        Node p;
-        ReadIndexNode(x, g_path[l].node, p);
+        Node copy;
+        Node &p = x.building ? BuiltNode(x, g_path[l].node) : copy;
+        if (!x.building)
+            ReadIndexNode(x, g_path[l].node, p);
         const int s = g_path[l].slot;
         if (s < 1 || s > p.count())
             break;
         if (std::memcmp(p.e[s].key.data(), k.data(), size_t(x.h.keySize)) == 0)
             break;
         p.e[s].key = k;
-        WriteIndexNode(x, g_path[l].node, p);
+        if (!x.building)
+            WriteIndexNode(x, g_path[l].node, p);
         if (s != p.count())
             break;
     }
@@ -787,6 +873,53 @@ void IndexInsert(int kind, int f, const TIndexKey &key, qint32 recordNo)
     }
     ++x.h.keys;
     WriteIndexHeader(x);
+}
+
+void IndexInsertAll(int kind, int f, const std::vector<TIndexEntry> &entries)
+{
+    IndexFile &x = FileOf(kind, f);
+    // Only a new, empty file is built in memory; into another tree the keys
+    // go one by one.
+    const bool empty = x.h.keys == 0 && x.h.nodes == 1 && x.image.size() == size_t(IndexHeaderSize + x.h.nodeSize);
+    if (!empty) {
+        for (const TIndexEntry &entry : entries)
+            IndexInsert(kind, f, entry.Key, entry.RecordNo);
+        return;
+    }
+    x.nodes.assign(1, Node());
+    ReadIndexNode(x, 1, x.nodes[0]);
+    x.building = true;
+    x.hasGreatest = false;
+    x.spineBehind = false;
+    // Every node is encoded into the image at the end, also when an insert
+    // fails: the file then holds what the inserts before it made.
+    const auto finish = [&x] {
+        if (x.spineBehind)
+            CatchUpSpine(x);
+        x.building = false;
+        x.image.resize(size_t(IndexHeaderSize) + x.nodes.size() * size_t(x.h.nodeSize));
+        for (size_t i = 0; i < x.nodes.size(); ++i)
+            EncodeNode(x, x.nodes[i], x.image.data() + NodeOffset(x, qint32(i + 1)));
+        x.nodes = std::vector<Node>();
+        x.dirtyFrom = 0;
+        x.dirtyTo = x.image.size();
+        WriteIndexHeader(x);
+    };
+    try {
+        std::array<quint8, MaxKeySize> k;
+        for (const TIndexEntry &entry : entries) {
+            IndexInsert(kind, f, entry.Key, entry.RecordNo);
+            EncodeKey(x, entry.Key, k.data());
+            if (!x.hasGreatest || CompareKeys(x.h.keyType, k.data(), x.greatest.data()) > 0) {
+                x.greatest = k;
+                x.hasGreatest = true;
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo)

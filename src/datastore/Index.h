@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <vector>
 
 namespace vesk {
 
@@ -69,6 +70,14 @@ bool IndexActive(int kind);
 // Refuses (EInOutError) when the tree is too deep to take the key; the key
 // count then stays right.
 void IndexInsert(int kind, int f, const TIndexKey &key, qint32 recordNo);
+// The entries inserted in their order, as IndexInsert one after the other
+// would insert them, the file ending byte for byte the same. Into a new,
+// empty file the tree is built decoded in memory and written once.
+struct TIndexEntry {
+    TIndexKey Key;
+    qint32 RecordNo = 0;
+};
+void IndexInsertAll(int kind, int f, const std::vector<TIndexEntry> &entries);
 // Record number 0 removes the first entry with the key.
 void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo);
 void IndexReplace(int kind, int f, const TIndexKey &oldKey, qint32 recordNo, const TIndexKey &newKey);

@@ -9,8 +9,10 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace vesk::tablesupport {
 
@@ -90,10 +92,22 @@ struct TPendingFields {
     std::span<const TFieldMap> map;
 };
 
-QHash<const db::TDbTable *, TReadImage> &Images()
+// Node-based: an entry stays where it is while others come.
+std::unordered_map<const db::TDbTable *, TReadImage> &Images()
 {
-    static QHash<const db::TDbTable *, TReadImage> images;
+    static std::unordered_map<const db::TDbTable *, TReadImage> images;
     return images;
+}
+
+TReadImage &ImageOf(const db::TDbTable &table)
+{
+    static const db::TDbTable *last = nullptr;
+    static TReadImage *image = nullptr;
+    if (last != &table) {
+        image = &Images()[&table];
+        last = &table;
+    }
+    return *image;
 }
 
 QHash<const db::TDbTable *, QList<TPendingFields>> &Pending()
@@ -145,6 +159,28 @@ QVariant RecordValue(const quint8 *rec, const TFieldMap &m)
     return {};
 }
 
+// A number into a record field; false for a field that holds no number.
+bool StoreInt(quint8 *rec, const TFieldMap &m, qint64 v)
+{
+    switch (m.conv) {
+    case TConv::U8: SetU8(rec, m.offset, quint8(v)); return true;
+    case TConv::U16: SetU16(rec, m.offset, quint16(v)); return true;
+    case TConv::I16: SetI16(rec, m.offset, qint16(v)); return true;
+    case TConv::I32: SetI32(rec, m.offset, qint32(v)); return true;
+    default: return false;
+    }
+}
+
+bool StoreReal(quint8 *rec, const TFieldMap &m, double v)
+{
+    switch (m.conv) {
+    case TConv::Time: SetTime(rec, m.offset, v); return true;
+    case TConv::Double: SetDouble(rec, m.offset, v); return true;
+    case TConv::Float: SetFloat(rec, m.offset, float(v)); return true;
+    default: return false;
+    }
+}
+
 void StoreValue(quint8 *rec, const TFieldMap &m, const QVariant &v)
 {
     switch (m.conv) {
@@ -152,14 +188,23 @@ void StoreValue(quint8 *rec, const TFieldMap &m, const QVariant &v)
     case TConv::U16: SetU16(rec, m.offset, quint16(v.toLongLong())); break;
     case TConv::I16: SetI16(rec, m.offset, qint16(v.toLongLong())); break;
     case TConv::I32: SetI32(rec, m.offset, qint32(v.toLongLong())); break;
-    case TConv::Bool: SetU8(rec, m.offset, TextToBool(v.toString())); break;
+    case TConv::Bool: {
+        // The table's own "1" and "0" are known without a case-folded copy.
+        const QString text = v.toString();
+        SetU8(rec, m.offset, text == QLatin1String("1") ? 1 : text.isEmpty() || text == QLatin1String("0") ? 0
+                                                                                      : TextToBool(text));
+        break;
+    }
     case TConv::Text: SetText(rec, m.offset, m.width, v.toString()); break;
     case TConv::Time: SetTime(rec, m.offset, v.toDouble()); break;
     case TConv::Double: SetDouble(rec, m.offset, v.toDouble()); break;
     case TConv::Float: SetFloat(rec, m.offset, float(v.toDouble())); break;
     case TConv::NumberText: {
+        // Digits and the minus sign are the same bytes in every 8-bit code page.
         const qint64 n = v.toLongLong();
-        SetText(rec, m.offset, m.width, n == 0 ? QString() : QString::number(n));
+        const QByteArray digits = n == 0 ? QByteArray() : QByteArray::number(n).left(m.width);
+        rec[m.offset] = quint8(digits.size());
+        std::memcpy(rec + m.offset + 1, digits.constData(), size_t(digits.size()));
         break;
     }
     }
@@ -182,70 +227,139 @@ QVariant Change(const TFieldMap &m, const QVariant &now, const QVariant &was)
     }
 }
 
-void RememberRead(const db::TDbTable &table, const quint8 *rec, std::span<const TFieldMap> map)
+// Where the fields of a map are in a table, while the table keeps its
+// layout: SkipField for a field the layout lacks by its field count.
+constexpr int SkipField = -2;
+struct TMapLayout {
+    quint64 layout = 0;
+    QList<int> fields;
+    QList<db::TFieldType> types; // of those fields in the table
+    int extent = 0;
+};
+
+const TMapLayout &LayoutOf(const db::TDbTable &table, std::span<const TFieldMap> map)
 {
-    TReadImage &image = Images()[&table];
+    struct TKeyHash {
+        size_t operator()(const std::pair<const void *, const void *> &k) const
+        {
+            return std::hash<const void *>()(k.first) * 31 + std::hash<const void *>()(k.second);
+        }
+    };
+    // Node-based: the recent entries below point into it.
+    static std::unordered_map<std::pair<const void *, const void *>, TMapLayout, TKeyHash> layouts;
+    // Rows are read and written map after map: the last few are at hand.
+    struct TRecent {
+        const void *table = nullptr, *map = nullptr;
+        TMapLayout *layout = nullptr;
+    };
+    static std::array<TRecent, 8> recent;
+    TRecent &r = recent[(reinterpret_cast<quintptr>(map.data()) >> 4) % recent.size()];
+    if (r.table != &table || r.map != map.data()) {
+        r = {&table, map.data(), &layouts[{&table, map.data()}]};
+    }
+    TMapLayout &l = *r.layout;
+    if (l.layout != table.LayoutId() || l.layout == 0) {
+        l.layout = table.LayoutId();
+        l.fields.clear();
+        const int count = table.FieldCount();
+        l.types.clear();
+        for (const TFieldMap &m : map) {
+            const int field = count > m.needs ? table.FieldIndex(QLatin1StringView(m.field)) : SkipField;
+            l.fields << field;
+            l.types << (field >= 0 ? table.FieldType(field) : db::TFieldType::String);
+        }
+        l.extent = Extent(map);
+    }
+    return l;
+}
+
+void RememberRead(const db::TDbTable &table, const quint8 *rec, int extent)
+{
+    TReadImage &image = ImageOf(table);
     if (image.rec != rec || image.id != table.RowId())
         image = TReadImage{rec, table.RowId(), {}};
-    image.bytes = QByteArray(reinterpret_cast<const char *>(rec), std::max(int(image.bytes.size()), Extent(map)));
+    const qsizetype size = std::max(image.bytes.size(), qsizetype(extent));
+    image.bytes.resize(size);
+    std::memcpy(image.bytes.data(), rec, size_t(size));
 }
 
 } // namespace
 
 void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &collisions)
 {
-    Pending().remove(&table);
+    QList<TPendingFields> &pending = Pending()[&table];
+    pending.clear();
     append ? table.Append() : table.Edit();
     auto cancel = TScopeGuard([&table] {
-        Pending().remove(&table);
+        Pending()[&table].clear();
         table.Cancel();
     });
     writer(table);
     table.Post();
     cancel.Dismiss();
     collisions = 0;
-    const int count = table.FieldCount();
-    for (const TPendingFields &p : Pending().take(&table)) {
-        for (const TFieldMap &m : p.map)
-            if (m.sum && count > m.needs)
-                StoreValue(p.rec, m, table.Value(QLatin1String(m.field)));
-        RememberRead(table, p.rec, p.map);
+    for (const TPendingFields &p : std::as_const(pending)) {
+        const TMapLayout &l = LayoutOf(table, p.map);
+        for (qsizetype i = 0; i < qsizetype(p.map.size()); ++i) {
+            const TFieldMap &m = p.map[size_t(i)];
+            if (m.sum && l.fields.at(i) != SkipField)
+                StoreValue(p.rec, m, table.ValueAt(l.fields.at(i)));
+        }
+        RememberRead(table, p.rec, l.extent);
     }
+    pending.clear();
 }
 
 void ReadFields(const db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map)
 {
-    const int count = table.FieldCount();
-    for (const TFieldMap &m : map)
-        if (count > m.needs)
-            StoreValue(rec, m, table.Value(QLatin1String(m.field)));
-    RememberRead(table, rec, map);
+    const TMapLayout &l = LayoutOf(table, map);
+    const db::TDbCell *cells = table.RowCells();
+    for (qsizetype i = 0; i < l.fields.size(); ++i) {
+        const int field = l.fields.at(i);
+        if (field == SkipField)
+            continue;
+        const TFieldMap &m = map[size_t(i)];
+        // Numbers of a row the pass holds go straight into the record.
+        if (cells && field >= 0) {
+            const db::TDbCell &c = cells[field + 1];
+            const db::TFieldType type = l.types.at(i);
+            if (type == db::TFieldType::Float ? StoreReal(rec, m, c.d) : type != db::TFieldType::String && StoreInt(rec, m, c.i))
+                continue;
+        }
+        StoreValue(rec, m, table.ValueAt(field));
+    }
+    RememberRead(table, rec, l.extent);
 }
 
 void WriteFields(db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map)
 {
-    const TReadImage *image = nullptr;
+    const TMapLayout &l = LayoutOf(table, map);
+    const quint8 *was = nullptr;
     if (table.State() == db::TDbState::Edit) {
-        const auto it = Images().constFind(&table);
-        if (it != Images().constEnd() && it->rec == rec && it->id == table.RowId() && it->bytes.size() >= Extent(map))
-            image = &*it;
+        const TReadImage &image = ImageOf(table);
+        if (image.rec == rec && image.id == table.RowId() && image.bytes.size() >= l.extent)
+            was = reinterpret_cast<const quint8 *>(image.bytes.constData());
     }
-    const int count = table.FieldCount();
-    for (const TFieldMap &m : map) {
-        if (count <= m.needs)
+    for (qsizetype i = 0; i < l.fields.size(); ++i) {
+        const int field = l.fields.at(i);
+        if (field == SkipField)
             continue;
-        const QLatin1StringView field(m.field);
-        const QVariant now = RecordValue(rec, m);
-        if (image) {
-            const QVariant was = RecordValue(reinterpret_cast<const quint8 *>(image->bytes.constData()), m);
-            if (now == was)
-                continue; // unchanged here: the row keeps what it holds now
+        const TFieldMap &m = map[size_t(i)];
+        if (was) {
+            // Unchanged here: the row keeps what it holds now.
+            if (std::memcmp(rec + m.offset, was + m.offset, size_t(FieldBytes(m))) == 0)
+                continue;
+            const QVariant now = RecordValue(rec, m), before = RecordValue(was, m);
+            if (now == before)
+                continue;
             if (m.sum) {
-                table.AddValue(field, Change(m, now, was));
+                table.AddValueAt(field, Change(m, now, before));
                 continue;
             }
+            table.SetValueAt(field, now);
+        } else {
+            table.SetValueAt(field, RecordValue(rec, m));
         }
-        table.SetValue(field, now);
     }
     Pending()[&table] << TPendingFields{rec, map};
 }

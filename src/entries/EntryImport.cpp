@@ -104,6 +104,45 @@ void StoreEntry(const TIofEntry &e, TEntryTargets &targets)
     AppendRecord(rkRun);
 }
 
+// Every PersonEntry of the text, read against one state of the tables and
+// written in one batch.
+void StoreEntries(const QString &text, TIofEntryImport &result)
+{
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
+    TEntryTargets targets;
+    const QString open = QStringLiteral("<PersonEntry");
+    const QString close = QStringLiteral("</PersonEntry>");
+    qsizetype from = 0;
+    int step = 0;
+    for (;;) {
+        qsizetype start = text.indexOf(open, from);
+        // "<PersonEntryList" and the like are other elements.
+        while (start >= 0 && start + open.size() < text.size()) {
+            const QChar next = text.at(start + open.size());
+            if (next == QLatin1Char('>') || next == QLatin1Char('/') || next.isSpace())
+                break;
+            start = text.indexOf(open, start + open.size());
+        }
+        if (start < 0 || start + open.size() >= text.size())
+            break;
+        const qsizetype end = text.indexOf(close, start);
+        if (end < 0) {
+            ++result.Skipped; // the last entry is cut off
+            break;
+        }
+        from = end + close.size();
+        ProgressStep(++step);
+        TIofEntry entry;
+        if (!ParseIofPersonEntry(text.mid(start, from - start), entry)) {
+            ++result.Skipped;
+            continue;
+        }
+        StoreEntry(entry, targets);
+        ++result.Imported;
+    }
+}
+
 } // namespace
 
 bool ParseIofPersonEntry(const QString &text, TIofEntry &entry)
@@ -183,37 +222,7 @@ TIofEntryImport ImportIofXmlEntries(const QString &fileName)
 
     ProgressStart(GetLangText(QStringLiteral("Import přihlášek"), QStringLiteral("Importing entries")), 1000);
     TProgressGuard progress;
-    TEntryTargets targets;
-    const QString open = QStringLiteral("<PersonEntry");
-    const QString close = QStringLiteral("</PersonEntry>");
-    qsizetype from = 0;
-    int step = 0;
-    for (;;) {
-        qsizetype start = text.indexOf(open, from);
-        // "<PersonEntryList" and the like are other elements.
-        while (start >= 0 && start + open.size() < text.size()) {
-            const QChar next = text.at(start + open.size());
-            if (next == QLatin1Char('>') || next == QLatin1Char('/') || next.isSpace())
-                break;
-            start = text.indexOf(open, start + open.size());
-        }
-        if (start < 0 || start + open.size() >= text.size())
-            break;
-        const qsizetype end = text.indexOf(close, start);
-        if (end < 0) {
-            ++result.Skipped; // the last entry is cut off
-            break;
-        }
-        from = end + close.size();
-        ProgressStep(++step);
-        TIofEntry entry;
-        if (!ParseIofPersonEntry(text.mid(start, from - start), entry)) {
-            ++result.Skipped;
-            continue;
-        }
-        StoreEntry(entry, targets);
-        ++result.Imported;
-    }
+    StoreEntries(text, result);
     ProgressStop();
 
     if (result.Imported == 0 && result.Skipped == 0)

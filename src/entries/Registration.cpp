@@ -149,6 +149,8 @@ qint32 AddNewPlaceAt(qint32 classId, bool toBeginning)
 
 void MoveRunStarts(const QList<qint64> &runKeys, int minutes)
 {
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     for (const qint64 key : runKeys) {
         if (!LoadRunByKey(key) || !GetU8(RunBuf, R::Runs))
             continue;
@@ -193,6 +195,9 @@ bool RegisterCardForRun(qint64 runKey, qint32 cardNo)
 
 void SetClassNumbers(const QList<qint64> &runKeys, qint32 classId)
 {
+    // The class's numbers are written in one batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     qint32 number = 0;
     {
         TKeepBuffer keep(rkClass);

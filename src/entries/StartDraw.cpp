@@ -173,6 +173,9 @@ qint32 SwapRunStarts(QStringList &rows, int a, int b)
         return 0;
     QString &rowA = rows[a - 1];
     QString &rowB = rows[b - 1];
+    // Both starts are written in one batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     if (!LoadRowRun(rowA) || !RunBuf[R::Runs])
         return 0;
     const qint32 runA = GetRecordId(rkRun);
@@ -203,6 +206,10 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
     // ten characters the rows hold.
     if (rows.isEmpty())
         return;
+    // The class's rows are read in one pass and its runs written in one
+    // batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     const qint32 classId = ClassOfRowRun(rows.first());
     if (classId <= 0 || !LoadRecord(rkClass, classId) || IsRecordDeleted(rkClass))
         return;
@@ -495,6 +502,9 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
                     QStringList &protocol, bool separateClubs)
 {
     TProgressGuard progress;
+    // Every class drawn in one read pass and one write batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     ProgressStart(QString(), 2 * RecordCount(rkCompetitor));
     int step = 0;
     const qint32 shownClass = rows.isEmpty() ? 0 : ClassOfRowRun(rows.first());
@@ -536,7 +546,11 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
 
 // ---- heats ---------------------------------------------------------------------------------------
 
-void AssignRunsToClasses(const QStringList &rows, int mode, int group, const TDrawEditor &editor)
+namespace {
+
+// The runs dealt into the classes of the group, in one read pass and one
+// write batch; true when a final drew its classes (protocol filled).
+bool DealIntoClasses(const QStringList &rows, int mode, int group, const TDrawEditor &editor, QStringList &protocol)
 {
     struct TTarget {
         int Order;
@@ -545,6 +559,8 @@ void AssignRunsToClasses(const QStringList &rows, int mode, int group, const TDr
         int Count = 0;
     };
     const int stage = CurrentStage;
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     std::vector<TTarget> targets;
     ForEachRecord(rkClass, [&](qint32 id) {
         if ((GetU16(ClassBuf, K::StageSet) >> (stage - 1) & 1) && ClassBuf[K::ClassGroup] == group)
@@ -553,7 +569,7 @@ void AssignRunsToClasses(const QStringList &rows, int mode, int group, const TDr
     });
     // Nothing to deal into: nothing changes.
     if (targets.empty())
-        return;
+        return false;
     std::stable_sort(targets.begin(), targets.end(), [](const TTarget &a, const TTarget &b) {
         return a.Order != b.Order ? a.Order < b.Order : a.ClassId < b.ClassId;
     });
@@ -660,10 +676,20 @@ void AssignRunsToClasses(const QStringList &rows, int mode, int group, const TDr
                 ClassBuf[K::DrawMethod(stage)] = dmStartSeq;
                 WriteRecordInPlace(rkClass);
             }
-        QStringList protocol;
         DrawAllClasses(collected, editor, true, false, protocol, false);
-        ShowProtocol(protocol, SameClubProtocolTitle());
+        return true;
     }
+    return false;
+}
+
+} // namespace
+
+void AssignRunsToClasses(const QStringList &rows, int mode, int group, const TDrawEditor &editor)
+{
+    // The protocol shows once the runs are written.
+    QStringList protocol;
+    if (DealIntoClasses(rows, mode, group, editor, protocol))
+        ShowProtocol(protocol, SameClubProtocolTitle());
 }
 
 // ---- start groups ------------------------------------------------------------------------------
@@ -676,6 +702,8 @@ void AssignStartGroupsByClub()
                      mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
         return;
     TProgressGuard progress;
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     ProgressStart(QString(), RecordCount(rkRun));
     // Clubs by their number of entries, the smallest first.
     std::vector<std::pair<qint64, qint32>> clubs;
@@ -716,6 +744,8 @@ void RotateStartGroups()
         return;
     const qint64 increment = tablesupport::RoundedNumber(answer);
     TProgressGuard progress;
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     ProgressStart(QString(), RecordCount(rkRun));
     const qint64 groups = StartGroupCount();
     std::vector<std::pair<qint32, quint8>> changes;

@@ -425,6 +425,7 @@ bool LoadRowRun(const QString &rowKey)
 
 QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
 {
+    const TRecordReadPass pass;
     qint32 filterValue = -1;
     switch (editor.Filter) {
     case zfClass: filterValue = FindClassByName(editor.FilterClass.trimmed()); break;

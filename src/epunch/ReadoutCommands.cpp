@@ -138,11 +138,38 @@ QStringList LogLines(const QString &fileName)
     return lines;
 }
 
+// The times of the lines into the lane's finish rows in position order,
+// rows added after the last; in one batch.
+void WriteFinishTimes(int lane, const QStringList &lines)
+{
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
+    const QList<TQueueRow> rows = QueueRows(lane, QueueFinish);
+    int highest = rows.isEmpty() ? 0 : rows.last().Position;
+    for (int i = 0; i < lines.size(); ++i) {
+        double time = FinishTimesLogTime(lines[i]);
+        if (time == 0)
+            time = NoPunchTime;
+        if (i < rows.size()) {
+            if (!LoadRecordInPlace(rkFinishQueue, rows[i].Key))
+                continue;
+            SetTime(FinishQueueBuf, F::Time, time);
+            WriteRecordInPlace(rkFinishQueue);
+        } else {
+            highest = std::max(highest + 1, i + 1);
+            AppendFinishQueueRow(lane, QueueFinish, highest, time, 0);
+        }
+    }
+}
+
 void DeleteStageResults(bool finishRows, int lane)
 {
     const qint32 total = RecordCount(rkPunch) + RecordCount(rkSplit) + RecordCount(rkRun) + RecordCount(rkFinishQueue);
     ProgressStart(L("Mažu ražení...", "Deleting punches..."), total);
     TProgressGuard progress;
+    // The stage's results are taken away in one batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     DeleteRecordsWhere(rkPunch, [] { return GetU8(PunchBuf, PunchField::Stage) == CurrentStage; });
     const QList<qint32> runs = StageRuns();
     const QSet<qint32> runSet(runs.begin(), runs.end());
@@ -221,6 +248,8 @@ void ReadAllFromCardLog()
     TReadoutQueueGrid *queue = rows && rows->Lane() == lane ? rows : nullptr;
     ProgressStart(L("Načítám log...", "Reading log..."), int(lines.size()));
     TProgressGuard progress;
+    // Each card commits on its own, as at the desk; their reads share a pass.
+    const TRecordReadPass pass;
     const TCardLogContext context = CardLogContextNow();
     for (int i = 0; i < lines.size(); ++i) {
         ProgressStep(i + 1);
@@ -255,22 +284,7 @@ void ReadFinishTimesLog()
         return;
     }
     const QStringList lines = LogLines(fileName);
-    const QList<TQueueRow> rows = QueueRows(lane, QueueFinish);
-    int highest = rows.isEmpty() ? 0 : rows.last().Position;
-    for (int i = 0; i < lines.size(); ++i) {
-        double time = FinishTimesLogTime(lines[i]);
-        if (time == 0)
-            time = NoPunchTime;
-        if (i < rows.size()) {
-            if (!LoadRecordInPlace(rkFinishQueue, rows[i].Key))
-                continue;
-            SetTime(FinishQueueBuf, F::Time, time);
-            WriteRecordInPlace(rkFinishQueue);
-        } else {
-            highest = std::max(highest + 1, i + 1);
-            AppendFinishQueueRow(lane, QueueFinish, highest, time, 0);
-        }
-    }
+    WriteFinishTimes(lane, lines);
     if (TFinishQueueRows *grid = GetFinishQueueGrid(); grid && grid->Lane() == lane)
         grid->LoadRows();
 }
@@ -386,6 +400,8 @@ void MoveStartTimes()
     if (!MyInputQuery(L("Posun od minuty", "Move from minute"), L("Posun od minuty", "Move from minute"), text))
         return;
     const int fromMinute = int(tablesupport::RoundedNumber(text.trimmed()));
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     const QList<qint32> runs = StageRuns();
     ProgressStart(L("Posouvám startovní časy závodníků...", "Move competitors start times..."), int(runs.size()));
     TProgressGuard progress;
@@ -433,6 +449,7 @@ void MovePunchTimes()
     int count = 0;
     {
         TProgressGuard progress;
+        const TRecordWriteBatch batch;
         for (qint32 id : punches) {
             ProgressStep(count + 1);
             if (!LoadRecordInPlace(rkPunch, id))

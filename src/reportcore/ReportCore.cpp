@@ -35,6 +35,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace vesk {
 
@@ -177,11 +178,13 @@ int CompetitorIdOf()
 
 bool RunsInStage(const quint8 *cls, int s) { return s >= 1 && s <= 10 && ((GetU16(cls, ClassField::StageSet) >> (s - 1)) & 1); }
 
+qint64 StageCompetitorKey(int stage, qint32 competitorId) { return (qint64(stage) << 32) | quint32(competitorId); }
+
 } // namespace
 
-void TListedRuns::Keep(qint32 competitorId)
+void TListedRuns::Keep(int stage, qint32 competitorId)
 {
-    TKept &kept = m_runs[competitorId];
+    TKept &kept = m_runs[StageCompetitorKey(stage, competitorId)];
     if (!kept.bytes.isEmpty()) {
         kept.ambiguous = true;
         return;
@@ -190,9 +193,9 @@ void TListedRuns::Keep(qint32 competitorId)
     kept.id = GetRecordId(rkRun);
 }
 
-bool TListedRuns::Load(qint32 competitorId) const
+bool TListedRuns::Load(int stage, qint32 competitorId) const
 {
-    const auto it = m_runs.constFind(competitorId);
+    const auto it = m_runs.constFind(StageCompetitorKey(stage, competitorId));
     if (it == m_runs.constEnd() || it->ambiguous)
         return false;
     std::memcpy(RunBuf, it->bytes.constData(), RunBufSize);
@@ -200,35 +203,42 @@ bool TListedRuns::Load(qint32 competitorId) const
     return true;
 }
 
-void TPassRecords::load(TRecordKind kind, qint32 id, const std::function<void()> &read)
+bool TListedRuns::LoadOrRead(int stage, qint32 competitorId) const
+{
+    return Load(stage, competitorId) || ReadDataBackCasEtaZav(stage, competitorId);
+}
+
+bool TPassRecords::Load(TRecordKind kind, qint32 id)
 {
     quint8 *buf = RecordBuffer(kind);
-    const int size = RecordSizeOf(kind);
+    const size_t size = size_t(RecordSizeOf(kind));
     const qint64 key = (qint64(kind) << 32) | quint32(id);
     if (const auto it = m_kept.constFind(key); it != m_kept.constEnd()) {
-        std::memcpy(buf, it->constData(), size_t(size));
-        return;
+        std::memcpy(buf, it->bytes.constData(), size);
+        return it->found;
     }
-    read();
-    m_kept.insert(key, QByteArray(reinterpret_cast<const char *>(buf), size));
+    const bool found = LoadRecord(kind, id);
+    m_kept.insert(key, {QByteArray(reinterpret_cast<const char *>(buf), qsizetype(size)), found});
+    return found;
 }
 
 void TPassRecords::LoadClass(qint32 id)
 {
-    load(rkClass, id, [id] {
-        if (id <= 0 || !LoadRecord(rkClass, id))
-            ClearRecord(rkClass);
-    });
+    if (!Load(rkClass, id))
+        ClearRecord(rkClass);
 }
 
 void TPassRecords::LoadCourseOfClass()
 {
-    load(rkCourse, GetI16(ClassBuf, ClassField::CourseId(CurrentStage)), [] { vesk::LoadCourseOfClass(); });
+    if (!Load(rkCourse, GetI16(ClassBuf, ClassField::CourseId(CurrentStage))))
+        ClearRecord(rkCourse);
 }
 
 void TPassRecords::LoadClubOfCompetitor()
 {
-    load(rkClub, GetU16(CompetitorBuf, CompetitorField::ClubId), [] { vesk::LoadClubOfCompetitor(); });
+    const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+    if (club == 10000 || !Load(rkClub, club) || IsRecordDeleted(rkClub))
+        ClearRecord(rkClub);
 }
 
 void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKeyList &Result, int Stage,
@@ -244,7 +254,7 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
             continue;
         const int team = GetU16(RunBuf, RunField::TeamId);
         if (Runs && team == 0 && RunBuf[RunField::Leg] == 0)
-            Runs->Keep(GetU16(RunBuf, RunField::CompetitorId));
+            Runs->Keep(Stage, GetU16(RunBuf, RunField::CompetitorId));
         const int classId = GetU16(RunBuf, RunField::ClassId);
         if (Classes && !numbers.contains(classId))
             continue;
@@ -270,25 +280,25 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
 }
 
 void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
-                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result)
+                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result, TListedRuns *Runs)
 {
     const QSet<int> numbers = ClassNumbers(Classes);
     QSet<QString> seen;
     const bool results = OrderKind == 1;
-    for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
-        ReadRecordInPlace(rkCompetitor);
-        ProgressStep(++Counter);
-        const int id = CompetitorIdOf();
+    TClassCache cache;
+    TListedRuns own;
+    TListedRuns &runs = Runs ? *Runs : own;
+    const auto add = [&](int id) {
         const int first = results ? ToStage : FromStage;
         const int last = results ? FromStage : ToStage;
         const int step = results ? -1 : 1;
         for (int f = first; results ? f >= last : f <= last; f += step) {
-            if (!ReadDataBackCasEtaZav(f, id))
+            if (!runs.LoadOrRead(f, id))
                 continue;
             if (Mode == 0 && RunBuf[RunField::Runs] == 0)
                 continue;
             const int classId = GetU16(RunBuf, RunField::ClassId);
-            if (classId <= 0 || !LoadRecord(rkClass, classId))
+            if (!cache.Load(classId))
                 continue;
             if (Mode == 0 && !RunsInStage(ClassBuf, CurrentStage))
                 continue;
@@ -312,13 +322,43 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 key += RunResultSortText(RunBuf, ClassBuf, f, false);
             } else {
                 if (f != CurrentStage)
-                    ReadDataBackCasEtaZav(CurrentStage, id);
+                    runs.LoadOrRead(CurrentStage, id);
                 key += RunResultSortText(RunBuf, ClassBuf, CurrentStage, true);
             }
             key += PadLeft(QString::number(id), 5);
             Result.Append(key);
             seen.insert(identity.toCaseFolded());
         }
+    };
+    if (Classes && IsTableKind(rkRun) && IsTableKind(rkCompetitor)) {
+        // Only the competitors with a run of the classes in the stages can
+        // have a line: their runs through the class index, their records by
+        // ID, in the order of the walk over all competitors.
+        std::set<qint32> listed;
+        for (const int classId : numbers) {
+            if (classId <= 0)
+                continue;
+            ForEachRunOfClass(classId, [&] {
+                const int stage = GetU16(RunBuf, RunField::Stage);
+                if (GetU16(RunBuf, RunField::TeamId) != 0 || RunBuf[RunField::Leg] != 0 || stage < FromStage
+                    || stage > ToStage)
+                    return;
+                const qint32 id = GetU16(RunBuf, RunField::CompetitorId);
+                runs.Keep(stage, id);
+                listed.insert(id);
+            });
+        }
+        for (const qint32 id : listed) {
+            ProgressStep(++Counter);
+            if (id > 0 && LoadRecordInPlace(rkCompetitor, id))
+                add(id);
+        }
+        return;
+    }
+    for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
+        ReadRecordInPlace(rkCompetitor);
+        ProgressStep(++Counter);
+        add(CompetitorIdOf());
     }
 }
 

@@ -113,17 +113,19 @@ struct TReportLayout {
 };
 extern TReportLayout ReportLayout;
 
-// The individual runs (no team, no leg) a run list walked past, by
-// competitor, so that a pass over the list copies them back instead of
-// reading each again. A competitor with more than one such run is left to
-// the usual lookup.
+// The individual runs (no team, no leg) a run list walked past, by stage
+// and competitor, so that a pass over the list copies them back instead of
+// reading each again. A competitor with more than one such run in a stage
+// is left to the usual lookup.
 class TListedRuns {
 public:
     // Keeps RunBuf as read, with its record ID.
-    void Keep(qint32 competitorId);
-    // The competitor's run into RunBuf as the run lookup would load it;
-    // false when none was kept.
-    bool Load(qint32 competitorId) const;
+    void Keep(int stage, qint32 competitorId);
+    // The competitor's run of the stage into RunBuf as the run lookup would
+    // load it; false when none was kept.
+    bool Load(int stage, qint32 competitorId) const;
+    // The kept run, else the lookup itself (ReadDataBackCasEtaZav).
+    bool LoadOrRead(int stage, qint32 competitorId) const;
 
 private:
     struct TKept {
@@ -131,7 +133,7 @@ private:
         qint32 id = 0;
         bool ambiguous = false;
     };
-    QHash<qint32, TKept> m_runs;
+    QHash<qint64, TKept> m_runs;
 };
 
 // Within one list pass: what a load left in a kind's buffer, kept by record
@@ -142,10 +144,16 @@ public:
     void LoadClass(qint32 id); // cleared when there is none
     void LoadCourseOfClass();
     void LoadClubOfCompetitor();
+    // LoadRecord, read at the first call for the kind and ID: its answer and
+    // the buffer as it left it.
+    bool Load(TRecordKind kind, qint32 id);
 
 private:
-    void load(TRecordKind kind, qint32 id, const std::function<void()> &read);
-    QHash<qint64, QByteArray> m_kept;
+    struct TKept {
+        QByteArray bytes;
+        bool found = false;
+    };
+    QHash<qint64, TKept> m_kept;
 };
 
 // Key builders (see the layout in the report generators): class in 1-30 (or
@@ -154,8 +162,11 @@ private:
 // the individual runs of the stage walked past.
 void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKeyList &Result, int Stage,
                   int &Counter, const QStringList *Classes, TListedRuns *Runs = nullptr);
+// With Classes in the event's tables, only the runs of those classes are
+// read, through the class index; Runs, when given, then keeps them.
 void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
-                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result);
+                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result,
+                         TListedRuns *Runs = nullptr);
 void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringList *Classes, int &Counter);
 
 // What 1 classes (Scope 0 those of CurrentStage, 1 all; Choice 0 all, 1 those

@@ -130,7 +130,7 @@ void ClassHeading(TListState &st, const QString &name, bool pageBreak, const QSt
 }
 
 // Ranking points of the class's entries (0 where none), by their position.
-std::vector<int> RankingPoints(const QStringList &entries, double &base, int coefficient)
+std::vector<int> RankingPoints(const QStringList &entries, double &base, int coefficient, const TListedRuns &runs)
 {
     std::vector<int> points(size_t(entries.size()), 0);
     double sum = 0;
@@ -139,7 +139,7 @@ std::vector<int> RankingPoints(const QStringList &entries, double &base, int coe
     for (int i = 0; i < entries.size(); ++i) {
         const int c = entries.at(i).mid(40, 5).trimmed().toInt();
         LoadCompetitor(c, false);
-        ReadDataBackCasEtaZav(CurrentStage, c);
+        runs.LoadOrRead(CurrentStage, c);
         const double t = RunTimeReal(RunField::RunTime);
         times[size_t(i)] = t;
         if (i < 3)
@@ -245,8 +245,10 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
 
     TSortedKeyList keys;
     int counter = 0;
+    TListedRuns runs;
+    TPassRecords records;
     BuildCompetitorList(Total, Results, ByGroups, ByGroups ? nullptr : &Classes, counter, finishedOnly, st.To,
-                        searchFrom, keys);
+                        searchFrom, keys, &runs);
 
     const int coefficient = RankingCoefficientPercent();
     const int step = Classes.isEmpty() ? 0 : competitors / int(Classes.size());
@@ -276,7 +278,7 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
         QString rankingText;
         if (ranking) {
             double base = 0;
-            rankPoints = RankingPoints(entries, base, coefficient);
+            rankPoints = RankingPoints(entries, base, coefficient, runs);
             rankingText = QStringLiteral("Ranking:") + RealToStrF(6, 4, base / 10000) + QStringLiteral(" * ") +
                           RealToStrF(4, 2, coefficient / 100.0);
             if (!ByGroups) {
@@ -323,7 +325,7 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
             double stageRunTime = NoTimeMinutes;
             int mistakes = 0;
             for (int s = st.From; s <= st.To; ++s) {
-                const bool found = ReadDataBackCasEtaZav(s, c);
+                const bool found = runs.LoadOrRead(s, c);
                 const bool present = found && RunBuf[RunField::Runs] != 0 &&
                                      (ByGroups || GetU16(RunBuf, RunField::ClassId) == classId);
                 if (ByGroups && present) {
@@ -366,7 +368,7 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
                     // The run lookup keeps the competitor buffer; load it whole.
                     const QByteArray run(reinterpret_cast<const char *>(RunBuf), RunBufSize);
                     LoadCompetitor(c, false);
-                    LoadClubOfCompetitor();
+                    records.LoadClubOfCompetitor();
                     std::copy(run.begin(), run.end(), reinterpret_cast<char *>(RunBuf));
                     if (st.Template) {
                         TemplateCompetitorColumns(text, true);

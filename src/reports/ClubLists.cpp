@@ -68,20 +68,6 @@ double FromHundredths(qint64 h) { return double(h) / 100; }
 // Money with two decimals in its width, "." as the decimal point.
 QString Money(int width, double x) { return RealToStrF(width, 2, x); }
 
-void LoadClassOrClear(int classId)
-{
-    if (classId <= 0 || !LoadRecord(rkClass, classId))
-        ClearRecord(rkClass);
-}
-
-// The competitor's club; no club (10000) and a missing club give a cleared one.
-void LoadClubOfCompetitorOrClear()
-{
-    const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
-    if (club == NoClubId || club <= 0 || !LoadRecord(rkClub, club) || IsRecordDeleted(rkClub))
-        ClearRecord(rkClub);
-}
-
 // Start number of a relay leg from its class and team; 5 blanks when unset.
 QString RelayStartNoText(int teamId)
 {
@@ -119,6 +105,8 @@ struct TClubListState {
     int LentCount = 0;
     // The draw group after each start time ([Reports] ClubListDrawGroup).
     bool DrawGroup = false;
+    // The classes of the lines, read once each.
+    TPassRecords Records;
 
     void Line(const QString &text)
     {
@@ -240,7 +228,7 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
                 line += Spaces(9) + lent;
         }
         if (s == from || ClubListClassAllStages) {
-            LoadClassOrClear(found ? GetU16(RunBuf, RunField::ClassId) : 0);
+            st.Records.LoadClass(found ? GetU16(RunBuf, RunField::ClassId) : 0);
             line += QLatin1Char(' ') + (starts || !ClubListClassAllStages ? PadRight(ClassNameOfBuf(), ClassWidth())
                                                                           : Spaces(ClassWidth()));
         }
@@ -285,7 +273,7 @@ void WriteTeamLine(TClubListState &st, const QString &key)
         }
     }
     std::copy(teamCopy.begin(), teamCopy.end(), TeamBuf);
-    LoadClassOrClear(classId);
+    st.Records.LoadClass(classId);
     if (!LoadTeamLegRun(CurrentStage, id, 1))
         ClearRunRecord();
     const int first = GetU16(ClassBuf, ClassField::FirstStartNo(CurrentStage));
@@ -356,6 +344,9 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
                   2 * competitors);
     TProgressGuard progress;
+    // One read of the tables; the clubs' counts and fees in one write batch.
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
 
     QSet<int> chosen;
     for (const QString &c : std::as_const(Clubs)) {
@@ -399,7 +390,7 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
         const int classId = GetU16(TeamBuf, TeamField::ClassId);
         if (!classes.contains(classId)) {
             TKeepBuffer keep(rkTeam);
-            LoadClassOrClear(classId);
+            st.Records.LoadClass(classId);
             classes.insert(classId, {ClassNameOfBuf(), LegCountOfClass(classId)});
         }
         const auto &[className, legs] = classes.value(classId);
@@ -486,6 +477,8 @@ void StarterStartListReport(TReportKind Kind, int StartNumber)
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
                   RecordCount(rkCompetitor));
     TProgressGuard progress;
+    const TRecordReadPass pass;
+    TPassRecords records;
     const bool withCourse = ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("StarterListCourse"), false);
     const bool relayStage = StageRelay(CurrentStage);
 
@@ -519,19 +512,19 @@ void StarterStartListReport(TReportKind Kind, int StartNumber)
         const int competitorId = GetU16(RunBuf, RunField::CompetitorId);
         if (competitorId > 0 && FindRecord(rkCompetitor, CompetitorKey(competitorId)) > 0) {
             ReadRecordInPlace(rkCompetitor);
-            LoadClassOrClear(GetU16(RunBuf, RunField::ClassId));
+            records.LoadClass(GetU16(RunBuf, RunField::ClassId));
             if (StartNumber > 0) {
                 const int courseId = ClassCourseId(ClassBuf, CurrentStage);
-                const bool loaded = courseId > 0 && LoadRecord(rkCourse, courseId);
+                const bool loaded = courseId > 0 && records.Load(rkCourse, courseId);
                 if (!loaded || GetU16(CourseBuf, CourseField::StartPlace) != StartNumber)
                     continue;
             }
-            LoadClubOfCompetitorOrClear();
+            records.LoadClubOfCompetitor();
         } else {
             // No competitor record: the run's own class, an empty club.
             ClearRecord(rkCompetitor);
             ClearRecord(rkClub);
-            LoadClassOrClear(GetU16(RunBuf, RunField::ClassId));
+            records.LoadClass(GetU16(RunBuf, RunField::ClassId));
             if (StartNumber > 0)
                 continue;
         }
@@ -557,7 +550,7 @@ void StarterStartListReport(TReportKind Kind, int StartNumber)
         QString courseText;
         if (withCourse) {
             const int courseId = ClassCourseId(ClassBuf, CurrentStage);
-            if (courseId > 0 && LoadRecord(rkCourse, courseId))
+            if (courseId > 0 && records.Load(rkCourse, courseId))
                 courseText = (QLatin1Char(' ') + GetText(CourseBuf, CourseField::Name, 30)).left(31);
         }
         const QString line = PadLeft(QString::number(j), 4) + QLatin1Char(' ') + PadRight(ClassNameOfBuf(), ClassWidth()) +
@@ -594,6 +587,8 @@ void ECardStartListReport(TReportKind Kind)
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
                   runs + RecordCount(rkCompetitor));
     TProgressGuard progress;
+    const TRecordReadPass pass;
+    TPassRecords records;
     TSortedKeyList keys;
     int counter = 0;
     for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
@@ -615,12 +610,12 @@ void ECardStartListReport(TReportKind Kind)
         const int competitorId = GetU16(RunBuf, RunField::CompetitorId);
         if (competitorId > 0 && FindRecord(rkCompetitor, CompetitorKey(competitorId)) > 0) {
             ReadRecordInPlace(rkCompetitor);
-            LoadClubOfCompetitorOrClear();
+            records.LoadClubOfCompetitor();
         } else {
             ClearRecord(rkCompetitor);
             ClearRecord(rkClub);
         }
-        LoadClassOrClear(GetU16(RunBuf, RunField::ClassId));
+        records.LoadClass(GetU16(RunBuf, RunField::ClassId));
         const QString line = PadLeft(QString::number(k), 4) + QLatin1Char(' ') + PadRight(ClassNameOfBuf(), 30) +
                              QLatin1Char(' ') + PadLeft(QString::number(competitorId), 5) + QLatin1Char(' ') +
                              PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth()) +

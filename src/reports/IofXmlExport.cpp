@@ -715,7 +715,7 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
             ++k;
             const int c = key.right(5).trimmed().toInt();
             LoadCompetitor(c, false);
-            if (!(runs.Load(c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
+            if (!(runs.Load(CurrentStage, c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
                 continue;
             const qint32 runId = GetRecordId(rkRun);
             const int classId = GetU16(RunBuf, RunField::ClassId);

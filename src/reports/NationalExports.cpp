@@ -67,7 +67,7 @@ void NationalExport(TReportKind kind, int controlPosition, const QStringList &cl
         ProgressStep(counter);
         for (const QString &key : GetClassEntries(keys, className, 30)) {
             const int c = key.right(5).trimmed().toInt();
-            if (!(runs.Load(c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
+            if (!(runs.Load(CurrentStage, c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
                 continue;
             const qint32 runId = GetRecordId(rkRun);
             LoadCompetitor(c, false);

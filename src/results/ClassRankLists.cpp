@@ -50,54 +50,47 @@ void InsertSorted(QStringList &list, const QString &entry)
 }
 
 // The best leg time per class and position from the splits of the stage:
-// the first row of each class and position, as they come ordered by time.
+// the least time of each class and position, which is the first row of a
+// walk ordered by time; the rows are read once, in no order.
 void FillBestSplits()
 {
-    int lastClass = -1, lastPosition = -1;
-    auto offer = [&](int cls, int position, double time) {
-        if (cls == lastClass && position == lastPosition)
-            return;
-        lastClass = cls;
-        lastPosition = position;
-        StoreClassSplit(cls, position, time);
+    QHash<qint64, double> best;
+    const auto take = [&](int cls, int position, double time) {
+        const qint64 key = (qint64(cls) << 32) | quint32(position);
+        const auto it = best.find(key);
+        if (it == best.end())
+            best.insert(key, time);
+        else if (time < *it)
+            *it = time;
     };
     if (IsTableKind(rkSplit) && IsTableKind(rkRun)) {
         WriteLog(QStringLiteral("TFFinishQueue.FormCreate 6"), 3);
         EventDatabase().Backend().query(
             QStringLiteral("SELECT split.ContNo,Split.SplitTime,run.id_categ FROM split,run "
-                           "WHERE split.id_run=run.id_run AND run.StageNo=? "
-                           "ORDER BY run.id_categ,split.ContNo,Split.SplitTime"),
+                           "WHERE split.id_run=run.id_run AND run.StageNo=?"),
             {CurrentStage}, [&](const QVariantList &row) {
                 if (row.size() == 3 && !row.at(1).isNull())
-                    offer(row.at(2).toInt(), row.at(0).toInt(), row.at(1).toDouble());
+                    take(row.at(2).toInt(), row.at(0).toInt(), row.at(1).toDouble());
             });
         WriteLog(QStringLiteral("TFFinishQueue.FormCreate 6c"), 3);
-        return;
+    } else {
+        // Typed files: the same rows from one read of the run and split files.
+        QHash<qint32, int> classOfRun;
+        ForEachTypedRecord(rkRun, [&](const quint8 *run, qint32 recordNo) {
+            if (GetU16(run, RunField::Stage) == CurrentStage)
+                classOfRun.insert(recordNo, GetU16(run, RunField::ClassId));
+            return true;
+        });
+        ForEachTypedRecord(rkSplit, [&](const quint8 *split, qint32) {
+            const auto it = classOfRun.constFind(GetI32(split, SplitField::RunId));
+            if (it != classOfRun.cend())
+                take(it.value(), split[SplitField::ControlNo],
+                     PackedTimeToReal(ReadPackedTime(split, SplitField::SplitTime)));
+            return true;
+        });
     }
-    // Typed files: the same rows gathered by a walk of runs and splits.
-    QHash<qint32, int> classOfRun;
-    ForEachRecord(rkRun, [&](qint32 recordNo) {
-        if (!IsRecordDeleted(rkRun) && GetU16(RunBuf, RunField::Stage) == CurrentStage)
-            classOfRun.insert(recordNo, GetU16(RunBuf, RunField::ClassId));
-        return true;
-    });
-    struct TRow {
-        int cls, position;
-        double time;
-    };
-    std::vector<TRow> rows;
-    ForEachRecord(rkSplit, [&](qint32) {
-        const auto it = classOfRun.constFind(GetI32(SplitBuf, SplitField::RunId));
-        if (!IsRecordDeleted(rkSplit) && it != classOfRun.cend())
-            rows.push_back({it.value(), SplitBuf[SplitField::ControlNo],
-                            PackedTimeToReal(ReadPackedTime(SplitBuf, SplitField::SplitTime))});
-        return true;
-    });
-    std::sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {
-        return std::tie(a.cls, a.position, a.time) < std::tie(b.cls, b.position, b.time);
-    });
-    for (const TRow &r : rows)
-        offer(r.cls, r.position, r.time);
+    for (auto it = best.cbegin(); it != best.cend(); ++it)
+        StoreClassSplit(int(it.key() >> 32), int(quint32(it.key())), it.value());
 }
 
 } // namespace
@@ -105,15 +98,17 @@ void FillBestSplits()
 void BuildClassRankLists()
 {
     FreeClassRankLists();
+    // The runs and splits of the stage read against one state of the tables.
+    const TRecordReadPass pass;
     QHash<int, std::vector<quint8>> classes;
     TProgressGuard progress;
     ProgressStart(QString(), RecordCount(rkRun));
     int done = 0;
-    ForEachRecord(rkRun, [&](qint32) {
+    const auto offer = [&](const quint8 *run) {
         ProgressStep(++done);
-        const int cls = GetU16(RunBuf, RunField::ClassId);
-        if (IsRecordDeleted(rkRun) || GetU16(RunBuf, RunField::Stage) != CurrentStage || !HasList(cls)
-            || ReadPackedTime(RunBuf, RunField::RunTime).Minutes == NoTimeMinutes)
+        const int cls = GetU16(run, RunField::ClassId);
+        if (GetU16(run, RunField::Stage) != CurrentStage || !HasList(cls)
+            || ReadPackedTime(run, RunField::RunTime).Minutes == NoTimeMinutes)
             return true;
         auto it = classes.find(cls);
         if (it == classes.end()) {
@@ -124,10 +119,15 @@ void BuildClassRankLists()
             it = classes.insert(cls, record);
         }
         InsertSorted(g_lists.results[size_t(cls)],
-                     RunResultSortText(RunBuf, it->data(), CurrentStage, false)
-                         + QString::number(GetU16(RunBuf, RunField::CompetitorId)));
+                     RunResultSortText(run, it->data(), CurrentStage, false)
+                         + QString::number(GetU16(run, RunField::CompetitorId)));
         return true;
-    });
+    };
+    // Typed files are read in blocks; the order of the runs does not matter.
+    if (IsTableKind(rkRun))
+        ForEachRecord(rkRun, [&](qint32) { return offer(RunBuf); });
+    else
+        ForEachTypedRecord(rkRun, [&](const quint8 *run, qint32) { return offer(run); });
     FillBestSplits();
 }
 

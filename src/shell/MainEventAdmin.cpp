@@ -26,8 +26,11 @@ namespace vesk {
 namespace {
 
 // Every run in index order; the visitor answers whether to write it back.
+// The runs are read in one pass and written in one batch.
 template <class Visit> void ForEachRun(Visit visit)
 {
+    const TRecordReadPass pass;
+    const TRecordWriteBatch batch;
     for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
         ReadRecordInPlace(rkRun);
         if (IsRecordDeleted(rkRun))

@@ -342,6 +342,58 @@ private slots:
         QCOMPARE(wrong, 0);
     }
 
+    // Building a whole index at once writes the file inserting the keys one
+    // by one writes: rising keys past 65,535 nodes (where the root keeps its
+    // number), falling ones, repeated text keys in random order, and rising
+    // ones with earlier keys between; the trees then take further keys alike.
+    void insertAllAsOneByOne_data()
+    {
+        QTest::addColumn<int>("keyType");
+        QTest::addColumn<int>("order");
+        QTest::newRow("rising, many nodes") << int(IndexKeyInt64) << 0;
+        QTest::newRow("falling") << int(IndexKeyInt) << 1;
+        QTest::newRow("random repeated texts") << int(IndexKeyString) << 2;
+        QTest::newRow("rising, now and then an earlier one") << int(IndexKeyInt) << 3;
+    }
+    void insertAllAsOneByOne()
+    {
+        QFETCH(int, keyType);
+        QFETCH(int, order);
+        const int count = order == 0 ? 140000 : 20000;
+        std::mt19937 rng(44);
+        std::vector<TIndexEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            const int v = order == 0   ? i
+                          : order == 1 ? count - i
+                          : order == 2 ? int(rng() % 3000)
+                                       : i % 37 == 0 ? int(rng() % (i + 1)) : i;
+            entries.push_back({keyType == IndexKeyString ? TIndexKey(QByteArray::number(v).rightJustified(6, 'k'))
+                                                         : TIndexKey(qint64(v) * 7),
+                               i + 1});
+        }
+        IndexCreate(Kind, 1, "test.iox", keyType);
+        IndexInsertAll(Kind, 1, entries);
+        IndexCreate(Kind, 2, "one.iox", keyType);
+        for (const TIndexEntry &e : entries)
+            IndexInsert(Kind, 2, e.Key, e.RecordNo);
+        const auto oneByOne = [] {
+            IndexFlush(Kind, 2);
+            QFile f(IndexFolder() + "/one.iox");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray all = FileBytes();
+        QCOMPARE(all.size(), oneByOne().size());
+        QVERIFY(all == oneByOne());
+        if (order == 0)
+            QVERIFY(U32(all, 22) > 65535u);
+        for (int f : {1, 2}) {
+            IndexInsert(Kind, f, entries[5].Key, count + 1);
+            IndexDelete(Kind, f, entries[9].Key, 10);
+        }
+        QVERIFY(FileBytes() == oneByOne());
+        CloseIndexFile(Kind, 2);
+    }
+
     void cursorsSaveAndRestore()
     {
         IndexCreate(Kind, 1, "test.iox", IndexKeyInt);

@@ -8,6 +8,7 @@
 #include "platform/PlatformPorts.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -114,10 +115,10 @@ class TestDbEngines : public QObject {
         const TServerSettings s = *m_server;
         return [s] { return MakePgBackend(s); };
     }
-    void makeDb(TDbDatabase &db, TDbTable &t, const char *name)
+    void makeDb(TDbDatabase &db, TDbTable &t, const char *name, bool shared = false)
     {
         db.SetFileName(fileFor(name));
-        db.SetMultiUser(m_server.has_value());
+        db.SetMultiUser(shared || m_server.has_value());
         db.CreateDatabase();
         t.SetDatabaseName(db.DatabaseName());
         t.Definition() = PeopleDef();
@@ -132,6 +133,27 @@ class TestDbEngines : public QObject {
         other->SetMultiUser(m_server.has_value());
         other->Open();
         return other;
+    }
+    // A statement of another program, committed at once.
+    void otherWrites(TDbDatabase &db, const char *sql)
+    {
+        if (m_server) {
+            ServerConnection other(*m_server, ServerTablesOf(db.Backend())->schemaName());
+            bool ok = false;
+            other.exec(sql, {}, &ok);
+            QVERIFY(ok);
+            return;
+        }
+        sqlite3 *other = nullptr;
+        sqlite3_open(QFile::encodeName(db.FileName()).constData(), &other);
+        sqlite3_create_collation(other, CzechNoCaseCollation, SQLITE_UTF8, nullptr,
+                                 [](void *, int la, const void *a, int lb, const void *b) {
+                                     return CompareCzechNoCase(static_cast<const char *>(a), la,
+                                                               static_cast<const char *>(b), lb);
+                                 });
+        const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(rc, SQLITE_OK);
     }
     static void engines()
     {
@@ -279,37 +301,184 @@ private slots:
         QCOMPARE(walk(t).size(), m_server ? 3 : 2);
     }
 
-    // A whole batch commits once or not at all; what a batch around it
-    // wrote before stays.
-    void wholeBatchIsAllOrNothing_data() { engines(); }
-    void wholeBatchIsAllOrNothing()
+    // What a batch changes goes over what another program changed in the
+    // same rows meanwhile field by field: the fields it set, the amounts it
+    // added; the batch reads its changes in the order they give the rows,
+    // whether it searched the table row by row or read it whole.
+    void batchKeepsOtherProgramsChanges_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("readWhole");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("file, row by row") << false << false << false;
+        QTest::newRow("file, read whole") << false << true << false;
+        QTest::newRow("shared file, read whole") << false << true << true;
+        QTest::newRow("server, row by row") << true << false << true;
+        QTest::newRow("server, read whole") << true << true << true;
+    }
+    void batchKeepsOtherProgramsChanges()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        QFETCH(bool, readWhole);
+        QFETCH(bool, shared);
+        TDbDatabase db("e_mend", factory());
+        TDbTable t;
+        makeDb(db, t, readWhole ? (shared ? "mend_ws" : "mend_w") : "mend_r", shared);
+        for (const char *name : {"Anna", "Bob", "Cyril"})
+            add(t, 1, name);
+        db.BeginBatch();
+        for (int i = 0; i < 50 && readWhole && !t.ReadWhole(); ++i)
+            t.FindKey({1 + i % 3});
+        QCOMPARE(t.ReadWhole(), readWhole);
+        QVERIFY(t.FindKey({1}));
+        t.Edit();
+        t.AddValue("Score", 2.0);
+        t.Post();
+        otherWrites(db, "UPDATE PEOPLE SET Score = Score + 10, Name = 'Anny' WHERE Id = 1");
+        QVERIFY(t.FindKey({1}));
+        QCOMPARE(t.AsFloat("Score"), 2.0);
+        t.Edit();
+        t.SetValue("Grp", 4);
+        t.Post();
+        QVERIFY(t.FindKey({3}));
+        t.Edit();
+        t.SetValue("Name", "Aaron");
+        t.Post();
+        t.SetIndexName("GrpName");
+        QList<qint64> ids;
+        for (t.First(); !t.Eof(); t.Next())
+            ids << t.RowId();
+        QCOMPARE(ids, QList<qint64>({3, 2, 1}));
+        db.EndBatch();
+        t.SetIndexName("id_primary");
+        QVERIFY(t.FindKey({1}));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Anny"));
+        QCOMPARE(t.AsFloat("Score"), 12.0);
+        QCOMPARE(t.AsInteger("Grp"), 4);
+        t.SetIndexName("GrpName");
+        QCOMPARE(walk(t), QStringList({"Aaron", "Bob", "Anny"}));
+    }
+
+    // A whole batch is its own unit however long it takes: what an
+    // enclosing batch changed before it is committed first. A batch ended
+    // by an error leaves the table as it was.
+    void failedBatchWritesNothing_data() { engines(); }
+    void failedBatchWritesNothing()
     {
         if (!useEngine())
             QSKIP("no database server given");
         TDbDatabase db("e_whole", factory());
         TDbTable t;
         makeDb(db, t, "whole");
+        add(t, 0, "Before");
         db.BeginBatch();
         add(t, 1, "Pass");
         db.BeginBatch(true);
         add(t, 2, "Card1");
-        QTest::qSleep(TDbDatabase::BatchHoldMs + 20);
+        t.First();
+        t.Edit();
+        t.SetValue("Name", "Changed");
+        t.Post();
         add(t, 2, "Card2");
-        QVERIFY(db.Backend().inWrite());
         db.EndBatch(false);
         db.EndBatch();
         QVERIFY(!db.Backend().inWrite());
-        QCOMPARE(walk(t), QStringList({"Pass"}));
+        QCOMPARE(walk(t), QStringList({"Before", "Pass"}));
+
         db.BeginBatch(true);
         add(t, 2, "Card3");
+        db.EndBatch();
+        QCOMPARE(walk(t), QStringList({"Before", "Pass", "Card3"}));
+
+        // A pass that fails half way, after a query made it write back.
+        db.BeginBatch();
         t.First();
         t.Edit();
         t.SetValue("Score", 7.0);
         t.Post();
-        db.EndBatch();
-        QCOMPARE(walk(t), QStringList({"Pass", "Card3"}));
+        t.Delete();
+        add(t, 5, "Late");
+        int rows = 0;
+        db.Backend().query(QStringLiteral("SELECT Name FROM PEOPLE"), {}, [&](const QVariantList &) { ++rows; });
+        QCOMPARE(rows, 3);
+        QVERIFY(db.Backend().inWrite());
+        db.EndBatch(false);
+        QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(walk(t), QStringList({"Before", "Pass", "Card3"}));
         t.First();
-        QCOMPARE(t.AsFloat("Score"), 7.0);
+        QCOMPARE(t.AsFloat("Score"), 0.0);
+    }
+
+    // Two programs appending in batches at once: each takes a block of IDs
+    // that the other does not take, and what it leaves unused goes back only
+    // while nobody took IDs after it.
+    void batchesOfTwoProgramsAppendApart_data() { engines(); }
+    void batchesOfTwoProgramsAppendApart()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_apart", factory());
+        TDbTable t;
+        makeDb(db, t, "apart");
+        add(t, 0, "First");
+        auto otherDb = join(db, "e_apart_other");
+        TDbTable other(otherDb->DatabaseName(), PeopleDef());
+        other.Open();
+        db.BeginBatch();
+        otherDb->BeginBatch();
+        for (int i = 0; i < 20; ++i) {
+            add(t, 1, QStringLiteral("A%1").arg(i));
+            add(other, 2, QStringLiteral("B%1").arg(i));
+        }
+        otherDb->EndBatch();
+        db.EndBatch();
+        t.SetIndexName("GrpName");
+        QCOMPARE(walk(t).size(), 41);
+        QSet<qint64> ids;
+        for (t.First(); !t.Eof(); t.Next())
+            ids.insert(t.RowId());
+        QCOMPARE(ids.size(), 41);
+        // The last batch's unused IDs go back: the next row follows it.
+        db.BeginBatch();
+        add(t, 3, "C");
+        const qint64 c = t.RowId();
+        db.EndBatch();
+        add(t, 3, "D");
+        QCOMPARE(t.RowId(), c + 1);
+    }
+
+    // A batch that meets a row another program holds when it writes back
+    // hears of it through the edit-error handler and writes once it is free.
+    void batchMeetsHeldRow_data() { engines(); }
+    void batchMeetsHeldRow()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_held", factory());
+        TDbTable t;
+        makeDb(db, t, "held");
+        add(t, 1, "Anna");
+        add(t, 1, "Bob");
+        RowHolder other(m_server, db);
+        int calls = 0;
+        t.OnEditError = [&](TDbTable &, const EDbError &e) {
+            [&] { QCOMPARE(e.kind(), TDbErrorKind::Locked); }();
+            if (++calls == 2)
+                other.release();
+            return TDataAction::daRetry;
+        };
+        db.BeginBatch();
+        t.First();
+        t.Edit();
+        t.AddValue("Score", 1.5);
+        t.Post();
+        QVERIFY(other.hold(1));
+        db.EndBatch();
+        QCOMPARE(calls, 2);
+        QVERIFY(t.FindKey({1}));
+        QCOMPARE(t.AsFloat("Score"), 1.5);
+        QCOMPARE(walk(t), QStringList({"Anna", "Bob"}));
     }
 
     // A read pass walks many rows at a time and sees its own changes at

@@ -3,6 +3,7 @@
 #include "platform/db/DbTable.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -26,16 +27,23 @@ TDbTableDef PeopleDef()
     return d;
 }
 
-// Runs SQL on the file through a connection of its own, like another program.
-void RawExec(const QString &file, const char *sql)
+// A connection of its own to the file, like another program's.
+sqlite3 *OpenRaw(const QString &file)
 {
     sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
     sqlite3_create_collation(db, CzechNoCaseCollation, SQLITE_UTF8, nullptr,
                              [](void *, int la, const void *a, int lb, const void *b) {
                                  return CompareCzechNoCase(static_cast<const char *>(a), la,
                                                            static_cast<const char *>(b), lb);
                              });
+    return db;
+}
+
+// Runs SQL on the file through a connection of its own, like another program.
+void RawExec(const QString &file, const char *sql)
+{
+    sqlite3 *db = OpenRaw(file);
     char *err = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     const QString why = err ? QString::fromUtf8(err) : QString();
@@ -141,60 +149,93 @@ private slots:
         QCOMPARE(t.RecordCount(), 1);
     }
 
-    void batchJoinsEditsAppendsAndDeletes()
+    // A batch writes nothing until its end, then everything in one
+    // transaction, through the collision handling of a changed table; it
+    // reads its own changes meanwhile. IDs of appended rows come at once,
+    // and those it did not use are given again.
+    void batchWritesOnceAtItsEnd()
     {
         TDbDatabase db("t_batch");
         TDbTable t;
         makeDb(db, t, file("batch.db"));
         add(t, 1, "Anna");
         add(t, 1, "Bob");
-        // The first change of a batch meets the other program's lock as a
-        // single change does: through the table's collision handling.
         sqlite3 *other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file("batch.db")).constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto committed = [&] {
+            QStringList names;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(other, "SELECT Name || ':' || Score FROM PEOPLE ORDER BY Id", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            return names;
+        };
         int calls = 0;
         t.OnEditError = [&](TDbTable &, const EDbError &) {
             if (++calls == 1)
                 sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
             return TDataAction::daRetry;
         };
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         db.BeginBatch();
         t.First();
-        t.Edit();
-        QCOMPARE(calls, 1);
+        t.Edit(); // no lock taken: the other program keeps writing
         t.SetValue("Score", 2.5);
         t.Post();
+        QCOMPARE(calls, 0);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         add(t, 2, "Cyril");
+        QCOMPARE(t.RowId(), 3);
         t.First();
-        t.Next(); // Bob: an edit given up keeps what the batch wrote before
+        t.Next();
         QCOMPARE(t.AsString("Name"), QStringLiteral("Bob"));
-        t.Edit();
+        t.Edit(); // an edit given up changes nothing
+        t.SetValue("Score", 9.0);
         t.Cancel();
         t.Delete();
-        db.BeginBatch(); // nested: only the outermost end commits
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
+        db.BeginBatch(); // nested: only the outermost end writes
         add(t, 2, "Dana");
         db.EndBatch();
-        QVERIFY(db.Backend().inWrite());
-        db.EndBatch();
-        QVERIFY(!db.Backend().inWrite());
         QCOMPARE(walk(t), QStringList({"Anna", "Cyril", "Dana"}));
         t.First();
         QCOMPARE(t.AsFloat("Score"), 2.5);
-
-        // A batch gives the lock back once held long enough: the next change commits.
-        db.BeginBatch();
-        add(t, 3, "Eva");
-        QVERIFY(db.Backend().inWrite());
-        QTest::qSleep(TDbDatabase::BatchHoldMs + 20);
-        add(t, 3, "Filip");
         QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(committed(), QStringList({"Anna:0.0", "Bob:0.0"}));
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        add(t, 3, "Gita");
         db.EndBatch();
         QCOMPARE(calls, 1);
+        QVERIFY(!db.Backend().inWrite());
+        QCOMPARE(committed(), QStringList({"Anna:2.5", "Cyril:0.0", "Dana:0.0"}));
+        add(t, 3, "Eva");
+        QCOMPARE(t.RowId(), 5);
         sqlite3_close(other);
+    }
+
+    // On a file shared by several computers a pass that has read a table
+    // whole holds no lock while it answers from memory: another computer
+    // commits meanwhile, and the pass goes on reading the state it read.
+    void networkPassLetsOthersWrite()
+    {
+        TDbDatabase db("t_lan");
+        db.SetMultiUser(true);
+        TDbTable t;
+        makeDb(db, t, file("lan.db"));
+        for (const char *name : {"Anna", "Bob", "Cyril"})
+            add(t, 1, name);
+        sqlite3 *other = OpenRaw(file("lan.db"));
+        const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+        db.BeginReadPass();
+        for (int i = 0; i < 50 && !t.ReadWhole(); ++i)
+            t.FindKey({1 + i % 3});
+        QVERIFY(t.ReadWhole());
+        QCOMPARE(sqlite3_exec(other, "UPDATE PEOPLE SET Name = 'Anny' WHERE Id = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(t.FindKey({1}));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Anna"));
+        db.EndReadPass();
+        QVERIFY(t.FindKey({1}));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Anny"));
     }
 
     // A read pass walks a table many rows at a time; a change of its own

@@ -4,8 +4,12 @@
 // event implements the same calls (row locks with NOWAIT map to Locked).
 #include "platform/db/DbTypes.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk::db {
 
@@ -20,6 +24,33 @@ struct TDbShape {
 struct TDbRow {
     qint64 id = 0;
     QVariantList values; // in shape order
+};
+
+// Rows one after the other, as a range read hands them over: first the row
+// ID, then a cell for each field in shape order, an integer or a float, or
+// for a string field the place of its text (UTF-8) in texts.
+union TDbCell {
+    qint64 i;
+    double d;
+};
+struct TDbRowSet {
+    int width = 0; // cells a row: the row ID and the fields
+    std::vector<TDbCell> cells;
+    std::vector<QByteArray> texts;
+    qint32 count() const { return width ? qint32(cells.size() / size_t(width)) : 0; }
+};
+
+// One row written back by a write batch. An update sets the fields of
+// setMask to their values and adds to those of addMask (bit n for shape
+// field n); the engine adds to what the row holds under the write lock, so
+// a sum another program changed meanwhile keeps its change.
+struct TDbChange {
+    enum Kind { Insert, Update, Remove };
+    Kind kind = Update;
+    qint64 id = 0;
+    quint64 setMask = 0;
+    quint64 addMask = 0;
+    QVariantList values; // in shape order: the row (insert), the set values and the amounts added (update)
 };
 
 // Row positioning on an index. Keys compare field by field, the row ID last,
@@ -81,6 +112,14 @@ public:
     virtual void seekAfter(const TDbShape &shape, const TDbIndexDef &index, const QVariantList &key, qint64 id,
                            int limit, QList<TDbRow> &rows) = 0;
 
+    // The rows whose leading fields of the index equal prefix, every row
+    // for no index, appended to rows: in index order, by row ID for no index.
+    virtual void readRange(const TDbShape &shape, const TDbIndexDef *index, const QVariantList &prefix,
+                           TDbRowSet &rows) = 0;
+    // The largest row ID, 0 for an empty table: how many rows a table holds
+    // at most, without counting them.
+    virtual qint64 maxRowId(const TDbShape &shape) = 0;
+
     // A read pass: from beginRead to endRead the reads see one state of the
     // database and take its lock once instead of row by row. The state is
     // given up when a write begins (the next read takes a new one) and when
@@ -102,11 +141,72 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual qint64 insert(const TDbShape &shape, const TDbRow &row) = 0;
-    virtual void update(const TDbShape &shape, const TDbRow &row) = 0;
     virtual void remove(const TDbShape &shape, qint64 id) = 0;
+    // Writes the changes in the order given; an update or removal of a row
+    // that is gone changes nothing.
+    virtual void writeRows(const TDbShape &shape, const std::vector<TDbChange> &changes) = 0;
+    // In a write: count new row IDs for rows that are inserted later with
+    // them, which no other program's row takes meanwhile; the first of them.
+    virtual qint64 reserveIds(const TDbShape &shape, qint64 count) = 0;
+    // In a write: gives back the reserved IDs after lastUsed when nobody has
+    // reserved or taken an ID after reservedEnd since.
+    virtual void releaseIds(const TDbShape &shape, qint64 lastUsed, qint64 reservedEnd) = 0;
+    // Called before a query of the program's own text runs, with its text:
+    // the table layer writes back what the query could read of a batch.
+    std::function<void(const QString &sql)> BeforeQuery;
     // Why the last close could not write everything back (a full disk, ...);
     // empty when it did.
     virtual QString closeError() const = 0;
+};
+
+// The nesting of read passes and how long a pass's state is held, alike on
+// every engine; the engine takes the state before a read and gives it up.
+class TDbBackendBase : public IDbBackend {
+public:
+    void beginRead(int readHoldMs) override
+    {
+        if (m_readDepth++ == 0) {
+            m_readHoldMs = readHoldMs;
+            passBegins();
+        }
+    }
+    void endRead() override
+    {
+        if (m_readDepth == 0 || --m_readDepth > 0)
+            return;
+        leaveRead();
+    }
+    bool inRead() const override { return m_readDepth > 0; }
+
+protected:
+    // The outermost pass begins.
+    virtual void passBegins() {}
+    // Gives up the state the pass holds; nothing was written in it.
+    virtual void leaveRead() = 0;
+    // The state was taken now.
+    void readTaken() { m_readHeld.start(); }
+    // Held long enough to be given up before the next read, unless a query
+    // is still handing out its rows.
+    bool readHeldLong() const { return m_queriesOpen == 0 && m_readHeld.elapsed() >= m_readHoldMs; }
+    bool queriesOpen() const { return m_queriesOpen > 0; }
+
+    // Counts a query as handing out rows while it lives.
+    class TQueryOpen {
+    public:
+        explicit TQueryOpen(TDbBackendBase &b) : m_b(b) { ++m_b.m_queriesOpen; }
+        ~TQueryOpen() { --m_b.m_queriesOpen; }
+        TQueryOpen(const TQueryOpen &) = delete;
+        TQueryOpen &operator=(const TQueryOpen &) = delete;
+
+    private:
+        TDbBackendBase &m_b;
+    };
+
+private:
+    int m_readDepth = 0;
+    int m_queriesOpen = 0;
+    int m_readHoldMs = 0;
+    QElapsedTimer m_readHeld;
 };
 
 std::unique_ptr<IDbBackend> MakeSqliteBackend();

@@ -78,6 +78,17 @@ TDbDatabase::TDbDatabase(const QString &databaseName, BackendFactory factory)
     : m_name(databaseName), m_backend(factory())
 {
     Registry()[m_name.toLower()].append(this);
+    hookQueries();
+}
+
+// A query sees what the batch changed that it could read.
+void TDbDatabase::hookQueries()
+{
+    m_backend->BeforeQuery = [this](const QString &sql) {
+        for (const auto &cache : std::as_const(m_caches))
+            if (cache->queryMayRead(sql))
+                flushPending(ownerOf(*cache), cache.get());
+    };
 }
 
 TDbDatabase::~TDbDatabase()
@@ -178,6 +189,7 @@ void TDbDatabase::Close()
     m_openTables.clear();
     m_batchWriting = false;
     m_batchOwner = nullptr;
+    dropCaches();
     const bool wasOpen = m_backend->isOpen();
     m_backend->close();
     if (wasOpen)
@@ -191,54 +203,193 @@ bool TDbDatabase::Connected() const { return m_backend->isOpen(); }
 void TDbDatabase::BeginBatch(bool whole)
 {
     // A failure of the whole batch takes back its own rows only.
-    if (whole && m_wholeDepth == 0)
+    if (whole && m_wholeDepth == 0 && m_batchDepth > 0)
         commitBatch();
     if (m_batchDepth++ == 0)
         m_batchWriting = false;
     m_batchWhole.append(whole);
     if (whole)
         ++m_wholeDepth;
+    m_backend->beginRead(ReadHoldMs);
 }
 
 void TDbDatabase::EndBatch(bool commit)
 {
     if (m_batchDepth == 0)
         return;
+    const auto endRead = qScopeGuard([this] {
+        m_backend->endRead();
+        afterScope();
+    });
     const bool whole = !m_batchWhole.isEmpty() && m_batchWhole.takeLast();
-    if (whole && --m_wholeDepth == 0 && !commit) {
-        if (m_batchWriting && Connected())
-            m_backend->rollback();
-        m_batchWriting = false;
-        m_batchOwner = nullptr;
-    }
-    if (--m_batchDepth == 0)
+    if (whole)
+        --m_wholeDepth;
+    const bool unit = --m_batchDepth == 0 || (whole && m_wholeDepth == 0);
+    if (!unit)
+        return;
+    if (commit)
         commitBatch();
+    else
+        abandonBatch();
 }
 
-// Commits what the open batch has written, through the collision handling of
-// the table whose change opened it.
 void TDbDatabase::commitBatch()
 {
-    const bool writing = m_batchWriting;
-    TDbTable *owner = m_batchOwner;
-    m_batchWriting = false;
-    m_batchOwner = nullptr;
-    if (!writing || !Connected() || !m_backend->inWrite())
+    if (!Connected()) {
+        abandonBatch();
         return;
+    }
     try {
-        if (owner && m_openTables.contains(owner))
-            owner->withRetry([this] { m_backend->commit(); });
-        else
-            m_backend->commit();
+        flushPending(nullptr, nullptr);
+        // Reserved IDs the batch did not use go back, when nobody came after.
+        for (const auto &cache : std::as_const(m_caches)) {
+            if (!cache->hasReserved())
+                continue;
+            if (cache->lastUsedId() < cache->reservedEnd()) {
+                openBatchWrite(ownerOf(*cache));
+                m_backend->releaseIds(cache->shape(), cache->lastUsedId(), cache->reservedEnd());
+            }
+            cache->useReserved(0, 0);
+        }
+        if (m_batchWriting && m_backend->inWrite()) {
+            TDbTable *owner = m_batchOwner && m_openTables.contains(m_batchOwner) ? m_batchOwner : nullptr;
+            if (owner)
+                owner->withRetry([this] { m_backend->commit(); });
+            else
+                m_backend->commit();
+        }
     } catch (...) {
-        m_backend->rollback();
+        abandonBatch();
         throw;
     }
+    m_batchWriting = false;
+    m_batchOwner = nullptr;
+}
+
+// Nothing of the batch is written: what waits goes, what was written back
+// is rolled back, and the rows kept, which hold its changes, are read anew.
+void TDbDatabase::abandonBatch()
+{
+    if (m_batchWriting && Connected())
+        m_backend->rollback();
+    m_batchWriting = false;
+    m_batchOwner = nullptr;
+    dropCaches();
+}
+
+TDbRowCache *TDbDatabase::scopeCache(const TDbShape &shape, quint64 keyFields)
+{
+    if (!m_backend->isOpen() || !m_backend->inRead())
+        return nullptr;
+    std::shared_ptr<TDbRowCache> &cache = m_caches[shape.table.toUpper()];
+    if (!cache)
+        cache = std::make_shared<TDbRowCache>(shape, keyFields);
+    return cache.get();
+}
+
+void TDbDatabase::dropCaches()
+{
+    if (m_caches.isEmpty())
+        return;
+    // Rows the tables stand on keep their values.
+    for (TDbTable *t : std::as_const(m_openTables))
+        t->keepRowValues();
+    m_caches.clear();
+    ++m_cacheGeneration;
+}
+
+void TDbDatabase::afterScope()
+{
+    if (!m_backend->isOpen() || !m_backend->inRead())
+        dropCaches();
+}
+
+TDbTable *TDbDatabase::ownerOf(const TDbRowCache &cache) const
+{
+    TDbTable *found = nullptr;
+    for (TDbTable *t : m_openTables)
+        if (t->m_shape.table.compare(cache.shape().table, Qt::CaseInsensitive) == 0 && (!found || t->OnEditError))
+            found = t;
+    return found;
+}
+
+void TDbDatabase::openBatchWrite(TDbTable *owner)
+{
+    if (m_backend->inWrite())
+        return;
+    if (owner)
+        owner->beginWrite(*m_backend);
+    else
+        m_backend->beginWrite(-1);
+    m_batchWriting = true;
+    m_batchOwner = owner;
+}
+
+void TDbDatabase::flushPending(TDbTable *owner, TDbRowCache *only)
+{
+    for (const auto &cache : std::as_const(m_caches)) {
+        if ((only && cache.get() != only) || !cache->hasPending())
+            continue;
+        TDbTable *table = owner ? owner : ownerOf(*cache);
+        openBatchWrite(table);
+        // A server locks rows, not the database: a row another program
+        // holds is a collision like the lock taken for the batch.
+        const std::vector<TDbChange> changes = cache->takeChanges();
+        if (table)
+            table->withRetry([&] { m_backend->writeRows(cache->shape(), changes); });
+        else
+            m_backend->writeRows(cache->shape(), changes);
+    }
+}
+
+void TDbDatabase::flushIfLarge(TDbTable *owner)
+{
+    if (++m_postsSinceCheck < 1000)
+        return;
+    m_postsSinceCheck = 0;
+    qsizetype rows = 0;
+    for (const auto &cache : std::as_const(m_caches))
+        if (!cache->loaded())
+            rows += cache->pendingCount();
+    if (rows > LargeBatchRows)
+        flushPending(owner, nullptr);
+}
+
+qint64 TDbDatabase::newRowId(TDbTable &table, TDbRowCache &cache)
+{
+    if (cache.nextFreeId() > 0)
+        return cache.takeId();
+    // Blocks grow with the batch; what it leaves unused goes back at its end.
+    const qint64 count = cache.hasReserved() ? std::min<qint64>(cache.reservedCount() * 2, 1024) : 16;
+    IDbBackend &b = *m_backend;
+    // A whole batch holds the lock to its end anyway: it takes it now and
+    // writes with no commit of its own for the IDs.
+    if (m_wholeDepth > 0)
+        openBatchWrite(&table);
+    qint64 first;
+    if (b.inWrite()) {
+        first = b.reserveIds(cache.shape(), count);
+    } else {
+        table.beginWrite(b);
+        try {
+            first = b.reserveIds(cache.shape(), count);
+            table.withRetry([&b] { b.commit(); });
+        } catch (...) {
+            b.rollback();
+            throw;
+        }
+    }
+    cache.useReserved(first, first + count - 1);
+    return cache.takeId();
 }
 
 void TDbDatabase::BeginReadPass() { m_backend->beginRead(ReadHoldMs); }
 
-void TDbDatabase::EndReadPass() { m_backend->endRead(); }
+void TDbDatabase::EndReadPass()
+{
+    m_backend->endRead();
+    afterScope();
+}
 
 int TDbDatabase::ClientCount() { return Connected() ? m_backend->clientCount() : 0; }
 
@@ -251,6 +402,7 @@ void TDbDatabase::SetBackend(std::unique_ptr<IDbBackend> backend)
     m_closedStamp = TFileStamp();
     m_trustReopen = false;
     m_backend = std::move(backend);
+    hookQueries();
 }
 
 // The table as the database holds it, checked once against the definition:
@@ -346,7 +498,9 @@ IDbBackend &TDbTable::backend() const
 
 void TDbTable::detach()
 {
+    keepRowValues();
     m_state = TDbState::Inactive;
+    m_ownEdit = false;
     m_hasRow = false;
     m_eof = m_bof = true;
     m_db = nullptr;
@@ -369,6 +523,8 @@ void TDbTable::Open()
     if (!db || !db->Connected())
         throw EDbError(TDbErrorKind::Usage, QStringLiteral("Database %1 is not open").arg(m_databaseName));
     m_shape = db->shapeOf(m_def);
+    static quint64 layouts = 0;
+    m_layoutId = ++layouts;
     m_fieldNames.clear();
     for (const TDbFieldDef &f : std::as_const(m_shape.fields))
         m_fieldNames << f.name.toLatin1();
@@ -376,6 +532,13 @@ void TDbTable::Open()
     db->m_openTables << this;
     m_state = TDbState::Browse;
     m_indexCache.clear();
+    m_indexFields = 0;
+    for (const TDbIndexDef &ix : std::as_const(m_def.indexes))
+        for (const QString &f : ix.fields) {
+            const int p = fieldPos(QLatin1StringView(f.toLatin1()));
+            if (p >= 0 && p != m_shape.idField)
+                m_indexFields |= quint64(1) << p;
+        }
     selectIndex();
     First();
 }
@@ -401,8 +564,9 @@ void TDbTable::selectIndex()
     const QString name = m_indexName.isEmpty() ? QStringLiteral("id_primary") : m_indexName;
     // Lookups switch indexes back and forth for every search.
     if (const auto it = m_indexCache.constFind(name); it != m_indexCache.constEnd()) {
-        m_index = it->first;
-        m_keyPos = it->second;
+        m_index = it->def;
+        m_keyPos = it->keyPos;
+        m_keyFields = it->keyFields;
         return;
     }
     const TDbIndexDef *ix = m_def.index(name);
@@ -410,9 +574,14 @@ void TDbTable::selectIndex()
         throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no index %2").arg(m_def.name, name));
     m_index = *ix;
     m_keyPos.clear();
-    for (const QString &f : m_index.fields)
-        m_keyPos << fieldPos(QLatin1StringView(f.toLatin1()));
-    m_indexCache.insert(name, {m_index, m_keyPos});
+    m_keyFields = 0;
+    for (const QString &f : m_index.fields) {
+        const int p = fieldPos(QLatin1StringView(f.toLatin1()));
+        m_keyPos << p;
+        if (p >= 0 && p != m_shape.idField)
+            m_keyFields |= quint64(1) << p;
+    }
+    m_indexCache.insert(name, {m_index, m_keyPos, m_keyFields});
 }
 
 int TDbTable::fieldPos(QLatin1StringView name) const
@@ -435,22 +604,94 @@ int TDbTable::fieldPos(QLatin1StringView name) const
 QVariantList TDbTable::currentKey() const
 {
     QVariantList key;
+    key.reserve(m_keyPos.size());
     for (int p : m_keyPos)
-        key << (p == m_shape.idField ? QVariant(m_row.id) : m_row.values.value(p));
+        key << (p == m_shape.idField ? QVariant(m_row.id) : ValueAt(p));
     return key;
+}
+
+const QVariantList &TDbTable::rowValues() const
+{
+    if (m_rowSlot >= 0) {
+        m_cache->rowAt(m_rowSlot, m_row);
+        m_rowSlot = -1;
+    }
+    return m_row.values;
+}
+
+TDbRowCache *TDbTable::scopeCache()
+{
+    if (!m_db || m_state == TDbState::Inactive || !m_db->InReadPass())
+        return nullptr;
+    if (!m_cache || m_cacheGeneration != m_db->m_cacheGeneration) {
+        m_cache = m_db->scopeCache(m_shape, m_indexFields);
+        m_cacheGeneration = m_db->m_cacheGeneration;
+    }
+    return m_cache;
+}
+
+quint64 TDbTable::LayoutId() const { return Active() ? m_layoutId : 0; }
+
+bool TDbTable::ReadWhole()
+{
+    const TDbRowCache *cache = scopeCache();
+    return cache && cache->loaded();
+}
+
+bool TDbTable::buffered() const { return m_db && m_db->InBatch() && m_db->Connected(); }
+
+TDbRowCache *TDbTable::readyCache(const TDbIndexDef *index)
+{
+    TDbRowCache *cache = scopeCache();
+    if (!cache)
+        return nullptr;
+    if (cache->loaded())
+        return cache;
+    IDbBackend &b = backend();
+    bool load = cache->countRoundTrip(b);
+    if (!load && cache->pendingMovesRows(index ? m_keyFields : 0)) {
+        // The database must hold the changes before it is read: a whole
+        // batch, which holds the lock to its end anyway, writes them back;
+        // a pass reads the table whole and keeps the lock short.
+        if (m_db->m_wholeDepth > 0)
+            m_db->flushPending(this, cache);
+        else
+            load = true;
+    }
+    if (!load)
+        return nullptr;
+    cache->load(b);
+    m_ahead.clear();
+    return cache;
 }
 
 bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
 {
+    // A key of more values than the index has fields would be read past
+    // the field list.
+    if ((mode == TSeek::Exact || mode == TSeek::AtOrAfter) && (key.isEmpty() || key.size() > m_index.fields.size()))
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(m_index.name));
+    if (TDbRowCache *cache = readyCache(&m_index)) {
+        const qint32 slot = cache->seek(m_index, mode, key, id);
+        if (slot < 0)
+            return false;
+        m_row.id = cache->idAt(slot);
+        m_rowSlot = m_slotHint = slot;
+        m_hasRow = true;
+        return true;
+    }
     TDbRow row;
     if (!backend().seek(m_shape, m_index, mode, key, id, row))
         return false;
+    if (TDbRowCache *cache = scopeCache())
+        cache->overlay(row);
     takeRow(row);
     return true;
 }
 
 void TDbTable::takeRow(const TDbRow &row)
 {
+    m_rowSlot = m_slotHint = -1;
     m_row = row;
     m_hasRow = true;
 }
@@ -465,6 +706,10 @@ void TDbTable::requireBrowse(const char *what) const
 void TDbTable::First()
 {
     requireBrowse("First");
+    if (TDbRowCache *cache = scopeCache(); cache && !cache->loaded() && cache->walkReadsWhole(backend())) {
+        cache->load(backend());
+        m_ahead.clear();
+    }
     m_hasRow = seek(TSeek::First, {}, 0);
     m_bof = true;
     m_eof = !m_hasRow;
@@ -480,33 +725,59 @@ void TDbTable::Last()
 
 // The row after the current one from the rows read ahead, reading the next
 // ones when those are used up, stale or read from another place.
-bool TDbTable::nextAhead()
+bool TDbTable::nextAhead(TDbRowCache &cache)
 {
     IDbBackend &b = backend();
-    const qint64 changes = b.ownChanges();
-    if (m_aheadPos >= m_ahead.size() || m_aheadFrom != m_row.id || m_aheadChanges != changes ||
-        m_aheadIndex != m_index.name) {
+    if (m_aheadPos >= m_ahead.size() || m_aheadFrom != m_row.id || m_aheadChanges != b.ownChanges() ||
+        m_aheadOrder != cache.orderVersion() || m_aheadIndex != m_index.name) {
+        if (readyCache(&m_index))
+            return seek(TSeek::After, currentKey(), m_row.id);
         b.seekAfter(m_shape, m_index, currentKey(), m_row.id, TDbDatabase::ReadAheadRows, m_ahead);
         m_aheadPos = 0;
         m_aheadIndex = m_index.name;
-        m_aheadChanges = changes;
+        m_aheadChanges = b.ownChanges();
+        m_aheadOrder = cache.orderVersion();
     }
     if (m_aheadPos >= m_ahead.size()) {
         m_ahead.clear();
         return false;
     }
-    takeRow(m_ahead.at(m_aheadPos++));
+    TDbRow row = m_ahead.at(m_aheadPos++);
+    cache.overlay(row);
+    takeRow(row);
     m_aheadFrom = m_row.id;
     return true;
+}
+
+// The row next to the current one in a table read whole: from where the
+// walk stands, without searching; -2 when the current row is not there.
+int TDbTable::stepInCache(TDbRowCache &cache, bool forward)
+{
+    if (m_slotHint < 0 || &cache != m_cache || !cache.holdsRow(m_row.id, m_slotHint))
+        return -2;
+    const qint32 slot = cache.step(m_index, m_slotHint, forward, m_walkPos);
+    if (slot >= 0) {
+        m_row.id = cache.idAt(slot);
+        m_rowSlot = m_slotHint = slot;
+    }
+    return slot;
 }
 
 void TDbTable::Next()
 {
     requireBrowse("Next");
-    const bool ahead = m_hasRow && m_db && m_db->InReadPass();
-    if (!ahead)
+    TDbRowCache *cache = m_hasRow ? scopeCache() : nullptr;
+    if (!cache || cache->loaded())
         m_ahead.clear();
-    if (!m_hasRow || !(ahead ? nextAhead() : seek(TSeek::After, currentKey(), m_row.id))) {
+    bool found = false;
+    if (m_hasRow) {
+        const int stepped = cache && cache->loaded() ? stepInCache(*cache, true) : -2;
+        if (stepped != -2)
+            found = stepped >= 0;
+        else
+            found = cache && !cache->loaded() ? nextAhead(*cache) : seek(TSeek::After, currentKey(), m_row.id);
+    }
+    if (!found) {
         m_eof = true;
         return;
     }
@@ -516,7 +787,9 @@ void TDbTable::Next()
 void TDbTable::Prior()
 {
     requireBrowse("Prior");
-    if (!m_hasRow || !seek(TSeek::Before, currentKey(), m_row.id)) {
+    TDbRowCache *cache = m_hasRow ? scopeCache() : nullptr;
+    const int stepped = cache && cache->loaded() ? stepInCache(*cache, false) : -2;
+    if (!m_hasRow || (stepped == -2 ? !seek(TSeek::Before, currentKey(), m_row.id) : stepped < 0)) {
         m_bof = true;
         return;
     }
@@ -585,31 +858,7 @@ bool TDbTable::openWrite(IDbBackend &b)
     if (b.inWrite())
         return false;
     beginWrite(b);
-    if (!m_db->InBatch())
-        return true;
-    m_db->m_batchWriting = true;
-    m_db->m_batchOwner = this;
-    m_db->m_batchHeld.start();
-    return false;
-}
-
-void TDbTable::closeWrite(IDbBackend &b, bool own)
-{
-    if (own) {
-        withRetry([&] { b.commit(); }); // the caller rolls its change back
-        return;
-    }
-    if (!m_db->InBatch() || !m_db->m_batchWriting || !b.inWrite() || m_db->m_wholeDepth > 0
-        || m_db->m_batchHeld.elapsed() < TDbDatabase::BatchHoldMs)
-        return;
-    m_db->m_batchWriting = false;
-    m_db->m_batchOwner = nullptr;
-    try {
-        withRetry([&] { b.commit(); });
-    } catch (...) {
-        b.rollback();
-        throw;
-    }
+    return true;
 }
 
 // A failed write names its table and record; a lock stays as the engine
@@ -627,6 +876,21 @@ void TDbTable::Edit()
     requireBrowse("Edit");
     if (!m_hasRow)
         throw EDbError(TDbErrorKind::NotFound, QStringLiteral("Table %1: no current record to edit").arg(m_def.name));
+    m_setFields = m_addedFields = 0;
+    if (buffered()) {
+        // The change waits with the batch, which writes the fields changed.
+        // A row read whole stays where it is: the edit holds what it sets.
+        if (m_rowSlot >= 0) {
+            m_edit.resize(m_shape.fields.size());
+            m_editHeld = 0;
+        } else {
+            m_edit = m_row.values;
+            m_editHeld = ~quint64(0);
+        }
+        m_ownEdit = false;
+        m_state = TDbState::Edit;
+        return;
+    }
     IDbBackend &b = backend();
     const bool own = openWrite(b);
     TDbRow fresh;
@@ -643,8 +907,9 @@ void TDbTable::Edit()
             b.rollback();
         throw;
     }
-    m_row = fresh;
+    takeRow(fresh);
     m_edit = fresh.values;
+    m_editHeld = ~quint64(0);
     m_ownEdit = own;
     m_state = TDbState::Edit;
 }
@@ -657,39 +922,114 @@ void TDbTable::Append()
         m_edit << (f.type == TFieldType::String ? QVariant(QString())
                    : f.type == TFieldType::Float ? QVariant(0.0)
                                                  : QVariant(qint64(0)));
+    m_editHeld = ~quint64(0);
     m_state = TDbState::Insert;
 }
+
+namespace {
+// The amount a number field went up by.
+QVariant Difference(const TDbFieldDef &f, const QVariant &now, const QVariant &was)
+{
+    if (f.type == TFieldType::Float)
+        return now.toDouble() - was.toDouble();
+    return now.toLongLong() - was.toLongLong();
+}
+} // namespace
 
 void TDbTable::Post()
 {
     IDbBackend &b = backend();
     if (m_state == TDbState::Edit) {
-        TDbRow row{m_row.id, m_edit};
-        // A change inside a batch fails alone: the engine undoes the one
-        // statement, and the batch keeps what it wrote before.
+        // Only the fields that changed are written; a sum added to is
+        // written as the amount added where the batch writes it back.
+        quint64 setMask = 0, addMask = 0;
+        QVariantList deltas;
+        for (int i = 0; i < m_shape.fields.size(); ++i) {
+            const quint64 bit = quint64(1) << i;
+            if (!((m_setFields | m_addedFields) & bit))
+                continue;
+            const QVariant was = rowValue(i);
+            if (m_edit.at(i) == was)
+                continue;
+            if (m_ownEdit || !(m_addedFields & bit) || (m_setFields & bit)) {
+                setMask |= bit;
+            } else {
+                deltas.resize(m_shape.fields.size());
+                deltas[i] = Difference(m_shape.fields.at(i), m_edit.at(i), was);
+                addMask |= bit;
+            }
+        }
+        if (!m_ownEdit && buffered()) {
+            if (TDbRowCache *cache = scopeCache()) {
+                if (m_rowSlot >= 0 && cache == m_cache && cache->holdsRow(m_row.id, m_rowSlot)) {
+                    // The row read whole takes the change where it is.
+                    cache->recordUpdate(m_row.id, m_rowSlot, m_edit, setMask, addMask, deltas);
+                } else {
+                    for (int i = 0; i < m_shape.fields.size(); ++i)
+                        if (!(m_editHeld >> i & 1))
+                            m_edit[i] = rowValue(i);
+                    cache->recordUpdate(m_row.id, cache == m_cache ? m_slotHint : -1, m_edit, setMask, addMask,
+                                        deltas);
+                    m_rowSlot = -1;
+                    m_row.values = m_edit;
+                }
+                m_state = TDbState::Browse;
+                m_bof = m_eof = false;
+                m_db->flushIfLarge(this);
+                return;
+            }
+        }
+        keepRowValues();
+        for (int i = 0; i < m_shape.fields.size(); ++i)
+            if (!(m_editHeld >> i & 1))
+                m_edit[i] = m_row.values.value(i);
+        TDbChange change;
+        change.id = m_row.id;
+        change.setMask = setMask | addMask;
+        change.values = m_edit;
+        // A change inside a transaction held already fails alone: the
+        // engine undoes the one statement.
         const bool own = m_ownEdit;
         try {
-            b.update(m_shape, row);
-            closeWrite(b, own);
+            b.writeRows(m_shape, {change});
+            if (own)
+                withRetry([&] { b.commit(); }); // the handler below rolls the change back
         } catch (const EDbError &e) {
             if (own)
                 b.rollback();
             m_state = TDbState::Browse;
-            failWrite(e, row.id);
+            failWrite(e, change.id);
         } catch (...) {
             if (own)
                 b.rollback();
             m_state = TDbState::Browse;
             throw;
         }
-        m_row = row;
+        m_row.values = m_edit;
+        if (TDbRowCache *cache = scopeCache())
+            cache->applyWritten(m_row.id, m_row.values);
     } else if (m_state == TDbState::Insert) {
         TDbRow row{0, m_edit};
-        // Within a batch that holds the lock already the row joins it.
+        TDbRowCache *cache = buffered() && m_shape.idField >= 0 ? scopeCache() : nullptr;
+        if (cache) {
+            try {
+                row.id = m_db->newRowId(*this, *cache);
+            } catch (const EDbError &e) {
+                failWrite(e, 0);
+            }
+            row.values[m_shape.idField] = row.id;
+            cache->recordInsert(row.id, row.values);
+            takeRow(row);
+            m_state = TDbState::Browse;
+            m_bof = m_eof = false;
+            m_db->flushIfLarge(this);
+            return;
+        }
         const bool own = openWrite(b);
         try {
             row.id = b.insert(m_shape, row);
-            closeWrite(b, own);
+            if (own)
+                withRetry([&] { b.commit(); });
         } catch (const EDbError &e) {
             if (own)
                 b.rollback();
@@ -702,6 +1042,8 @@ void TDbTable::Post()
         if (m_shape.idField >= 0)
             row.values[m_shape.idField] = row.id;
         takeRow(row);
+        if (TDbRowCache *c = scopeCache())
+            c->applyWritten(row.id, row.values);
     } else {
         throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1: Post without Edit or Append").arg(m_def.name));
     }
@@ -725,19 +1067,28 @@ void TDbTable::Delete()
     IDbBackend &b = backend();
     const QVariantList key = currentKey();
     const qint64 id = m_row.id;
-    const bool own = openWrite(b);
-    try {
-        b.remove(m_shape, id);
-        closeWrite(b, own);
-    } catch (const EDbError &e) {
-        if (own)
-            b.rollback();
-        failWrite(e, id);
-    } catch (...) {
-        if (own)
-            b.rollback();
-        throw;
+    TDbRowCache *cache = scopeCache();
+    if (cache && buffered()) {
+        cache->recordRemove(id);
+    } else {
+        const bool own = openWrite(b);
+        try {
+            b.remove(m_shape, id);
+            if (own)
+                withRetry([&] { b.commit(); });
+        } catch (const EDbError &e) {
+            if (own)
+                b.rollback();
+            failWrite(e, id);
+        } catch (...) {
+            if (own)
+                b.rollback();
+            throw;
+        }
+        if (cache)
+            cache->applyRemoved(id);
     }
+    m_ahead.clear();
     // The cursor moves to the following row, or the previous one at the end.
     if (seek(TSeek::After, key, id)) {
         m_bof = m_eof = false;
@@ -750,7 +1101,12 @@ void TDbTable::Delete()
     }
 }
 
-qint64 TDbTable::RecordCount() { return backend().count(m_shape); }
+qint64 TDbTable::RecordCount()
+{
+    if (TDbRowCache *cache = readyCache(nullptr))
+        return cache->liveCount();
+    return backend().count(m_shape);
+}
 
 void TDbTable::RebuildIndexes(bool onlyMissing)
 {
@@ -780,44 +1136,84 @@ void TDbTable::RebuildIndexes(bool onlyMissing)
     }
 }
 
-int TDbTable::editedField(QLatin1StringView name) const
+int TDbTable::editedField(int p) const
 {
     if (m_state != TDbState::Edit && m_state != TDbState::Insert)
-        throw EDbError(TDbErrorKind::Usage,
-                       QStringLiteral("Table %1: field %2 set outside Edit or Append").arg(m_def.name, name));
-    const int p = fieldPos(name);
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1: field %2 set outside Edit or Append")
+                                                .arg(m_def.name, p >= 0 ? m_shape.fields.at(p).name : QString()));
     return p == m_shape.idField ? -1 : p;
 }
 
-void TDbTable::AddValue(QLatin1StringView name, const QVariant &delta)
+void TDbTable::AddValueAt(int field, const QVariant &delta)
 {
-    const int p = editedField(name);
+    const int p = editedField(field);
     if (p < 0)
         return;
     const TDbFieldDef &f = m_shape.fields.at(p);
-    if (f.type == TFieldType::Float)
-        m_edit[p] = m_edit.at(p).toDouble() + delta.toDouble();
-    else if (f.type != TFieldType::String)
-        m_edit[p] = m_edit.at(p).toLongLong() + delta.toLongLong();
+    if (f.type == TFieldType::String)
+        return;
+    m_addedFields |= quint64(1) << p;
+    const QVariant was = ValueAt(p);
+    m_edit[p] = f.type == TFieldType::Float ? QVariant(was.toDouble() + delta.toDouble())
+                                            : QVariant(was.toLongLong() + delta.toLongLong());
+    m_editHeld |= quint64(1) << p;
 }
 
-QVariant TDbTable::Value(QLatin1StringView name) const
+bool TDbTable::IntAt(int p, qint64 &value) const
 {
-    const int p = fieldPos(name);
+    if (p < 0 || m_state != TDbState::Browse || !m_hasRow)
+        return false;
+    const TFieldType type = m_shape.fields.at(p).type;
+    if (type == TFieldType::AutoInc) {
+        value = m_row.id;
+        return true;
+    }
+    if (type != TFieldType::SmallInt && type != TFieldType::Integer)
+        return false;
+    value = m_rowSlot >= 0 ? std::as_const(*m_cache).cell(m_rowSlot, p).i : m_row.values.value(p).toLongLong();
+    return true;
+}
+
+const TDbCell *TDbTable::RowCells() const
+{
+    if (m_rowSlot < 0 || m_state != TDbState::Browse || !m_hasRow)
+        return nullptr;
+    return &std::as_const(*m_cache).cell(m_rowSlot, -1);
+}
+
+bool TDbTable::RealAt(int p, double &value) const
+{
+    if (p < 0 || m_state != TDbState::Browse || !m_hasRow || m_shape.fields.at(p).type != TFieldType::Float)
+        return false;
+    value = m_rowSlot >= 0 ? std::as_const(*m_cache).cell(m_rowSlot, p).d : m_row.values.value(p).toDouble();
+    return true;
+}
+
+QVariant TDbTable::rowValue(int p) const
+{
+    if (p == m_shape.idField)
+        return QVariant(m_row.id);
+    return m_rowSlot >= 0 ? m_cache->valueAt(p, m_rowSlot) : m_row.values.value(p);
+}
+
+QVariant TDbTable::ValueAt(int p) const
+{
     if (p < 0)
         return {};
-    if (m_state == TDbState::Edit || m_state == TDbState::Insert)
+    if ((m_state == TDbState::Edit || m_state == TDbState::Insert) && (m_editHeld >> p & 1))
         return m_edit.value(p);
     if (!m_hasRow)
         return {};
-    return p == m_shape.idField ? QVariant(m_row.id) : m_row.values.value(p);
+    return rowValue(p);
 }
 
-void TDbTable::SetValue(QLatin1StringView name, const QVariant &value)
+void TDbTable::SetValueAt(int field, const QVariant &value)
 {
-    const int p = editedField(name);
+    const int p = editedField(field);
     if (p < 0)
         return;
+    m_setFields |= quint64(1) << p;
+    m_editHeld |= quint64(1) << p;
     const TDbFieldDef &f = m_shape.fields.at(p);
     if (f.type == TFieldType::String) {
         QString s = value.toString();

@@ -5,6 +5,7 @@
 // lock of another program raises the edit-error handler, which answers retry
 // or fail.
 #include "platform/db/DbBackend.h"
+#include "platform/db/DbRowCache.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -64,18 +65,21 @@ public:
     // Whole-database checks run by Open so far.
     int CheckCount() const { return m_checks; }
 
-    // A write batch: while one is open, the changes made through the tables
-    // of this database join one transaction instead of committing one by
-    // one. The first change takes the write lock as a lone change does,
-    // through its table's collision handling; a change made when the lock
-    // has been held for BatchHoldMs commits, so that the programs sharing
-    // the database wait for a batch no longer than for a few single changes.
-    // Batches nest; the outermost end commits what is still open. A change
-    // that fails in a batch leaves what the batch wrote before it.
-    // A whole batch (the rows of one card, one record) holds the lock to its
-    // end and commits once; ended with commit false it takes back all it
-    // wrote. What an enclosing batch wrote before it is committed first.
-    static constexpr int BatchHoldMs = 100;
+    // A write batch: while one is open, what the tables of this database
+    // change waits in memory and is written back at the batch's end, row by
+    // row in row ID order and each update with only the fields that changed,
+    // in one transaction under one write lock, taken then through the
+    // collision handling of a changed table: the programs sharing the
+    // database wait for the writing, not for the batch. A batch reads as a
+    // read pass does. Rows a batch appends get their IDs at once from a block
+    // reserved for it. A read that must see the changes (a query naming a
+    // changed field, rows searched in an order the changes move) writes them
+    // back earlier, into the same transaction, which then holds the lock to
+    // the end. Batches nest; the outermost end writes and commits; ended
+    // with commit false (an exception) nothing of the batch is written.
+    // A whole batch (the rows of one card, one record) inside another one
+    // writes back and commits what the other one changed before it first,
+    // and is its own unit: all of it or nothing at its end.
     void BeginBatch(bool whole = false);
     void EndBatch(bool commit = true);
     bool InBatch() const { return m_batchDepth > 0; }
@@ -83,9 +87,14 @@ public:
     // A read pass (see IDbBackend::beginRead): the reads of one list or
     // export share the database's state and its lock, given back after
     // ReadHoldMs at the latest; a table walked row by row in the pass reads
-    // ReadAheadRows rows at a time.
+    // ReadAheadRows rows at a time, and a table searched row by row more
+    // often than reading it whole costs is read whole, once, and answered
+    // from memory to the end of the pass (and of the batches, which are
+    // passes too). What another program changes is seen from the next pass.
     static constexpr int ReadHoldMs = 100;
     static constexpr int ReadAheadRows = 200;
+    // Rows a batch holds of tables not read whole before it writes them back.
+    static constexpr qsizetype LargeBatchRows = 100000;
     void BeginReadPass();
     void EndReadPass();
     bool InReadPass() const { return m_backend->isOpen() && m_backend->inRead(); }
@@ -105,8 +114,24 @@ private:
 
     friend class TDbTable;
     void connect(bool create);
+    // Writes back and commits what the batch changed; abandoning takes it all back.
     void commitBatch();
+    void abandonBatch();
     TDbShape shapeOf(const TDbTableDef &def);
+    // The rows of a table kept for the pass open now; null outside passes.
+    TDbRowCache *scopeCache(const TDbShape &shape, quint64 keyFields);
+    void hookQueries();
+    void dropCaches();
+    // After a pass or batch ends: the rows kept go with the last one.
+    void afterScope();
+    // Writes back what waits (of one table, or of all), in the batch's
+    // write, which it opens through the collision handling of owner.
+    void flushPending(TDbTable *owner, TDbRowCache *only);
+    void openBatchWrite(TDbTable *owner);
+    void flushIfLarge(TDbTable *owner);
+    // A new row ID for a row a batch appends.
+    qint64 newRowId(TDbTable &table, TDbRowCache &cache);
+    TDbTable *ownerOf(const TDbRowCache &cache) const;
 
     QString m_name;
     QString m_fileName;
@@ -122,7 +147,9 @@ private:
     int m_wholeDepth = 0;
     bool m_batchWriting = false; // the batch opened the transaction now open
     TDbTable *m_batchOwner = nullptr; // whose change opened it: its collision handling commits
-    QElapsedTimer m_batchHeld;
+    QHash<QString, std::shared_ptr<TDbRowCache>> m_caches; // by table, while a pass is open
+    quint64 m_cacheGeneration = 1; // moves on whenever the caches go
+    int m_postsSinceCheck = 0;
 };
 
 enum class TDbState { Inactive, Browse, Edit, Insert };
@@ -181,17 +208,33 @@ public:
     int FieldCount() const { return Active() ? int(m_shape.fields.size()) : 0; }
     // Fields by name; names are matched exactly first, then regardless of case.
     bool HasField(QLatin1StringView name) const { return fieldPos(name) >= 0; }
-    QVariant Value(QLatin1StringView name) const;
+    // The position of a field, -1 when the table lacks it; the positions
+    // hold while LayoutId stays (until the table is opened again).
+    int FieldIndex(QLatin1StringView name) const { return fieldPos(name); }
+    quint64 LayoutId() const;
+    QVariant ValueAt(int field) const;
+    // The same for a number field of the row stood on, without a QVariant:
+    // false for no row, an edit under way or a field of another kind.
+    bool IntAt(int field, qint64 &value) const;
+    bool RealAt(int field, double &value) const;
+    // The cells of the row stood on when the pass holds it (the row ID,
+    // then the fields in table order; a string field's cell is no text):
+    // null when it does not, or an edit is under way.
+    const TDbCell *RowCells() const;
+    TFieldType FieldType(int field) const { return m_shape.fields.at(field).type; }
+    QVariant Value(QLatin1StringView name) const { return ValueAt(fieldPos(name)); }
     qint64 AsInteger(QLatin1StringView name) const { return Value(name).toLongLong(); }
     double AsFloat(QLatin1StringView name) const { return Value(name).toDouble(); }
     QString AsString(QLatin1StringView name) const { return Value(name).toString(); }
     // Sets a field in the edit or insert state; a field the table lacks is
     // ignored, so older layouts take the same writers.
-    void SetValue(QLatin1StringView name, const QVariant &value);
+    void SetValueAt(int field, const QVariant &value);
+    void SetValue(QLatin1StringView name, const QVariant &value) { SetValueAt(fieldPos(name), value); }
     // Adds to a number field of the row being edited: the row was read again
     // under the write lock, so a sum another program changed meanwhile keeps
-    // its change.
-    void AddValue(QLatin1StringView name, const QVariant &delta);
+    // its change (in a write batch the amount is added when it is written).
+    void AddValueAt(int field, const QVariant &delta);
+    void AddValue(QLatin1StringView name, const QVariant &delta) { AddValueAt(fieldPos(name), delta); }
     // The same for names held in texts.
     bool HasField(const QString &name) const { return HasField(QLatin1StringView(name.toLatin1())); }
     QVariant Value(const QString &name) const { return Value(QLatin1StringView(name.toLatin1())); }
@@ -207,8 +250,12 @@ public:
     QString AsString(const char (&name)[N]) const { return Value(name).toString(); }
     template <size_t N>
     void SetValue(const char (&name)[N], const QVariant &value) { SetValue(QLatin1StringView(name, N - 1), value); }
+    template <size_t N>
+    void AddValue(const char (&name)[N], const QVariant &delta) { AddValue(QLatin1StringView(name, N - 1), delta); }
     // The row ID of the current row (0 when none).
     qint64 RowId() const { return m_hasRow ? m_row.id : 0; }
+    // Whether the pass open now has read the table whole and answers it from memory.
+    bool ReadWhole();
 
     std::function<TDataAction(TDbTable &, const EDbError &)> OnEditError;
 
@@ -218,24 +265,34 @@ private:
     int fieldPos(QLatin1StringView name) const;
     // A field that may be set now (-1 for none or the ID); raises outside
     // Edit and Append.
-    int editedField(QLatin1StringView name) const;
+    int editedField(int field) const;
     void selectIndex();
     QVariantList currentKey() const;
     bool seek(TSeek mode, const QVariantList &key, qint64 id);
-    bool nextAhead();
+    bool nextAhead(TDbRowCache &cache);
+    int stepInCache(TDbRowCache &cache, bool forward);
+    // The rows kept for the pass open now, null outside passes.
+    TDbRowCache *scopeCache();
+    // Before the database is read on that index (null: for a count) in a
+    // pass: the rows kept when they are read whole now, else null, with
+    // the changes waiting written back first where the read must see them.
+    TDbRowCache *readyCache(const TDbIndexDef *index);
+    bool buffered() const;
     void takeRow(const TDbRow &row);
+    const QVariantList &rowValues() const;
+    QVariant rowValue(int field) const;
+    void keepRowValues() const { rowValues(); }
     void withRetry(const std::function<void()> &action);
     void beginWrite(IDbBackend &b);
     // Takes the write lock for one change: true when the change ends the
     // transaction itself, false when it joins an open one (a write batch).
     bool openWrite(IDbBackend &b);
-    // Commits a change's own transaction, or a batch's that is due.
-    void closeWrite(IDbBackend &b, bool own);
     [[noreturn]] void failWrite(const EDbError &e, qint64 id) const;
     void requireBrowse(const char *what) const;
     void detach();
 
     TDbTableDef m_def;
+    quint64 m_layoutId = 0;
     QString m_databaseName;
     QString m_indexName;
     bool m_exclusive = false;
@@ -243,12 +300,26 @@ private:
     TDbShape m_shape;
     TDbIndexDef m_index;
     QList<int> m_keyPos;
-    QHash<QString, std::pair<TDbIndexDef, QList<int>>> m_indexCache; // since the table was opened
+    quint64 m_keyFields = 0;   // of the active index (bit n for shape field n)
+    quint64 m_indexFields = 0; // of every index
+    struct TIndexInfo {
+        TDbIndexDef def;
+        QList<int> keyPos;
+        quint64 keyFields;
+    };
+    QHash<QString, TIndexInfo> m_indexCache; // since the table was opened
     QList<QByteArray> m_fieldNames; // Latin-1 names in table order
     mutable int m_fieldHint = 0;    // callers mostly go through the fields in order
     TDbState m_state = TDbState::Inactive;
-    TDbRow m_row;
+    // The current row; while m_rowSlot is set its values are those of that
+    // slot of m_cache, taken over when needed (rowValues).
+    mutable TDbRow m_row;
+    mutable qint32 m_rowSlot = -1;
+    qint32 m_slotHint = -1; // where the current row was last found in m_cache
+    qint64 m_walkPos = -1;  // where it stands in the order of the active index there
     QVariantList m_edit;
+    quint64 m_setFields = 0, m_addedFields = 0; // of the edit under way
+    quint64 m_editHeld = 0; // fields m_edit holds; the others are the row's
     bool m_hasRow = false;
     bool m_ownEdit = false; // the edit took its own write lock
     // Rows read ahead in a read pass: those after the row m_aheadFrom on
@@ -258,6 +329,9 @@ private:
     qint64 m_aheadFrom = 0;
     QString m_aheadIndex;
     qint64 m_aheadChanges = -1;
+    quint64 m_aheadOrder = 0;
+    TDbRowCache *m_cache = nullptr; // of the database's cache generation m_cacheGeneration
+    quint64 m_cacheGeneration = 0;
     bool m_eof = true;
     bool m_bof = true;
 };

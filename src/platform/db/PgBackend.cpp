@@ -18,9 +18,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <vector>
 
 namespace vesk::db {
@@ -29,6 +32,11 @@ namespace {
 // Session locks of this number (with the event's number) mark the programs
 // that have the event open; they go with the session, however it ends.
 constexpr int ClientsLockClass = 0x56534B;
+// Held for a moment while IDs are taken from a table's sequence, so that a
+// block of IDs taken at once has no gaps of another program's rows.
+constexpr int IdsLockClass = 0x56534C;
+// How long taking the IDs waits for another program that takes them.
+constexpr int IdsLockWaitMs = 5000;
 // Serialises the first steps of programs that open events at the same time.
 constexpr qint64 SetupLockKey = 0x56534B00;
 // A write's wait for another program's row when the caller names none.
@@ -110,9 +118,10 @@ struct TTableInfo {
     QString sqlName;
     QString idColumn;
     QList<int> keyed; // shape positions of texts with a sort-key column
+    QByteArray sequence; // that numbers its rows
 };
 
-class PgBackend final : public IDbBackend, public IServerTables {
+class PgBackend final : public TDbBackendBase, public IServerTables {
 public:
     explicit PgBackend(const TServerSettings &s) : m_settings(s) {}
     ~PgBackend() override { close(); }
@@ -154,7 +163,6 @@ public:
         m_conn = nullptr;
         m_tx = Tx::None;
         m_lost = false;
-        m_readDepth = 0;
         forgetStatements();
     }
 
@@ -461,6 +469,8 @@ public:
     void query(const QString &sql, const QVariantList &params,
                const std::function<void(const QVariantList &row)> &onRow) override
     {
+        if (BeforeQuery)
+            BeforeQuery(sql);
         ensureConnected();
         const QString text = sql.trimmed();
         if (!text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || text.contains(QLatin1Char(';')))
@@ -496,8 +506,7 @@ public:
         check(r);
         const int columns = PQnfields(r.get());
         QVariantList row;
-        ++m_queriesOpen;
-        const auto done = qScopeGuard([this] { --m_queriesOpen; });
+        const TQueryOpen open(*this);
         for (int i = 0; i < r.rows(); ++i) {
             row.clear();
             for (int c = 0; c < columns; ++c) {
@@ -555,20 +564,72 @@ public:
         }
     }
 
-    void beginRead(int readHoldMs) override
+    void readRange(const TDbShape &shape, const TDbIndexDef *ix, const QVariantList &prefix, TDbRowSet &rows) override
     {
-        if (m_readDepth++ == 0)
-            m_readHoldMs = readHoldMs;
+        if (prefix.size() > (ix ? ix->fields.size() : 0))
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad range of table %1").arg(shape.table));
+        ensureConnected();
+        enterRead();
+        const QString cacheKey = shape.table + QLatin1Char('|') + (ix ? ix->name : QString()) + QStringLiteral("|range") +
+                                 QString::number(prefix.size());
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            QStringList order, eq;
+            if (ix)
+                for (const QString &f : ix->fields)
+                    order << KeyExpr(shape, *ix, f);
+            for (int i = 0; i < prefix.size(); ++i)
+                eq << order.at(i) + QStringLiteral(" = $%1").arg(i + 1);
+            order << idColumn(shape);
+            sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(shape), Ident(shape.table));
+            if (!eq.isEmpty())
+                sql += QStringLiteral(" WHERE ") + eq.join(QStringLiteral(" AND "));
+            sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+        }
+        Params p;
+        if (ix)
+            bindKey(p, shape, *ix, prefix);
+        Result r = run(cacheKey, sql.toUtf8(), p);
+        const int n = int(shape.fields.size());
+        const int count = r.rows();
+        rows.width = n + 1;
+        rows.cells.reserve(rows.cells.size() + size_t(count) * size_t(n + 1));
+        PGresult *res = r.get();
+        // Numbers as the server writes them, whatever the program's locale.
+        const auto parse = [res](int row, int col, auto &value) {
+            const char *v = PQgetvalue(res, row, col);
+            std::from_chars(v, v + PQgetlength(res, row, col), value);
+        };
+        for (int i = 0; i < count; ++i) {
+            TDbCell id{0};
+            parse(i, 0, id.i);
+            rows.cells.push_back(id);
+            for (int f = 0; f < n; ++f) {
+                TDbCell c{0};
+                switch (shape.fields.at(f).type) {
+                case TFieldType::Float: parse(i, f + 1, c.d); break;
+                case TFieldType::String:
+                    c.i = qint64(rows.texts.size());
+                    rows.texts.emplace_back(PQgetvalue(res, i, f + 1), PQgetlength(res, i, f + 1));
+                    break;
+                default: parse(i, f + 1, c.i); break;
+                }
+                rows.cells.push_back(c);
+            }
+        }
     }
 
-    void endRead() override
+    qint64 maxRowId(const TDbShape &shape) override
     {
-        if (m_readDepth == 0 || --m_readDepth > 0)
-            return;
-        leaveRead();
+        ensureConnected();
+        enterRead();
+        Params p;
+        return run(QStringLiteral("maxid|") + shape.table,
+                   QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(idColumn(shape), Ident(shape.table)).toUtf8(),
+                   p)
+            .integer(0, 0);
     }
 
-    bool inRead() const override { return m_readDepth > 0; }
     qint64 ownChanges() const override { return m_changes; }
 
     void beginWrite(int lockWaitMs) override
@@ -607,8 +668,11 @@ public:
         }
         try {
             drain();
-            for (const QString &table : std::as_const(m_idSync))
-                syncIdentity(table);
+            if (!m_idSync.isEmpty())
+                withIdsLock([this] {
+                    for (const QString &table : std::as_const(m_idSync))
+                        syncIdentity(table);
+                });
             exec("COMMIT");
         } catch (...) {
             rollback();
@@ -630,6 +694,7 @@ public:
         m_tx = Tx::None;
         m_aborted = false;
         m_idSync.clear();
+        unlockIds();
     }
 
     // Inside a write that has changed something already, a row goes to the
@@ -638,86 +703,95 @@ public:
     // commit, which then stores nothing of the transaction.
     qint64 insert(const TDbShape &shape, const TDbRow &row) override
     {
-        const bool ahead = m_tx == Tx::Write && m_txChanges > 0 && !m_lost && !m_aborted && m_conn
-                           && PQstatus(m_conn) == CONNECTION_OK;
+        const bool ahead = canSendAhead();
         if (!ahead)
             ensureConnected();
-        const TTableInfo &t = info(shape);
         qint64 id = row.id;
         if (id != 0) {
-            m_freeIds.remove(shape.table); // the sequence is set past the rows copied in
+            // Rows copied in with their IDs: the sequence is set past them.
+            m_freeIds.remove(shape.table);
             m_idSync.insert(shape.table);
             m_idColumns.insert(shape.table, shape.fields.at(shape.idField).name);
-        } else if (ahead || !m_freeIds.value(shape.table).isEmpty()) {
+        } else {
             id = takeId(shape);
         }
-        const bool withId = id != 0;
-        const QString cacheKey = (withId ? QStringLiteral("insert+|") : QStringLiteral("insert|")) + shape.table;
-        QString sql;
-        if (!m_statements.contains(cacheKey)) {
-            QStringList names, marks;
-            for (int i = 0; i < shape.fields.size(); ++i) {
-                if (i == shape.idField && !withId)
-                    continue;
-                names << Ident(shape.fields.at(i).name);
-                marks << QStringLiteral("$%1").arg(marks.size() + 1);
-            }
-            for (int i : t.keyed) {
-                names << Ident(KeyColumn(shape.fields.at(i).name));
-                marks << QStringLiteral("$%1").arg(marks.size() + 1);
-            }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                      .arg(Ident(shape.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                           t.idColumn);
-        }
-        Params p;
-        for (int i = 0; i < shape.fields.size(); ++i) {
-            if (i == shape.idField)
-                withId ? p.add(id) : void();
-            else
-                bindField(p, shape.fields.at(i), row.values.value(i));
-        }
-        bindKeys(p, shape, t, row);
-        if (ahead) {
-            send(cacheKey, sql.toUtf8(), p);
-        } else {
-            Result r = run(cacheKey, sql.toUtf8(), p);
-            id = r.integer(0, 0);
-        }
+        writeInsert(shape, info(shape), id, row.values, ahead);
         ++m_changes;
         ++m_txChanges;
         return id;
     }
 
-    void update(const TDbShape &shape, const TDbRow &row) override
+    // Each change as one statement, sent ahead, answered together: the
+    // changes are written all or none, and a row another program holds
+    // fails them as Locked with what the transaction did before kept.
+    void writeRows(const TDbShape &shape, const std::vector<TDbChange> &changes) override
+    {
+        if (changes.empty())
+            return;
+        ensureConnected();
+        const bool own = m_tx != Tx::Write;
+        if (own)
+            beginWrite(-1);
+        try {
+            const TTableInfo &t = info(shape);
+            guarded([&] {
+                for (const TDbChange &c : changes) {
+                    switch (c.kind) {
+                    case TDbChange::Insert: writeInsert(shape, t, c.id, c.values, true); break;
+                    case TDbChange::Update: writeUpdate(shape, t, c); break;
+                    case TDbChange::Remove: {
+                        Params p;
+                        p.add(c.id);
+                        send(QStringLiteral("delete|") + shape.table,
+                             QStringLiteral("DELETE FROM %1 WHERE %2 = $1").arg(Ident(shape.table), t.idColumn).toUtf8(),
+                             p);
+                        break;
+                    }
+                    }
+                }
+                drain();
+                return true;
+            });
+            if (own)
+                commit();
+        } catch (...) {
+            if (own)
+                rollback();
+            throw;
+        }
+        m_changes += qint64(changes.size());
+        m_txChanges += int(changes.size());
+    }
+
+    qint64 reserveIds(const TDbShape &shape, qint64 count) override
     {
         ensureConnected();
-        const TTableInfo &t = info(shape);
-        const QString cacheKey = QStringLiteral("update|") + shape.table;
-        QString sql;
-        if (!m_statements.contains(cacheKey)) {
-            QStringList sets;
-            for (int i = 0; i < shape.fields.size(); ++i)
-                if (i != shape.idField)
-                    sets << Ident(shape.fields.at(i).name) + QStringLiteral(" = $%1").arg(sets.size() + 1);
-            for (int i : t.keyed)
-                sets << Ident(KeyColumn(shape.fields.at(i).name)) + QStringLiteral(" = $%1").arg(sets.size() + 1);
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = $%4")
-                      .arg(Ident(shape.table), sets.join(QStringLiteral(", ")), t.idColumn)
-                      .arg(sets.size() + 1);
-        }
-        Params p;
-        for (int i = 0; i < shape.fields.size(); ++i)
-            if (i != shape.idField)
-                bindField(p, shape.fields.at(i), row.values.value(i));
-        bindKeys(p, shape, t, row);
-        p.add(row.id);
-        guarded([&] {
-            run(cacheKey, sql.toUtf8(), p);
-            return true;
+        if (count < 1)
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1: no IDs to reserve").arg(shape.table));
+        // IDs taken ahead for single rows would come after the block.
+        m_freeIds.remove(shape.table);
+        const qint64 first = takeIds(shape, count);
+        // The program keeps record IDs in 32 bits.
+        if (first + count - 1 > std::numeric_limits<qint32>::max())
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no record IDs left").arg(shape.table));
+        return first;
+    }
+
+    void releaseIds(const TDbShape &shape, qint64 lastUsed, qint64 reservedEnd) override
+    {
+        ensureConnected();
+        if (lastUsed >= reservedEnd)
+            return;
+        withIdsLock([&] {
+            Params p;
+            p.add(sequenceOf(shape));
+            p.add(lastUsed);
+            p.add(reservedEnd);
+            run(QStringLiteral("idsback"),
+                "SELECT setval(q.s, greatest($2::bigint, 1), $2::bigint >= 1) FROM (SELECT $1::regclass AS s) q "
+                "WHERE pg_sequence_last_value(q.s) = $3::bigint",
+                p);
         });
-        ++m_changes;
-        ++m_txChanges;
     }
 
     void remove(const TDbShape &shape, qint64 id) override
@@ -872,10 +946,10 @@ private:
         }
     }
 
-    static void bindKeys(Params &p, const TDbShape &shape, const TTableInfo &t, const TDbRow &row)
+    static void bindKeys(Params &p, const TDbShape &shape, const TTableInfo &t, const QVariantList &values)
     {
         for (int i : t.keyed)
-            p.add(SortKeyText(Trimmed(shape.fields.at(i), row.values.value(i))));
+            p.add(SortKeyText(Trimmed(shape.fields.at(i), values.value(i))));
     }
 
     static void bindKey(Params &p, const TDbShape &shape, const TDbIndexDef &ix, const QVariantList &key)
@@ -933,20 +1007,157 @@ private:
         return *m_tables.insert(shape.table, t);
     }
 
+    // A new row's ID, from a few taken ahead at once.
     qint64 takeId(const TDbShape &shape)
     {
         QList<qint64> &free = m_freeIds[shape.table];
         if (free.isEmpty()) {
+            const qint64 first = takeIds(shape, IdsAhead);
+            for (qint64 i = 0; i < IdsAhead; ++i)
+                free << first + i;
+        }
+        return free.takeFirst();
+    }
+
+    QByteArray sequenceOf(const TDbShape &shape)
+    {
+        info(shape);
+        TTableInfo &t = m_tables[shape.table];
+        if (t.sequence.isEmpty()) {
             Params p;
             p.add(m_schema + QLatin1Char('.') + SqlTable(shape.table));
             p.add(shape.fields.at(shape.idField).name.toLower());
-            p.add(qint64(IdsAhead));
-            Result r = run(QStringLiteral("ids"),
-                           "SELECT nextval(pg_get_serial_sequence($1, $2)) FROM generate_series(1, $3::int)", p);
-            for (int i = 0; i < r.rows(); ++i)
-                free << r.integer(i, 0);
+            t.sequence = run(QStringLiteral("seqname"), "SELECT pg_get_serial_sequence($1, $2)", p).text(0, 0).toUtf8();
+            if (t.sequence.isEmpty())
+                throw EDbError(TDbErrorKind::Schema, QStringLiteral("Table %1 numbers no rows").arg(shape.table));
         }
-        return free.takeFirst();
+        return t.sequence;
+    }
+
+    // count IDs one after the other, which no other program takes: every
+    // program takes its IDs under the event's ID lock.
+    qint64 takeIds(const TDbShape &shape, qint64 count)
+    {
+        info(shape);
+        const QByteArray sequence = sequenceOf(shape);
+        qint64 first = 0;
+        withIdsLock([&] {
+            Params p;
+            p.add(sequence);
+            p.add(count);
+            first = run(QStringLiteral("ids"),
+                        "SELECT setval(q.s, nextval(q.s) + $2::bigint - 1) - $2::bigint + 1 FROM (SELECT $1::regclass AS s) q",
+                        p)
+                        .integer(0, 0);
+        });
+        return first;
+    }
+
+    // The lock is held for the few statements of work, not to the end of
+    // the transaction, and waited for apart from the wait for rows.
+    template <typename F>
+    void withIdsLock(F &&work)
+    {
+        Params p;
+        p.add(qint64(IdsLockClass));
+        p.add(m_eventId);
+        QElapsedTimer waited;
+        waited.start();
+        while (run(QStringLiteral("idslock"), "SELECT pg_try_advisory_lock($1::int4, $2::int4)", p).text(0, 0) !=
+               QLatin1String("t")) {
+            if (waited.elapsed() > IdsLockWaitMs)
+                throw EDbError(TDbErrorKind::Locked, QStringLiteral("Another program keeps taking new record IDs"));
+            QThread::msleep(1);
+        }
+        m_idsLocked = true;
+        // An unlock that fails in a transaction given up is made after it.
+        const auto unlock = qScopeGuard([this] { unlockIds(); });
+        work();
+    }
+
+    void unlockIds()
+    {
+        if (!m_idsLocked || m_lost || !m_conn || PQstatus(m_conn) != CONNECTION_OK)
+            return; // a session's locks go with it
+        Params u;
+        u.add(qint64(IdsLockClass));
+        u.add(m_eventId);
+        Result r(PQexecParams(m_conn, "SELECT pg_advisory_unlock($1::int4, $2::int4)", 2, nullptr, u.data(), nullptr,
+                              nullptr, 0));
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+            m_idsLocked = false;
+    }
+
+    bool canSendAhead() const
+    {
+        return m_tx == Tx::Write && m_txChanges > 0 && !m_lost && !m_aborted && m_conn && PQstatus(m_conn) == CONNECTION_OK;
+    }
+
+    void writeInsert(const TDbShape &shape, const TTableInfo &t, qint64 id, const QVariantList &values, bool ahead)
+    {
+        const QString cacheKey = QStringLiteral("insert+|") + shape.table;
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            QStringList names, marks;
+            for (int i = 0; i < shape.fields.size(); ++i) {
+                names << Ident(shape.fields.at(i).name);
+                marks << QStringLiteral("$%1").arg(marks.size() + 1);
+            }
+            for (int i : t.keyed) {
+                names << Ident(KeyColumn(shape.fields.at(i).name));
+                marks << QStringLiteral("$%1").arg(marks.size() + 1);
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(Ident(shape.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        Params p;
+        for (int i = 0; i < shape.fields.size(); ++i) {
+            if (i == shape.idField)
+                p.add(id);
+            else
+                bindField(p, shape.fields.at(i), values.value(i));
+        }
+        bindKeys(p, shape, t, values);
+        if (ahead)
+            send(cacheKey, sql.toUtf8(), p);
+        else
+            run(cacheKey, sql.toUtf8(), p);
+    }
+
+    // The fields set, the amounts added to what the row holds now.
+    void writeUpdate(const TDbShape &shape, const TTableInfo &t, const TDbChange &c)
+    {
+        const quint64 fields = (c.setMask | c.addMask) & ~(shape.idField >= 0 ? quint64(1) << shape.idField : 0);
+        if (fields == 0)
+            return;
+        const QString cacheKey = QStringLiteral("update|%1|%2|%3").arg(shape.table).arg(c.setMask).arg(c.addMask);
+        QString sql;
+        if (!m_statements.contains(cacheKey)) {
+            QStringList sets;
+            int n = 0;
+            for (int i = 0; i < shape.fields.size(); ++i) {
+                if (!(fields >> i & 1))
+                    continue;
+                const QString name = Ident(shape.fields.at(i).name);
+                const QString mark = QStringLiteral("$%1").arg(++n);
+                sets << name + QStringLiteral(" = ") + (c.setMask >> i & 1 ? mark : name + QStringLiteral(" + ") + mark);
+            }
+            for (int i : t.keyed)
+                if (c.setMask >> i & 1)
+                    sets << Ident(KeyColumn(shape.fields.at(i).name)) + QStringLiteral(" = $%1").arg(++n);
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = $%4")
+                      .arg(Ident(shape.table), sets.join(QStringLiteral(", ")), t.idColumn)
+                      .arg(n + 1);
+        }
+        Params p;
+        for (int i = 0; i < shape.fields.size(); ++i)
+            if (fields >> i & 1)
+                bindField(p, shape.fields.at(i), c.values.value(i));
+        for (int i : t.keyed)
+            if (c.setMask >> i & 1)
+                p.add(SortKeyText(Trimmed(shape.fields.at(i), c.values.value(i))));
+        p.add(c.id);
+        send(cacheKey, sql.toUtf8(), p);
     }
 
     // A statement sent without waiting for its answer.
@@ -1232,6 +1443,7 @@ private:
 
     void forgetStatements()
     {
+        m_idsLocked = false; // a session's locks go with it
         m_freeIds.clear();
         m_pending = 0;
         m_statements.clear();
@@ -1334,18 +1546,18 @@ private:
     // none is held or it has been held long enough.
     void enterRead()
     {
-        if (m_readDepth == 0 || m_tx == Tx::Write)
+        if (!inRead() || m_tx == Tx::Write)
             return;
-        if (m_tx == Tx::Read && m_queriesOpen == 0 && m_readHeld.elapsed() >= m_readHoldMs)
+        if (m_tx == Tx::Read && readHeldLong())
             leaveRead();
         if (m_tx != Tx::None)
             return;
         exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         m_tx = Tx::Read;
-        m_readHeld.start();
+        readTaken();
     }
 
-    void leaveRead()
+    void leaveRead() override
     {
         if (m_tx != Tx::Read)
             return;
@@ -1367,6 +1579,7 @@ private:
     QHash<QString, QString> m_idColumns;
     QSet<QString> m_idSync;
     QHash<QString, QList<qint64>> m_freeIds;
+    bool m_idsLocked = false; // the ID lock, still held after a failed unlock
     int m_pending = 0; // statements sent ahead whose answers are not read yet
     Tx m_tx = Tx::None;
     bool m_aborted = false;
@@ -1376,10 +1589,6 @@ private:
     int m_lockWaitMs = UsualLockWaitMs;
     int m_lockTimeoutSet = -1;
     qint64 m_changes = 0;
-    int m_readDepth = 0;
-    int m_queriesOpen = 0;
-    int m_readHoldMs = 0;
-    QElapsedTimer m_readHeld;
 };
 
 } // namespace

@@ -5,17 +5,16 @@
 #include "platform/db/DbCollation.h"
 #include "platform/PlatformPorts.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vesk::db {
@@ -31,6 +30,9 @@ constexpr int SharedBusyWaitMs = 1000;
 // that a program writing row after row leaves the others a chance between
 // its writes.
 constexpr int BusyPauseMs(int tries) { return tries < 20 ? 1 : 2; }
+// Bounds of the page cache, which fitCache sizes after the database.
+constexpr qint64 MinCacheKiB = 2000;
+constexpr qint64 MaxCacheKiB = 256 * 1024;
 
 QString Ident(const QString &name)
 {
@@ -97,7 +99,7 @@ private:
     bool m_cached;
 };
 
-class SqliteBackend final : public IDbBackend {
+class SqliteBackend final : public TDbBackendBase {
 public:
     ~SqliteBackend() override { close(); }
 
@@ -123,6 +125,7 @@ public:
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+            m_multiUser = multiUser;
             m_usualWaitMs = multiUser ? SharedBusyWaitMs : BusyWaitMs;
             m_waitMs = m_usualWaitMs;
             sqlite3_busy_handler(m_db, &SqliteBackend::Busy, this);
@@ -139,6 +142,7 @@ public:
                     throw; // another program holds the file: its journal mode stays
             }
             exec("PRAGMA synchronous=NORMAL");
+            fitCache();
             takeClientSlot();
         } catch (const EDbError &e) {
             close();
@@ -416,6 +420,8 @@ public:
     void query(const QString &sql, const QVariantList &params,
                const std::function<void(const QVariantList &row)> &onRow) override
     {
+        if (BeforeQuery)
+            BeforeQuery(sql);
         enterRead();
         Statement st(prepare(sql));
         sqlite3_stmt *s = st.get();
@@ -439,8 +445,7 @@ public:
         }
         const int columns = sqlite3_column_count(s);
         QVariantList row;
-        ++m_queriesOpen;
-        const auto done = qScopeGuard([this] { --m_queriesOpen; });
+        const TQueryOpen open(*this);
         while (step(s)) {
             row.clear();
             for (int c = 0; c < columns; ++c) {
@@ -488,20 +493,71 @@ public:
         }
     }
 
-    void beginRead(int readHoldMs) override
+    void readRange(const TDbShape &shape, const TDbIndexDef *ix, const QVariantList &prefix, TDbRowSet &rows) override
     {
-        if (m_readDepth++ == 0)
-            m_readHoldMs = readHoldMs;
+        if (prefix.size() > (ix ? ix->fields.size() : 0))
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad range of table %1").arg(shape.table));
+        enterRead();
+        const QString cacheKey = shape.table + QLatin1Char('|') + (ix ? ix->name : QString()) + QStringLiteral("|range") +
+                                 QString::number(prefix.size());
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s) {
+            QStringList order, eq;
+            if (ix)
+                for (const QString &f : ix->fields)
+                    order << KeyExpr(shape, *ix, f);
+            for (int i = 0; i < prefix.size(); ++i)
+                eq << order.at(i) + QStringLiteral(" = ?");
+            order << QStringLiteral("rowid");
+            QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(shape), Ident(shape.table));
+            if (!eq.isEmpty())
+                sql += QStringLiteral(" WHERE ") + eq.join(QStringLiteral(" AND "));
+            s = prepareCached(cacheKey, sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+        }
+        Statement st(s, true);
+        int p = 1;
+        for (const QVariant &v : prefix)
+            bind(s, p++, v);
+        const int n = int(shape.fields.size());
+        rows.width = n + 1;
+        {
+            const TQueryOpen open(*this);
+            while (step(s)) {
+                rows.cells.push_back(TDbCell{sqlite3_column_int64(s, 0)});
+                for (int i = 0; i < n; ++i) {
+                    TDbCell c{0};
+                    switch (shape.fields.at(i).type) {
+                    case TFieldType::Float: c.d = sqlite3_column_double(s, i + 1); break;
+                    case TFieldType::String: {
+                        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1));
+                        c.i = qint64(rows.texts.size());
+                        rows.texts.push_back(t ? QByteArray(t, sqlite3_column_bytes(s, i + 1)) : QByteArray());
+                        break;
+                    }
+                    default: c.i = sqlite3_column_int64(s, i + 1); break;
+                    }
+                    rows.cells.push_back(c);
+                }
+            }
+            sqlite3_reset(s);
+        }
+        // On a shared file the read lock of the pass stops every other
+        // computer's commit; the range is in memory now, so it goes at once.
+        if (m_multiUser && !queriesOpen())
+            leaveRead();
     }
 
-    void endRead() override
+    qint64 maxRowId(const TDbShape &shape) override
     {
-        if (m_readDepth == 0 || --m_readDepth > 0)
-            return;
-        leaveRead();
+        enterRead();
+        const QString cacheKey = QStringLiteral("maxid|") + shape.table;
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("SELECT max(rowid) FROM %1").arg(Ident(shape.table)));
+        Statement st(s, true);
+        step(s);
+        return sqlite3_column_int64(s, 0);
     }
-
-    bool inRead() const override { return m_readDepth > 0; }
 
     qint64 ownChanges() const override { return m_db ? sqlite3_total_changes64(m_db) + m_schemaChanges : 0; }
 
@@ -555,25 +611,41 @@ public:
         return sqlite3_last_insert_rowid(m_db);
     }
 
-    void update(const TDbShape &shape, const TDbRow &row) override
+    void writeRows(const TDbShape &shape, const std::vector<TDbChange> &changes) override
     {
-        const QString cacheKey = QStringLiteral("update|") + shape.table;
-        sqlite3_stmt *s = m_cache.value(cacheKey);
-        if (!s) {
-            QStringList sets;
-            for (int i = 0; i < shape.fields.size(); ++i)
-                if (i != shape.idField)
-                    sets << Ident(shape.fields.at(i).name) + QStringLiteral(" = ?");
-            s = prepareCached(cacheKey, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                            .arg(Ident(shape.table), sets.join(QStringLiteral(", "))));
+        std::pair<quint64, quint64> lastMasks{0, 0};
+        sqlite3_stmt *lastUpdate = nullptr;
+        for (const TDbChange &c : changes) {
+            switch (c.kind) {
+            case TDbChange::Insert: insert(shape, TDbRow{c.id, c.values}); break;
+            case TDbChange::Remove: remove(shape, c.id); break;
+            case TDbChange::Update:
+                if (!lastUpdate || lastMasks != std::pair(c.setMask, c.addMask)) {
+                    lastMasks = {c.setMask, c.addMask};
+                    lastUpdate = updateStatement(shape, c.setMask, c.addMask);
+                }
+                updateFields(shape, lastUpdate, c);
+                break;
+            }
         }
-        Statement st(s, true);
-        int p = 1;
-        for (int i = 0; i < shape.fields.size(); ++i)
-            if (i != shape.idField)
-                bindField(s, p++, shape.fields.at(i), row.values.value(i));
-        sqlite3_bind_int64(s, p, row.id);
-        step(s);
+    }
+
+    qint64 reserveIds(const TDbShape &shape, qint64 count) override
+    {
+        const qint64 seq = sequenceOf(shape);
+        const qint64 first = std::max(seq, maxRowId(shape)) + 1;
+        const qint64 end = first + count - 1;
+        // The program keeps record IDs in 32 bits.
+        if (count < 1 || end > std::numeric_limits<qint32>::max())
+            throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no record IDs left").arg(shape.table));
+        setSequence(shape, end, seq >= 0);
+        return first;
+    }
+
+    void releaseIds(const TDbShape &shape, qint64 lastUsed, qint64 reservedEnd) override
+    {
+        if (sequenceOf(shape) == reservedEnd && lastUsed < reservedEnd)
+            setSequence(shape, lastUsed, true);
     }
 
     void remove(const TDbShape &shape, qint64 id) override
@@ -588,6 +660,86 @@ public:
     }
 
 private:
+    // UPDATE of the fields that changed, sums added to what the row holds.
+    sqlite3_stmt *updateStatement(const TDbShape &shape, quint64 setMask, quint64 addMask)
+    {
+        if ((setMask | addMask) == 0)
+            return nullptr;
+        const QString cacheKey = QStringLiteral("update|%1|%2|%3").arg(shape.table).arg(setMask).arg(addMask);
+        if (sqlite3_stmt *s = m_cache.value(cacheKey))
+            return s;
+        QStringList sets;
+        for (int i = 0; i < shape.fields.size(); ++i) {
+            const QString name = Ident(shape.fields.at(i).name);
+            if (setMask >> i & 1)
+                sets << name + QStringLiteral(" = ?");
+            else if (addMask >> i & 1)
+                sets << name + QStringLiteral(" = ") + name + QStringLiteral(" + ?");
+        }
+        return prepareCached(cacheKey, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                           .arg(Ident(shape.table), sets.join(QStringLiteral(", "))));
+    }
+
+    void updateFields(const TDbShape &shape, sqlite3_stmt *s, const TDbChange &c)
+    {
+        if (!s)
+            return;
+        const quint64 fields = c.setMask | c.addMask;
+        Statement st(s, true);
+        int p = 1;
+        for (int i = 0; i < shape.fields.size(); ++i)
+            if (fields >> i & 1)
+                bindField(s, p++, shape.fields.at(i), c.values.value(i));
+        sqlite3_bind_int64(s, p, c.id);
+        step(s);
+    }
+
+    // The table's AUTOINCREMENT counter; -1 when it has none yet.
+    qint64 sequenceOf(const TDbShape &shape)
+    {
+        sqlite3_stmt *s = m_cache.value(QStringLiteral("seq|get"));
+        if (!s)
+            s = prepareCached(QStringLiteral("seq|get"), QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+        Statement st(s, true);
+        bindText(s, 1, shape.table);
+        return step(s) ? sqlite3_column_int64(s, 0) : -1;
+    }
+
+    void setSequence(const TDbShape &shape, qint64 seq, bool exists)
+    {
+        const QString key = exists ? QStringLiteral("seq|set") : QStringLiteral("seq|new");
+        sqlite3_stmt *s = m_cache.value(key);
+        if (!s)
+            s = prepareCached(key, exists ? QStringLiteral("UPDATE sqlite_sequence SET seq = ?1 WHERE name = ?2")
+                                          : QStringLiteral("INSERT INTO sqlite_sequence (seq, name) VALUES (?1, ?2)"));
+        Statement st(s, true);
+        sqlite3_bind_int64(s, 1, seq);
+        bindText(s, 2, shape.table);
+        step(s);
+    }
+
+    // A page cache that holds the whole database up to a bound, so a pass
+    // over the event does not spill pages in the middle of its transaction.
+    void fitCache()
+    {
+        qint64 pages = 0, pageSize = 4096;
+        {
+            Statement st(prepare("PRAGMA page_count"));
+            if (step(st.get()))
+                pages = sqlite3_column_int64(st.get(), 0);
+        }
+        {
+            Statement st(prepare("PRAGMA page_size"));
+            if (step(st.get()))
+                pageSize = sqlite3_column_int64(st.get(), 0);
+        }
+        const qint64 kib = std::clamp(pages * pageSize / 1024 * 5 / 4, MinCacheKiB, MaxCacheKiB);
+        if (kib != m_cacheKiB) {
+            exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+            m_cacheKiB = kib;
+        }
+    }
+
     static bool IsRowIdIndex(const TDbShape &shape, const TDbIndexDef &ix)
     {
         return ix.fields.size() == 1 && shape.idField >= 0 && shape.fields.at(shape.idField).name == ix.fields.at(0);
@@ -754,19 +906,24 @@ private:
     // when none is held or it has been held long enough.
     void enterRead()
     {
-        if (m_readDepth == 0 || !m_db)
+        if (!inRead() || !m_db)
             return;
-        if (m_readOpen && m_queriesOpen == 0 && m_readHeld.elapsed() >= m_readHoldMs)
+        if (m_readOpen && readHeldLong())
             leaveRead();
         if (!sqlite3_get_autocommit(m_db))
             return; // a state held already, or a write under way
         exec("BEGIN");
         m_readOpen = true;
-        m_readHeld.start();
+        readTaken();
     }
 
-    // Gives up the state a pass holds; nothing was written in it.
-    void leaveRead()
+    void passBegins() override
+    {
+        if (m_db && sqlite3_get_autocommit(m_db))
+            fitCache();
+    }
+
+    void leaveRead() override
     {
         if (!m_readOpen)
             return;
@@ -791,12 +948,10 @@ private:
     int m_usualWaitMs = BusyWaitMs;
     int m_waitMs = BusyWaitMs; // of the lock being waited for now
     QString m_closeError;
-    int m_readDepth = 0;
-    int m_queriesOpen = 0; // queries whose rows are being handed out
     bool m_readOpen = false; // the transaction open is a pass's, for reading
-    int m_readHoldMs = 0;
-    QElapsedTimer m_readHeld;
+    bool m_multiUser = false; // several computers on the file, with the rollback journal
     qint64 m_schemaChanges = 0;
+    qint64 m_cacheKiB = 0;
 };
 
 } // namespace

@@ -1,0 +1,650 @@
+#include "platform/db/DbRowCache.h"
+
+#include "platform/db/DbCollation.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+
+namespace vesk::db {
+
+namespace {
+
+// A table is read whole once the pass has gone to the database for it
+// about as often as reading it whole costs: one row read in a scan costs a
+// small part of a row found by a search.
+constexpr int MinRoundTrips = 8;
+constexpr qint64 RowsPerRoundTrip = 16;
+// A walk from the first row mostly goes through the whole table: one that
+// is not too large is read whole for it.
+constexpr qint64 WalkReadsWholeRows = 50000;
+
+int CompareBytes(const QByteArray &a, const QByteArray &b, bool caseInsensitive)
+{
+    if (caseInsensitive)
+        return CompareCzechNoCase(a.constData(), int(a.size()), b.constData(), int(b.size()));
+    const int r = std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+    return r != 0 ? r : (a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0);
+}
+
+template <typename T>
+int Sign(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+bool IsNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: return false;
+    default: return true;
+    }
+}
+
+} // namespace
+
+TDbRowCache::TDbRowCache(const TDbShape &shape, quint64 keyFields) : m_shape(shape), m_keyFields(keyFields) {}
+
+bool TDbRowCache::countRoundTrip(IDbBackend &b)
+{
+    if (m_sizeEstimate < 0)
+        m_sizeEstimate = b.maxRowId(m_shape);
+    return ++m_roundTrips >= std::max<qint64>(MinRoundTrips, m_sizeEstimate / RowsPerRoundTrip);
+}
+
+bool TDbRowCache::walkReadsWhole(IDbBackend &b)
+{
+    if (m_sizeEstimate < 0)
+        m_sizeEstimate = b.maxRowId(m_shape);
+    return m_sizeEstimate <= WalkReadsWholeRows;
+}
+
+void TDbRowCache::load(IDbBackend &b)
+{
+    TDbRowSet rows;
+    b.readRange(m_shape, nullptr, {}, rows);
+    m_rows = std::move(rows);
+    const qint32 n = m_rows.count();
+    m_alive.assign(size_t(n), 1);
+    m_live = n;
+    m_byId.resize(size_t(n));
+    std::iota(m_byId.begin(), m_byId.end(), 0);
+    m_orders.clear();
+    m_builtKeys = 0;
+    m_loaded = true;
+    ++m_orderVersion;
+    // What the batch changed before is put over the rows as read now.
+    for (TPending &p : m_pending) {
+        if (p.kind == TDbChange::Insert && !p.values.isEmpty()) {
+            storeRow(appendSlot(p.id), p.values);
+        } else if (p.kind == TDbChange::Remove) {
+            applyRemoved(p.id);
+        } else if (p.kind == TDbChange::Update) {
+            const qint32 slot = slotOf(p.id);
+            if (slot < 0)
+                continue; // gone meanwhile: the update will change nothing
+            for (int f = 0; f < m_shape.fields.size(); ++f) {
+                if (p.setMask >> f & 1)
+                    storeValue(f, slot, p.values.value(f));
+                else if (p.addMask >> f & 1)
+                    storeValue(f, slot, m_shape.fields.at(f).type == TFieldType::Float
+                                            ? QVariant(valueAt(f, slot).toDouble() + p.deltas.value(f).toDouble())
+                                            : QVariant(valueAt(f, slot).toLongLong() + p.deltas.value(f).toLongLong()));
+            }
+        }
+        p.values.clear();
+    }
+    m_pendingOfSlot.assign(size_t(m_rows.count()), -1);
+    for (size_t i = 0; i < m_pending.size(); ++i)
+        if (const qint32 slot = slotOf(m_pending[i].id); slot >= 0) {
+            m_pendingOfSlot[size_t(slot)] = qint32(i);
+            m_pending[i].slot = slot;
+        }
+}
+
+// ---- positioning ------------------------------------------------------------
+
+TDbRowCache::TOrder &TDbRowCache::order(const TDbIndexDef &index)
+{
+    auto it = m_orders.find(index.name);
+    if (it == m_orders.end()) {
+        TOrder o;
+        o.caseInsensitive = index.caseInsensitive;
+        for (const QString &f : index.fields) {
+            int pos = -1;
+            for (int i = 0; i < m_shape.fields.size(); ++i)
+                if (m_shape.fields.at(i).name == f)
+                    pos = i;
+            if (pos < 0)
+                throw EDbError(TDbErrorKind::Schema, QStringLiteral("Index %1 names the missing field %2 of table %3")
+                                                         .arg(index.name, f, m_shape.table));
+            o.cols << (m_shape.fields.at(pos).type == TFieldType::AutoInc ? -1 : pos);
+        }
+        o.numbers = o.cols.size() <= HashedFields;
+        for (int col : std::as_const(o.cols))
+            if (col >= 0 && m_shape.fields.at(col).type != TFieldType::SmallInt &&
+                m_shape.fields.at(col).type != TFieldType::Integer)
+                o.numbers = false;
+        it = m_orders.insert(index.name, o);
+    }
+    if (!it->built)
+        build(*it);
+    return *it;
+}
+
+void TDbRowCache::build(TOrder &o)
+{
+    o.sorted = m_byId;
+    const auto less = [&](qint32 a, qint32 b) { return compareSlots(o, a, b) < 0; };
+    // Rows are mostly appended in the order of their main index.
+    if (!std::is_sorted(o.sorted.begin(), o.sorted.end(), less))
+        std::sort(o.sorted.begin(), o.sorted.end(), less);
+    o.built = true;
+    moved(o);
+    noteBuilt();
+}
+
+void TDbRowCache::moved(TOrder &o)
+{
+    if (o.exactValid) {
+        o.exact.clear();
+        o.exactValid = false;
+    }
+    o.exactSearches = 0;
+}
+
+// The first row of a whole key of numbers, by hash once enough searches
+// were made since the keys last moved, else by binary search.
+qint32 TDbRowCache::exactSlot(TOrder &o, const std::vector<TKeyPart> &key)
+{
+    TIntKey k;
+    for (size_t i = 0; i < key.size(); ++i)
+        k.v[i] = key[i].i;
+    if (!o.exactValid && ++o.exactSearches >= std::max<qint64>(64, qint64(o.sorted.size()) / 8)) {
+        o.exact.reserve(qsizetype(o.sorted.size()));
+        for (qint32 slot : o.sorted) {
+            TIntKey rowKey;
+            for (int i = 0; i < o.cols.size(); ++i) {
+                const int col = o.cols.at(i);
+                rowKey.v[size_t(i)] = cell(slot, col).i;
+            }
+            o.exact.insert(rowKey, slot); // keeps the first of equal keys
+        }
+        o.exactValid = true;
+    }
+    if (o.exactValid)
+        return o.exact.value(k, -1);
+    const auto it = std::partition_point(o.sorted.begin(), o.sorted.end(),
+                                         [&](qint32 slot) { return compareKey(o, slot, key, false, 0) < 0; });
+    return it != o.sorted.end() && compareKey(o, *it, key, false, 0) == 0 ? *it : -1;
+}
+
+int TDbRowCache::compareSlots(const TOrder &o, qint32 a, qint32 b) const
+{
+    for (int col : o.cols) {
+        const TDbCell &x = cell(a, col), &y = cell(b, col);
+        int r;
+        switch (col < 0 ? TFieldType::AutoInc : m_shape.fields.at(col).type) {
+        case TFieldType::Float: r = Sign(x.d, y.d); break;
+        case TFieldType::String:
+            r = CompareBytes(m_rows.texts[size_t(x.i)], m_rows.texts[size_t(y.i)], o.caseInsensitive);
+            break;
+        default: r = Sign(x.i, y.i); break;
+        }
+        if (r != 0)
+            return r;
+    }
+    return Sign(idAt(a), idAt(b));
+}
+
+// A key as the engine compares it with the fields: a text that reads as a
+// number is that number for a number field, any other text comes after
+// every number; a number is its text for a string field.
+std::vector<TDbRowCache::TKeyPart> TDbRowCache::keyParts(const TOrder &o, const QVariantList &key) const
+{
+    std::vector<TKeyPart> parts;
+    parts.reserve(size_t(key.size()));
+    for (int i = 0; i < key.size() && i < o.cols.size(); ++i) {
+        const QVariant &v = key.at(i);
+        const int col = o.cols.at(i);
+        const TFieldType type = col < 0 ? TFieldType::AutoInc : m_shape.fields.at(col).type;
+        TKeyPart p;
+        if (type == TFieldType::String) {
+            p.kind = TKeyPart::Text;
+            p.t = v.toString().toUtf8();
+        } else if (IsNumber(v)) {
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                p.kind = TKeyPart::Real;
+                p.d = v.toDouble();
+            } else {
+                p.i = v.toLongLong();
+            }
+        } else {
+            const QString text = v.toString().trimmed();
+            bool ok = false;
+            p.i = text.toLongLong(&ok);
+            if (!ok) {
+                p.d = text.toDouble(&ok);
+                p.kind = ok ? TKeyPart::Real : TKeyPart::Text;
+            }
+        }
+        parts.push_back(std::move(p));
+    }
+    return parts;
+}
+
+int TDbRowCache::compareKey(const TOrder &o, qint32 slot, const std::vector<TKeyPart> &key, bool withId,
+                            qint64 id) const
+{
+    for (size_t i = 0; i < key.size(); ++i) {
+        const TKeyPart &k = key[i];
+        const int col = o.cols.at(qsizetype(i));
+        const TDbCell &c = cell(slot, col);
+        const TFieldType type = col < 0 ? TFieldType::AutoInc : m_shape.fields.at(col).type;
+        int r;
+        if (type == TFieldType::String)
+            r = CompareBytes(m_rows.texts[size_t(c.i)], k.t, o.caseInsensitive);
+        else if (k.kind == TKeyPart::Text)
+            r = -1; // numbers come before texts
+        else if (type == TFieldType::Float)
+            r = Sign(c.d, k.kind == TKeyPart::Int ? double(k.i) : k.d);
+        else
+            r = k.kind == TKeyPart::Int ? Sign(c.i, k.i) : Sign(double(c.i), k.d);
+        if (r != 0)
+            return r;
+    }
+    return withId ? Sign(idAt(slot), id) : 0;
+}
+
+qint32 TDbRowCache::seek(const TDbIndexDef &index, TSeek mode, const QVariantList &key, qint64 id)
+{
+    TOrder &o = order(index);
+    const std::vector<qint32> &v = o.sorted;
+    if (v.empty())
+        return -1;
+    const std::vector<TKeyPart> parts = keyParts(o, key);
+    const bool withId = mode == TSeek::After || mode == TSeek::Before;
+    // The first row not before the key (after it for After).
+    const auto from = [&](bool after) {
+        return std::partition_point(v.begin(), v.end(), [&](qint32 slot) {
+            const int r = compareKey(o, slot, parts, withId, id);
+            return after ? r <= 0 : r < 0;
+        });
+    };
+    switch (mode) {
+    case TSeek::First: return v.front();
+    case TSeek::Last: return v.back();
+    case TSeek::After: {
+        const auto it = from(true);
+        return it == v.end() ? -1 : *it;
+    }
+    case TSeek::Before: {
+        const auto it = from(false);
+        return it == v.begin() ? -1 : *(it - 1);
+    }
+    case TSeek::Exact: {
+        if (o.numbers && parts.size() == size_t(o.cols.size()) &&
+            std::all_of(parts.begin(), parts.end(), [](const TKeyPart &p) { return p.kind == TKeyPart::Int; }))
+            return exactSlot(o, parts);
+        const auto it = from(false);
+        return it != v.end() && compareKey(o, *it, parts, false, 0) == 0 ? *it : -1;
+    }
+    case TSeek::AtOrAfter: {
+        const auto it = from(false);
+        return it == v.end() ? -1 : *it;
+    }
+    }
+    return -1;
+}
+
+qint32 TDbRowCache::step(const TDbIndexDef &index, qint32 slot, bool forward, qint64 &posHint)
+{
+    const TOrder &o = order(index);
+    const std::vector<qint32> &v = o.sorted;
+    qint64 pos = posHint;
+    if (pos < 0 || pos >= qint64(v.size()) || v[size_t(pos)] != slot)
+        pos = std::partition_point(v.begin(), v.end(), [&](qint32 s) { return compareSlots(o, s, slot) < 0; }) -
+              v.begin();
+    if (pos >= qint64(v.size()) || v[size_t(pos)] != slot)
+        return -2; // not in the order: the caller searches by key
+    pos += forward ? 1 : -1;
+    if (pos < 0 || pos >= qint64(v.size()))
+        return -1;
+    posHint = pos;
+    return v[size_t(pos)];
+}
+
+qint32 TDbRowCache::slotOf(qint64 id) const
+{
+    const auto it =
+        std::partition_point(m_byId.begin(), m_byId.end(), [&](qint32 slot) { return idAt(slot) < id; });
+    return it != m_byId.end() && idAt(*it) == id ? *it : -1;
+}
+
+QVariant TDbRowCache::valueAt(int field, qint32 slot) const
+{
+    const TDbCell &c = cell(slot, field);
+    switch (m_shape.fields.at(field).type) {
+    case TFieldType::Float: return QVariant(c.d);
+    case TFieldType::String: return QVariant(QString::fromUtf8(m_rows.texts[size_t(c.i)]));
+    default: return QVariant(c.i);
+    }
+}
+
+void TDbRowCache::rowAt(qint32 slot, TDbRow &row) const
+{
+    row.id = idAt(slot);
+    const int n = int(m_shape.fields.size());
+    row.values.resize(n);
+    for (int f = 0; f < n; ++f)
+        row.values[f] = valueAt(f, slot);
+}
+
+void TDbRowCache::storeValue(int field, qint32 slot, const QVariant &v)
+{
+    TDbCell &c = cell(slot, field);
+    switch (m_shape.fields.at(field).type) {
+    case TFieldType::AutoInc: break;
+    case TFieldType::Float: c.d = v.toDouble(); break;
+    case TFieldType::String: m_rows.texts[size_t(c.i)] = v.toString().toUtf8(); break;
+    default: c.i = v.toLongLong(); break;
+    }
+}
+
+void TDbRowCache::storeRow(qint32 slot, const QVariantList &values)
+{
+    for (int f = 0; f < m_shape.fields.size(); ++f)
+        storeValue(f, slot, values.value(f));
+}
+
+qint32 TDbRowCache::appendSlot(qint64 id)
+{
+    const qint32 slot = m_rows.count();
+    m_rows.width = int(m_shape.fields.size()) + 1;
+    m_rows.cells.push_back(TDbCell{id});
+    for (const TDbFieldDef &f : std::as_const(m_shape.fields)) {
+        TDbCell c{f.type == TFieldType::AutoInc ? id : 0};
+        if (f.type == TFieldType::String) {
+            c.i = qint64(m_rows.texts.size());
+            m_rows.texts.emplace_back();
+        }
+        m_rows.cells.push_back(c);
+    }
+    m_alive.push_back(1);
+    ++m_live;
+    m_byId.insert(std::partition_point(m_byId.begin(), m_byId.end(), [&](qint32 s) { return idAt(s) < id; }),
+                  slot);
+    return slot;
+}
+
+namespace {
+quint64 FieldsOf(const QList<int> &cols)
+{
+    quint64 mask = 0;
+    for (int c : cols)
+        if (c >= 0)
+            mask |= quint64(1) << c;
+    return mask;
+}
+} // namespace
+
+void TDbRowCache::unplace(qint32 slot, quint64 fields)
+{
+    for (TOrder &o : m_orders) {
+        if (!o.built || (fields != ~quint64(0) && !(FieldsOf(o.cols) & fields)))
+            continue;
+        const auto it = std::partition_point(o.sorted.begin(), o.sorted.end(),
+                                             [&](qint32 s) { return compareSlots(o, s, slot) < 0; });
+        moved(o);
+        if (it != o.sorted.end() && *it == slot) {
+            o.sorted.erase(it);
+        } else {
+            o.built = false; // not where its keys say: sorted again when next used
+            noteBuilt();
+        }
+    }
+}
+
+void TDbRowCache::place(qint32 slot, quint64 fields)
+{
+    for (TOrder &o : m_orders) {
+        if (!o.built || (fields != ~quint64(0) && !(FieldsOf(o.cols) & fields)))
+            continue;
+        moved(o);
+        o.sorted.insert(std::partition_point(o.sorted.begin(), o.sorted.end(),
+                                            [&](qint32 s) { return compareSlots(o, s, slot) < 0; }),
+                       slot);
+    }
+}
+
+void TDbRowCache::noteBuilt()
+{
+    m_builtKeys = 0;
+    for (const TOrder &o : std::as_const(m_orders))
+        if (o.built)
+            m_builtKeys |= FieldsOf(o.cols);
+}
+
+// ---- changes of a write batch -------------------------------------------------
+
+TDbRowCache::TPending &TDbRowCache::pendingFor(qint64 id, qint32 slot, TDbChange::Kind kind)
+{
+    qint32 *atSlot = nullptr;
+    if (slot >= 0) {
+        if (m_pendingOfSlot.size() <= size_t(slot))
+            m_pendingOfSlot.resize(size_t(m_rows.count()), -1);
+        atSlot = &m_pendingOfSlot[size_t(slot)];
+        if (*atSlot >= 0)
+            return m_pending[size_t(*atSlot)];
+    } else if (const auto it = m_pendingAt.constFind(id); it != m_pendingAt.constEnd()) {
+        return m_pending[size_t(*it)];
+    }
+    const qsizetype at = qsizetype(m_pending.size());
+    if (atSlot)
+        *atSlot = qint32(at);
+    else
+        m_pendingAt.insert(id, at);
+    TPending &p = m_pending.emplace_back();
+    p.id = id;
+    p.slot = slot;
+    p.kind = kind;
+    return p;
+}
+
+qint32 TDbRowCache::liveSlot(qint64 id, qint32 hint) const
+{
+    if (!m_loaded)
+        return -1;
+    if (hint >= 0 && hint < m_rows.count() && idAt(hint) == id && m_alive[size_t(hint)])
+        return hint;
+    return slotOf(id);
+}
+
+void TDbRowCache::recordUpdate(qint64 id, qint32 slotHint, const QVariantList &after, quint64 setMask,
+                               quint64 addMask, const QVariantList &deltas)
+{
+    const quint64 fields = setMask | addMask;
+    if (fields == 0)
+        return;
+    const qint32 slot = liveSlot(id, slotHint);
+    if (slot >= 0) {
+        const quint64 keys = fields & builtKeyFields();
+        if (keys)
+            unplace(slot, keys);
+        for (int f = 0; f < m_shape.fields.size(); ++f)
+            if (fields >> f & 1)
+                storeValue(f, slot, after.value(f));
+        if (keys)
+            place(slot, keys);
+    }
+    TPending &p = pendingFor(id, slot, TDbChange::Update);
+    if (slot < 0)
+        p.values = after;
+    if (p.kind == TDbChange::Update) {
+        p.setMask |= setMask;
+        p.addMask &= ~p.setMask;
+        const quint64 added = addMask & ~p.setMask;
+        if (added) {
+            p.deltas.resize(m_shape.fields.size());
+            for (int f = 0; f < m_shape.fields.size(); ++f) {
+                if (!(added >> f & 1))
+                    continue;
+                p.deltas[f] = m_shape.fields.at(f).type == TFieldType::Float
+                                  ? QVariant(p.deltas.at(f).toDouble() + deltas.value(f).toDouble())
+                                  : QVariant(p.deltas.at(f).toLongLong() + deltas.value(f).toLongLong());
+            }
+            p.addMask |= added;
+        }
+    }
+    m_pendingFields |= fields;
+    if (fields & m_keyFields)
+        ++m_orderVersion;
+}
+
+void TDbRowCache::recordInsert(qint64 id, const QVariantList &values)
+{
+    qint32 slot = -1;
+    if (m_loaded) {
+        slot = appendSlot(id);
+        storeRow(slot, values);
+        place(slot, ~quint64(0));
+    }
+    TPending &p = pendingFor(id, slot, TDbChange::Insert);
+    p.kind = TDbChange::Insert;
+    if (!m_loaded)
+        p.values = values;
+    m_pendingRows = true;
+    ++m_orderVersion;
+}
+
+void TDbRowCache::recordRemove(qint64 id)
+{
+    TPending &p = pendingFor(id, liveSlot(id, -1), TDbChange::Remove);
+    applyRemoved(id);
+    // A row the batch inserted itself never reaches the database.
+    p.kind = p.kind == TDbChange::Insert ? TDbChange::Kind(-1) : TDbChange::Remove;
+    p.setMask = p.addMask = 0;
+    p.values.clear();
+    p.deltas.clear();
+    m_pendingRows = true;
+    ++m_orderVersion;
+}
+
+bool TDbRowCache::queryMayRead(const QString &sql) const
+{
+    if (m_pending.empty())
+        return false;
+    const auto mentions = [&sql](const QString &name) {
+        const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        return word.match(sql).hasMatch();
+    };
+    if (!mentions(m_shape.table))
+        return false;
+    if (m_pendingRows || sql.contains(QLatin1Char('*')))
+        return true;
+    for (int i = 0; i < m_shape.fields.size(); ++i)
+        if ((m_pendingFields >> i & 1) && mentions(m_shape.fields.at(i).name))
+            return true;
+    return false;
+}
+
+void TDbRowCache::overlay(TDbRow &row) const
+{
+    const auto it = m_pendingAt.constFind(row.id);
+    if (it == m_pendingAt.constEnd())
+        return;
+    const TPending &p = m_pending[size_t(*it)];
+    if (!p.values.isEmpty())
+        row.values = p.values;
+}
+
+std::vector<TDbChange> TDbRowCache::takeChanges()
+{
+    std::vector<TDbChange> changes;
+    changes.reserve(m_pending.size());
+    std::sort(m_pending.begin(), m_pending.end(), [](const TPending &a, const TPending &b) { return a.id < b.id; });
+    const int n = int(m_shape.fields.size());
+    for (TPending &p : m_pending) {
+        if (int(p.kind) < 0)
+            continue;
+        TDbChange c;
+        c.kind = p.kind;
+        c.id = p.id;
+        const qint32 slot = p.kind != TDbChange::Remove ? liveSlot(p.id, p.slot) : -1;
+        if (p.kind == TDbChange::Insert) {
+            if (slot >= 0)
+                for (int f = 0; f < n; ++f)
+                    c.values << valueAt(f, slot);
+            else
+                c.values = p.values;
+        } else if (p.kind == TDbChange::Update) {
+            c.setMask = p.setMask;
+            c.addMask = p.addMask;
+            c.values.resize(n);
+            for (int f = 0; f < n; ++f) {
+                if (p.setMask >> f & 1)
+                    c.values[f] = slot >= 0 ? valueAt(f, slot) : p.values.value(f);
+                else if (p.addMask >> f & 1)
+                    c.values[f] = p.deltas.value(f);
+            }
+        }
+        changes.push_back(std::move(c));
+    }
+    m_pending.clear();
+    m_pendingAt.clear();
+    std::fill(m_pendingOfSlot.begin(), m_pendingOfSlot.end(), -1);
+    m_pendingFields = 0;
+    m_pendingRows = false;
+    return changes;
+}
+
+// ---- writes done at once --------------------------------------------------------
+
+void TDbRowCache::applyWritten(qint64 id, const QVariantList &values)
+{
+    if (!m_loaded)
+        return;
+    qint32 slot = slotOf(id);
+    if (slot < 0) {
+        slot = appendSlot(id);
+        storeRow(slot, values);
+        place(slot, ~quint64(0));
+        ++m_orderVersion;
+        return;
+    }
+    quint64 changed = 0;
+    for (int f = 0; f < m_shape.fields.size(); ++f)
+        if (m_shape.fields.at(f).type != TFieldType::AutoInc && valueAt(f, slot) != values.value(f))
+            changed |= quint64(1) << f;
+    const quint64 keys = changed & builtKeyFields();
+    if (keys)
+        unplace(slot, keys);
+    for (int f = 0; f < m_shape.fields.size(); ++f)
+        if (changed >> f & 1)
+            storeValue(f, slot, values.value(f));
+    if (keys)
+        place(slot, keys);
+    if (changed & m_keyFields)
+        ++m_orderVersion;
+}
+
+void TDbRowCache::applyRemoved(qint64 id)
+{
+    if (!m_loaded)
+        return;
+    const qint32 slot = slotOf(id);
+    if (slot < 0)
+        return;
+    unplace(slot, ~quint64(0));
+    m_byId.erase(std::partition_point(m_byId.begin(), m_byId.end(), [&](qint32 s) { return idAt(s) < id; }));
+    m_alive[size_t(slot)] = 0;
+    --m_live;
+    ++m_orderVersion;
+}
+
+} // namespace vesk::db
