@@ -47,28 +47,9 @@ bool finishConnect(PGconn *conn)
 
 TServerLogin TryServerLogin(const db::TServerSettings &settings)
 {
-    std::vector<QByteArray> keys, values;
-    const auto put = [&](const char *k, const QString &v) {
-        if (v.isEmpty())
-            return;
-        keys.emplace_back(k);
-        values.push_back(v.toUtf8());
-    };
-    put("host", settings.Server);
-    put("port", settings.Port > 0 ? QString::number(settings.Port) : QString());
-    put("dbname", settings.DbName);
-    put("user", settings.User);
-    put("password", settings.Password);
     // Not "vesklan": this session is no program working on an event.
-    put("application_name", QStringLiteral("vesklan-login"));
-    std::vector<const char *> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-    PGconn *conn = PQconnectStartParams(k.data(), v.data(), 0);
+    db::TPgConnectParams params(settings, QStringLiteral("vesklan-login"));
+    PGconn *conn = PQconnectStartParams(params.keys(), params.values(), 0);
     if (!conn)
         return TServerLogin::Failed;
     // The verbose form carries the SQLSTATE of the server's refusal, which

@@ -1343,30 +1343,10 @@ private:
 
     void connectServer()
     {
-        // Only given settings go to libpq; the rest are its own defaults.
-        std::vector<QByteArray> keys, values;
-        const auto put = [&](const char *k, const QString &v) {
-            if (v.isEmpty())
-                return;
-            keys.emplace_back(k);
-            values.push_back(v.toUtf8());
-        };
-        put("host", m_settings.Server);
-        put("port", m_settings.Port > 0 ? QString::number(m_settings.Port) : QString());
-        put("dbname", m_settings.DbName);
-        put("user", m_settings.User);
-        put("password", m_settings.Password);
-        put("application_name", QStringLiteral("vesklan"));
-        put("connect_timeout", QStringLiteral("5"));
-        put("client_encoding", QStringLiteral("UTF8"));
-        std::vector<const char *> k, v;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            k.push_back(keys[i].constData());
-            v.push_back(values[i].constData());
-        }
-        k.push_back(nullptr);
-        v.push_back(nullptr);
-        m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+        TPgConnectParams params(m_settings, QStringLiteral("vesklan"));
+        params.add("connect_timeout", QStringLiteral("5"));
+        params.add("client_encoding", QStringLiteral("UTF8"));
+        m_conn = PQconnectdbParams(params.keys(), params.values(), 0);
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
             const QString why = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
             PQfinish(m_conn);
@@ -1599,5 +1579,47 @@ std::unique_ptr<IDbBackend> MakePgBackend(const TServerSettings &settings)
 }
 
 IServerTables *ServerTablesOf(IDbBackend &backend) { return dynamic_cast<IServerTables *>(&backend); }
+
+TPgConnectParams::TPgConnectParams(const TServerSettings &settings, const QString &applicationName)
+{
+    add("host", settings.Server);
+    add("port", settings.Port > 0 ? QString::number(settings.Port) : QString());
+    add("dbname", settings.DbName);
+    add("user", settings.User);
+    add("password", settings.Password);
+    add("application_name", applicationName);
+}
+
+void TPgConnectParams::add(const char *key, const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    m_keys.emplace_back(key);
+    m_values.push_back(value.toUtf8());
+}
+
+void TPgConnectParams::seal()
+{
+    m_k.clear();
+    m_v.clear();
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        m_k.push_back(m_keys[i].constData());
+        m_v.push_back(m_values[i].constData());
+    }
+    m_k.push_back(nullptr);
+    m_v.push_back(nullptr);
+}
+
+const char *const *TPgConnectParams::keys()
+{
+    seal();
+    return m_k.data();
+}
+
+const char *const *TPgConnectParams::values()
+{
+    seal();
+    return m_v.data();
+}
 
 } // namespace vesk::db

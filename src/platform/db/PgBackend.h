@@ -4,6 +4,9 @@
 // in a list the server keeps; a row another program holds answers Locked.
 #include "platform/db/DbBackend.h"
 
+#include <QByteArray>
+#include <vector>
+
 namespace vesk::db {
 
 struct TServerSettings {
@@ -12,6 +15,22 @@ struct TServerSettings {
     QString DbName;
     QString User;
     QString Password; // never written anywhere
+};
+
+// libpq's keyword and value lists of a connection. Only given settings go in;
+// the rest are libpq's own defaults.
+class TPgConnectParams {
+public:
+    TPgConnectParams(const TServerSettings &settings, const QString &applicationName);
+    void add(const char *key, const QString &value);
+    // Both lists end with a null entry, as libpq's connect calls want them.
+    const char *const *keys();
+    const char *const *values();
+
+private:
+    void seal();
+    std::vector<QByteArray> m_keys, m_values;
+    std::vector<const char *> m_k, m_v;
 };
 
 // What the server keeps of the event's database file on the shared folder:
