@@ -248,6 +248,40 @@ private slots:
                                                               [](const QVariantList &) {}));
     }
 
+    // A range read of some fields after one of every field, and back: each
+    // gets the columns it asked for.
+    void rangeReadsTheFieldsAsked_data() { engines(); }
+    void rangeReadsTheFieldsAsked()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_range", factory());
+        TDbTable t;
+        makeDb(db, t, "range");
+        add(t, 2, "Eva", 1.5);
+        add(t, 1, "Ota", 2.5);
+        const TDbTableDef def = PeopleDef();
+        TDbShape all{def.name, def.fields, 1};
+        TDbShape some{def.name, {def.fields.at(1), def.fields.at(3)}, 0};
+        const auto read = [&](const TDbShape &shape) {
+            TDbRowSet rows;
+            db.Backend().readRange(shape, nullptr, {}, rows);
+            return rows;
+        };
+        for (int round = 0; round < 2; ++round) {
+            const TDbRowSet a = read(all);
+            QCOMPARE(a.width, 5);
+            QCOMPARE(a.count(), 2);
+            QCOMPARE(a.cells[1].i, 2); // Grp of the first row
+            QCOMPARE(a.texts.at(size_t(a.cells[3].i)), QByteArray("Eva"));
+            const TDbRowSet s = read(some);
+            QCOMPARE(s.width, 3);
+            QCOMPARE(s.count(), 2);
+            QCOMPARE(s.cells[4].i, 2); // the ID of the second row
+            QCOMPARE(s.cells[5].d, 2.5);
+        }
+    }
+
     // A row another program holds: the edit hears of it through the edit-
     // error handler, and goes through once the row is free.
     void editCollidesWithOtherProgram_data() { engines(); }

@@ -570,8 +570,10 @@ public:
             throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad range of table %1").arg(shape.table));
         ensureConnected();
         enterRead();
+        // A range may read some of the fields only: the statement goes by
+        // the columns it selects as well.
         const QString cacheKey = shape.table + QLatin1Char('|') + (ix ? ix->name : QString()) + QStringLiteral("|range") +
-                                 QString::number(prefix.size());
+                                 QString::number(prefix.size()) + QLatin1Char('|') + selectList(shape);
         QString sql;
         if (!m_statements.contains(cacheKey)) {
             QStringList order, eq;

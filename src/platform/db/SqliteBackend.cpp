@@ -498,8 +498,10 @@ public:
         if (prefix.size() > (ix ? ix->fields.size() : 0))
             throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad range of table %1").arg(shape.table));
         enterRead();
+        // A range may read some of the fields only: the statement goes by
+        // the columns it selects as well.
         const QString cacheKey = shape.table + QLatin1Char('|') + (ix ? ix->name : QString()) + QStringLiteral("|range") +
-                                 QString::number(prefix.size());
+                                 QString::number(prefix.size()) + QLatin1Char('|') + selectList(shape);
         sqlite3_stmt *s = m_cache.value(cacheKey);
         if (!s) {
             QStringList order, eq;
