@@ -44,7 +44,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace vesk {
@@ -121,28 +123,119 @@ private:
     std::vector<qint16> m_bytes = std::vector<qint16>(0x10000, Unknown);
 };
 
-// Writes the text (lines ending in CR LF) in the code page; an error box
-// when it fails.
-bool writePage(const QString &path, const QString &text, TPageEncoder &encoder)
+// Writes the page's bytes; an error box when it fails.
+bool writePage(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
-    const QByteArray bytes = encoder.encode(text);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
         return true;
     MyMessageDlg(QString(), path + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
     return false;
 }
 
+// The time texts of the rows. A row's key is a time text of ten characters
+// and its run ID; a page sorts its rows by key and shows the text with ":"
+// as ".". Each text is made, ranked, escaped and put into the code page once
+// however many rows show it, and a split time is turned into its text once
+// however many splits have it.
+class TTimeTexts {
+public:
+    static constexpr qint32 None = -1;
+
+    // The ID of a text of ten characters.
+    qint32 Add(const QString &text)
+    {
+        const auto it = m_ids.constFind(text);
+        if (it != m_ids.constEnd())
+            return *it;
+        const qint32 id = qint32(m_texts.size());
+        m_texts.push_back(text);
+        m_ids.insert(text, id);
+        return id;
+    }
+    // The ID of the text of a split time.
+    qint32 AddTime(const TPackedTime &t)
+    {
+        const quint32 packed = quint32(quint16(t.Minutes)) << 16 | quint32(t.Seconds) << 8 | t.Hundredths;
+        const auto it = m_byTime.constFind(packed);
+        if (it != m_byTime.constEnd())
+            return *it;
+        const qint32 id = Add(ResultSortKeyText(t).left(10).rightJustified(10, QLatin1Char(' ')));
+        m_byTime.insert(packed, id);
+        return id;
+    }
+
+    // After the last Add: the order of the texts, and what the pages show.
+    // Equal shown texts get one ID: the rows that show them share a place.
+    void Finish(const QString &separator, TPageEncoder &encoder)
+    {
+        std::vector<qint32> order(m_texts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [this](qint32 a, qint32 b) { return m_texts[size_t(a)] < m_texts[size_t(b)]; });
+        m_rank.resize(m_texts.size());
+        for (size_t r = 0; r < order.size(); ++r)
+            m_rank[size_t(order[r])] = qint32(r);
+        QHash<QString, qint32> shownIds;
+        m_shownOf.resize(m_texts.size());
+        for (size_t i = 0; i < m_texts.size(); ++i) {
+            QString shown = m_texts[i];
+            shown.replace(QLatin1Char(':'), QLatin1Char('.'));
+            auto it = shownIds.constFind(shown);
+            if (it == shownIds.constEnd()) {
+                const double value = StrToRealSep(shown, separator);
+                QString escaped;
+                appendEscaped(escaped, shown);
+                m_shown.push_back({encoder.encode(escaped), value != 0 && value < FirstResultState});
+                it = shownIds.insert(shown, qint32(m_shown.size() - 1));
+            }
+            m_shownOf[i] = *it;
+        }
+    }
+    qint32 Rank(qint32 id) const { return m_rank[size_t(id)]; }
+    qint32 Shown(qint32 id) const { return m_shownOf[size_t(id)]; }
+    // The shown text escaped, in the code page.
+    const QByteArray &ShownBytes(qint32 shown) const { return m_shown[size_t(shown)].Bytes; }
+    // Whether a row that shows it has a place: a time, not a state.
+    bool Placed(qint32 shown) const { return m_shown[size_t(shown)].Placed; }
+
+private:
+    struct TShown {
+        QByteArray Bytes;
+        bool Placed = false;
+    };
+    std::vector<QString> m_texts;
+    QHash<QString, qint32> m_ids;
+    QHash<quint32, qint32> m_byTime;
+    std::vector<qint32> m_rank;
+    std::vector<qint32> m_shownOf;
+    std::vector<TShown> m_shown;
+};
+
 struct TPageRow {
-    QString Key; // time text (10) and run ID (5)
+    qint32 Rank = 0; // of its time text
+    qint32 RunId = 0;
+    qint32 Text = 0; // its time text
     qint32 Competitor = 0;
 };
+
+// The order of the rows: by time text, then by run ID as the key writes it,
+// right-aligned in five places (in number order below 100000).
+bool rowBefore(const TPageRow &a, const TPageRow &b)
+{
+    if (a.Rank != b.Rank)
+        return a.Rank < b.Rank;
+    constexpr qint32 Aligned = 100000;
+    if (a.RunId < Aligned && b.RunId < Aligned)
+        return a.RunId < b.RunId;
+    return QString::number(a.RunId).rightJustified(5, QLatin1Char(' ')) <
+           QString::number(b.RunId).rightJustified(5, QLatin1Char(' '));
+}
 
 struct TCompetitorInfo {
     bool Known = false;
     QString Name;
     qint32 Club = 0;
-    QString Cells; // the name and club cells of a row, made at first use
+    QByteArray Cells; // the name and club cells of a row in the code page, made at first use
 };
 
 struct TClubInfo {
@@ -156,33 +249,27 @@ struct TClassRuns {
     std::vector<TPageRow> Finish;
 };
 
-// Every row of a table with the named fields only, the row ID first, in ID
-// order: what a page needs of the most numerous records, without reading
-// each whole through the record layer.
-void scanTableFields(const db::TDbTableDef &def, std::initializer_list<const char *> fields,
-                     const std::function<void(const db::TDbRow &row)> &fn)
+// The named fields of every row of a table, the row ID first, read in one
+// go in row ID order: what a page needs of the most numerous records,
+// without reading each whole through the record layer. fn sees a row's
+// cells: the row ID, then the fields.
+template <typename Fn>
+void readTableFields(const db::TDbTableDef &def, std::initializer_list<const char *> fields, Fn fn)
 {
     db::TDbShape shape;
     shape.table = def.name;
     for (const char *name : fields)
         shape.fields << *def.field(QString::fromLatin1(name));
     shape.idField = 0;
-    const db::TDbIndexDef byId{QStringLiteral("row id"), {shape.fields.at(0).name}, false, false};
-    db::IDbBackend &engine = EventDatabase().Backend();
-    constexpr int RowsAtOnce = 4096;
-    QList<db::TDbRow> rows;
-    qint64 last = 0;
-    do {
-        engine.seekAfter(shape, byId, {last}, last, RowsAtOnce, rows);
-        for (const db::TDbRow &row : std::as_const(rows)) {
-            fn(row);
-            last = row.id;
-        }
-    } while (rows.size() == RowsAtOnce);
+    db::TDbRowSet rows;
+    EventDatabase().Backend().readRange(shape, nullptr, {}, rows);
+    for (qint32 r = 0, n = rows.count(); r < n; ++r)
+        fn(&rows.cells[size_t(r) * size_t(rows.width)], rows);
 }
 
 // The run, position and time of every split of the event.
-void forEachSplitTime(const std::function<void(qint32 runId, int position, TPackedTime time)> &fn)
+template <typename Fn>
+void forEachSplitTime(Fn fn)
 {
     if (!IsTableKind(rkSplit)) {
         ScanTypedRecords(rkSplit, [&fn](const quint8 *split) {
@@ -192,15 +279,17 @@ void forEachSplitTime(const std::function<void(qint32 runId, int position, TPack
         return;
     }
     quint8 time[4] = {};
-    scanTableFields(SplitTableDef(), {"Id_Split", "Id_Run", "ContNo", "AbsTime"}, [&](const db::TDbRow &row) {
-        // Converted as a record read converts them.
-        tablesupport::SetTime(time, 0, row.values.at(3).toDouble());
-        fn(qint32(row.values.at(1).toLongLong()), quint8(row.values.at(2).toLongLong()), ReadPackedTime(time, 0));
-    });
+    readTableFields(SplitTableDef(), {"Id_Split", "Id_Run", "ContNo", "AbsTime"},
+                    [&](const db::TDbCell *row, const db::TDbRowSet &) {
+                        // Converted as a record read converts them.
+                        tablesupport::SetTime(time, 0, row[4].d);
+                        fn(qint32(row[2].i), quint8(row[3].i), ReadPackedTime(time, 0));
+                    });
 }
 
 // The ID (its record number), name and club of every competitor.
-void forEachCompetitor(const std::function<void(qint32 id, const QString &name, qint32 club)> &fn)
+template <typename Fn>
+void forEachCompetitor(Fn fn)
 {
     if (!IsTableKind(rkCompetitor)) {
         ForEachRecord(rkCompetitor, [&fn](qint32 n) {
@@ -210,13 +299,13 @@ void forEachCompetitor(const std::function<void(qint32 id, const QString &name, 
         return;
     }
     quint8 name[41] = {};
-    scanTableFields(PersonTableDef(), {"Id_Comp", "Id_Club", "Name"}, [&](const db::TDbRow &row) {
-        // Through the record's width and code page, as a record read gives it.
-        SetText(name, 0, 40, row.values.at(2).toString());
-        fn(qint32(row.id), GetText(name, 0, 40), quint16(row.values.at(1).toLongLong()));
-    });
+    readTableFields(PersonTableDef(), {"Id_Comp", "Id_Club", "Name"},
+                    [&](const db::TDbCell *row, const db::TDbRowSet &rows) {
+                        // Through the record's width and code page, as a record read gives it.
+                        SetText(name, 0, 40, QString::fromUtf8(rows.texts[size_t(row[3].i)]));
+                        fn(qint32(row[0].i), GetText(name, 0, 40), quint16(row[2].i));
+                    });
 }
-
 } // namespace
 
 bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
@@ -258,8 +347,8 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     }
     index << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");
     TPageEncoder encoder;
-    if (!writePage(folder + QStringLiteral("/index.htm"), index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
-                   encoder))
+    if (!writePage(folder + QStringLiteral("/index.htm"),
+                   encoder.encode(index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))))
         return false;
 
     // Competitors, clubs and the runs of the stage, each read once.
@@ -276,14 +365,26 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     std::vector<TCompetitorInfo> competitors(size_t(std::numeric_limits<quint16>::max()) + 1);
     forEachCompetitor([&](qint32 n, const QString &name, qint32 club) {
         if (n > 0 && size_t(n) < competitors.size())
-            competitors[size_t(n)] = {true, name.trimmed(), club, QString()};
+            competitors[size_t(n)] = {true, name.trimmed(), club, QByteArray()};
     });
-    QHash<qint32, TClassRuns> classes;
+    // The classes of the pages, each looked up once: the runs of a class by
+    // its place in classes, found by class ID.
+    std::vector<TClassRuns> classes;
+    QHash<qint32, size_t> classAt;
+    std::vector<size_t> pageClasses;
+    pageClasses.reserve(pages.size());
     for (const auto &page : pages) {
         const qint32 id = FindClassByName(page.first);
-        if (id > 0 && LoadRecord(rkClass, id))
-            classes[id].Record = QByteArray(reinterpret_cast<const char *>(ClassBuf), RecordSizeOf(rkClass));
+        auto at = classAt.constFind(id);
+        if (at == classAt.constEnd()) {
+            TClassRuns &cls = classes.emplace_back();
+            if (id > 0 && LoadRecord(rkClass, id))
+                cls.Record = QByteArray(reinterpret_cast<const char *>(ClassBuf), RecordSizeOf(rkClass));
+            at = classAt.insert(id, classes.size() - 1);
+        }
+        pageClasses.push_back(*at);
     }
+    TTimeTexts times;
     int step = 0;
     ForEachRecord(rkRun, [&](qint32 n) {
         if ((++step & 255) == 0)
@@ -291,8 +392,11 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
         if (GetU16(RunBuf, RunField::Stage) != stage)
             return true;
         const qint32 comp = GetU16(RunBuf, RunField::CompetitorId);
-        const auto cls = classes.find(GetU16(RunBuf, RunField::ClassId));
-        if (cls == classes.end() || !competitors[size_t(comp)].Known)
+        const auto at = classAt.constFind(GetU16(RunBuf, RunField::ClassId));
+        if (at == classAt.constEnd() || !competitors[size_t(comp)].Known)
+            return true;
+        TClassRuns *cls = &classes[*at];
+        if (cls->Record.isEmpty())
             return true;
         cls->Runs.emplace_back(n, comp);
         const TPackedTime result = ReadPackedTime(RunBuf, RunField::RunTime);
@@ -305,7 +409,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
             text = ResultShortText(result).left(10).leftJustified(10, QLatin1Char(' '));
         else
             return true;
-        cls->Finish.push_back({text + QString::number(n).rightJustified(5, QLatin1Char(' ')), comp});
+        cls->Finish.push_back({0, n, times.Add(text), comp});
         return true;
     });
 
@@ -322,133 +426,133 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     radioClasses.reserve(pages.size());
     struct TRadioRun {
         const TRadioClass *radio = nullptr;
-        qint64 first = 0; // its first slot in radioTimes
+        qint64 first = 0; // its first slot in radioTexts
     };
     std::vector<TRadioRun> radioRuns;
-    std::vector<TPackedTime> radioTimes;
-    for (const auto &[className, positions] : pages) {
+    std::vector<qint32> radioTexts; // the time text of each slot
+    for (size_t c = 0; c < pages.size(); ++c) {
         TRadioClass &radio = radioClasses.emplace_back();
         radio.slotOf.fill(NoSlot);
-        for (const int p : positions)
+        for (const int p : pages[c].second)
             if (p > 0 && p < NoSlot && radio.slotOf[size_t(p)] == NoSlot)
                 radio.slotOf[size_t(p)] = quint8(radio.count++);
         if (radio.count == 0)
             continue;
-        for (const auto &run : classes[FindClassByName(className)].Runs) {
+        for (const auto &run : classes[pageClasses[c]].Runs) {
             if (run.first <= 0)
                 continue;
             if (size_t(run.first) >= radioRuns.size())
                 radioRuns.resize(size_t(run.first) + 1);
-            radioRuns[size_t(run.first)] = {&radio, qint64(radioTimes.size())};
-            radioTimes.resize(radioTimes.size() + size_t(radio.count), NoTime);
+            radioRuns[size_t(run.first)] = {&radio, qint64(radioTexts.size())};
+            radioTexts.resize(radioTexts.size() + size_t(radio.count), TTimeTexts::None);
         }
     }
-    const auto radioSlot = [&](qint32 runId, int position) -> TPackedTime * {
+    const auto radioSlot = [&](qint32 runId, int position) -> qint32 * {
         if (runId <= 0 || size_t(runId) >= radioRuns.size() || position <= 0 || position >= NoSlot)
             return nullptr;
         const TRadioRun &run = radioRuns[size_t(runId)];
         if (!run.radio || run.radio->slotOf[size_t(position)] == NoSlot)
             return nullptr;
-        return &radioTimes[size_t(run.first + run.radio->slotOf[size_t(position)])];
+        return &radioTexts[size_t(run.first + run.radio->slotOf[size_t(position)])];
     };
-    if (!radioTimes.empty())
-        forEachSplitTime([&](qint32 runId, int position, TPackedTime time) {
-            if (TPackedTime *slot = radioSlot(runId, position))
-                *slot = time;
+    if (!radioTexts.empty())
+        forEachSplitTime([&](qint32 runId, int position, const TPackedTime &time) {
+            if (qint32 *slot = radioSlot(runId, position))
+                *slot = time.Minutes >= NoTimeMinutes ? TTimeTexts::None : times.AddTime(time);
         });
+    times.Finish(QLocale().decimalPoint(), encoder);
 
-    const QString separator = QLocale().decimalPoint();
+    // The parts every page has, in the code page once.
     const QDateTime now = FoundationPorts.ClockNow();
-    const QStringList tail{QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                               QLocale().toString(now.time(), QLocale::LongFormat),
-                           QStringLiteral("<A href=http://") + GetHomePageUrl(true) + QLatin1Char('>') +
-                               HtmlEscape(ProductTitle + QLatin1Char(' ') + VersionText) + QStringLiteral("</A> <BR>"),
-                           QStringLiteral("</BODY>"), QStringLiteral("</HTML>")};
-    const QStringList head = pageHead();
-    for (const auto &[className, positions] : pages) {
-        const qint32 classId = FindClassByName(className);
-        TClassRuns &runs = classes[classId];
-        for (const int position : positions) {
-            std::vector<TPageRow> rows;
+    QString end = QStringLiteral("<BR>\r\n") +
+                  (tableMode ? QStringLiteral("</TABLE></BR>") : QStringLiteral("</PRE>")) + QStringLiteral("\r\n");
+    for (const QString &line : {QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                    QLocale().toString(now.time(), QLocale::LongFormat),
+                                QStringLiteral("<A href=http://") + GetHomePageUrl(true) + QLatin1Char('>') +
+                                    HtmlEscape(ProductTitle + QLatin1Char(' ') + VersionText) + QStringLiteral("</A> <BR>"),
+                                QStringLiteral("</BODY>"), QStringLiteral("</HTML>")})
+        end += line + QStringLiteral("\r\n");
+    const QByteArray pageEnd = encoder.encode(end);
+    const QString head = QStringLiteral("<HTML>\r\n") + pageHead().join(QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\n<BODY>\r\n<H2>");
+    const QByteArray oddRow = encoder.encode(QStringLiteral("<TR BGCOLOR=\"#e1ffe1\"><TD>"));
+    const QByteArray evenRow = encoder.encode(QStringLiteral("<TR><TD>"));
+    const QByteArray noPlace = encoder.encode(QStringLiteral("   "));
+    const QByteArray afterPlace = encoder.encode(QStringLiteral(" </TD>"));
+    const QByteArray timeCell = encoder.encode(QStringLiteral("<TD>"));
+    const QByteArray rowEnd = encoder.encode(QStringLiteral("</TD></TR>\r\n"));
+    std::deque<QByteArray> places{QByteArray()}; // by row number; a place handed out stays where it is
+    const auto placeBytes = [&](int k) -> const QByteArray & {
+        while (places.size() <= size_t(k))
+            places.push_back(encoder.encode(QString::number(places.size()).rightJustified(3, QLatin1Char(' '))));
+        return places[size_t(k)];
+    };
+    const auto cellsOf = [&](TCompetitorInfo &who) -> const QByteArray & {
+        if (who.Cells.isEmpty()) {
+            const TClubInfo club = clubs.value(who.Club);
+            QString cells;
+            if (flags)
+                cells = QStringLiteral("<TD><IMG src=\"") + HtmlEscape(WebPageLink(FlagFileName(club.Country))) +
+                        QStringLiteral(".jpg\" height=16 width=24></TD>");
+            cells += QStringLiteral("<TD>") + HtmlEscape(PadRight(who.Name, 25)) + QStringLiteral("</TD>") +
+                     QStringLiteral("<TD>") + HtmlEscape(PadRight(UpperCaseAscii(club.ShortName), 3)) +
+                     QStringLiteral("</TD>");
+            who.Cells = encoder.encode(cells);
+        }
+        return who.Cells;
+    };
+
+    std::vector<TPageRow> rows;
+    QByteArray page;
+    for (size_t c = 0; c < pages.size(); ++c) {
+        const QString &className = pages[c].first;
+        const TClassRuns &runs = classes[pageClasses[c]];
+        const QString classHead = head + HtmlEscape(className) + QStringLiteral("</H2>\r\n");
+        for (const int position : pages[c].second) {
+            rows.clear();
             if (position == 0) {
                 rows = runs.Finish;
             } else {
                 for (const auto &[runId, comp] : runs.Runs) {
-                    const TPackedTime *split = radioSlot(runId, position);
-                    if (!split)
-                        continue;
-                    const TPackedTime t = *split;
-                    if (t.Minutes >= NoTimeMinutes)
-                        continue;
-                    rows.push_back({ResultSortKeyText(t).left(10).rightJustified(10, QLatin1Char(' ')) +
-                                        QString::number(runId).rightJustified(5, QLatin1Char(' ')),
-                                    comp});
+                    const qint32 *text = radioSlot(runId, position);
+                    if (text && *text != TTimeTexts::None)
+                        rows.push_back({0, runId, *text, comp});
                 }
             }
+            for (TPageRow &row : rows)
+                row.Rank = times.Rank(row.Text);
             // Right-aligned times sort in time order, the state texts after them.
-            std::sort(rows.begin(), rows.end(), [](const TPageRow &a, const TPageRow &b) { return a.Key < b.Key; });
+            std::sort(rows.begin(), rows.end(), rowBefore);
 
-            // The page as one text, line by line with CR LF.
-            QString page;
-            page.reserve(qsizetype(rows.size()) * 120 + 1024);
-            const auto line = [&page](const QString &text) { page += text + QStringLiteral("\r\n"); };
-            line(QStringLiteral("<HTML>"));
-            for (const QString &text : head)
-                line(text);
-            line(QStringLiteral("<BODY>"));
-            line(QStringLiteral("<H2>") + HtmlEscape(className) + QStringLiteral("</H2>"));
-            line(position == 0 ? QStringLiteral("<H3>") + finishWord() + QStringLiteral("</H3>")
-                               : QStringLiteral("<H3>%1.").arg(position) + controlWord() + QStringLiteral("</H3>"));
-            line(QStringLiteral("<BR>"));
-            line(tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>"));
-            // The time text is the key's first ten characters with ":" as
-            // "."; a row whose time equals the row before keeps its place.
-            const auto sameTime = [](QStringView key, const QString &time) {
-                if (key.size() != time.size())
-                    return false;
-                for (qsizetype i = 0; i < key.size(); ++i)
-                    if ((key[i] == QLatin1Char(':') ? QLatin1Char('.') : key[i]) != time[i])
-                        return false;
-                return true;
-            };
-            QString previousTime;
-            QString place;
-            bool placed = false;
+            page.clear();
+            page.reserve(qsizetype(rows.size()) * 160 + 1024);
+            page += encoder.encode(classHead +
+                                   (position == 0 ? QStringLiteral("<H3>") + finishWord() + QStringLiteral("</H3>")
+                                                  : QStringLiteral("<H3>%1.").arg(position) + controlWord() +
+                                                        QStringLiteral("</H3>")) +
+                                   QStringLiteral("\r\n<BR>\r\n") +
+                                   (tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>")) +
+                                   QStringLiteral("\r\n"));
+            // A row whose shown time equals the row before keeps its place.
+            qint32 shown = TTimeTexts::None;
+            const QByteArray *place = &noPlace;
             for (int k = 1; k <= int(rows.size()); ++k) {
                 const TPageRow &row = rows[size_t(k - 1)];
-                const QStringView key = QStringView(row.Key).left(10);
-                if (k == 1 || !sameTime(key, previousTime)) {
-                    previousTime = key.toString();
-                    previousTime.replace(QLatin1Char(':'), QLatin1Char('.'));
-                    const double value = StrToRealSep(previousTime, separator);
-                    placed = value != 0 && value < FirstResultState;
-                    place = QString::number(k).rightJustified(3, QLatin1Char(' '));
+                if (k == 1 || times.Shown(row.Text) != shown) {
+                    shown = times.Shown(row.Text);
+                    place = times.Placed(shown) ? &placeBytes(k) : &noPlace;
                 }
-                TCompetitorInfo &who = competitors[size_t(row.Competitor)];
-                if (who.Cells.isEmpty()) {
-                    const TClubInfo club = clubs.value(who.Club);
-                    if (flags)
-                        who.Cells = QStringLiteral("<TD><IMG src=\"") + HtmlEscape(WebPageLink(FlagFileName(club.Country))) +
-                                    QStringLiteral(".jpg\" height=16 width=24></TD>");
-                    who.Cells += QStringLiteral("<TD>") + HtmlEscape(PadRight(who.Name, 25)) + QStringLiteral("</TD>") +
-                                 QStringLiteral("<TD>") + HtmlEscape(PadRight(UpperCaseAscii(club.ShortName), 3)) +
-                                 QStringLiteral("</TD>");
-                }
-                page += k % 2 == 1 ? QStringLiteral("<TR BGCOLOR=\"#e1ffe1\">") : QStringLiteral("<TR>");
-                page += QLatin1String("<TD>");
-                page += placed ? place : QStringLiteral("   ");
-                page += QLatin1String(" </TD>");
-                page += who.Cells;
-                page += QLatin1String("<TD>");
-                appendEscaped(page, previousTime);
-                page += QLatin1String("</TD></TR>\r\n");
+                page += k % 2 == 1 ? oddRow : evenRow;
+                page += *place;
+                page += afterPlace;
+                page += cellsOf(competitors[size_t(row.Competitor)]);
+                page += timeCell;
+                page += times.ShownBytes(shown);
+                page += rowEnd;
             }
-            line(QStringLiteral("<BR>"));
-            line(tableMode ? QStringLiteral("</TABLE></BR>") : QStringLiteral("</PRE>"));
-            for (const QString &end : tail)
-                line(end);
+            page += pageEnd;
             const QString name = WebPageBaseName(className) + (position ? QString::number(position) : QString());
-            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page, encoder))
+            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page))
                 return false;
         }
     }
