@@ -5,18 +5,23 @@
 // list and writes the same files with QFile; then the upload of the pages to
 // a local FTPS server (the test server, TLS on both connections) beside a
 // bare libcurl loop that stores the same files over one connection with one
-// easy handle.
+// easy handle. The pages of the radio controls show the splits, which the
+// run list of the plain pass does not read: on database tables a second
+// plain pass reads them too, in one query of bare SQLite, and stands beside
+// the pages without a goal.
 // The upload takes the first UploadedPages pages, so that a round ends in
 // minutes: every page is stored over a data connection of its own.
 // Usage: bench_OnlineResults [repeats] [competitors] [--typed] [--pages], 3 and
 // 20000 by default; --pages leaves the upload out.
 #include "BenchEvent.h"
+#include "BenchFloor.h"
 #include "BenchStats.h"
 #include "LocalServers.h"
 #include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/offsets/ControlPunchOffsets.h"
 #include "online/WebResults.h"
 #include "reportcore/ReportCore.h"
@@ -76,12 +81,17 @@ QList<QPair<QString, QByteArray>> ReadPages(const QString &folder)
 
 // The stage's run list, and the same files with the same bytes written with
 // QFile: a page is a file of its own, and making a file costs what it costs.
-void PlainPages(const QString &folder, const QList<QPair<QString, QByteArray>> &pages)
+// With a bare database also the splits, which the pages of the radio
+// controls show and a run list does not read, in one query.
+void PlainPages(const QString &folder, const QList<QPair<QString, QByteArray>> &pages,
+                bench::TBareDatabase *splits = nullptr)
 {
     TSortedKeyList keys;
     int counter = 0;
     const QStringList classes = GetClassList(1, 0, 0);
     BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes);
+    if (splits)
+        splits->Read("SELECT Id_Run, ContNo, AbsTime FROM SPLIT");
     QDir().mkpath(folder);
     for (const auto &[name, bytes] : pages) {
         QFile f(folder + QLatin1Char('/') + name);
@@ -136,6 +146,8 @@ void BareUpload(const QString &folder, int port, const QString &ca)
 }
 
 constexpr int UploadedPages = 600;
+
+const char *const WithSplits = "plain + splits in one query";
 
 // The first count pages of the folder copied into a folder of their own.
 void CopyPages(const QString &from, const QString &to, int count)
@@ -196,6 +208,11 @@ int main(int argc, char **argv)
         const qint64 bytes = FolderBytes(pages);
         const auto written = ReadPages(pages);
         t.Time("plain: BuildRunList + QFile", [&] { PlainPages(plain, written); });
+        if (!args.Typed) {
+            QDir(plain).removeRecursively();
+            bench::TBareDatabase bare(DatabaseFileName(base));
+            t.Time(WithSplits, [&] { PlainPages(plain, written, &bare); });
+        }
         if (r == 0)
             std::printf("event: %d competitors, %d classes, %d radio controls; %lld pages of %lld bytes\n",
                         made.Competitors, made.Classes, radios, qlonglong(QDir(pages).entryList(QDir::Files).size()),
@@ -222,6 +239,10 @@ int main(int argc, char **argv)
     t.Print("WriteControlPages");
     t.Print("plain: BuildRunList + QFile");
     t.Ratio("WriteControlPages", "plain: BuildRunList + QFile", 2);
+    if (!args.Typed) {
+        t.Print(WithSplits);
+        t.Ratio("WriteControlPages", WithSplits);
+    }
     if (pagesOnly)
         return 0;
     t.Print("UploadFiles");
