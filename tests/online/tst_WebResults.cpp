@@ -22,6 +22,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QStringDecoder>
 #include <QTest>
 
 using namespace vesk;
@@ -187,6 +188,34 @@ private slots:
         const QString plain = readPage(out + QStringLiteral("/H21_A.htm"));
         QVERIFY(plain.contains(QStringLiteral("<PRE>")) && plain.contains(QStringLiteral("</PRE>")));
         QVERIFY(!plain.contains(QStringLiteral("<IMG")));
+    }
+
+    // In a code page of several bytes a character the rows, made of parts
+    // each in the code page, still read as one text.
+    void pagesInUtf8()
+    {
+        TWebEvent ev;
+        // Records hold their texts in the code page: the class of this case
+        // is made in it.
+        QVERIFY(SetCodePageName(QStringLiteral("UTF-8")));
+        const auto back = qScopeGuard([] { SetCodePageName(QStringLiteral("windows-1250")); });
+        const qint32 cls = ev.fx.Class(QStringLiteral("Žáci"));
+        ev.fx.Runner(QStringLiteral("Šťastná Eva"), cls, 41.00);
+        ev.fx.Runner(QStringLiteral("Žák Řehoř"), cls, 40.00);
+        const QString out = ev.fx.folders->root() + QStringLiteral("/www");
+        QVERIFY(WriteControlPages(out, true, false));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString page = utf8.decode(ReadAll(out + QStringLiteral("/Žáci.htm")));
+        QVERIFY(!utf8.hasError());
+        QVERIFY(page.startsWith(QStringLiteral("<HTML>\r\n<HEAD>\r\n<meta http-equiv=\"Content-Type\" "
+                                               "content=\"text/html; charset=UTF-8\">\r\n")));
+        QVERIFY(page.contains(QStringLiteral("\r\n<H2>Žáci</H2>\r\n")));
+        QCOMPARE(rows(page),
+                 (QStringList{QStringLiteral("<TR BGCOLOR=\"#e1ffe1\"><TD>  1 </TD><TD>Žák Řehoř                </TD>"
+                                             "<TD>OLG</TD><TD>     40.00</TD></TR>"),
+                              QStringLiteral("<TR><TD>  2 </TD><TD>Šťastná Eva              </TD>"
+                                             "<TD>OLG</TD><TD>     41.00</TD></TR>")}));
+        QVERIFY(page.endsWith(QStringLiteral("</BODY>\r\n</HTML>\r\n")));
     }
 
     // The pages of a generated event, table and text mode, are byte for byte
