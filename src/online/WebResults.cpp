@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <numeric>
@@ -123,11 +124,33 @@ private:
     std::vector<qint16> m_bytes = std::vector<qint16>(0x10000, Unknown);
 };
 
+// A page's bytes, put together from pieces already in the code page: each
+// piece is copied in place, without the checks an append to a QByteArray
+// makes every time.
+class TPageBytes {
+public:
+    void Clear() { m_size = 0; }
+    void Add(const QByteArray &piece) { Add(piece.constData(), piece.size()); }
+    void Add(const char *piece, qsizetype n)
+    {
+        if (size_t(m_size + n) > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, size_t(m_size + n)));
+        std::memcpy(m_bytes.data() + m_size, piece, size_t(n));
+        m_size += n;
+    }
+    const char *Data() const { return m_bytes.data(); }
+    qsizetype Size() const { return m_size; }
+
+private:
+    std::vector<char> m_bytes;
+    qsizetype m_size = 0;
+};
+
 // Writes the page's bytes; an error box when it fails.
-bool writePage(const QString &path, const QByteArray &bytes)
+bool writePage(const QString &path, const char *bytes, qsizetype size)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes, size) == size && f.flush())
         return true;
     MyMessageDlg(QString(), path + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
     return false;
@@ -167,16 +190,15 @@ public:
 
     // After the last Add: the order of the texts, and what the pages show.
     // Equal shown texts get one ID: the rows that show them share a place.
-    void Finish(const QString &separator, TPageEncoder &encoder)
+    void Complete(const QString &separator, TPageEncoder &encoder)
     {
         std::vector<qint32> order(m_texts.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [this](qint32 a, qint32 b) { return m_texts[size_t(a)] < m_texts[size_t(b)]; });
-        m_rank.resize(m_texts.size());
+        m_info.resize(m_texts.size());
         for (size_t r = 0; r < order.size(); ++r)
-            m_rank[size_t(order[r])] = qint32(r);
+            m_info[size_t(order[r])].Rank = qint32(r);
         QHash<QString, qint32> shownIds;
-        m_shownOf.resize(m_texts.size());
         for (size_t i = 0; i < m_texts.size(); ++i) {
             QString shown = m_texts[i];
             shown.replace(QLatin1Char(':'), QLatin1Char('.'));
@@ -185,45 +207,48 @@ public:
                 const double value = StrToRealSep(shown, separator);
                 QString escaped;
                 appendEscaped(escaped, shown);
-                m_shown.push_back({encoder.encode(escaped), value != 0 && value < FirstResultState});
+                m_shown.push_back(encoder.encode(escaped));
+                m_placed.push_back(value != 0 && value < FirstResultState);
                 it = shownIds.insert(shown, qint32(m_shown.size() - 1));
             }
-            m_shownOf[i] = *it;
+            m_info[i].Shown = *it;
+            m_info[i].Placed = m_placed[size_t(*it)];
         }
     }
-    qint32 Rank(qint32 id) const { return m_rank[size_t(id)]; }
-    qint32 Shown(qint32 id) const { return m_shownOf[size_t(id)]; }
-    // The shown text escaped, in the code page.
-    const QByteArray &ShownBytes(qint32 shown) const { return m_shown[size_t(shown)].Bytes; }
-    // Whether a row that shows it has a place: a time, not a state.
-    bool Placed(qint32 shown) const { return m_shown[size_t(shown)].Placed; }
-
-private:
-    struct TShown {
-        QByteArray Bytes;
+    // What a page needs of a text: its place in the order of all texts, the
+    // ID of the text it shows, and whether a row that shows it has a place
+    // (a time, not a state).
+    struct TInfo {
+        qint32 Rank = 0;
+        qint32 Shown = 0;
         bool Placed = false;
     };
+    const TInfo &Info(qint32 id) const { return m_info[size_t(id)]; }
+    // The shown text escaped, in the code page.
+    const QByteArray &ShownBytes(qint32 shown) const { return m_shown[size_t(shown)]; }
+
+private:
     std::vector<QString> m_texts;
     QHash<QString, qint32> m_ids;
     QHash<quint32, qint32> m_byTime;
-    std::vector<qint32> m_rank;
-    std::vector<qint32> m_shownOf;
-    std::vector<TShown> m_shown;
+    std::vector<TInfo> m_info;
+    std::vector<QByteArray> m_shown;
+    std::vector<bool> m_placed;
 };
 
 struct TPageRow {
-    qint32 Rank = 0; // of its time text
-    qint32 RunId = 0;
     qint32 Text = 0; // its time text
+    qint32 RunId = 0;
     qint32 Competitor = 0;
+    TTimeTexts::TInfo Time; // of its text, filled when its page is made
 };
 
 // The order of the rows: by time text, then by run ID as the key writes it,
 // right-aligned in five places (in number order below 100000).
 bool rowBefore(const TPageRow &a, const TPageRow &b)
 {
-    if (a.Rank != b.Rank)
-        return a.Rank < b.Rank;
+    if (a.Time.Rank != b.Time.Rank)
+        return a.Time.Rank < b.Time.Rank;
     constexpr qint32 Aligned = 100000;
     if (a.RunId < Aligned && b.RunId < Aligned)
         return a.RunId < b.RunId;
@@ -347,8 +372,8 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     }
     index << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");
     TPageEncoder encoder;
-    if (!writePage(folder + QStringLiteral("/index.htm"),
-                   encoder.encode(index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))))
+    const QByteArray indexBytes = encoder.encode(index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    if (!writePage(folder + QStringLiteral("/index.htm"), indexBytes.constData(), indexBytes.size()))
         return false;
 
     // Competitors, clubs and the runs of the stage, each read once.
@@ -409,7 +434,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
             text = ResultShortText(result).left(10).leftJustified(10, QLatin1Char(' '));
         else
             return true;
-        cls->Finish.push_back({0, n, times.Add(text), comp});
+        cls->Finish.push_back({times.Add(text), n, comp, {}});
         return true;
     });
 
@@ -460,7 +485,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
             if (qint32 *slot = radioSlot(runId, position))
                 *slot = time.Minutes >= NoTimeMinutes ? TTimeTexts::None : times.AddTime(time);
         });
-    times.Finish(QLocale().decimalPoint(), encoder);
+    times.Complete(QLocale().decimalPoint(), encoder);
 
     // The parts every page has, in the code page once.
     const QDateTime now = FoundationPorts.ClockNow();
@@ -503,7 +528,7 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     };
 
     std::vector<TPageRow> rows;
-    QByteArray page;
+    TPageBytes page;
     for (size_t c = 0; c < pages.size(); ++c) {
         const QString &className = pages[c].first;
         const TClassRuns &runs = classes[pageClasses[c]];
@@ -516,43 +541,42 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
                 for (const auto &[runId, comp] : runs.Runs) {
                     const qint32 *text = radioSlot(runId, position);
                     if (text && *text != TTimeTexts::None)
-                        rows.push_back({0, runId, *text, comp});
+                        rows.push_back({*text, runId, comp, {}});
                 }
             }
             for (TPageRow &row : rows)
-                row.Rank = times.Rank(row.Text);
+                row.Time = times.Info(row.Text);
             // Right-aligned times sort in time order, the state texts after them.
             std::sort(rows.begin(), rows.end(), rowBefore);
 
-            page.clear();
-            page.reserve(qsizetype(rows.size()) * 160 + 1024);
-            page += encoder.encode(classHead +
+            page.Clear();
+            page.Add(encoder.encode(classHead +
                                    (position == 0 ? QStringLiteral("<H3>") + finishWord() + QStringLiteral("</H3>")
                                                   : QStringLiteral("<H3>%1.").arg(position) + controlWord() +
                                                         QStringLiteral("</H3>")) +
                                    QStringLiteral("\r\n<BR>\r\n") +
                                    (tableMode ? QStringLiteral("<TABLE width=100%>") : QStringLiteral("<PRE>")) +
-                                   QStringLiteral("\r\n"));
+                                   QStringLiteral("\r\n")));
             // A row whose shown time equals the row before keeps its place.
             qint32 shown = TTimeTexts::None;
             const QByteArray *place = &noPlace;
             for (int k = 1; k <= int(rows.size()); ++k) {
                 const TPageRow &row = rows[size_t(k - 1)];
-                if (k == 1 || times.Shown(row.Text) != shown) {
-                    shown = times.Shown(row.Text);
-                    place = times.Placed(shown) ? &placeBytes(k) : &noPlace;
+                if (k == 1 || row.Time.Shown != shown) {
+                    shown = row.Time.Shown;
+                    place = row.Time.Placed ? &placeBytes(k) : &noPlace;
                 }
-                page += k % 2 == 1 ? oddRow : evenRow;
-                page += *place;
-                page += afterPlace;
-                page += cellsOf(competitors[size_t(row.Competitor)]);
-                page += timeCell;
-                page += times.ShownBytes(shown);
-                page += rowEnd;
+                page.Add(k % 2 == 1 ? oddRow : evenRow);
+                page.Add(*place);
+                page.Add(afterPlace);
+                page.Add(cellsOf(competitors[size_t(row.Competitor)]));
+                page.Add(timeCell);
+                page.Add(times.ShownBytes(shown));
+                page.Add(rowEnd);
             }
-            page += pageEnd;
+            page.Add(pageEnd);
             const QString name = WebPageBaseName(className) + (position ? QString::number(position) : QString());
-            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page))
+            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page.Data(), page.Size()))
                 return false;
         }
     }
