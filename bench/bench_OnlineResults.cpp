@@ -6,9 +6,9 @@
 // a local FTPS server (the test server, TLS on both connections) beside a
 // bare libcurl loop that stores the same files over one connection with one
 // easy handle. The pages of the radio controls show the splits, which the
-// run list of the plain pass does not read: on database tables a second
-// plain pass reads them too, in one query of bare SQLite, and stands beside
-// the pages without a goal.
+// run list of the plain pass does not read: a second plain pass reads them
+// too, in one query of bare SQLite (on typed files: the split file read
+// whole with QFile), and stands beside the pages without a goal.
 // The upload takes the first UploadedPages pages, so that a round ends in
 // minutes: every page is stored over a data connection of its own.
 // Usage: bench_OnlineResults [repeats] [competitors] [--typed] [--pages], 3 and
@@ -34,6 +34,8 @@
 #include <curl/curl.h>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace vesk;
@@ -81,17 +83,17 @@ QList<QPair<QString, QByteArray>> ReadPages(const QString &folder)
 
 // The stage's run list, and the same files with the same bytes written with
 // QFile: a page is a file of its own, and making a file costs what it costs.
-// With a bare database also the splits, which the pages of the radio
-// controls show and a run list does not read, in one query.
+// With readSplits also the splits, which the pages of the radio controls
+// show and a run list does not read.
 void PlainPages(const QString &folder, const QList<QPair<QString, QByteArray>> &pages,
-                bench::TBareDatabase *splits = nullptr)
+                const std::function<void()> &readSplits = {})
 {
     TSortedKeyList keys;
     int counter = 0;
     const QStringList classes = GetClassList(1, 0, 0);
     BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes);
-    if (splits)
-        splits->Read("SELECT Id_Run, ContNo, AbsTime FROM SPLIT");
+    if (readSplits)
+        readSplits();
     QDir().mkpath(folder);
     for (const auto &[name, bytes] : pages) {
         QFile f(folder + QLatin1Char('/') + name);
@@ -147,7 +149,7 @@ void BareUpload(const QString &folder, int port, const QString &ca)
 
 constexpr int UploadedPages = 600;
 
-const char *const WithSplits = "plain + splits in one query";
+const char *const WithSplits = "plain + splits read in one go";
 
 // The first count pages of the folder copied into a folder of their own.
 void CopyPages(const QString &from, const QString &to, int count)
@@ -208,10 +210,23 @@ int main(int argc, char **argv)
         const qint64 bytes = FolderBytes(pages);
         const auto written = ReadPages(pages);
         t.Time("plain: BuildRunList + QFile", [&] { PlainPages(plain, written); });
-        if (!args.Typed) {
-            QDir(plain).removeRecursively();
-            bench::TBareDatabase bare(DatabaseFileName(base));
-            t.Time(WithSplits, [&] { PlainPages(plain, written, &bare); });
+        QDir(plain).removeRecursively();
+        {
+            std::unique_ptr<bench::TBareDatabase> bare;
+            if (!args.Typed)
+                bare = std::make_unique<bench::TBareDatabase>(DatabaseFileName(base));
+            qint64 splits = 0;
+            t.Time(WithSplits, [&] {
+                PlainPages(plain, written, [&] {
+                    if (bare)
+                        splits = bare->Read("SELECT Id_Run, ContNo, AbsTime FROM SPLIT");
+                    else
+                        bench::ForEachFileRecord(bench::ReadRecordFile(rkSplit), rkSplit,
+                                                 [&splits](const quint8 *, qint32) { ++splits; });
+                });
+            });
+            if (splits == 0)
+                qFatal("no splits read");
         }
         if (r == 0)
             std::printf("event: %d competitors, %d classes, %d radio controls; %lld pages of %lld bytes\n",
@@ -239,10 +254,8 @@ int main(int argc, char **argv)
     t.Print("WriteControlPages");
     t.Print("plain: BuildRunList + QFile");
     t.Ratio("WriteControlPages", "plain: BuildRunList + QFile", 2);
-    if (!args.Typed) {
-        t.Print(WithSplits);
-        t.Ratio("WriteControlPages", WithSplits);
-    }
+    t.Print(WithSplits);
+    t.Ratio("WriteControlPages", WithSplits);
     if (pagesOnly)
         return 0;
     t.Print("UploadFiles");
