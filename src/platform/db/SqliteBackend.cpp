@@ -7,9 +7,13 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +25,66 @@ namespace vesk::db {
 namespace {
 
 constexpr int MaxClients = 64;
+
+// One program's place among the clients of a database file: a file beside it
+// that the program holds a lock on while it is connected. The lock is the
+// kernel's, so a program that dies lets go of it, and nothing is written or
+// synced to take or count a place.
+class TClientSlot {
+public:
+    TClientSlot() = default;
+    TClientSlot(const TClientSlot &) = delete;
+    TClientSlot &operator=(const TClientSlot &) = delete;
+    ~TClientSlot() { release(); }
+
+    bool held() const { return m_fd >= 0; }
+
+    bool take(const QString &path)
+    {
+        release();
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        // The file may have been removed by its last holder between our open
+        // and our lock: a lock on a file no longer under the name holds nothing.
+        struct stat opened {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(name.constData(), &named) != 0
+            || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        m_path = name;
+        return true;
+    }
+
+    void release()
+    {
+        if (m_fd < 0)
+            return;
+        // Removed while still locked, so no one takes the old file meanwhile.
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
+
+    // Another program holds the place at path.
+    static bool Taken(const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return taken;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+};
 // A commit of another program is waited for, not reported as a collision.
 // With the rollback journal of several computers readers wait for writers
 // too, so the wait is longer there.
@@ -171,24 +235,18 @@ public:
             sqlite3_close(m_db);
             m_db = nullptr;
         }
-        m_slot.reset();
+        m_slot.release();
+        m_slotNo = -1;
     }
 
     bool isOpen() const override { return m_db != nullptr; }
 
     int clientCount() override
     {
-        int n = m_slot ? 1 : 0;
-        for (int k = 0; k < MaxClients; ++k) {
-            if (k == m_slotNo && m_slot)
-                continue;
-            QLockFile probe(slotPath(k));
-            probe.setStaleLockTime(0);
-            if (probe.tryLock(0))
-                probe.unlock();
-            else if (probe.error() == QLockFile::LockFailedError)
+        int n = m_slot.held() ? 1 : 0;
+        for (int k = 0; k < MaxClients; ++k)
+            if (k != m_slotNo && TClientSlot::Taken(slotPath(k)))
                 ++n;
-        }
         return n;
     }
 
@@ -820,10 +878,7 @@ private:
     void takeClientSlot()
     {
         for (int k = 0; k < MaxClients; ++k) {
-            auto lf = std::make_unique<QLockFile>(slotPath(k));
-            lf->setStaleLockTime(0);
-            if (lf->tryLock(0)) {
-                m_slot = std::move(lf);
+            if (m_slot.take(slotPath(k))) {
                 m_slotNo = k;
                 return;
             }
@@ -945,7 +1000,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_fileName;
     QHash<QString, sqlite3_stmt *> m_cache;
-    std::unique_ptr<QLockFile> m_slot;
+    TClientSlot m_slot;
     int m_slotNo = -1;
     int m_usualWaitMs = BusyWaitMs;
     int m_waitMs = BusyWaitMs; // of the lock being waited for now
