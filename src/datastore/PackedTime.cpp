@@ -436,17 +436,18 @@ QString RunResultText(const quint8 *run, const quint8 *cls, int stage, bool tota
     }
     const int e = GetI16(run, total ? RunTotalMistakes : RunMistakes);
     const double points = GetFloat(run, total ? RunTotalPoints : RunPoints);
-    const QString mp = GetLangText(QStringLiteral("ch"), QStringLiteral("mp"));
+    // Sort texts need no words: the rank lists make one for every run.
+    const auto mp = [] { return GetLangText(QStringLiteral("ch"), QStringLiteral("mp")); };
     QString text;
     switch (stage >= 1 && stage <= 10 ? ClassResultKind(cls, stage) : 0) {
     case 1: {
         const double value = t + e * double(cls[ClassField::PenaltyMinutes]);
         text = ResultSortMode ? RealToStrF(10, 2, value)
-                              : MinSecText(6, value) + RealToStrF(2, 0, e) + mp;
+                              : MinSecText(6, value) + RealToStrF(2, 0, e) + mp();
         break;
     }
     case 2:
-        text = ResultSortMode ? RealToStrF(10, 2, t + e * 1500.0) : RealToStrF(2, 0, e) + mp + MinSecText(6, t);
+        text = ResultSortMode ? RealToStrF(10, 2, t + e * 1500.0) : RealToStrF(2, 0, e) + mp() + MinSecText(6, t);
         break;
     case 3:
         text = ResultSortMode ? RealToStrF(10, 2, t + (30000 - points * 30))
