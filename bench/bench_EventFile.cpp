@@ -45,6 +45,8 @@ void OpenAsTheProgramDoes(const QString &base)
 // Its floor: the event file copied, the rows read.
 void OpenFloor(const QString &base, const QString &file, const QString &copy)
 {
+    // A new file, as the unpacking writes, not the last round's cut short.
+    QFile::remove(copy);
     bench::WriteWhole(copy, bench::ReadWhole(file));
     if (!UseDbTables) {
         for (TRecordKind kind = rkEvent; kind <= MaxRecordKind; ++kind)

@@ -351,6 +351,10 @@ void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool w
             throw EInOutError(QStringLiteral("I/O error: the event file ends inside an entry"));
         return;
     }
+    // A new file rather than the old one cut short, which the file system
+    // would flush to disk when it is closed.
+    if (!DeleteFileIfExists(target))
+        throw EInOutError(QStringLiteral("I/O error: cannot delete %1").arg(target));
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(target, file.errorString()));

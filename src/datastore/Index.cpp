@@ -658,6 +658,10 @@ void IndexCreate(int kind, int f, const QString &fileName, int keyType)
         CloseIndexFile(kind, f);
     const QString path = QDir::isAbsolutePath(fileName) ? fileName : IndexFolder() + "/" + fileName;
     x.name = path;
+    // A new file in place of the old one rather than the old one cut short:
+    // the file system flushes a file cut to nothing and written again when
+    // it is closed, which costs a disk write per index at every opening.
+    QFile::remove(path);
     x.file = std::make_unique<QFile>(path);
     if (!x.file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
         x.file.reset();
