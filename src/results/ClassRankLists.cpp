@@ -51,11 +51,12 @@ void InsertSorted(QStringList &list, const QString &entry)
 
 // The best leg time per class and position from the splits of the stage:
 // the least time of each class and position, which is the first row of a
-// walk ordered by time; the rows are read once, in no order. Where the stage
-// holds most of the runs, the splits are read in the order they are stored,
-// each finding its run by its ID, instead of run by run through the split
-// index: the same rows, read in half the time.
-void FillBestSplits(bool stageHoldsMostRuns)
+// walk ordered by time; the rows are read once, in no order. classOfRun
+// holds the runs of the stage that keep a list. Where the stage holds most
+// of the runs, the splits are read whole in the order they are stored and
+// each finds its run there, instead of run by run through the split index:
+// the same rows, read in half the time.
+void FillBestSplits(const QHash<qint32, int> &classOfRun, bool stageHoldsMostRuns)
 {
     // Only the classes and positions that keep a best split are looked at.
     constexpr int Positions = 255;
@@ -71,31 +72,34 @@ void FillBestSplits(bool stageHoldsMostRuns)
         if (!b.seen || time < b.time)
             b = {time, true};
     };
+    const auto takeOfRun = [&](qint64 run, qint64 position, double time) {
+        const auto it = classOfRun.constFind(qint32(run));
+        if (it != classOfRun.cend())
+            take(it.value(), position, time);
+    };
     if (IsTableKind(rkSplit) && IsTableKind(rkRun)) {
         WriteLog(QStringLiteral("TFFinishQueue.FormCreate 6"), 3);
-        EventDatabase().Backend().query(
-            stageHoldsMostRuns ? QStringLiteral("SELECT split.ContNo,Split.SplitTime,run.id_categ FROM split "
-                                                "CROSS JOIN run WHERE split.id_run=run.id_run AND run.StageNo=?")
-                               : QStringLiteral("SELECT split.ContNo,Split.SplitTime,run.id_categ FROM split,run "
-                                                "WHERE split.id_run=run.id_run AND run.StageNo=?"),
-            {CurrentStage}, [&](const QVariantList &row) {
-                if (row.size() == 3 && !row.at(1).isNull())
-                    take(row.at(2).toLongLong(), row.at(0).toLongLong(), row.at(1).toDouble());
-            });
+        if (stageHoldsMostRuns)
+            EventDatabase().Backend().query(QStringLiteral("SELECT Id_Run,ContNo,SplitTime FROM split"), {},
+                                            [&](const QVariantList &row) {
+                                                if (row.size() == 3 && !row.at(2).isNull())
+                                                    takeOfRun(row.at(0).toLongLong(), row.at(1).toLongLong(),
+                                                              row.at(2).toDouble());
+                                            });
+        else
+            EventDatabase().Backend().query(
+                QStringLiteral("SELECT split.ContNo,Split.SplitTime,run.id_categ FROM split,run "
+                               "WHERE split.id_run=run.id_run AND run.StageNo=?"),
+                {CurrentStage}, [&](const QVariantList &row) {
+                    if (row.size() == 3 && !row.at(1).isNull())
+                        take(row.at(2).toLongLong(), row.at(0).toLongLong(), row.at(1).toDouble());
+                });
         WriteLog(QStringLiteral("TFFinishQueue.FormCreate 6c"), 3);
     } else {
-        // Typed files: the same rows from one read of the run and split files.
-        QHash<qint32, int> classOfRun;
-        ForEachTypedRecord(rkRun, [&](const quint8 *run, qint32 recordNo) {
-            if (GetU16(run, RunField::Stage) == CurrentStage)
-                classOfRun.insert(recordNo, GetU16(run, RunField::ClassId));
-            return true;
-        });
+        // Typed files: the same rows from one read of the split file.
         ForEachTypedRecord(rkSplit, [&](const quint8 *split, qint32) {
-            const auto it = classOfRun.constFind(GetI32(split, SplitField::RunId));
-            if (it != classOfRun.cend())
-                take(it.value(), split[SplitField::ControlNo],
-                     PackedTimeToReal(ReadPackedTime(split, SplitField::SplitTime)));
+            takeOfRun(GetI32(split, SplitField::RunId), split[SplitField::ControlNo],
+                      PackedTimeToReal(ReadPackedTime(split, SplitField::SplitTime)));
             return true;
         });
     }
@@ -116,13 +120,19 @@ void BuildClassRankLists()
     TProgressGuard progress;
     ProgressStart(QString(), RecordCount(rkRun));
     int done = 0, ofStage = 0;
-    const auto offer = [&](const quint8 *run) {
+    // The runs of the stage by their record number (in tables their ID),
+    // for the splits that name them.
+    QHash<qint32, int> classOfRun;
+    const auto offer = [&](const quint8 *run, qint32 recordNo) {
         ProgressStep(++done);
         if (GetU16(run, RunField::Stage) != CurrentStage)
             return true;
         ++ofStage;
         const int cls = GetU16(run, RunField::ClassId);
-        if (!HasList(cls) || ReadPackedTime(run, RunField::RunTime).Minutes == NoTimeMinutes)
+        if (!HasList(cls))
+            return true;
+        classOfRun.insert(recordNo, cls);
+        if (ReadPackedTime(run, RunField::RunTime).Minutes == NoTimeMinutes)
             return true;
         auto it = classes.find(cls);
         if (it == classes.end()) {
@@ -138,14 +148,14 @@ void BuildClassRankLists()
     };
     // Typed files are read in blocks; the order of the runs does not matter.
     if (IsTableKind(rkRun))
-        ForEachRecord(rkRun, [&](qint32) { return offer(RunBuf); });
+        ForEachRecord(rkRun, [&](qint32 id) { return offer(RunBuf, id); });
     else
-        ForEachTypedRecord(rkRun, [&](const quint8 *run, qint32) { return offer(run); });
+        ForEachTypedRecord(rkRun, [&](const quint8 *run, qint32 recordNo) { return offer(run, recordNo); });
     // Sorted once at the end: equal texts stay in the order the runs came,
     // as inserting each after its equals would leave them.
     for (QStringList &list : g_lists.results)
         std::stable_sort(list.begin(), list.end());
-    FillBestSplits(2 * ofStage >= done);
+    FillBestSplits(classOfRun, 2 * ofStage >= done);
 }
 
 void FreeClassRankLists() { g_lists = TRankLists{}; }
