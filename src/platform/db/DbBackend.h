@@ -45,7 +45,8 @@ struct TDbRowSet {
 // field n); the engine adds to what the row holds under the write lock, so
 // a sum another program changed meanwhile keeps its change.
 struct TDbChange {
-    enum Kind { Insert, Update, Remove };
+    // Of a fixed type: a cache marks a change taken back again as -1.
+    enum Kind : int { Insert, Update, Remove };
     Kind kind = Update;
     qint64 id = 0;
     quint64 setMask = 0;
