@@ -115,13 +115,14 @@ class TestDbEngines : public QObject {
         const TServerSettings s = *m_server;
         return [s] { return MakePgBackend(s); };
     }
-    void makeDb(TDbDatabase &db, TDbTable &t, const char *name, bool shared = false)
+    void makeDb(TDbDatabase &db, TDbTable &t, const char *name, bool shared = false,
+                const TDbTableDef &def = PeopleDef())
     {
         db.SetFileName(fileFor(name));
         db.SetMultiUser(shared || m_server.has_value());
         db.CreateDatabase();
         t.SetDatabaseName(db.DatabaseName());
-        t.Definition() = PeopleDef();
+        t.Definition() = def;
         t.CreateTable();
         t.Open();
     }
@@ -442,6 +443,73 @@ private slots:
         QCOMPARE(walk(t), QStringList({"Before", "Pass", "Card3"}));
         t.First();
         QCOMPARE(t.AsFloat("Score"), 0.0);
+    }
+
+    // A whole batch (the rows of one card) looks up each row by its full key
+    // before it adds or changes it: the rows it added answer while they wait,
+    // changes and removals included, and rows the database holds are found
+    // as ever.
+    void wholeBatchFindsItsNewRows_data() { engines(); }
+    void wholeBatchFindsItsNewRows()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbTableDef def;
+        def.name = QStringLiteral("CARDROWS");
+        def.fields = {{"Card", TFieldType::Integer, 0, false},
+                      {"No", TFieldType::SmallInt, 0, false},
+                      {"Id", TFieldType::AutoInc, 0, true},
+                      {"Time", TFieldType::Float, 0, false}};
+        def.indexes = {{"id_primary", {"Id"}, true, false}, {"CardNo", {"Card", "No"}, false, false}};
+        TDbDatabase db("e_card", factory());
+        TDbTable t;
+        makeDb(db, t, "card", false, def);
+        t.SetIndexName("CardNo");
+        const auto put = [&](int card, int no, double time) {
+            if (t.FindKey({card, no})) {
+                t.Edit();
+            } else {
+                t.Append();
+                t.SetValue("Card", card);
+                t.SetValue("No", no);
+            }
+            t.SetValue("Time", time);
+            t.Post();
+        };
+        const auto timeOf = [&](int card, int no) { return t.FindKey({card, no}) ? t.AsFloat("Time") : -1.0; };
+        put(1, 1, 1.5);
+        put(1, 2, 2.5);
+
+        db.BeginBatch(true);
+        for (int no = 1; no <= 3; ++no)
+            put(2, no, no);
+        put(2, 2, 20); // changed while it waits
+        QCOMPARE(timeOf(2, 2), 20.0);
+        QCOMPARE(timeOf(2, 1), 1.0);
+        QVERIFY(t.FindKey({2, 3}));
+        t.Delete();
+        QCOMPARE(timeOf(2, 3), -1.0);
+        QCOMPARE(timeOf(2, 4), -1.0);
+        QCOMPARE(timeOf(1, 2), 2.5); // held by the database
+        put(1, 2, 3.5);
+        put(1, 3, 4.5);
+        QCOMPARE(timeOf(1, 3), 4.5);
+        put(2, 4, 4); // after a change of a row the database holds
+        QCOMPARE(timeOf(2, 4), 4.0);
+        QCOMPARE(timeOf(2, 1), 1.0);
+        db.EndBatch();
+
+        QList<QList<double>> rows;
+        for (t.First(); !t.Eof(); t.Next())
+            rows << QList<double>{double(t.AsInteger("Card")), double(t.AsInteger("No")), t.AsFloat("Time")};
+        QCOMPARE(rows, (QList<QList<double>>{{1, 1, 1.5}, {1, 2, 3.5}, {1, 3, 4.5}, {2, 1, 1}, {2, 2, 20}, {2, 4, 4}}));
+
+        // A batch given up leaves nothing of its new rows behind.
+        db.BeginBatch(true);
+        put(3, 1, 1);
+        QCOMPARE(timeOf(3, 1), 1.0);
+        db.EndBatch(false);
+        QCOMPARE(timeOf(3, 1), -1.0);
     }
 
     // Two programs appending in batches at once: each takes a block of IDs

@@ -563,6 +563,33 @@ void TDbRowCache::overlay(TDbRow &row) const
         row.values = p.values;
 }
 
+bool TDbRowCache::onlyNewRowsPending() const
+{
+    return std::all_of(m_pending.begin(), m_pending.end(),
+                       [](const TPending &p) { return p.kind == TDbChange::Insert || int(p.kind) < 0; });
+}
+
+bool TDbRowCache::seekNewRow(const QList<int> &keyPos, const QVariantList &key, TDbRow &row) const
+{
+    const TPending *first = nullptr;
+    for (const TPending &p : m_pending) {
+        if (p.kind != TDbChange::Insert || p.values.isEmpty() || (first && first->id < p.id))
+            continue;
+        bool equal = true;
+        for (qsizetype i = 0; i < key.size() && equal; ++i) {
+            const int f = keyPos.value(i, -1);
+            equal = f >= 0 && (f == m_shape.idField ? p.id : p.values.value(f).toLongLong()) == key.at(i).toLongLong();
+        }
+        if (equal)
+            first = &p;
+    }
+    if (!first)
+        return false;
+    row.id = first->id;
+    row.values = first->values;
+    return true;
+}
+
 std::vector<TDbChange> TDbRowCache::takeChanges()
 {
     std::vector<TDbChange> changes;

@@ -68,6 +68,12 @@ public:
     bool queryMayRead(const QString &sql) const;
     // A row as the database holds it, with the change waiting for it.
     void overlay(TDbRow &row) const;
+    // Whether every change waiting is a new row (or one taken back again):
+    // the rows the database holds are as they were before the changes.
+    bool onlyNewRowsPending() const;
+    // Of the new rows waiting in a table not read whole, the first (by row
+    // ID) whose whole-number fields at keyPos equal key.
+    bool seekNewRow(const QList<int> &keyPos, const QVariantList &key, TDbRow &row) const;
     // The changes in row ID order; nothing waits afterwards.
     std::vector<TDbChange> takeChanges();
 

@@ -671,6 +671,11 @@ bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
     // the field list.
     if ((mode == TSeek::Exact || mode == TSeek::AtOrAfter) && (key.isEmpty() || key.size() > m_index.fields.size()))
         throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad key for index %1").arg(m_index.name));
+    if (mode == TSeek::Exact) {
+        const int found = seekNewRows(key);
+        if (found >= 0)
+            return found > 0;
+    }
     if (TDbRowCache *cache = readyCache(&m_index)) {
         const qint32 slot = cache->seek(m_index, mode, key, id);
         if (slot < 0)
@@ -687,6 +692,41 @@ bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
         cache->overlay(row);
     takeRow(row);
     return true;
+}
+
+// The rows of one card, written in a whole batch, are sought one by one by
+// their full key while the batch adds them. When the database held no row
+// of the key's range (the key without its last field) and the batch has
+// only added rows to the table, the answer is among those: no round trip
+// for it, and no writing back of the rows first. The range is asked once.
+int TDbTable::seekNewRows(const QVariantList &key)
+{
+    if (!buffered() || m_db->m_wholeDepth == 0 || key.size() < 2 || key.size() != m_index.fields.size())
+        return -1;
+    TDbRowCache *cache = scopeCache();
+    if (!cache || cache->loaded() || !cache->onlyNewRowsPending())
+        return -1;
+    for (int p : m_keyPos)
+        if (p < 0 || m_shape.fields.at(p).type == TFieldType::String || m_shape.fields.at(p).type == TFieldType::Float)
+            return -1;
+    IDbBackend &b = backend();
+    const QVariantList prefix = key.mid(0, key.size() - 1);
+    if (m_rangeGeneration != m_db->m_cacheGeneration || m_rangeChanges != b.ownChanges() || m_rangeIndex != m_index.name
+        || m_rangePrefix != prefix) {
+        TDbRow first;
+        m_rangeEmpty = !b.seek(m_shape, m_index, TSeek::Exact, prefix, 0, first);
+        m_rangeGeneration = m_db->m_cacheGeneration;
+        m_rangeChanges = b.ownChanges();
+        m_rangeIndex = m_index.name;
+        m_rangePrefix = prefix;
+    }
+    if (!m_rangeEmpty)
+        return -1;
+    TDbRow row;
+    if (!cache->seekNewRow(m_keyPos, key, row))
+        return 0;
+    takeRow(row);
+    return 1;
 }
 
 void TDbTable::takeRow(const TDbRow &row)

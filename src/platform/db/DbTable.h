@@ -269,6 +269,8 @@ private:
     void selectIndex();
     QVariantList currentKey() const;
     bool seek(TSeek mode, const QVariantList &key, qint64 id);
+    // -1 when the rows the batch added cannot answer the search alone.
+    int seekNewRows(const QVariantList &key);
     bool nextAhead(TDbRowCache &cache);
     int stepInCache(TDbRowCache &cache, bool forward);
     // The rows kept for the pass open now, null outside passes.
@@ -332,6 +334,14 @@ private:
     quint64 m_aheadOrder = 0;
     TDbRowCache *m_cache = nullptr; // of the database's cache generation m_cacheGeneration
     quint64 m_cacheGeneration = 0;
+    // A range of the active index (the leading fields of a key but its
+    // last) as the database held it in a whole batch: whether it held no
+    // row, and in which cache generation and state of own changes.
+    QString m_rangeIndex;
+    QVariantList m_rangePrefix;
+    quint64 m_rangeGeneration = 0;
+    qint64 m_rangeChanges = -1;
+    bool m_rangeEmpty = false;
     bool m_eof = true;
     bool m_bof = true;
 };
