@@ -98,6 +98,15 @@ public:
     explicit Result(PGresult *r = nullptr) : m_r(r) {}
     ~Result() { PQclear(m_r); }
     Result(Result &&o) noexcept : m_r(o.m_r) { o.m_r = nullptr; }
+    Result &operator=(Result &&o) noexcept
+    {
+        if (this != &o) {
+            PQclear(m_r);
+            m_r = o.m_r;
+            o.m_r = nullptr;
+        }
+        return *this;
+    }
     Result(const Result &) = delete;
     Result &operator=(const Result &) = delete;
     PGresult *get() const { return m_r; }
@@ -502,6 +511,7 @@ public:
             }
         }
         const QByteArray u = numbered.toUtf8();
+        drain();
         Result r(PQexecParams(m_conn, u.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
         check(r);
         const int columns = PQnfields(r.get());
@@ -669,13 +679,20 @@ public:
                                 : QStringLiteral("An earlier change of this transaction failed; nothing was stored"));
         }
         try {
-            drain();
-            if (!m_idSync.isEmpty())
+            if (!m_idSync.isEmpty()) {
+                drain();
                 withIdsLock([this] {
                     for (const QString &table : std::as_const(m_idSync))
                         syncIdentity(table);
                 });
-            exec("COMMIT");
+            }
+            if (m_pending > 0) {
+                // With the rows sent ahead: one round trip.
+                sendPlain("COMMIT");
+                drain();
+            } else {
+                exec("COMMIT");
+            }
         } catch (...) {
             rollback();
             throw;
@@ -736,24 +753,35 @@ public:
             beginWrite(-1);
         try {
             const TTableInfo &t = info(shape);
-            guarded([&] {
-                for (const TDbChange &c : changes) {
-                    switch (c.kind) {
-                    case TDbChange::Insert: writeInsert(shape, t, c.id, c.values, true); break;
-                    case TDbChange::Update: writeUpdate(shape, t, c); break;
-                    case TDbChange::Remove: {
-                        Params p;
-                        p.add(c.id);
-                        send(QStringLiteral("delete|") + shape.table,
-                             QStringLiteral("DELETE FROM %1 WHERE %2 = $1").arg(Ident(shape.table), t.idColumn).toUtf8(),
-                             p);
-                        break;
+            const bool insertsOnly = std::all_of(changes.begin(), changes.end(),
+                                                 [](const TDbChange &c) { return c.kind == TDbChange::Insert; });
+            if (insertsOnly && !own) {
+                // New rows meet no row of another program: they go ahead and
+                // are answered with the next statement that waits, at the
+                // latest the commit; a failure among them fails the whole
+                // transaction there.
+                for (const TDbChange &c : changes)
+                    writeInsert(shape, t, c.id, c.values, true);
+            } else {
+                guarded([&] {
+                    for (const TDbChange &c : changes) {
+                        switch (c.kind) {
+                        case TDbChange::Insert: writeInsert(shape, t, c.id, c.values, true); break;
+                        case TDbChange::Update: writeUpdate(shape, t, c); break;
+                        case TDbChange::Remove: {
+                            Params p;
+                            p.add(c.id);
+                            send(QStringLiteral("delete|") + shape.table,
+                                 QStringLiteral("DELETE FROM %1 WHERE %2 = $1").arg(Ident(shape.table), t.idColumn).toUtf8(),
+                                 p);
+                            break;
+                        }
+                        }
                     }
-                    }
-                }
-                drain();
-                return true;
-            });
+                    drain();
+                    return true;
+                });
+            }
             if (own)
                 commit();
         } catch (...) {
@@ -784,16 +812,21 @@ public:
         ensureConnected();
         if (lastUsed >= reservedEnd)
             return;
-        withIdsLock([&] {
-            Params p;
-            p.add(sequenceOf(shape));
-            p.add(lastUsed);
-            p.add(reservedEnd);
-            run(QStringLiteral("idsback"),
-                "SELECT setval(q.s, greatest($2::bigint, 1), $2::bigint >= 1) FROM (SELECT $1::regclass AS s) q "
-                "WHERE pg_sequence_last_value(q.s) = $3::bigint",
-                p);
-        });
+        Params p;
+        p.add(qint64(IdsLockClass));
+        p.add(m_eventId);
+        p.add(sequenceOf(shape));
+        p.add(lastUsed);
+        p.add(reservedEnd);
+        // Sent ahead in a write: nobody waits for its answer. When another
+        // program holds the ID lock, it is taking IDs after reservedEnd and
+        // nothing is given back.
+        const QByteArray sql = WithIdsLock("SELECT setval(q.s, greatest($4::bigint, 1), $4::bigint >= 1) FROM "
+                                           "(SELECT $3::regclass AS s) q WHERE pg_sequence_last_value(q.s) = $5::bigint");
+        if (canSendAhead())
+            send(QStringLiteral("idsback"), sql, p);
+        else
+            run(QStringLiteral("idsback"), sql, p);
     }
 
     void remove(const TDbShape &shape, qint64 id) override
@@ -1041,18 +1074,41 @@ private:
     qint64 takeIds(const TDbShape &shape, qint64 count)
     {
         info(shape);
-        const QByteArray sequence = sequenceOf(shape);
-        qint64 first = 0;
-        withIdsLock([&] {
-            Params p;
-            p.add(sequence);
-            p.add(count);
-            first = run(QStringLiteral("ids"),
-                        "SELECT setval(q.s, nextval(q.s) + $2::bigint - 1) - $2::bigint + 1 FROM (SELECT $1::regclass AS s) q",
-                        p)
-                        .integer(0, 0);
-        });
-        return first;
+        Params p;
+        p.add(qint64(IdsLockClass));
+        p.add(m_eventId);
+        p.add(sequenceOf(shape));
+        p.add(count);
+        QElapsedTimer waited;
+        waited.start();
+        // Lock, IDs and unlock in one statement, one round trip; null when
+        // another program holds the lock.
+        for (;;) {
+            try {
+                Result r = run(QStringLiteral("ids"), WithIdsLock(
+                               "setval($3::regclass, nextval($3::regclass) + $4::bigint - 1) - $4::bigint + 1"), p);
+                if (!r.isNull(0, 0))
+                    return r.integer(0, 0);
+            } catch (const EDbError &) {
+                m_idsLocked = true; // perhaps taken before the failure: let go with the transaction
+                throw;
+            }
+            if (waited.elapsed() > IdsLockWaitMs)
+                throw EDbError(TDbErrorKind::Locked, QStringLiteral("Another program keeps taking new record IDs"));
+            QThread::msleep(1);
+        }
+    }
+
+    // A statement that takes the event's ID lock if it is free, works out
+    // value under it and lets the lock go again; value is null when the lock
+    // was not free. $1 and $2 name the lock.
+    static QByteArray WithIdsLock(const char *value)
+    {
+        return QByteArray("WITH l AS (SELECT pg_try_advisory_lock($1::int4, $2::int4) AS got), "
+                          "v AS (SELECT CASE WHEN l.got THEN (") +
+               value +
+               ") END AS value FROM l) "
+               "SELECT v.value, CASE WHEN l.got THEN pg_advisory_unlock($1::int4, $2::int4) END FROM v, l";
     }
 
     // The lock is held for the few statements of work, not to the end of
@@ -1173,23 +1229,45 @@ private:
             check(prepared);
             it = m_statements.insert(key, name);
         }
-        if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_conn) != 1)
-            fail(nullptr);
-        if (PQsendQueryPrepared(m_conn, it->constData(), p.size(), p.data(), nullptr, nullptr, 0) != 1)
-            fail(nullptr);
-        if (++m_pending >= RowsAhead)
+        sendPrepared(*it, p);
+        if (m_pending >= RowsAhead)
             drain();
     }
 
+    void enterPipeline()
+    {
+        if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_conn) != 1)
+            fail(nullptr);
+    }
+
+    void sendPrepared(const QByteArray &name, Params &p)
+    {
+        enterPipeline();
+        if (PQsendQueryPrepared(m_conn, name.constData(), p.size(), p.data(), nullptr, nullptr, 0) != 1)
+            fail(nullptr);
+        ++m_pending;
+    }
+
+    // A statement of the program's own text without values, sent ahead.
+    void sendPlain(const char *sql)
+    {
+        enterPipeline();
+        if (PQsendQueryParams(m_conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+            fail(nullptr);
+        ++m_pending;
+    }
+
     // The answers of what was sent ahead; the first failure among them
-    // fails the transaction, as the statement itself would have.
-    void drain()
+    // fails the transaction, as the statement itself would have. With last,
+    // the answer of the statement sent last is kept there.
+    void drain(Result *last = nullptr)
     {
         if (m_pending == 0 || !m_conn)
             return;
         m_pending = 0;
         QString error;
         QByteArray state;
+        PGresult *final = nullptr;
         if (PQpipelineSync(m_conn) == 1) {
             for (;;) {
                 PGresult *r = PQgetResult(m_conn);
@@ -1207,9 +1285,11 @@ private:
                     error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
                     state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
                 }
-                PQclear(r);
+                PQclear(final);
+                final = r;
             }
         }
+        Result kept(final);
         PQexitPipelineMode(m_conn);
         if (PQstatus(m_conn) != CONNECTION_OK) {
             m_lost = true;
@@ -1221,6 +1301,8 @@ private:
             m_aborted = true;
             throw EDbError(KindOf(state), error);
         }
+        if (last)
+            *last = std::move(kept);
     }
 
     // A text index on a table made without the text's key column: the
@@ -1323,8 +1405,13 @@ private:
         if (m_tx != Tx::Write)
             return work();
         const bool savepoint = m_txChanges > 0;
-        if (savepoint)
-            exec("SAVEPOINT vesk_change");
+        if (savepoint) {
+            // Goes to the server with the statement it guards; what was sent
+            // before it is answered apart, so that its failure is not taken
+            // back to a savepoint it came before.
+            drain();
+            sendPlain("SAVEPOINT vesk_change");
+        }
         try {
             return work();
         } catch (const EDbError &e) {
@@ -1452,9 +1539,10 @@ private:
             throw EDbError(TDbErrorKind::Usage, QStringLiteral("The event's database is not open"));
         if (m_lost && m_tx != Tx::None)
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
-        drain();
+        // What was sent ahead is answered with the next statement that waits.
         if (!m_lost && PQstatus(m_conn) == CONNECTION_OK)
             return;
+        drain();
         PQreset(m_conn);
         if (PQstatus(m_conn) != CONNECTION_OK) {
             m_lostText = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -1503,6 +1591,17 @@ private:
     // A statement prepared once per session under its key (none: run once).
     Result run(const QString &key, const QByteArray &sql, Params &p)
     {
+        if (m_pending > 0 && !key.isEmpty()) {
+            // After what was sent ahead: all of it answered in one round trip.
+            const auto it = m_statements.constFind(key);
+            if (it != m_statements.constEnd()) {
+                sendPrepared(*it, p);
+                Result r;
+                drain(&r);
+                check(r);
+                return r;
+            }
+        }
         drain();
         if (key.isEmpty()) {
             Result r(PQexecParams(m_conn, sql.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
