@@ -6,6 +6,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Passwords.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbFileKey.h"
 #include "platform/db/PgBackend.h"
 
 #include <QFile>
@@ -112,6 +113,26 @@ void CopyRows(db::IDbBackend &from, const db::TDbShape &source, db::IDbBackend &
     }
 }
 
+// The event's database file keeps the identity the server knows the event
+// by, so that computers reaching the file under other paths join it. When
+// the server had taken the file as it was, it takes the file's new state.
+void KeepEventKey(db::IServerTables &server, const QString &fileName, bool stampHeld)
+{
+    const QString key = server.eventKey();
+    if (key.isEmpty() || !QFileInfo(fileName).isFile() || db::ReadDatabaseKey(fileName) == key)
+        return;
+    try {
+        db::WriteDatabaseKey(fileName, key);
+    } catch (const db::EDbError &e) {
+        // The event works on; computers that reach the file under another
+        // path are refused until it keeps the identity.
+        WriteLog(QStringLiteral("ServerTables: ") + e.message(), 1);
+        return;
+    }
+    if (stampHeld)
+        server.setFileStamp(FileStamp(fileName));
+}
+
 db::IServerTables *ServerOf(db::TDbDatabase &database)
 {
     return database.Connected() ? db::ServerTablesOf(database.Backend()) : nullptr;
@@ -145,6 +166,7 @@ void CopyFileToServer(db::IServerTables &server, bool replace)
         throw;
     }
     file.Close();
+    KeepEventKey(server, fileName, false);
     server.setFileStamp(FileStamp(fileName));
     WriteLog(QStringLiteral("ServerTables: the event's tables were copied to the server ") + server.schemaName(), 1);
 }
@@ -202,10 +224,11 @@ void UseEventEngine(db::TDbDatabase &database)
     s.DbName = EventServer.DbName;
     s.User = EventServer.User;
     s.Password = PasswordStore().Read(EventServerPasswordKey());
-    if (onServer && SameServer(s, ServerInUse))
-        return;
-    ServerInUse = s;
-    database.SetBackend(db::MakePgBackend(s));
+    if (!onServer || !SameServer(s, ServerInUse)) {
+        ServerInUse = s;
+        database.SetBackend(db::MakePgBackend(s));
+    }
+    db::ServerTablesOf(database.Backend())->setEventKey(db::ReadDatabaseKey(DatabaseFileName(EventBasePath)));
 }
 
 void LoadServerTables()
@@ -221,12 +244,15 @@ void LoadServerTables()
     if (hasTables) {
         // The server's rows are the event's unless the file was written
         // since they were copied in or out: an event file unpacked anew.
-        if (!QFileInfo::exists(fileName) || server->fileStamp() == FileStamp(fileName))
+        if (!QFileInfo::exists(fileName) || server->fileStamp() == FileStamp(fileName)) {
+            KeepEventKey(*server, fileName, true);
             return;
+        }
         if (engine.clientCount() > 1) {
             WriteLog(QStringLiteral("ServerTables: the event's database file differs from the server's tables, "
                                     "which other computers use: the server's tables are kept"),
                      1);
+            KeepEventKey(*server, fileName, false);
             return;
         }
     }
@@ -272,6 +298,13 @@ void SaveServerTables()
             QFile::remove(tempName);
             throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(tempName, file.CloseError()));
         }
+    }
+    try {
+        if (!server->eventKey().isEmpty())
+            db::WriteDatabaseKey(tempName, server->eventKey());
+    } catch (const db::EDbError &e) {
+        QFile::remove(tempName);
+        throw EInOutError(QStringLiteral("I/O error: ") + e.message());
     }
     if (!RenameReplace(tempName, fileName))
         throw EInOutError(QStringLiteral("I/O error: cannot rename %1 to %2").arg(tempName, fileName));

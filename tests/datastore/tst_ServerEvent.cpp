@@ -11,7 +11,9 @@
 #include "datastore/offsets/CompetitorOffsets.h"
 #include "foundation/Errors.h"
 #include "foundation/Passwords.h"
+#include "platform/db/DbFileKey.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
@@ -225,6 +227,69 @@ private slots:
         CloseFiles();
         DeleteEventFiles(copy);
         QCOMPARE(log.texts(), QStringList());
+    }
+
+    // Computers that mount the shared folder under other paths share one
+    // event: its database file keeps the identity the server knows it by.
+    // Another event of the same name is refused, whether its file keeps an
+    // identity of its own or none.
+    void anotherPathToTheSameEventJoins()
+    {
+        EventFixture event(true);
+        uniqueName(event);
+        MessageRecorder log;
+        event.Create(); // made on one computer
+        addCompetitor("Ann");
+        pack(event.base);
+        CloseFiles();
+        DeleteEventFiles(event.base);
+        const auto openAt = [](const QString &base) {
+            EventBasePath = base;
+            AssignEventFiles();
+            return OpenEventData();
+        };
+
+        useServer();
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(openAt(event.base));
+        const QString schema = db::ServerTablesOf(EventDatabase().Backend())->schemaName();
+        CloseFiles();
+        const QFileInfo info(event.base);
+        const QString mount = event.folders.root() + QStringLiteral("/mount");
+        QVERIFY(QFile::link(info.absolutePath(), mount));
+        QVERIFY(openAt(mount + QLatin1Char('/') + info.fileName()));
+        QCOMPARE(db::ServerTablesOf(EventDatabase().Backend())->schemaName(), schema);
+        QCOMPARE(namesInOrder(), QStringList{"Ann"});
+        addCompetitor("Bob");
+        CloseFiles();
+        QVERIFY(openAt(event.base));
+        QCOMPARE(namesInOrder(), (QStringList{"Ann", "Bob"}));
+        CloseFiles();
+        QCOMPARE(log.texts(), QStringList());
+
+        // Another event of that name, made on one computer in another folder.
+        const QString other = event.folders.root() + QStringLiteral("/other/") + info.fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(other).absolutePath()));
+        LanMode = false;
+        EventBasePath = other;
+        AssignEventFiles();
+        CreateEventData();
+        addCompetitor("Eve");
+        pack(other);
+        CloseFiles();
+        useServer();
+        for (const QString &key : {QString(), QStringLiteral("an identity of its own")}) {
+            QVERIFY(UnpackFiles(other, false));
+            if (!key.isEmpty())
+                db::WriteDatabaseKey(DatabaseFileName(other), key);
+            QVERIFY(!openAt(other));
+            QCOMPARE(log.texts().size(), 1);
+            QVERIFY2(log.texts().at(0).contains(QLatin1String("The server holds another event named")),
+                     qPrintable(log.texts().at(0)));
+            log.shown.clear();
+        }
+        QVERIFY(openAt(event.base));
+        QCOMPARE(namesInOrder(), (QStringList{"Ann", "Bob"}));
     }
 
     // An unreachable server: the event does not open, the message names the

@@ -737,7 +737,8 @@ private slots:
     }
 
     // An event name that the server knows from another place is refused;
-    // the same event from its own place is joined.
+    // the same event from its own place is joined, and from another place
+    // when its file keeps the identity the server knows it by.
     void eventNameTakenElsewhereIsRefused()
     {
         VESK_REQUIRE_SERVER(server);
@@ -755,6 +756,14 @@ private slots:
             QVERIFY2(e.message().contains(QLatin1String("another event")), qPrintable(e.message()));
         }
         QVERIFY(!other.Connected());
+        const QString key = ServerTablesOf(db.Backend())->eventKey();
+        QVERIFY(!key.isEmpty());
+        ServerTablesOf(other.Backend())->setEventKey(QStringLiteral("another event's identity"));
+        QVERIFY_THROWS_EXCEPTION(EDbError, other.Open());
+        ServerTablesOf(other.Backend())->setEventKey(key);
+        other.Open();
+        QCOMPARE(ServerTablesOf(other.Backend())->schemaName(), ServerTablesOf(db.Backend())->schemaName());
+        other.Close();
         auto same = join(db, "e_name_same");
         QCOMPARE(db.ClientCount(), 2);
         // A new event under the name of one still open elsewhere is refused.

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <QUuid>
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -876,6 +877,8 @@ public:
     }
 
     QString schemaName() const override { return m_schema; }
+    void setEventKey(const QString &key) override { m_fileKey = key; }
+    QString eventKey() const override { return m_eventKey; }
 
 private:
     enum class Tx { None, Read, Write };
@@ -1445,8 +1448,10 @@ private:
         PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     }
 
-    // Finds the event in the server's list, or adds it; an event of the same
-    // name from another place is refused.
+    // Finds the event in the server's list, or adds it; another event of the
+    // same name is refused. An event is the same when its database file
+    // keeps the identity the server keeps, or, where either has none yet,
+    // when it lies at the path the first computer opened it from.
     void registerEvent()
     {
         exec("BEGIN");
@@ -1458,22 +1463,38 @@ private:
             exec("CREATE SCHEMA IF NOT EXISTS vesklan");
             exec("CREATE TABLE IF NOT EXISTS vesklan.events (id serial PRIMARY KEY, name text NOT NULL UNIQUE, "
                  "path text NOT NULL, stamp text NOT NULL DEFAULT '')");
+            // A list made before events kept an identity gets the column.
+            exec("ALTER TABLE vesklan.events ADD COLUMN IF NOT EXISTS ident text NOT NULL DEFAULT ''");
             Params byName;
             byName.add(m_eventName);
-            Result found = run(QString(), "SELECT id, path FROM vesklan.events WHERE name = $1", byName);
+            Result found = run(QString(), "SELECT id, path, ident FROM vesklan.events WHERE name = $1", byName);
+            const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
             if (found.rows() == 0) {
+                m_eventKey = m_fileKey.isEmpty() ? fresh : m_fileKey;
                 Params add;
                 add.add(m_eventName);
                 add.add(m_eventPath);
-                m_eventId = run(QString(), "INSERT INTO vesklan.events (name, path) VALUES ($1, $2) RETURNING id", add)
-                                .integer(0, 0);
-            } else if (found.text(0, 1) != m_eventPath) {
-                throw EDbError(TDbErrorKind::Schema,
-                               QStringLiteral("The server holds another event named %1 (%2); rename this event file or "
-                                              "remove that event from the server")
-                                   .arg(m_eventName, found.text(0, 1)));
+                add.add(m_eventKey);
+                m_eventId =
+                    run(QString(), "INSERT INTO vesklan.events (name, path, ident) VALUES ($1, $2, $3) RETURNING id", add)
+                        .integer(0, 0);
             } else {
+                const QString known = found.text(0, 2);
+                const bool same = !known.isEmpty() && !m_fileKey.isEmpty() ? known == m_fileKey
+                                                                           : found.text(0, 1) == m_eventPath;
+                if (!same)
+                    throw EDbError(TDbErrorKind::Schema,
+                                   QStringLiteral("The server holds another event named %1 (%2); rename this event file "
+                                                  "or remove that event from the server")
+                                       .arg(m_eventName, found.text(0, 1)));
                 m_eventId = found.integer(0, 0);
+                m_eventKey = !known.isEmpty() ? known : !m_fileKey.isEmpty() ? m_fileKey : fresh;
+                if (known.isEmpty()) {
+                    Params keep;
+                    keep.add(m_eventKey);
+                    keep.add(m_eventId);
+                    run(QString(), "UPDATE vesklan.events SET ident = $1 WHERE id = $2", keep);
+                }
             }
             m_schema = QStringLiteral("vesklan_e%1").arg(m_eventId);
             Params schema;
@@ -1652,6 +1673,8 @@ private:
     QString m_fileName;
     QString m_eventName;
     QString m_eventPath;
+    QString m_fileKey;  // the identity the event's database file keeps
+    QString m_eventKey; // the one the server keeps
     qint64 m_eventId = 0;
     QString m_schema;
     QHash<QString, QByteArray> m_statements;

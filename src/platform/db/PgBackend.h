@@ -1,7 +1,8 @@
 #pragma once
 // The event's tables on a PostgreSQL server, for several computers on one
 // event. Each event has a schema of its own, found by the event file's name
-// in a list the server keeps; a row another program holds answers Locked.
+// and the event's identity in a list the server keeps; a row another program
+// holds answers Locked.
 #include "platform/db/DbBackend.h"
 
 #include <QByteArray>
@@ -44,6 +45,14 @@ public:
     virtual void dropTables() = 0;
     // The event's name and schema on the server, for messages.
     virtual QString schemaName() const = 0;
+    // Before open: the identity the event's database file keeps (empty when
+    // none). The server knows an event by its file's name and this identity,
+    // so a computer that reaches the file under another path joins it; a
+    // file without one is known by its path, as the first computer saw it.
+    virtual void setEventKey(const QString &key) = 0;
+    // After open: the identity the server keeps for the event, which its
+    // database file is to keep too.
+    virtual QString eventKey() const = 0;
 };
 
 // Opened with the event's database file name; the schema is named after it.
