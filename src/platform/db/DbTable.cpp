@@ -360,11 +360,7 @@ qint64 TDbDatabase::newRowId(TDbTable &table, TDbRowCache &cache)
     if (cache.nextFreeId() > 0)
         return cache.takeId();
     // Blocks grow with the batch; what it leaves unused goes back at its end.
-    // A whole batch holds the lock to its end: nobody else takes IDs
-    // meanwhile, so one large block serves all its rows.
-    const qint64 count = m_wholeDepth > 0 ? 1024
-                         : cache.hasReserved() ? std::min<qint64>(cache.reservedCount() * 2, 1024)
-                                               : 16;
+    const qint64 count = cache.hasReserved() ? std::min<qint64>(cache.reservedCount() * 2, 1024) : 16;
     IDbBackend &b = *m_backend;
     // A whole batch holds the lock to its end anyway: it takes it now and
     // writes with no commit of its own for the IDs.
