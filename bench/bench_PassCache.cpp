@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -153,6 +154,23 @@ qint64 FloorStages(sqlite3 *con)
     return qint64(rows.size());
 }
 
+qint64 CpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The pass timed, and the processor time it took kept beside it under
+// "<name> cpu": on a machine shared with other work the wall time of a pass
+// wanders with the load while its processor time hardly does.
+void TimeWithCpu(bench::TTimings &t, const std::string &name, const std::function<void()> &work)
+{
+    const qint64 cpu = CpuNs();
+    t.Time(name, work);
+    t.Add(name + " cpu", CpuNs() - cpu);
+}
+
 // Unpacks the event anew and keeps a copy of its database for the floor.
 void OpenFresh(const QString &base, const QString &floorCopy)
 {
@@ -198,18 +216,22 @@ int main(int argc, char **argv)
     for (int r = 0; r < args.Repeats; ++r) {
         OpenFresh(base, floorCopy);
         sqlite3 *con = OpenBare(floorCopy);
-        t.Time("floor places", [&] { checksum += FloorPlaces(con); });
-        t.Time("floor stages", [&] { checksum += FloorStages(con); });
+        TimeWithCpu(t, "floor places", [&] { checksum += FloorPlaces(con); });
+        TimeWithCpu(t, "floor stages", [&] { checksum += FloorStages(con); });
         sqlite3_close(con);
-        t.Time("Calculate places", [] { CalculatePlaces(); });
-        t.Time("Calculate stages", [] { CalculateStages(1, 1, 0); });
+        TimeWithCpu(t, "Calculate places", [] { CalculatePlaces(); });
+        TimeWithCpu(t, "Calculate stages", [] { CalculateStages(1, 1, 0); });
     }
     CloseFiles();
     std::printf("%d rounds:\n", args.Repeats);
-    for (const char *name : {"Calculate places", "floor places", "Calculate stages", "floor stages"})
+    for (const char *name : {"Calculate places", "floor places", "Calculate stages", "floor stages"}) {
         t.Print(name);
+        t.Print(std::string(name) + " cpu");
+    }
     t.Ratio("Calculate places", "floor places", 3);
     t.Ratio("Calculate stages", "floor stages", 3);
+    t.Ratio("Calculate places cpu", "floor places cpu");
+    t.Ratio("Calculate stages cpu", "floor stages cpu");
     std::printf("  [checksum %lld]\n", checksum);
     return 0;
 }

@@ -360,23 +360,53 @@ bool LoadPunch(int stage, qint32 cardNo, int cardUse, int punchNo)
     return false;
 }
 
-void StoreSplitTime(int stage, qint32 runId, int controlNo, double absTime, double splitTime)
+void AddSplitRecord(qint32 runId, int controlNo, double absTime, double splitTime)
 {
-    const bool found = FindRecord(rkSplit, SplitKey(stage, runId, controlNo)) > 0;
-    if (found) {
-        ReadRecordInPlace(rkSplit);
-    } else {
-        ClearSplitRecord();
-        SetI32(SplitBuf, SplitField::RunId, runId);
-        SetU8(SplitBuf, SplitField::ControlNo, quint8(controlNo));
-    }
+    ClearSplitRecord();
+    SetI32(SplitBuf, SplitField::RunId, runId);
+    SetU8(SplitBuf, SplitField::ControlNo, quint8(controlNo));
     SetTime(SplitBuf, SplitField::AbsTime, absTime);
     SetTime(SplitBuf, SplitField::SplitTime, splitTime);
-    if (found)
-        WriteRecordInPlace(rkSplit);
-    else
-        AppendRecord(rkSplit);
+    AppendRecord(rkSplit);
 }
+
+void StoreSplitTime(int stage, qint32 runId, int controlNo, double absTime, double splitTime)
+{
+    if (FindRecord(rkSplit, SplitKey(stage, runId, controlNo)) <= 0) {
+        AddSplitRecord(runId, controlNo, absTime, splitTime);
+        return;
+    }
+    ReadRecordInPlace(rkSplit);
+    SetTime(SplitBuf, SplitField::AbsTime, absTime);
+    SetTime(SplitBuf, SplitField::SplitTime, splitTime);
+    WriteRecordInPlace(rkSplit);
+}
+
+namespace {
+
+// Whether the row at or after the key in the table's primary order starts
+// with the key's leading values (all but the last).
+bool RowStartsWith(db::TDbTable &t, const QVariantList &key)
+{
+    UseIndex(t, QStringLiteral("id_primary"));
+    t.FindNearest(key);
+    if (t.IsEmpty())
+        return false;
+    const QStringList &fields = t.Definition().index(QStringLiteral("id_primary"))->fields;
+    for (int i = 0; i + 1 < key.size(); ++i)
+        if (t.AsInteger(fields.at(i)) != key.at(i).toLongLong())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CardHasPunchRows(int stage, qint32 cardNo, int cardUse)
+{
+    return !IsTableKind(rkPunch) || RowStartsWith(PunchTable, {stage, cardNo, cardUse, 0});
+}
+
+bool RunHasSplitRows(qint32 runId) { return !IsTableKind(rkSplit) || RowStartsWith(SplitTable, {runId, 0}); }
 
 bool LoadSplit(int stage, qint32 runId, int controlNo)
 {

@@ -72,6 +72,13 @@ public:
 void AddPunchRecord(int stage, qint32 cardNo, int cardUse, int punchNo, int controlCode, double punchTime);
 bool LoadPunch(int stage, qint32 cardNo, int cardUse, int punchNo);
 void StoreSplitTime(int stage, qint32 runId, int controlNo, double absTime, double splitTime);
+void AddSplitRecord(qint32 runId, int controlNo, double absTime, double splitTime);
+// Whether a card may have punch rows of the stage, or a run split rows: the
+// tables answer with one search on the start of the key, so the rows of a
+// card read for the first time are appended without a search for each;
+// typed files answer yes.
+bool CardHasPunchRows(int stage, qint32 cardNo, int cardUse);
+bool RunHasSplitRows(qint32 runId);
 bool LoadSplit(int stage, qint32 runId, int controlNo);
 void StoreRunClass(int stage, int teamId, int leg, int competitorId, int classId);
 bool LoadTeamLegRun(int stage, int teamId, int leg);

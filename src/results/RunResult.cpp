@@ -44,6 +44,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -630,20 +631,32 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
 
     int n = 0;
     if (storePunches) {
+        // A card read for the first time has no rows to update or remove:
+        // its rows are appended without a search for each.
+        const bool newCard = !CardHasPunchRows(CurrentStage, cardNo, cardUse);
+        std::bitset<256> stored;
+        const auto store = [&](int k, int code, double time) {
+            if (newCard && !stored[size_t(k)])
+                AddPunchRecord(CurrentStage, cardNo, cardUse, k, code, time);
+            else
+                StorePunchRow(cardNo, cardUse, k, code, time);
+            stored.set(size_t(k));
+        };
         const int count = qBound(0, readout.PunchCount, MaxCardPunches);
         for (int k = 1; k <= count; ++k) {
             const TCardPunch &p = readout.Punches[size_t(k)];
             if (p.Code <= 0)
                 continue;
-            StorePunchRow(cardNo, cardUse, k, p.Code, p.Time);
+            store(k, p.Code, p.Time);
             a.CardCode[size_t(k)] = p.Code;
             a.CardPunchTime[size_t(k)] = p.Time;
             n = k;
         }
-        StorePunchRow(cardNo, cardUse, CheckPunchNo, 0, CardCheckTime(readout));
-        StorePunchRow(cardNo, cardUse, StartPunchNo, 0, readout.Start.Time);
-        StorePunchRow(cardNo, cardUse, FinishPunchNo, 0, readout.Finish.Time);
-        DeleteSurplusPunches(cardNo, cardUse, n);
+        store(CheckPunchNo, 0, CardCheckTime(readout));
+        store(StartPunchNo, 0, readout.Start.Time);
+        store(FinishPunchNo, 0, readout.Finish.Time);
+        if (!newCard)
+            DeleteSurplusPunches(cardNo, cardUse, n);
         SetRunPunchCount(runId, n);
     } else {
         for (int k = 1; k <= MaxCardPunches && LoadPunch(stage, cardNo, cardUse, k); ++k) {
@@ -682,8 +695,10 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
         }
     }
 
-    // Split times: the punch of each position, the finish last.
+    // Split times: the punch of each position, the finish last; a run
+    // without split rows gets them appended.
     const int controls = CourseControlCount();
+    const bool newSplits = !RunHasSplitRows(runId);
     double prev = start;
     for (int p = 1; p <= controls + 1; ++p) {
         double time = 0;
@@ -709,7 +724,10 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
             legTime = SubtractTimes(time, prev);
             StoreClassSplit(classId, p, legTime);
         }
-        StoreSplitTime(stage, runId, p, absTime, legTime);
+        if (newSplits)
+            AddSplitRecord(runId, p, absTime, legTime);
+        else
+            StoreSplitTime(stage, runId, p, absTime, legTime);
         prev = time;
     }
     SetRunPunchCount(runId, n);

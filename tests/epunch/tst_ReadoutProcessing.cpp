@@ -105,8 +105,24 @@ private slots:
         QFile::remove(RentalCardsFileName());
     }
 
+    // The first readout of a card appends its rows; a second one finds and
+    // updates them, in typed files and in the tables alike.
+    void writesPunchesSplitsAndRun_data()
+    {
+        QTest::addColumn<bool>("tables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("tables") << true;
+    }
     void writesPunchesSplitsAndRun()
     {
+        QFETCH(bool, tables);
+        std::optional<test::TEventTables> inTables;
+        if (tables) {
+            // A folder of its own: the database stays after the row.
+            const QString folder = folders.root() + QStringLiteral("/tables");
+            QVERIFY(QDir().mkpath(folder));
+            inTables.emplace(folder);
+        }
         const qint32 run = fx->Runner(cls, 100, 2.00);
         QCOMPARE(process(100, test::Readout(100, test::DefaultControls(), 32.15, 2.00, 1.00)), run);
         QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 4, 5, 97, 98, 99}));
@@ -131,6 +147,8 @@ private slots:
         QCOMPARE(process(100, test::Readout(100, {31, 32, 33}, 20.0, 2.0)), run);
         QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 97, 98, 99}));
         QCOMPARE(RunState(run), int(rsMissingPunch));
+        QVERIFY(LoadSplit(1, run, 6));
+        QCOMPARE(GetTime(SplitBuf, SplitField::AbsTime), 18.0);
     }
 
     // In the event's tables a card's rows commit together: a failure after

@@ -782,21 +782,25 @@ private:
     // over the event does not spill pages in the middle of its transaction.
     void fitCache()
     {
-        qint64 pages = 0, pageSize = 4096;
+        // Asked before every pass: one kept statement, and the cache set
+        // anew only when the database has outgrown it by a step, or shrunk
+        // to half of it, not for every few pages a pass adds.
+        const QString cacheKey = QStringLiteral("pages|size");
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("SELECT page_count * page_size FROM pragma_page_count(), "
+                                                       "pragma_page_size()"));
+        qint64 bytes = 0;
         {
-            Statement st(prepare("PRAGMA page_count"));
-            if (step(st.get()))
-                pages = sqlite3_column_int64(st.get(), 0);
+            Statement st(s, true);
+            if (step(s))
+                bytes = sqlite3_column_int64(s, 0);
         }
-        {
-            Statement st(prepare("PRAGMA page_size"));
-            if (step(st.get()))
-                pageSize = sqlite3_column_int64(st.get(), 0);
-        }
-        const qint64 kib = std::clamp(pages * pageSize / 1024 * 5 / 4, MinCacheKiB, MaxCacheKiB);
-        if (kib != m_cacheKiB) {
-            exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
-            m_cacheKiB = kib;
+        const qint64 kib = std::clamp(bytes / 1024 * 5 / 4, MinCacheKiB, MaxCacheKiB);
+        if (kib > m_cacheKiB || kib < m_cacheKiB / 2) {
+            const qint64 size = std::min(kib + kib / 8, MaxCacheKiB);
+            exec(QStringLiteral("PRAGMA cache_size = -%1").arg(size));
+            m_cacheKiB = size;
         }
     }
 
