@@ -83,6 +83,12 @@ void ForEachRunOfClass(qint32 classId, const std::function<void()> &fn)
     }
 }
 
+void KeepRecords(TRecordKind kind, const QList<qint64> &ids)
+{
+    if (db::TDbTable *t = IsTableKind(kind) ? KindTable(kind) : nullptr)
+        t->KeepRows(ids);
+}
+
 bool LoadRunByNo(qint32 runNo, bool withCompetitor, bool withClass)
 {
     if (!SeekRecord(rkRun, runNo))

@@ -3,6 +3,7 @@
 // start number, registration code, name, and the text forms grids show (a
 // competitor ID, or a team, "-" and a leg). Every lookup leaves what it
 // found in the kind's buffer, in place.
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,10 +11,16 @@
 
 namespace vesk {
 
+using TRecordKind = qint16; // as the record layer has it
+
 bool LoadCompetitor(qint32 competitorId, bool withRun);
 // Each run of the class (of every stage) in RunBuf with its record ID: in
 // the event's tables read through their class index, not the whole table.
 void ForEachRunOfClass(qint32 classId, const std::function<void()> &fn);
+// Inside a read pass or write batch: the records of these IDs read from
+// their table in one go, so that the loads by ID that follow in the pass
+// find them without a query each. Typed files need nothing.
+void KeepRecords(TRecordKind kind, const QList<qint64> &ids);
 bool LoadRunByNo(qint32 runNo, bool withCompetitor, bool withClass);
 bool LoadRunByCard(int stage, qint32 cardNo);
 bool LoadRunByCardUse(int stage, qint32 cardNo, int cardUse);

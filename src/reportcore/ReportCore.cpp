@@ -151,7 +151,8 @@ QSet<int> ClassNumbers(const QStringList *classes)
     return numbers;
 }
 
-// Loads a class into ClassBuf unless it is there already.
+// Loads a class into ClassBuf unless it is there already; each class is
+// read once per list, however its runs come one after the other.
 class TClassCache {
 public:
     bool Load(int id)
@@ -159,11 +160,12 @@ public:
         if (id == m_id)
             return m_found;
         m_id = id;
-        m_found = id > 0 && LoadRecord(rkClass, id);
+        m_found = id > 0 && m_read.Load(rkClass, id);
         return m_found;
     }
 
 private:
+    TPassRecords m_read;
     int m_id = -1;
     bool m_found = false;
 };
@@ -283,7 +285,11 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                          bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result, TListedRuns *Runs)
 {
     const QSet<int> numbers = ClassNumbers(Classes);
-    QSet<QString> seen;
+    // A competitor is listed once per class name, whatever its case: the
+    // names numbered once per class, the lines seen by number and competitor.
+    QHash<QString, qint64> nameNumbers;
+    QHash<int, qint64> nameOfClass;
+    QSet<qint64> seen;
     const bool results = OrderKind == 1;
     TClassCache cache;
     TListedRuns own;
@@ -311,8 +317,14 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                     continue;
             }
             const QString className = PadRight(ClassNameOf(ClassBuf), 30);
-            const QString identity = className + PadLeft(QString::number(id), 5);
-            if (seen.contains(identity.toCaseFolded()))
+            auto nameNo = nameOfClass.constFind(classId);
+            if (nameNo == nameOfClass.constEnd()) {
+                const QString folded = className.toCaseFolded();
+                nameNo = nameOfClass.insert(classId, nameNumbers.value(folded, nameNumbers.size()));
+                nameNumbers.insert(folded, *nameNo);
+            }
+            const qint64 identity = (*nameNo << 32) | quint32(id);
+            if (seen.contains(identity))
                 continue;
             QString key = ClassKeyKind == 1 ? PadRight(QString::number(GetU16(ClassBuf, ClassField::PrintGroup)), 30)
                                             : className;
@@ -327,7 +339,7 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
             }
             key += PadLeft(QString::number(id), 5);
             Result.Append(key);
-            seen.insert(identity.toCaseFolded());
+            seen.insert(identity);
         }
     };
     if (Classes && IsTableKind(rkRun) && IsTableKind(rkCompetitor)) {
@@ -335,19 +347,28 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
         // have a line: their runs through the class index, their records by
         // ID, in the order of the walk over all competitors.
         std::set<qint32> listed;
-        for (const int classId : numbers) {
-            if (classId <= 0)
-                continue;
-            ForEachRunOfClass(classId, [&] {
-                const int stage = GetU16(RunBuf, RunField::Stage);
-                if (GetU16(RunBuf, RunField::TeamId) != 0 || RunBuf[RunField::Leg] != 0 || stage < FromStage
-                    || stage > ToStage)
-                    return;
-                const qint32 id = GetU16(RunBuf, RunField::CompetitorId);
-                runs.Keep(stage, id);
-                listed.insert(id);
-            });
+        const auto keep = [&] {
+            const int stage = GetU16(RunBuf, RunField::Stage);
+            if (GetU16(RunBuf, RunField::TeamId) != 0 || RunBuf[RunField::Leg] != 0 || stage < FromStage
+                || stage > ToStage)
+                return;
+            const qint32 id = GetU16(RunBuf, RunField::CompetitorId);
+            runs.Keep(stage, id);
+            listed.insert(id);
+        };
+        if (qint64(numbers.size()) * 2 > RecordCount(rkClass)) {
+            // Most classes: their runs are most of the table, read in one walk.
+            for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+                ReadRecordInPlace(rkRun);
+                if (numbers.contains(GetU16(RunBuf, RunField::ClassId)))
+                    keep();
+            }
+        } else {
+            for (const int classId : numbers)
+                if (classId > 0)
+                    ForEachRunOfClass(classId, keep);
         }
+        KeepRecords(rkCompetitor, QList<qint64>(listed.begin(), listed.end()));
         for (const qint32 id : listed) {
             ProgressStep(++Counter);
             if (id > 0 && LoadRecordInPlace(rkCompetitor, id))

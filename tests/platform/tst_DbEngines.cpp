@@ -621,6 +621,99 @@ private slots:
         QCOMPARE(walk(t), all);
     }
 
+    // Rows read by ID in one go: in ID order, each once, the IDs of no row
+    // passed over, however many IDs are asked for.
+    void rowsReadByIds_data() { engines(); }
+    void rowsReadByIds()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_rowsbyid", factory());
+        TDbTable t;
+        makeDb(db, t, "rowsbyid");
+        db.BeginBatch();
+        for (int i = 1; i <= 150; ++i)
+            add(t, i % 3, QStringLiteral("P%1").arg(i));
+        db.EndBatch();
+        TDbShape shape;
+        shape.table = QStringLiteral("PEOPLE");
+        shape.fields = PeopleDef().fields;
+        shape.idField = 1;
+        QList<qint64> ids{500, 7, 3};
+        for (qint64 id = 150; id > 60; id -= 1)
+            ids << id << id;
+        QList<TDbRow> rows;
+        db.Backend().readRows(shape, ids, rows);
+        QCOMPARE(rows.size(), 92);
+        QCOMPARE(rows.first().id, 3);
+        QCOMPARE(rows.at(1).values.at(2).toString(), QStringLiteral("P7"));
+        QCOMPARE(rows.last().id, 150);
+        QVERIFY(std::is_sorted(rows.begin(), rows.end(), [](const TDbRow &a, const TDbRow &b) { return a.id < b.id; }));
+        db.Backend().readRows(shape, {}, rows);
+        QVERIFY(rows.isEmpty());
+    }
+
+    // Rows a pass keeps by ID answer FindKey with the pass's own changes,
+    // a batch's waiting and written ones and its removals; the next pass
+    // sees what another program changed between the two.
+    void keptRowsFollowChanges_data() { engines(); }
+    void keptRowsFollowChanges()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_kept", factory());
+        TDbTable t;
+        makeDb(db, t, "kept");
+        db.BeginBatch();
+        for (int i = 1; i <= 40; ++i)
+            add(t, 1, QStringLiteral("P%1").arg(i));
+        db.EndBatch();
+        const auto nameOf = [&t](qint64 id) { return t.FindKey({id}) ? t.AsString("Name") : QString(); };
+
+        // A whole batch writes its changes back before the delete moves on.
+        db.BeginBatch(true);
+        t.KeepRows({3, 5, 7, 9, 999});
+        QVERIFY(!t.ReadWhole());
+        QCOMPARE(nameOf(5), QStringLiteral("P5"));
+        t.Edit();
+        t.SetValue("Name", "Five");
+        t.Post();
+        QCOMPARE(nameOf(5), QStringLiteral("Five"));
+        QVERIFY(t.FindKey({7}));
+        t.Delete();
+        QVERIFY(!t.FindKey({7}));
+        QVERIFY(!t.FindKey({999}));
+        QCOMPARE(nameOf(5), QStringLiteral("Five"));
+        QCOMPARE(nameOf(3), QStringLiteral("P3"));
+        QVERIFY(!t.ReadWhole());
+        db.EndBatch();
+
+        db.BeginReadPass();
+        t.KeepRows({3, 5});
+        QCOMPARE(nameOf(5), QStringLiteral("Five"));
+        t.Edit();
+        t.SetValue("Name", "Fifth");
+        t.Post(); // a write of its own, at once
+        QCOMPARE(nameOf(5), QStringLiteral("Fifth"));
+        db.EndReadPass();
+        otherWrites(db, "UPDATE PEOPLE SET Name = 'Third' WHERE Id = 3");
+        db.BeginReadPass();
+        t.KeepRows({3, 5, 7});
+        QCOMPARE(nameOf(3), QStringLiteral("Third"));
+        QCOMPARE(nameOf(5), QStringLiteral("Fifth"));
+        QVERIFY(!t.FindKey({7}));
+        db.EndReadPass();
+        // Many of the table's rows: read whole instead.
+        db.BeginReadPass();
+        QList<qint64> most;
+        for (qint64 id = 1; id <= 30; ++id)
+            most << id;
+        t.KeepRows(most);
+        QVERIFY(t.ReadWhole());
+        QCOMPARE(nameOf(3), QStringLiteral("Third"));
+        db.EndReadPass();
+    }
+
     // Programs are counted while they are connected; one killed with the
     // database open counts no more, and what it was writing is gone.
     void killedProgramLeavesNothingHalfWritten_data() { engines(); }

@@ -117,6 +117,10 @@ public:
     // for no index, appended to rows: in index order, by row ID for no index.
     virtual void readRange(const TDbShape &shape, const TDbIndexDef *index, const QVariantList &prefix,
                            TDbRowSet &rows) = 0;
+    // The rows of those IDs, in row ID order; IDs of no row are passed over.
+    // Few queries for many IDs, so that a pass that will find rows one by
+    // one by their IDs reads them in one go.
+    virtual void readRows(const TDbShape &shape, const QList<qint64> &ids, QList<TDbRow> &rows) = 0;
     // The largest row ID, 0 for an empty table: how many rows a table holds
     // at most, without counting them.
     virtual qint64 maxRowId(const TDbShape &shape) = 0;

@@ -21,6 +21,8 @@ constexpr qint64 RowsPerRoundTrip = 16;
 // A walk from the first row mostly goes through the whole table: one that
 // is not too large is read whole for it.
 constexpr qint64 WalkReadsWholeRows = 50000;
+// A row found by its ID costs a few rows of a scan.
+constexpr qint64 ScanRowsPerRowById = 4;
 
 int CompareBytes(const QByteArray &a, const QByteArray &b, bool caseInsensitive)
 {
@@ -63,10 +65,45 @@ bool TDbRowCache::walkReadsWhole(IDbBackend &b)
     return m_sizeEstimate <= WalkReadsWholeRows;
 }
 
+bool TDbRowCache::wholeCheaperThan(IDbBackend &b, qint64 rows)
+{
+    if (m_sizeEstimate < 0)
+        m_sizeEstimate = b.maxRowId(m_shape);
+    return (rows + m_kept.size()) * ScanRowsPerRowById >= m_sizeEstimate;
+}
+
+QList<qint64> TDbRowCache::notKept(const QList<qint64> &ids) const
+{
+    QList<qint64> missing;
+    for (const qint64 id : ids)
+        if (id > 0 && !m_kept.contains(id))
+            missing << id;
+    return missing;
+}
+
+void TDbRowCache::keep(const QList<TDbRow> &rows)
+{
+    if (m_loaded)
+        return;
+    for (const TDbRow &row : rows)
+        m_kept.insert(row.id, row);
+}
+
+bool TDbRowCache::keptRow(qint64 id, TDbRow &row) const
+{
+    const auto it = m_kept.constFind(id);
+    if (it == m_kept.constEnd())
+        return false;
+    row = *it;
+    overlay(row);
+    return true;
+}
+
 void TDbRowCache::load(IDbBackend &b)
 {
     TDbRowSet rows;
     b.readRange(m_shape, nullptr, {}, rows);
+    m_kept.clear();
     m_rows = std::move(rows);
     const qint32 n = m_rows.count();
     m_alive.assign(size_t(n), 1);
@@ -599,6 +636,7 @@ std::vector<TDbChange> TDbRowCache::takeChanges()
     for (TPending &p : m_pending) {
         if (int(p.kind) < 0)
             continue;
+        m_kept.remove(p.id); // the database holds it as changed now
         TDbChange c;
         c.kind = p.kind;
         c.id = p.id;
@@ -634,6 +672,7 @@ std::vector<TDbChange> TDbRowCache::takeChanges()
 
 void TDbRowCache::applyWritten(qint64 id, const QVariantList &values)
 {
+    m_kept.remove(id);
     if (!m_loaded)
         return;
     qint32 slot = slotOf(id);
@@ -662,6 +701,7 @@ void TDbRowCache::applyWritten(qint64 id, const QVariantList &values)
 
 void TDbRowCache::applyRemoved(qint64 id)
 {
+    m_kept.remove(id);
     if (!m_loaded)
         return;
     const qint32 slot = slotOf(id);

@@ -28,6 +28,17 @@ public:
     // Reads the table whole; the changes waiting are put over what it reads.
     void load(IDbBackend &b);
 
+    // Rows a pass read by their IDs before it finds them one by one, while
+    // the table is not read whole: kept as the database held them, to the
+    // end of the pass or until they are written.
+    // Whether reading the table whole costs less than reading that many rows by ID.
+    bool wholeCheaperThan(IDbBackend &b, qint64 rows);
+    // Those of the IDs that are not kept yet.
+    QList<qint64> notKept(const QList<qint64> &ids) const;
+    void keep(const QList<TDbRow> &rows);
+    // A row kept, with the change waiting for it; false when it is not kept.
+    bool keptRow(qint64 id, TDbRow &row) const;
+
     // Positioning on the rows read whole: the slot of the row found, -1 when none.
     qint32 seek(const TDbIndexDef &index, TSeek mode, const QVariantList &key, qint64 id);
     // The row after (or before) the row in that slot in the index's order,
@@ -167,6 +178,7 @@ private:
     std::vector<qint32> m_byId; // slots of the live rows by row ID
     QHash<QString, TOrder> m_orders;
     quint64 m_builtKeys = 0; // fields of the orders built
+    QHash<qint64, TDbRow> m_kept; // rows read by ID, while not read whole
     std::vector<TPending> m_pending;
     QHash<qint64, qsizetype> m_pendingAt; // by row ID
     std::vector<qint32> m_pendingOfSlot;  // by slot of the rows read whole, -1 for none

@@ -638,6 +638,25 @@ bool TDbTable::ReadWhole()
     return cache && cache->loaded();
 }
 
+void TDbTable::KeepRows(const QList<qint64> &ids)
+{
+    TDbRowCache *cache = scopeCache();
+    if (!cache || cache->loaded() || m_shape.idField < 0)
+        return;
+    const QList<qint64> wanted = cache->notKept(ids);
+    if (wanted.isEmpty())
+        return;
+    IDbBackend &b = backend();
+    if (cache->wholeCheaperThan(b, wanted.size())) {
+        cache->load(b);
+        m_ahead.clear();
+        return;
+    }
+    QList<TDbRow> rows;
+    b.readRows(m_shape, wanted, rows);
+    cache->keep(rows);
+}
+
 bool TDbTable::buffered() const { return m_db && m_db->InBatch() && m_db->Connected(); }
 
 TDbRowCache *TDbTable::readyCache(const TDbIndexDef *index)
@@ -675,6 +694,14 @@ bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
         const int found = seekNewRows(key);
         if (found >= 0)
             return found > 0;
+        if (m_keyPos.size() == 1 && m_keyPos.at(0) == m_shape.idField && m_shape.idField >= 0) {
+            TDbRowCache *cache = scopeCache();
+            TDbRow row;
+            if (cache && !cache->loaded() && cache->keptRow(key.at(0).toLongLong(), row)) {
+                takeRow(row);
+                return true;
+            }
+        }
     }
     if (TDbRowCache *cache = readyCache(&m_index)) {
         const qint32 slot = cache->seek(m_index, mode, key, id);

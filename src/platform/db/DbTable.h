@@ -256,6 +256,11 @@ public:
     qint64 RowId() const { return m_hasRow ? m_row.id : 0; }
     // Whether the pass open now has read the table whole and answers it from memory.
     bool ReadWhole();
+    // In a pass: the rows of these IDs read in a few queries and kept to the
+    // pass's end, so that FindKey on the row ID finds them without asking
+    // the database; when they are a large part of the table it is read
+    // whole instead. Outside a pass nothing is read.
+    void KeepRows(const QList<qint64> &ids);
 
     std::function<TDataAction(TDbTable &, const EDbError &)> OnEditError;
 

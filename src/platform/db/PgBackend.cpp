@@ -632,6 +632,31 @@ public:
         }
     }
 
+    void readRows(const TDbShape &shape, const QList<qint64> &ids, QList<TDbRow> &rows) override
+    {
+        rows.clear();
+        if (ids.isEmpty())
+            return;
+        ensureConnected();
+        enterRead();
+        const QString cacheKey = QStringLiteral("rows|") + shape.table + QLatin1Char('|') + selectList(shape);
+        QString sql;
+        if (!m_statements.contains(cacheKey))
+            sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ANY($1::int8[]) ORDER BY %3")
+                      .arg(selectList(shape), Ident(shape.table), idColumn(shape));
+        // The IDs as one array: one round trip however many there are.
+        QByteArray array = "{";
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            array += (i ? "," : "") + QByteArray::number(ids.at(i));
+        Params p;
+        p.add(array + '}');
+        Result r = run(cacheKey, sql.toUtf8(), p);
+        for (int i = 0; i < r.rows(); ++i) {
+            rows.append(TDbRow());
+            fetch(shape, r, i, rows.last());
+        }
+    }
+
     qint64 maxRowId(const TDbShape &shape) override
     {
         ensureConnected();

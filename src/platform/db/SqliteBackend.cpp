@@ -607,6 +607,41 @@ public:
             leaveRead();
     }
 
+    void readRows(const TDbShape &shape, const QList<qint64> &ids, QList<TDbRow> &rows) override
+    {
+        rows.clear();
+        QList<qint64> wanted = ids;
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        if (wanted.isEmpty())
+            return;
+        enterRead();
+        // One statement of a fixed number of IDs, kept; the last ID fills
+        // the places a last group leaves.
+        constexpr int IdsAStatement = 64;
+        const QString cacheKey = QStringLiteral("rows|") + shape.table + QLatin1Char('|') + selectList(shape);
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3) ORDER BY rowid")
+                                            .arg(selectList(shape), Ident(shape.table),
+                                                 QStringLiteral("?, ").repeated(IdsAStatement - 1) + QLatin1Char('?')));
+        {
+            const TQueryOpen open(*this);
+            for (qsizetype at = 0; at < wanted.size(); at += IdsAStatement) {
+                Statement st(s, true);
+                for (int i = 0; i < IdsAStatement; ++i)
+                    sqlite3_bind_int64(s, i + 1, wanted.at(std::min(at + i, wanted.size() - 1)));
+                while (step(s)) {
+                    rows.append(TDbRow());
+                    fetch(shape, s, rows.last());
+                }
+            }
+        }
+        // As for a range: the rows are in memory, the shared file's lock goes.
+        if (m_multiUser && !queriesOpen())
+            leaveRead();
+    }
+
     qint64 maxRowId(const TDbShape &shape) override
     {
         enterRead();
