@@ -421,7 +421,16 @@ qint32 CreateTeamWithMembers(qint32 clubId, qint32 classId, const QString &name,
 
 // ---- fees -------------------------------------------------------------------------
 
-double EntryFeeByKind(qint32 id, int kind)
+namespace {
+
+bool FeeCompetitor(const TFeeLookups &l, qint32 id) { return l.Competitor ? l.Competitor(id) : LoadCompetitor(id, false); }
+bool FeeRun(const TFeeLookups &l, int stage, int teamId, int leg, qint32 competitorId)
+{
+    return l.Run ? l.Run(stage, teamId, leg, competitorId) : LoadRunByParts(stage, teamId, leg, competitorId);
+}
+bool FeeClass(const TFeeLookups &l, int classId) { return l.Class ? l.Class(classId) : LoadClassOrClear(classId); }
+
+double EntryFee(qint32 id, int kind, const TFeeLookups &lookups)
 {
     WriteLog(QStringLiteral("ZjistiVklad( 1"), 3);
     int feeType = 2;
@@ -430,7 +439,7 @@ double EntryFeeByKind(qint32 id, int kind)
             return 0;
         feeType = GetI16(TeamBuf, TeamField::FeeType);
     } else {
-        if (!LoadCompetitor(id, false))
+        if (!FeeCompetitor(lookups, id))
             return 0;
         feeType = GetU16(CompetitorBuf, CompetitorField::FeeType);
     }
@@ -444,14 +453,14 @@ double EntryFeeByKind(qint32 id, int kind)
         int classId = 0;
         if (kind == 2) {
             classId = GetU16(TeamBuf, TeamField::ClassId);
-            if (LoadTeamLegRun(j, id, 1))
+            if (FeeRun(lookups, j, id, 1, 0))
                 runs = GetU8(RunBuf, R::Runs) != 0;
         } else {
-            ReadDataBackCasEtaZav(j, id);
+            FeeRun(lookups, j, 0, 0, id);
             runs = GetU8(RunBuf, R::Runs) != 0;
             classId = GetU16(RunBuf, R::ClassId);
         }
-        LoadClassOrClear(classId);
+        FeeClass(lookups, classId);
         const int n = stages < 2 || mode >= 2 ? j : 1;
         const double v = StageFeeValue(ClassBuf, feeType, n);
         if (stages < 2) {
@@ -474,24 +483,30 @@ double EntryFeeByKind(qint32 id, int kind)
     return fee;
 }
 
+} // namespace
+
+double EntryFeeByKind(qint32 id, int kind) { return EntryFee(id, kind, {}); }
 double ZjistiVklad(qint32 competitorId) { return EntryFeeByKind(competitorId, 1); }
+double ZjistiVklad(qint32 competitorId, const TFeeLookups &lookups) { return EntryFee(competitorId, 1, lookups); }
 double TeamEntryFee(qint32 teamId) { return EntryFeeByKind(teamId, 2); }
 
-double CardRentalFee(qint32 competitorId, qint32 teamId, int leg)
+double CardRentalFee(qint32 competitorId, qint32 teamId, int leg) { return CardRentalFee(competitorId, teamId, leg, {}); }
+
+double CardRentalFee(qint32 competitorId, qint32 teamId, int leg, const TFeeLookups &lookups)
 {
-    if (!LoadCompetitor(competitorId, false))
+    if (!FeeCompetitor(lookups, competitorId))
         return 0;
     double fee = GetFloat(EventBuf, EventField::CardRentFee);
     if (GetU8(EventBuf, EventField::CardRentPerClass)) {
         fee = 0;
-        if (LoadRunByParts(CurrentStage, teamId, leg, competitorId)
-            && LoadClassOrClear(GetU16(RunBuf, R::ClassId)))
+        if (FeeRun(lookups, CurrentStage, teamId, leg, competitorId)
+            && FeeClass(lookups, GetU16(RunBuf, R::ClassId)))
             fee = GetFloat(ClassBuf, K::CardRentalFee);
     }
     const int stages = qBound(1, StageCount(), 10);
     int lent = 0;
     for (int s = 1; s <= stages; ++s)
-        if (LoadRunByParts(s, teamId, leg, competitorId) && GetU8(RunBuf, R::CardLent))
+        if (FeeRun(lookups, s, teamId, leg, competitorId) && GetU8(RunBuf, R::CardLent))
             ++lent;
     if (stages < 2 || GetU8(EventBuf, EventField::CardRentPerStage))
         return fee * lent;

@@ -66,6 +66,16 @@ double ZjistiVklad(qint32 competitorId);
 double EntryFeeByKind(qint32 id, int kind);
 double TeamEntryFee(qint32 teamId);
 double CardRentalFee(qint32 competitorId, qint32 teamId, int leg);
+// Where the fee rules read the records they need, each standing for the
+// lookup it names: a list pass that holds the records already answers from
+// its copies. An empty member is the lookup itself.
+struct TFeeLookups {
+    std::function<bool(qint32 competitorId)> Competitor;                     // LoadCompetitor(id, false)
+    std::function<bool(int stage, int teamId, int leg, qint32 competitorId)> Run; // LoadRunByParts
+    std::function<bool(int classId)> Class;                                  // LoadClassOrClear
+};
+double ZjistiVklad(qint32 competitorId, const TFeeLookups &lookups);
+double CardRentalFee(qint32 competitorId, qint32 teamId, int leg, const TFeeLookups &lookups);
 // Adds fee - booked to the club's entry fees and account (not clubs 0, 10000).
 void ZapsatVklad(qint32 clubId, double fee, double booked);
 void ZapsatVkladJedn(qint32 competitorId, double booked);

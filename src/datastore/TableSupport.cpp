@@ -3,6 +3,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "foundation/BitUtils.h"
+#include "platform/CodePage.h"
 
 #include "foundation/ScopeGuard.h"
 
@@ -210,6 +211,30 @@ void StoreValue(quint8 *rec, const TFieldMap &m, const QVariant &v)
     }
 }
 
+// A text of a row the pass holds (UTF-8) into a record field without
+// going through QString: plain ASCII is the same bytes in the code page, and
+// the table's own "1" and "0" are the booleans; false for anything else.
+bool StoreText(quint8 *rec, const TFieldMap &m, const QByteArray &utf8, bool asciiKept)
+{
+    const qsizetype n = utf8.size();
+    const char *p = utf8.constData();
+    if (m.conv == TConv::Bool) {
+        if (n > 1 || (n == 1 && p[0] != '0' && p[0] != '1'))
+            return false;
+        SetU8(rec, m.offset, n == 1 && p[0] == '1' ? 1 : 0);
+        return true;
+    }
+    if (m.conv != TConv::Text || !asciiKept)
+        return false;
+    const qsizetype len = std::min<qsizetype>(n, m.width);
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    rec[m.offset] = quint8(len);
+    std::memcpy(rec + m.offset + 1, p, size_t(len));
+    return true;
+}
+
 // The change of a sum, in the record's width: a count taken below 0 in a
 // 16-bit field is -1, not 65535.
 QVariant Change(const TFieldMap &m, const QVariant &now, const QVariant &was)
@@ -314,17 +339,22 @@ void ReadFields(const db::TDbTable &table, quint8 *rec, std::span<const TFieldMa
 {
     const TMapLayout &l = LayoutOf(table, map);
     const db::TDbCell *cells = table.RowCells();
+    const bool asciiKept = cells && CodePageKeepsAscii();
     for (qsizetype i = 0; i < l.fields.size(); ++i) {
         const int field = l.fields.at(i);
         if (field == SkipField)
             continue;
         const TFieldMap &m = map[size_t(i)];
-        // Numbers of a row the pass holds go straight into the record.
+        // Fields of a row the pass holds go straight into the record.
         if (cells && field >= 0) {
             const db::TDbCell &c = cells[field + 1];
             const db::TFieldType type = l.types.at(i);
-            if (type == db::TFieldType::Float ? StoreReal(rec, m, c.d) : type != db::TFieldType::String && StoreInt(rec, m, c.i))
+            if (type == db::TFieldType::String) {
+                if (const QByteArray *text = table.TextAt(field); text && StoreText(rec, m, *text, asciiKept))
+                    continue;
+            } else if (type == db::TFieldType::Float ? StoreReal(rec, m, c.d) : StoreInt(rec, m, c.i)) {
                 continue;
+            }
         }
         StoreValue(rec, m, table.ValueAt(field));
     }

@@ -34,6 +34,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -89,6 +90,61 @@ bool LoadRunByKey(qint64 key)
     return true;
 }
 
+// Whether a run key names a relay leg (a team) rather than an individual run.
+bool IsTeamRunKey(qint64 runKey) { return runKey % 10000000000LL / 1000000 != 0; }
+
+// Individual runs as read, by run key with their record IDs: a draw copies
+// them back instead of reading them again while nothing has changed them.
+// A key read twice (two runs of one key) is left to the lookup, and so are
+// relay legs, whose starts the draw of their first leg writes.
+class TRunCopies {
+public:
+    // Keeps RunBuf as the lookup of that key reads it.
+    void Keep(qint64 key)
+    {
+        if (IsTeamRunKey(key))
+            return;
+        TCopy &c = m_runs[key];
+        if (c.Id != 0) {
+            c.Ambiguous = true;
+            return;
+        }
+        c.Id = GetRecordId(rkRun);
+        c.Bytes = QByteArray(reinterpret_cast<const char *>(RunBuf), RecordSizeOf(rkRun));
+    }
+    // The run of that key into RunBuf as LoadRunByKey reads it; false when
+    // none was kept.
+    bool Restore(qint64 key) const
+    {
+        const auto it = m_runs.constFind(key);
+        if (it == m_runs.constEnd() || it->Ambiguous)
+            return false;
+        std::memcpy(RunBuf, it->Bytes.constData(), size_t(it->Bytes.size()));
+        SetRecordId(rkRun, it->Id);
+        return true;
+    }
+    // LoadRunByKey, from the copy when there is one; what it reads is kept.
+    bool Load(qint64 key)
+    {
+        if (Restore(key))
+            return true;
+        if (!LoadRunByKey(key))
+            return false;
+        Keep(key);
+        return true;
+    }
+    void Forget(qint64 key) { m_runs.remove(key); }
+    void Clear() { m_runs.clear(); }
+
+private:
+    struct TCopy {
+        qint32 Id = 0;
+        bool Ambiguous = false;
+        QByteArray Bytes;
+    };
+    QHash<qint64, TCopy> m_runs;
+};
+
 // A club whose neighbours are pulled apart and listed: not the vacant club
 // and not "no club".
 bool IsRealClub(qint32 club) { return club != 0 && club != NoClubId; }
@@ -110,6 +166,50 @@ qint32 ClassOfRowRun(const QString &row)
     TKeepBuffer keep(rkRun);
     return LoadRowRun(row) ? qint32(GetU16(RunBuf, R::ClassId)) : 0;
 }
+
+// The competitors a class draw looks at, each read once: the draw itself
+// changes no name or club. What the record gave, or a cleared record's
+// fields when there was none.
+class TDrawCompetitors {
+public:
+    struct TEntry {
+        bool Live = false; // found and not deleted
+        QString Name;
+        qint32 Club = 0;
+        int Licence = 7;
+    };
+    const TEntry &Of(qint32 comp)
+    {
+        auto it = m_entries.constFind(comp);
+        if (it != m_entries.constEnd())
+            return *it;
+        TKeepBuffer keep(rkCompetitor);
+        TEntry e;
+        if (comp > 0 && LoadRecordInPlace(rkCompetitor, comp)) {
+            e.Live = !IsRecordDeleted(rkCompetitor);
+        } else {
+            ClearRecord(rkCompetitor);
+        }
+        e.Name = GetText(CompetitorBuf, P::Name, 40);
+        e.Club = GetU16(CompetitorBuf, P::ClubId);
+        e.Licence = GetI32(CompetitorBuf, P::Licence);
+        return *m_entries.insert(comp, e);
+    }
+    // The club as ClubOfCompetitor gives it.
+    qint32 ClubOf(qint32 comp)
+    {
+        const TEntry &e = Of(comp);
+        return comp > 0 && e.Live ? e.Club : 0;
+    }
+    void Forget(qint32 comp) { m_entries.remove(comp); }
+
+private:
+    QHash<qint32, TEntry> m_entries;
+};
+
+// The competitor of the run a row names, when the row's key alone tells it:
+// an individual run is found by its whole key, competitor included.
+qint32 KeyCompetitor(qint64 runKey) { return IsTeamRunKey(runKey) ? 0 : qint32(runKey % 100000); }
 
 } // namespace
 
@@ -199,8 +299,12 @@ qint32 SwapRunStarts(QStringList &rows, int a, int b)
 
 // ---- drawing a class ---------------------------------------------------------------------
 
-void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs, bool startNumbers,
-               QStringList &protocol)
+namespace {
+
+// The draw of one class; runs holds copies of runs read before, and keeps
+// what the draw reads until it writes it.
+void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateClubs, bool startNumbers,
+                   QStringList &protocol, TRunCopies &runs)
 {
     // 1. The class of the first row's run: a name may be longer than the
     // ten characters the rows hold.
@@ -238,6 +342,7 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
 
     // 2. Method 1: random order first, then the runners of each club counted.
     QHash<qint32, TClubCount> clubs;
+    TDrawCompetitors competitors;
     if (method == dmRandomSeparClubs) {
         QStringList shuffled;
         shuffled.reserve(qsizetype(input.size()));
@@ -247,9 +352,9 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
         input.clear();
         for (const QString &row : shuffled) {
             input.push_back(RowRunKey(row));
-            if (!LoadRunByKey(input.back()))
+            if (!runs.Load(input.back()))
                 continue;
-            const qint32 club = ClubOfCompetitor(GetU16(RunBuf, R::CompetitorId));
+            const qint32 club = competitors.ClubOf(GetU16(RunBuf, R::CompetitorId));
             auto it = clubs.find(club);
             if (it == clubs.end())
                 it = clubs.insert(club, TClubCount{0, 0, random(10000)});
@@ -290,23 +395,23 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
     sorted.reserve(qsizetype(input.size()) + vacantCount);
     int vacants = 0;
     for (const qint64 runKey : input) {
-        if (!LoadRunByKey(runKey))
+        if (!runs.Load(runKey))
             continue;
         const qint32 comp = GetU16(RunBuf, R::CompetitorId);
         QString name;
         qint32 club = 0;
         int licence = 7;
-        {
-            TKeepBuffer keep(rkCompetitor);
-            if (comp > 0 && LoadRecordInPlace(rkCompetitor, comp) && !IsRecordDeleted(rkCompetitor)) {
-                name = GetText(CompetitorBuf, P::Name, 40);
-                club = GetU16(CompetitorBuf, P::ClubId);
-                licence = GetI32(CompetitorBuf, P::Licence);
-            }
+        if (const TDrawCompetitors::TEntry &e = competitors.Of(comp); comp > 0 && e.Live) {
+            name = e.Name;
+            club = e.Club;
+            licence = e.Licence;
         }
         if (IsVacantName(name) && method != dmOppositePrevStage && method != dmChasing) {
             if (++vacants > vacantCount) {
                 DeleteCompetitor(comp);
+                // Its runs are gone: what was kept of them no longer holds.
+                competitors.Forget(comp);
+                runs.Clear();
                 continue;
             }
             sorted << className + KeyText(vacantKey(), decimals) + RunKeyText(runKey);
@@ -374,6 +479,8 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
     if (!editor.TeamsPage && stage == 1) {
         for (int i = vacants; i < vacantCount; ++i) {
             const qint32 id = AddCompetitor(0, 0, NoClubId, VacantName, 2, classId);
+            competitors.Forget(id);
+            runs.Forget(RunKey(stage, 0, 0, id));
             sorted << className + KeyText(vacantKey(), decimals) + RunKeyText(RunKey(stage, 0, 0, id));
         }
     }
@@ -391,10 +498,20 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
     const int legs = editor.TeamsPage && c[K::TeamKind(stage)] != 0 ? LegCountOfClass(classId) : 0;
     QStringList output;
     output.reserve(sorted.size());
+    // What the individual runs were given, for the protocol below: as the
+    // run reads back, as long as no exchange has moved its start since.
+    struct TGiven {
+        bool Runs;
+        TPackedTime Start;
+        qint32 Comp;
+    };
+    QHash<qint64, TGiven> given;
     for (const QString &row : sorted) {
         const qint64 runKey = RowRunKey(row);
-        if (!LoadRunByKey(runKey))
+        if (!runs.Restore(runKey) && !LoadRunByKey(runKey))
             continue;
+        // Written below: a later read must see the change.
+        runs.Forget(runKey);
         const qint32 runNo = GetRecordId(rkRun);
         const qint32 comp = GetU16(RunBuf, R::CompetitorId);
         const int team = GetU16(RunBuf, R::TeamId);
@@ -433,6 +550,15 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
                 SetStartNoText(QString::number(bib));
             SetU16(RunBuf, R::NoInClass, quint16(place));
             WriteBufferAt(rkRun, runNo);
+            if (team == 0) {
+                const TPackedTime written = ReadPackedTime(RunBuf, R::StartTime);
+                TPackedTime back;
+                RealToPackedTime(back, PackedTimeToReal(written));
+                if (back == written)
+                    given.insert(RunKey(stage, team, leg, comp), TGiven{runs, written, comp});
+                else
+                    given.remove(RunKey(stage, team, leg, comp));
+            }
             if (perCompetitor && startNumbers)
                 WriteBufferAt(rkCompetitor, comp);
             if (runs) {
@@ -457,13 +583,22 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
         for (int pass = 0; pass < editor.SplitClubs; ++pass) {
             qint32 remembered = -1;
             for (int i = 1; i < output.size(); ++i) {
-                if (!LoadRowRun(output[i - 1]))
-                    continue;
-                const qint32 club = ClubOfCompetitor(GetU16(RunBuf, R::CompetitorId));
-                if (club == remembered && IsRealClub(club))
+                // Every output row's run was found above and none has gone
+                // since: an individual run's key names its competitor.
+                qint32 comp = KeyCompetitor(RowRunKey(output[i - 1]));
+                if (comp <= 0) {
+                    if (!LoadRowRun(output[i - 1]))
+                        continue;
+                    comp = GetU16(RunBuf, R::CompetitorId);
+                }
+                const qint32 club = competitors.ClubOf(comp);
+                if (club == remembered && IsRealClub(club)) {
+                    given.remove(RowRunKey(output[i - 1]));
+                    given.remove(RowRunKey(output[i]));
                     remembered = SwapRunStarts(output, i, i + 1);
-                else
+                } else {
                     remembered = club;
+                }
             }
         }
     }
@@ -472,15 +607,20 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
     qint32 remembered = -1;
     QString previous;
     for (const QString &row : output) {
-        if (!LoadRowRun(row) || !RunBuf[R::Runs] || IsNoTime(ReadPackedTime(RunBuf, R::StartTime)))
+        TGiven run{};
+        if (const auto it = given.constFind(RowRunKey(row)); it != given.constEnd()) {
+            run = *it;
+        } else {
+            if (!LoadRowRun(row))
+                continue;
+            run = {RunBuf[R::Runs] != 0, ReadPackedTime(RunBuf, R::StartTime), GetU16(RunBuf, R::CompetitorId)};
+        }
+        if (!run.Runs || IsNoTime(run.Start))
             continue;
-        const TPackedTime start = ReadPackedTime(RunBuf, R::StartTime);
-        const qint32 comp = GetU16(RunBuf, R::CompetitorId);
-        TKeepBuffer keep(rkCompetitor);
-        if (!LoadRecordInPlace(rkCompetitor, comp))
-            ClearRecord(rkCompetitor);
-        const qint32 club = GetU16(CompetitorBuf, P::ClubId);
-        const QString name = GetText(CompetitorBuf, P::Name, 40);
+        const TPackedTime start = run.Start;
+        const TDrawCompetitors::TEntry &e = competitors.Of(run.Comp);
+        const qint32 club = e.Club;
+        const QString name = e.Name;
         if (club == remembered && IsRealClub(club))
             protocol << className + QLatin1Char(' ') + ClubShortNameText(club) + QStringLiteral(": ") + name +
                             QLatin1Char(' ') + PackedTimeOrBlankText(start) + QLatin1Char(' ') + previous;
@@ -498,6 +638,15 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
     FreeMissingBibs();
 }
 
+} // namespace
+
+void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs, bool startNumbers,
+               QStringList &protocol)
+{
+    TRunCopies runs;
+    DrawClassRows(rows, editor, separateClubs, startNumbers, protocol, runs);
+}
+
 void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, bool startNumbers,
                     QStringList &protocol, bool separateClubs)
 {
@@ -510,6 +659,8 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
     const qint32 shownClass = rows.isEmpty() ? 0 : ClassOfRowRun(rows.first());
     // The runs by class, in the order of their row texts.
     std::map<qint32, QStringList> classes;
+    // The runs walked, for the draws of their classes.
+    TRunCopies runs;
     if (useRows) {
         QStringList given = rows;
         given.sort();
@@ -521,9 +672,12 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
         QStringList all;
         ForEachRecord(rkRun, [&](qint32) {
             ProgressStep(++step);
-            if (GetU16(RunBuf, R::Stage) == CurrentStage && GetU16(RunBuf, R::TeamId) == 0)
+            if (GetU16(RunBuf, R::Stage) == CurrentStage && GetU16(RunBuf, R::TeamId) == 0) {
+                const qint64 key = RunKey(CurrentStage, 0, RunBuf[R::Leg], GetU16(RunBuf, R::CompetitorId));
                 all << QString::number(GetU16(RunBuf, R::ClassId)).leftJustified(20, QLatin1Char(' ')) +
-                           RunKeyText(RunKey(CurrentStage, 0, RunBuf[R::Leg], GetU16(RunBuf, R::CompetitorId)));
+                           RunKeyText(key);
+                runs.Keep(key);
+            }
             return true;
         });
         all.sort();
@@ -538,7 +692,7 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
             ProgressStep(++step);
             row = Fit(name, RowSortKeyWidth) + RunKeyText(RowRunKey(row));
         }
-        DrawClass(classRows, editor, separateClubs, startNumbers, protocol);
+        DrawClassRows(classRows, editor, separateClubs, startNumbers, protocol, runs);
         if (classId == shownClass)
             rows = classRows;
     }

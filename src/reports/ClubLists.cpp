@@ -41,6 +41,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vesk {
@@ -107,6 +108,34 @@ struct TClubListState {
     bool DrawGroup = false;
     // The classes of the lines, read once each.
     TPassRecords Records;
+    // The competitors' runs found while the keys were made, and the
+    // competitors of the keys by record number, for their lines and fees:
+    // the list changes neither.
+    TListedRuns Runs;
+    QHash<qint32, QByteArray> Competitors;
+    TFeeLookups Lookups;
+
+    TClubListState()
+    {
+        Lookups.Competitor = [this](qint32 id) {
+            const auto it = Competitors.constFind(id);
+            if (it == Competitors.constEnd())
+                return LoadCompetitor(id, false);
+            std::memcpy(CompetitorBuf, it->constData(), size_t(it->size()));
+            SetRecordId(rkCompetitor, id);
+            return true;
+        };
+        Lookups.Run = [this](int stage, int teamId, int leg, qint32 competitorId) {
+            return teamId == 0 && leg == 0 ? Runs.LoadOrRead(stage, competitorId)
+                                           : LoadRunByParts(stage, teamId, leg, competitorId);
+        };
+        Lookups.Class = [this](int classId) {
+            if (classId > 0 && Records.Load(rkClass, classId) && !IsRecordDeleted(rkClass))
+                return true;
+            ClearRecord(rkClass);
+            return false;
+        };
+    }
 
     void Line(const QString &text)
     {
@@ -198,11 +227,14 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
     const int id = key.mid(NatWidth() + 10, 5).trimmed().toInt();
     double fee = 0;
     if (opt.ClubPayments) {
-        fee = ZjistiVklad(id);
+        fee = ZjistiVklad(id, st.Lookups);
         st.EntrySum += ToHundredths(fee);
-        st.CardSum += ToHundredths(CardRentalFee(id, 0, 0));
+        // The rental fee loads the competitor (or clears the buffer) as
+        // LoadCompetitor does.
+        st.CardSum += ToHundredths(CardRentalFee(id, 0, 0, st.Lookups));
+    } else {
+        st.Lookups.Competitor(id);
     }
-    LoadCompetitor(id, false);
     const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10);
     QString line = PadLeft(QString::number(k), 3);
     if (opt.StartShowId)
@@ -211,7 +243,7 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
             PadRightCut(shortName, ClubWidth()) + PadLeftCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth());
     bool lentMarked = false;
     for (int s = from; s <= to; ++s) {
-        const bool found = ReadDataBackCasEtaZav(s, id);
+        const bool found = st.Runs.LoadOrRead(s, id);
         if (!found)
             ClearRunRecord();
         const bool starts = found && RunBuf[RunField::Runs] != 0;
@@ -288,12 +320,19 @@ void WriteTeamLine(TClubListState &st, const QString &key)
     st.Line(line);
 }
 
-// True when some stage has the competitor's run (rented card with lentOnly).
-bool CompetitorHasRun(int id, int stages, bool lentOnly)
+// True when some stage has the competitor's run (rented card with lentOnly);
+// the runs found are kept for the competitor's line.
+bool CompetitorHasRun(int id, int stages, bool lentOnly, TListedRuns &runs)
 {
-    for (int s = 1; s <= stages; ++s)
-        if (ReadDataBackCasEtaZav(s, id) && (!lentOnly || RunBuf[RunField::CardLent] != 0))
+    for (int s = 1; s <= stages; ++s) {
+        const bool kept = runs.Load(s, id);
+        if (!kept && !ReadDataBackCasEtaZav(s, id))
+            continue;
+        if (!kept)
+            runs.Keep(s, id);
+        if (!lentOnly || RunBuf[RunField::CardLent] != 0)
             return true;
+    }
     return false;
 }
 
@@ -364,6 +403,12 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
 
     TSortedKeyList compKeys, teamKeys;
     int counter = 0;
+    struct TCandidate {
+        int Id;
+        int Club;
+        QString NatCode;
+    };
+    std::vector<TCandidate> candidates;
     for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
         ReadRecordInPlace(rkCompetitor);
         ProgressStep(++counter);
@@ -373,11 +418,23 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
         const int id = GetU16(CompetitorBuf, CompetitorField::Id) > 0 ? GetU16(CompetitorBuf, CompetitorField::Id)
                                                                        : GetRecordId(rkCompetitor);
         const QString natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10);
-        if (!CompetitorHasRun(id, stages, opt.LentCardsOnly))
-            continue;
-        compKeys.Append(PadRight(shortNames.value(club), 10) + PadRightCut(natCode, NatWidth()) +
-                     PadLeft(QString::number(id), 5));
+        if (!IsRecordDeleted(rkCompetitor) && !st.Competitors.contains(GetRecordId(rkCompetitor)))
+            st.Competitors.insert(GetRecordId(rkCompetitor),
+                                  QByteArray(reinterpret_cast<const char *>(CompetitorBuf), RecordSizeOf(rkCompetitor)));
+        candidates.push_back({id, club, natCode});
     }
+    // A list of much of the event reads the individual runs in one walk
+    // instead of looking each up.
+    if (qint64(candidates.size()) * stages * 16 > RecordCount(rkRun))
+        ForEachRecord(rkRun, [&](qint32) {
+            if (GetU16(RunBuf, RunField::TeamId) == 0 && RunBuf[RunField::Leg] == 0)
+                st.Runs.Keep(GetU16(RunBuf, RunField::Stage), GetU16(RunBuf, RunField::CompetitorId));
+            return true;
+        });
+    for (const TCandidate &c : candidates)
+        if (CompetitorHasRun(c.Id, stages, opt.LentCardsOnly, st.Runs))
+            compKeys.Append(PadRight(shortNames.value(c.Club), 10) + PadRightCut(c.NatCode, NatWidth()) +
+                            PadLeft(QString::number(c.Id), 5));
     QHash<int, std::pair<QString, int>> classes; // name and legs by class ID
     for (qint32 n = FirstRecord(rkTeam); n > 0; n = NextRecord(rkTeam)) {
         ReadRecordInPlace(rkTeam);

@@ -5,6 +5,8 @@
 #include "datastore/EventFile.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
+#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/offsets/RunCardOffsets.h"
 #include "datastore/offsets/RunOffsets.h"
 #include "datastore/offsets/SplitOffsets.h"
 #include "datastore/offsets/RunResultOffsets.h"
@@ -156,6 +158,32 @@ private slots:
             }
             t.SetIndexName(QStringLiteral("id_primary"));
         }
+    }
+
+    // Records read from tables read whole hold the bytes the engine's rows
+    // give: texts in and outside ASCII, cut to their fields, and flags.
+    void readWholeFillsRecordsAsTheEngine()
+    {
+        EventFixture event(true);
+        OpenGenerated(event, true, 120);
+        const QString names[] = {QStringLiteral("Žluťoučký kůň Řehoř"), QStringLiteral("Plain Name"),
+                                 QString(), QStringLiteral("A").repeated(40)};
+        for (qint32 id = 1; id <= 4; ++id) {
+            QVERIFY(LoadRecordInPlace(rkCompetitor, id));
+            SetText(CompetitorBuf, CompetitorField::Name, 40, names[id - 1]);
+            SetText(CompetitorBuf, CompetitorField::NatCode, 10, id == 1 ? QStringLiteral("ČR") : QStringLiteral("CZE"));
+            QVERIFY(WriteRecordInPlace(rkCompetitor));
+            QVERIFY(LoadRunByParts(1, 0, 0, id));
+            RunBuf[RunField::Runs] = id % 2;
+            RunBuf[RunField::CardLent] = id > 2;
+            QVERIFY(WriteRecordInPlace(rkRun));
+        }
+        const QStringList rowByRow = Snapshot();
+        TRecordReadPass pass;
+        QCOMPARE(Snapshot(), rowByRow);
+        QVERIFY(PersonTable.ReadWhole() && RunTable.ReadWhole());
+        QVERIFY(LoadRecordInPlace(rkCompetitor, 1));
+        QCOMPARE(GetText(CompetitorBuf, CompetitorField::Name, 40), names[0]);
     }
 
     // The result passes write through a batch what typed files get.

@@ -57,6 +57,8 @@ public:
         return m_rows.cells[size_t(slot) * size_t(m_rows.width) + size_t(field + 1)];
     }
     void rowAt(qint32 slot, TDbRow &row) const;
+    // The text (UTF-8) of a string field of a row.
+    const QByteArray &textAt(qint32 slot, int field) const { return m_rows.texts[size_t(cell(slot, field).i)]; }
     qint64 liveCount() const { return m_live; }
 
     // Changes of a write batch, kept until it writes them back. An update

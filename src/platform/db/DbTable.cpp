@@ -1248,6 +1248,14 @@ const TDbCell *TDbTable::RowCells() const
     return &std::as_const(*m_cache).cell(m_rowSlot, -1);
 }
 
+const QByteArray *TDbTable::TextAt(int p) const
+{
+    if (p < 0 || m_rowSlot < 0 || m_state != TDbState::Browse || !m_hasRow ||
+        m_shape.fields.at(p).type != TFieldType::String)
+        return nullptr;
+    return &std::as_const(*m_cache).textAt(m_rowSlot, p);
+}
+
 bool TDbTable::RealAt(int p, double &value) const
 {
     if (p < 0 || m_state != TDbState::Browse || !m_hasRow || m_shape.fields.at(p).type != TFieldType::Float)

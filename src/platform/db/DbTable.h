@@ -221,6 +221,9 @@ public:
     // then the fields in table order; a string field's cell is no text):
     // null when it does not, or an edit is under way.
     const TDbCell *RowCells() const;
+    // The text (UTF-8) of a string field of the row stood on when the pass
+    // holds it: null when it does not, or an edit is under way.
+    const QByteArray *TextAt(int field) const;
     TFieldType FieldType(int field) const { return m_shape.fields.at(field).type; }
     QVariant Value(QLatin1StringView name) const { return ValueAt(fieldPos(name)); }
     qint64 AsInteger(QLatin1StringView name) const { return Value(name).toLongLong(); }
