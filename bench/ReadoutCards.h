@@ -7,7 +7,7 @@
 #include "datastore/DataV.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "datastore/TableSupport.h"
 #include "results/CardReadout.h"
 

@@ -17,8 +17,8 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
 #include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 

@@ -11,7 +11,7 @@
 #include "datastore/EventFile.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/PunchOffsets.h"
+#include "datastore/fields/PunchFields.h"
 #include "reportcore/ReportCore.h"
 
 #include <QCoreApplication>

@@ -13,10 +13,10 @@
 #include "courses/Trate.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CourseLengthOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/CoursePositionOffsets.h"
-#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/fields/CourseLengthFields.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/CoursePositionFields.h"
+#include "datastore/fields/CourseVariantFields.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

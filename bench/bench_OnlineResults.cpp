@@ -22,7 +22,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/ControlPunchOffsets.h"
+#include "datastore/fields/ControlPunchFields.h"
 #include "online/WebResults.h"
 #include "reportcore/ReportCore.h"
 

@@ -23,7 +23,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/Desktop.h"
 #include "platform/db/DbCollation.h"

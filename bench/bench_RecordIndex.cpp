@@ -9,7 +9,7 @@
 #include "datastore/DataV.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -26,7 +26,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/ServerTables.h"
 #include "datastore/TableBranch.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "entries/ResultPasses.h"
 #include "epunch/ReadoutProcessing.h"
 #include "foundation/Desktop.h"

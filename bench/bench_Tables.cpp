@@ -12,8 +12,8 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/RunFields.h"
 #include "platform/db/DbCollation.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "analysis/RunSelection.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/fields/ClubFields.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"

@@ -7,12 +7,12 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CourseLengthOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
-#include "datastore/offsets/SplitOffsets.h"
-#include "datastore/offsets/SplitPlaceOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/CourseLengthFields.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
+#include "datastore/fields/SplitFields.h"
+#include "datastore/fields/SplitPlaceFields.h"
 #include "foundation/Prompts.h"
 
 #include <algorithm>

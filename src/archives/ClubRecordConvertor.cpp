@@ -3,8 +3,8 @@
 #include "datastore/ClubTable.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClubAddressOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/fields/ClubAddressFields.h"
+#include "datastore/fields/ClubFields.h"
 
 namespace vesk {
 

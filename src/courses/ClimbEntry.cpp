@@ -6,7 +6,7 @@
 #include "datastore/DataV.h"
 #include "datastore/TeamClimb.h"
 #include "courses/CoursesPorts.h"
-#include "datastore/offsets/EventCourseSettingOffsets.h"
+#include "datastore/fields/EventCourseSettingFields.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/fields/ControlFields.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"

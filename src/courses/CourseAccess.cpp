@@ -1,9 +1,9 @@
 #include "courses/CourseAccess.h"
 
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/CoursePositionOffsets.h"
-#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/CoursePositionFields.h"
+#include "datastore/fields/CourseVariantFields.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"

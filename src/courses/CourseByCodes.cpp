@@ -6,7 +6,7 @@
 #include "courses/Kontroly.h"
 #include "courses/Trate.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/fields/ControlFields.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"

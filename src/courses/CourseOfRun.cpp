@@ -4,10 +4,10 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunStartOffsets.h"
-#include "datastore/offsets/TeamOffsets.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunStartFields.h"
+#include "datastore/fields/TeamFields.h"
 
 namespace vesk {
 

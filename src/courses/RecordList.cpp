@@ -6,10 +6,10 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "courses/CoursesPorts.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClubFields.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/CourseFields.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 #include "courses/CurrentCourse.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClassStartOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClassStartFields.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 

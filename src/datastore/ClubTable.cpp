@@ -31,7 +31,7 @@ bool EditClub(const QString &shortName, int mode)
     if (DatastorePorts.EditClub)
         return DatastorePorts.EditClub(shortName, mode);
     if (!shortName.isEmpty())
-        SetText(ClubBuf, ClubField::ShortName, 10, shortName);
+        SetText(ClubBuf, ClubOffset::ShortName, 10, shortName);
     return true;
 }
 
@@ -66,40 +66,40 @@ void ReindexClubTable(bool onlyMissing) { ReindexTable(ClubTable, onlyMissing); 
 void ClearClubRecord()
 {
     std::memset(ClubBuf, 0, sizeof ClubBuf);
-    SetText(ClubBuf, ClubField::Country, 3, VeskConfig.DefaultCountry);
+    SetText(ClubBuf, ClubOffset::Country, 3, VeskConfig.DefaultCountry);
 }
 
 namespace {
 // The amounts and counts of a club's account are sums: two programs booking
 // fees into one club at once both count.
 constexpr TFieldMap ClubMap[] = {
-    {"ShortName", ClubField::ShortName, TConv::Text, 10},
-    {"Name", ClubField::Name, TConv::Text, 40},
-    {"Country", ClubField::Country, TConv::Text, 3},
-    {"Payment", ClubField::Payment, TConv::Double, 0, 0, true},
-    {"Paid", ClubField::Paid, TConv::Double, 0, 0, true},
+    {"ShortName", ClubOffset::ShortName, TConv::Text, 10},
+    {"Name", ClubOffset::Name, TConv::Text, 40},
+    {"Country", ClubOffset::Country, TConv::Text, 3},
+    {"Payment", ClubOffset::Payment, TConv::Double, 0, 0, true},
+    {"Paid", ClubOffset::Paid, TConv::Double, 0, 0, true},
     // Tables of old events end here.
-    {"Count", ClubField::EntryCount, TConv::I32, 0, 6, true},
-    {"EntryFee", ClubField::EntryFee, TConv::Double, 0, 6, true},
-    {"CardFee", ClubField::CardFee, TConv::Double, 0, 6, true},
-    {"CardNo", ClubField::CardCount, TConv::U16, 0, 6, true},
-    {"Penalty", ClubField::Penalty, TConv::Double, 0, 6, true},
-    {"Fee1", ClubField::FeeCount(1), TConv::I32, 0, 6, true},
-    {"Fee2", ClubField::FeeCount(2), TConv::I32, 0, 6, true},
-    {"Fee3", ClubField::FeeCount(3), TConv::I32, 0, 6, true},
-    {"Fee4", ClubField::FeeCount(4), TConv::I32, 0, 6, true},
-    {"Fee5", ClubField::FeeCount(5), TConv::I32, 0, 6, true},
-    {"Fee6", ClubField::FeeCount(6), TConv::I32, 0, 6, true},
-    {"Fee7", ClubField::FeeCount(7), TConv::I32, 0, 6, true},
-    {"Fee8", ClubField::FeeCount(8), TConv::I32, 0, 6, true},
-    {"Fee9", ClubField::FeeCount(9), TConv::I32, 0, 6, true},
-    {"Fee10", ClubField::FeeCount(10), TConv::I32, 0, 6, true},
-    {"AddrName", ClubField::AddrName, TConv::Text, 22, 6},
-    {"AddrStreet", ClubField::AddrStreet, TConv::Text, 25, 6},
-    {"AddrTown", ClubField::AddrTown, TConv::Text, 20, 6},
-    {"AddrZip", ClubField::AddrZip, TConv::Text, 11, 6},
-    {"AddrCountry", ClubField::AddrCountry, TConv::Text, 20, 6},
-    {"AddrEmail", ClubField::Email, TConv::Text, 35, 6},
+    {"Count", ClubOffset::EntryCount, TConv::I32, 0, 6, true},
+    {"EntryFee", ClubOffset::EntryFee, TConv::Double, 0, 6, true},
+    {"CardFee", ClubOffset::CardFee, TConv::Double, 0, 6, true},
+    {"CardNo", ClubOffset::CardCount, TConv::U16, 0, 6, true},
+    {"Penalty", ClubOffset::Penalty, TConv::Double, 0, 6, true},
+    {"Fee1", ClubOffset::FeeCount(1), TConv::I32, 0, 6, true},
+    {"Fee2", ClubOffset::FeeCount(2), TConv::I32, 0, 6, true},
+    {"Fee3", ClubOffset::FeeCount(3), TConv::I32, 0, 6, true},
+    {"Fee4", ClubOffset::FeeCount(4), TConv::I32, 0, 6, true},
+    {"Fee5", ClubOffset::FeeCount(5), TConv::I32, 0, 6, true},
+    {"Fee6", ClubOffset::FeeCount(6), TConv::I32, 0, 6, true},
+    {"Fee7", ClubOffset::FeeCount(7), TConv::I32, 0, 6, true},
+    {"Fee8", ClubOffset::FeeCount(8), TConv::I32, 0, 6, true},
+    {"Fee9", ClubOffset::FeeCount(9), TConv::I32, 0, 6, true},
+    {"Fee10", ClubOffset::FeeCount(10), TConv::I32, 0, 6, true},
+    {"AddrName", ClubOffset::AddrName, TConv::Text, 22, 6},
+    {"AddrStreet", ClubOffset::AddrStreet, TConv::Text, 25, 6},
+    {"AddrTown", ClubOffset::AddrTown, TConv::Text, 20, 6},
+    {"AddrZip", ClubOffset::AddrZip, TConv::Text, 11, 6},
+    {"AddrCountry", ClubOffset::AddrCountry, TConv::Text, 20, 6},
+    {"AddrEmail", ClubOffset::Email, TConv::Text, 35, 6},
 };
 } // namespace
 
@@ -129,7 +129,7 @@ qint32 FindClubByName(const QString &name)
 {
     qint32 found = -1;
     ForEachRecord(rkClub, [&](qint32 id) {
-        if (GetText(ClubBuf, ClubField::Name, 40) != name)
+        if (GetText(ClubBuf, ClubOffset::Name, 40) != name)
             return true;
         found = id;
         return false;
@@ -141,7 +141,7 @@ QString ClubNameText(qint32 clubId)
 {
     if (clubId <= 0 || !LoadRecord(rkClub, clubId))
         return {};
-    return GetText(ClubBuf, ClubField::Name, 40);
+    return GetText(ClubBuf, ClubOffset::Name, 40);
 }
 
 QString ClubShortNameText(qint32 clubId)
@@ -150,7 +150,7 @@ QString ClubShortNameText(qint32 clubId)
         return QStringLiteral("---");
     if (clubId <= 0 || !LoadRecord(rkClub, clubId))
         return {};
-    return GetText(ClubBuf, ClubField::ShortName, 10);
+    return GetText(ClubBuf, ClubOffset::ShortName, 10);
 }
 
 void ReplaceClubIndexKey(const QString &oldShortName, const QString &newShortName, qint32 recordNo)
@@ -166,7 +166,7 @@ bool AddClub(const QString &shortName)
     ClearClubRecord();
     if (!EditClub(shortName, 0))
         return false;
-    const QString edited = GetText(ClubBuf, ClubField::ShortName, 10);
+    const QString edited = GetText(ClubBuf, ClubOffset::ShortName, 10);
     if (FindClubByShortName(edited) < 0) {
         SetRecordId(rkClub, LastRecordNo(rkClub) + 1);
         AppendRecord(rkClub);
@@ -185,12 +185,12 @@ void BookClubFees(qint32 clubId, int sign, double cardFee, double entryFee)
 {
     if (clubId <= 0 || clubId == NoClubId || !LoadRecordInPlace(rkClub, clubId))
         return;
-    SetDouble(ClubBuf, ClubField::EntryFee, GetDouble(ClubBuf, ClubField::EntryFee) + sign * entryFee);
-    SetDouble(ClubBuf, ClubField::Payment, GetDouble(ClubBuf, ClubField::Payment) + sign * entryFee);
-    SetI32(ClubBuf, ClubField::EntryCount, GetI32(ClubBuf, ClubField::EntryCount) + sign);
-    SetDouble(ClubBuf, ClubField::CardFee, GetDouble(ClubBuf, ClubField::CardFee) + sign * cardFee);
+    SetDouble(ClubBuf, ClubOffset::EntryFee, GetDouble(ClubBuf, ClubOffset::EntryFee) + sign * entryFee);
+    SetDouble(ClubBuf, ClubOffset::Payment, GetDouble(ClubBuf, ClubOffset::Payment) + sign * entryFee);
+    SetI32(ClubBuf, ClubOffset::EntryCount, GetI32(ClubBuf, ClubOffset::EntryCount) + sign);
+    SetDouble(ClubBuf, ClubOffset::CardFee, GetDouble(ClubBuf, ClubOffset::CardFee) + sign * cardFee);
     if (cardFee > 0)
-        SetU16(ClubBuf, ClubField::CardCount, quint16(GetU16(ClubBuf, ClubField::CardCount) + sign));
+        SetU16(ClubBuf, ClubOffset::CardCount, quint16(GetU16(ClubBuf, ClubOffset::CardCount) + sign));
     WriteRecordInPlace(rkClub);
 }
 } // namespace
@@ -221,7 +221,7 @@ bool ImportClubFromCsv(const QString &shortName, bool overwrite)
     }
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const int n = EventBuf ? GetU8(EventBuf, EventField::EventClubShortNameLength) : 0;
+    const int n = EventBuf ? GetU8(EventBuf, EventOffset::EventClubShortNameLength) : 0;
     while (!file.atEnd()) {
         QByteArray raw = file.readLine();
         while (raw.endsWith('\n') || raw.endsWith('\r'))
@@ -232,9 +232,9 @@ bool ImportClubFromCsv(const QString &shortName, bool overwrite)
         ParseFieldsPlain(line, QLatin1Char(';'));
         const struct {
             int piece, offset, width;
-        } targets[] = {{2, ClubField::Name, 40},       {3, ClubField::AddrName, 22}, {4, ClubField::AddrStreet, 25},
-                       {5, ClubField::AddrZip, 11},    {6, ClubField::AddrTown, 20}, {7, ClubField::Email, 35},
-                       {8, ClubField::Country, 3}};
+        } targets[] = {{2, ClubOffset::Name, 40},       {3, ClubOffset::AddrName, 22}, {4, ClubOffset::AddrStreet, 25},
+                       {5, ClubOffset::AddrZip, 11},    {6, ClubOffset::AddrTown, 20}, {7, ClubOffset::Email, 35},
+                       {8, ClubOffset::Country, 3}};
         for (const auto &t : targets)
             if (overwrite || GetText(ClubBuf, t.offset, t.width).isEmpty())
                 SetText(ClubBuf, t.offset, t.width, Fields[t.piece].trimmed().left(t.width));

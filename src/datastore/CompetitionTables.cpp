@@ -135,54 +135,54 @@ void ReindexTeamTable(bool onlyMissing) { ReindexTable(TeamTable, onlyMissing); 
 // ---- clearing --------------------------------------------------------------
 
 namespace {
-qint16 DefaultFeeTypeOfEvent() { return EventBuf ? GetU8(EventBuf, EventField::DefaultFeeType) : 2; }
+qint16 DefaultFeeTypeOfEvent() { return EventBuf ? GetU8(EventBuf, EventOffset::DefaultFeeType) : 2; }
 } // namespace
 
 void ClearCompetitorRecord()
 {
     std::memset(CompetitorBuf, 0, sizeof CompetitorBuf);
-    SetI32(CompetitorBuf, CompetitorField::Licence, 7);
-    SetU8(CompetitorBuf, CompetitorField::Flag63, 1);
-    WritePackedTime(CompetitorBuf, CompetitorField::TotalTime, TPackedTime{rsTotalNone, 0, 0});
-    SetI32(CompetitorBuf, CompetitorField::TotalPlace, 32000);
-    SetI16(CompetitorBuf, CompetitorField::StageValues, -1);
-    SetU16(CompetitorBuf, CompetitorField::FeeType, quint16(DefaultFeeTypeOfEvent()));
+    SetI32(CompetitorBuf, CompetitorOffset::Licence, 7);
+    SetU8(CompetitorBuf, CompetitorOffset::Flag63, 1);
+    WritePackedTime(CompetitorBuf, CompetitorOffset::TotalTime, TPackedTime{rsTotalNone, 0, 0});
+    SetI32(CompetitorBuf, CompetitorOffset::TotalPlace, 32000);
+    SetI16(CompetitorBuf, CompetitorOffset::StageValues, -1);
+    SetU16(CompetitorBuf, CompetitorOffset::FeeType, quint16(DefaultFeeTypeOfEvent()));
 }
 
 void ClearRunRecord()
 {
     std::memset(RunBuf, 0, sizeof RunBuf);
-    SetU8(RunBuf, RunField::Runs, 1);
-    for (int off : {RunField::CheckTime, RunField::StartTime, RunField::FinishTime, RunField::RunTime})
+    SetU8(RunBuf, RunOffset::Runs, 1);
+    for (int off : {RunOffset::CheckTime, RunOffset::StartTime, RunOffset::FinishTime, RunOffset::RunTime})
         WritePackedTime(RunBuf, off, NoTime);
-    WritePackedTime(RunBuf, RunField::TotalTime, TPackedTime{rsTotalNone, 0, 0});
-    SetI32(RunBuf, RunField::Place, 32000);
-    SetI32(RunBuf, RunField::TotalPlace, 32000);
-    SetU8(RunBuf, RunField::RankReq, 1);
-    SetU8(RunBuf, RunField::StartGroup, 1);
+    WritePackedTime(RunBuf, RunOffset::TotalTime, TPackedTime{rsTotalNone, 0, 0});
+    SetI32(RunBuf, RunOffset::Place, 32000);
+    SetI32(RunBuf, RunOffset::TotalPlace, 32000);
+    SetU8(RunBuf, RunOffset::RankReq, 1);
+    SetU8(RunBuf, RunOffset::StartGroup, 1);
 }
 
 void ClearSplitRecord()
 {
     std::memset(SplitBuf, 0, sizeof SplitBuf);
-    WritePackedTime(SplitBuf, SplitField::AbsTime, NoTime);
-    WritePackedTime(SplitBuf, SplitField::SplitTime, NoTime);
-    SetI32(SplitBuf, SplitField::PlaceOnControl, 32000);
-    SetI32(SplitBuf, SplitField::PlaceOnLeg, 32000);
+    WritePackedTime(SplitBuf, SplitOffset::AbsTime, NoTime);
+    WritePackedTime(SplitBuf, SplitOffset::SplitTime, NoTime);
+    SetI32(SplitBuf, SplitOffset::PlaceOnControl, 32000);
+    SetI32(SplitBuf, SplitOffset::PlaceOnLeg, 32000);
 }
 
 void ClearPunchRecord()
 {
     std::memset(PunchBuf, 0, sizeof PunchBuf);
-    WritePackedTime(PunchBuf, PunchField::Time, NoTime);
+    WritePackedTime(PunchBuf, PunchOffset::Time, NoTime);
 }
 
 void ClearTeamRecord()
 {
     std::memset(TeamBuf, 0, sizeof TeamBuf);
-    SetU16(TeamBuf, TeamField::Stage, quint16(CurrentStage));
-    SetI32(TeamBuf, TeamField::VariantNo, 1);
-    SetI16(TeamBuf, TeamField::FeeType, DefaultFeeTypeOfEvent());
+    SetU16(TeamBuf, TeamOffset::Stage, quint16(CurrentStage));
+    SetI32(TeamBuf, TeamOffset::VariantNo, 1);
+    SetI16(TeamBuf, TeamOffset::FeeType, DefaultFeeTypeOfEvent());
 }
 
 // ---- row and buffer --------------------------------------------------------
@@ -192,85 +192,85 @@ void ClearTeamRecord()
 namespace {
 
 constexpr TFieldMap CompetitorMap[] = {
-    {"Id_Comp", CompetitorField::Id, TConv::U16},
-    {"Id_Club", CompetitorField::ClubId, TConv::U16},
-    {"Name", CompetitorField::Name, TConv::Text, 40},
-    {"NatCode", CompetitorField::NatCode, TConv::Text, 10},
-    {"Lic", CompetitorField::Licence, TConv::I32},
-    {"Ranking", CompetitorField::Ranking, TConv::U16},
-    {"FeeType", CompetitorField::FeeType, TConv::U16, 0, 10},
-    {"RankPoints", CompetitorField::RankPoints, TConv::Double, 0, 11},
-    {"IOF", CompetitorField::Iof, TConv::Text, 10, 13},
-    {"user1", CompetitorField::User1, TConv::Text, 10, 13},
-    {"StartNo", CompetitorField::StartNo, TConv::Text, 8, 14},
+    {"Id_Comp", CompetitorOffset::Id, TConv::U16},
+    {"Id_Club", CompetitorOffset::ClubId, TConv::U16},
+    {"Name", CompetitorOffset::Name, TConv::Text, 40},
+    {"NatCode", CompetitorOffset::NatCode, TConv::Text, 10},
+    {"Lic", CompetitorOffset::Licence, TConv::I32},
+    {"Ranking", CompetitorOffset::Ranking, TConv::U16},
+    {"FeeType", CompetitorOffset::FeeType, TConv::U16, 0, 10},
+    {"RankPoints", CompetitorOffset::RankPoints, TConv::Double, 0, 11},
+    {"IOF", CompetitorOffset::Iof, TConv::Text, 10, 13},
+    {"user1", CompetitorOffset::User1, TConv::Text, 10, 13},
+    {"StartNo", CompetitorOffset::StartNo, TConv::Text, 8, 14},
 };
 
 constexpr TFieldMap RunMap[] = {
-    {"StageNo", RunField::Stage, TConv::U16},
-    {"Id_Team", RunField::TeamId, TConv::U16},
-    {"Leg", RunField::Leg, TConv::U8},
-    {"Id_Comp", RunField::CompetitorId, TConv::U16},
-    {"Id_Categ", RunField::ClassId, TConv::U16},
-    {"Run", RunField::Runs, TConv::Bool},
-    {"CheckTime", RunField::CheckTime, TConv::Time},
-    {"StartTime", RunField::StartTime, TConv::Time},
-    {"FinishTime", RunField::FinishTime, TConv::Time},
-    {"RunTime", RunField::RunTime, TConv::Time},
-    {"Place", RunField::Place, TConv::I32},
-    {"TotalTime", RunField::TotalTime, TConv::Time},
-    {"TotalPlace", RunField::TotalPlace, TConv::I32},
-    {"ChipNo", RunField::CardNo, TConv::I32},
-    {"ChipUse", RunField::CardUse, TConv::U8},
-    {"ChipLent", RunField::CardLent, TConv::Bool},
-    {"StartNo", RunField::StartNo, TConv::NumberText, 8},
-    {"StartSeq", RunField::StartSeq, TConv::I32},
-    {"PunchesNo", RunField::PunchCount, TConv::U8},
-    {"RankReq", RunField::RankReq, TConv::U8},
-    {"StartReq", RunField::StartReq, TConv::I32},
+    {"StageNo", RunOffset::Stage, TConv::U16},
+    {"Id_Team", RunOffset::TeamId, TConv::U16},
+    {"Leg", RunOffset::Leg, TConv::U8},
+    {"Id_Comp", RunOffset::CompetitorId, TConv::U16},
+    {"Id_Categ", RunOffset::ClassId, TConv::U16},
+    {"Run", RunOffset::Runs, TConv::Bool},
+    {"CheckTime", RunOffset::CheckTime, TConv::Time},
+    {"StartTime", RunOffset::StartTime, TConv::Time},
+    {"FinishTime", RunOffset::FinishTime, TConv::Time},
+    {"RunTime", RunOffset::RunTime, TConv::Time},
+    {"Place", RunOffset::Place, TConv::I32},
+    {"TotalTime", RunOffset::TotalTime, TConv::Time},
+    {"TotalPlace", RunOffset::TotalPlace, TConv::I32},
+    {"ChipNo", RunOffset::CardNo, TConv::I32},
+    {"ChipUse", RunOffset::CardUse, TConv::U8},
+    {"ChipLent", RunOffset::CardLent, TConv::Bool},
+    {"StartNo", RunOffset::StartNo, TConv::NumberText, 8},
+    {"StartSeq", RunOffset::StartSeq, TConv::I32},
+    {"PunchesNo", RunOffset::PunchCount, TConv::U8},
+    {"RankReq", RunOffset::RankReq, TConv::U8},
+    {"StartReq", RunOffset::StartReq, TConv::I32},
 };
 
 constexpr TFieldMap RunLaterMap[] = {
-    {"Id_Line", RunField::Line, TConv::U16, 0, 22},
-    {"StartGroup", RunField::StartGroup, TConv::U8, 0, 23},
-    {"StartReq2", RunField::StartReq2, TConv::I32, 0, 23},
-    {"WildCard", RunField::WildCard, TConv::U8, 0, 23},
-    {"NoOrder", RunField::NotCompeting, TConv::Bool, 0, 23},
-    {"NoInClass", RunField::NoInClass, TConv::U16, 0, 23},
-    {"Points", RunField::Points, TConv::Float, 0, 23},
-    {"TotalPoints", RunField::TotalPoints, TConv::Float, 0, 23},
-    {"Mistakes", RunField::Mistakes, TConv::I16, 0, 23},
-    {"TotalMistakes", RunField::TotalMistakes, TConv::I16, 0, 23},
+    {"Id_Line", RunOffset::Line, TConv::U16, 0, 22},
+    {"StartGroup", RunOffset::StartGroup, TConv::U8, 0, 23},
+    {"StartReq2", RunOffset::StartReq2, TConv::I32, 0, 23},
+    {"WildCard", RunOffset::WildCard, TConv::U8, 0, 23},
+    {"NoOrder", RunOffset::NotCompeting, TConv::Bool, 0, 23},
+    {"NoInClass", RunOffset::NoInClass, TConv::U16, 0, 23},
+    {"Points", RunOffset::Points, TConv::Float, 0, 23},
+    {"TotalPoints", RunOffset::TotalPoints, TConv::Float, 0, 23},
+    {"Mistakes", RunOffset::Mistakes, TConv::I16, 0, 23},
+    {"TotalMistakes", RunOffset::TotalMistakes, TConv::I16, 0, 23},
 };
 
 constexpr TFieldMap SplitMap[] = {
-    {"Id_Run", SplitField::RunId, TConv::I32},
-    {"ContNo", SplitField::ControlNo, TConv::U8},
-    {"AbsTime", SplitField::AbsTime, TConv::Time},
-    {"SplitTime", SplitField::SplitTime, TConv::Time},
-    {"PlaceInPart", SplitField::PlaceOnLeg, TConv::I32},
-    {"PlaceOnCont", SplitField::PlaceOnControl, TConv::I32},
+    {"Id_Run", SplitOffset::RunId, TConv::I32},
+    {"ContNo", SplitOffset::ControlNo, TConv::U8},
+    {"AbsTime", SplitOffset::AbsTime, TConv::Time},
+    {"SplitTime", SplitOffset::SplitTime, TConv::Time},
+    {"PlaceInPart", SplitOffset::PlaceOnLeg, TConv::I32},
+    {"PlaceOnCont", SplitOffset::PlaceOnControl, TConv::I32},
 };
 
 constexpr TFieldMap PunchMap[] = {
-    {"StageNo", PunchField::Stage, TConv::U8},
-    {"ChipNo", PunchField::CardNo, TConv::I32},
-    {"ChipUse", PunchField::CardUse, TConv::U8},
-    {"PunchNo", PunchField::PunchNo, TConv::U8},
-    {"PunchTime", PunchField::Time, TConv::Time},
-    {"ContCode", PunchField::ControlCode, TConv::U16},
+    {"StageNo", PunchOffset::Stage, TConv::U8},
+    {"ChipNo", PunchOffset::CardNo, TConv::I32},
+    {"ChipUse", PunchOffset::CardUse, TConv::U8},
+    {"PunchNo", PunchOffset::PunchNo, TConv::U8},
+    {"PunchTime", PunchOffset::Time, TConv::Time},
+    {"ContCode", PunchOffset::ControlCode, TConv::U16},
 };
 
 constexpr TFieldMap TeamMap[] = {
-    {"StageNo", TeamField::Stage, TConv::U16},
-    {"Id_Categ", TeamField::ClassId, TConv::U16},
-    {"NoInCateg", TeamField::NoInClass, TConv::I16},
-    {"Id_Club", TeamField::ClubId, TConv::U16},
-    {"TeamName", TeamField::Name, TConv::Text, 22},
-    {"TeamNo", TeamField::TeamNo, TConv::I32},
-    {"VariantNo", TeamField::VariantNo, TConv::I32},
-    {"FeeType", TeamField::FeeType, TConv::I16, 0, 11},
-    {"NoOrder", TeamField::NotCompeting, TConv::Bool, 0, 11},
-    {"FinLeg", TeamField::FinishedLegs, TConv::U8, 0, 11},
+    {"StageNo", TeamOffset::Stage, TConv::U16},
+    {"Id_Categ", TeamOffset::ClassId, TConv::U16},
+    {"NoInCateg", TeamOffset::NoInClass, TConv::I16},
+    {"Id_Club", TeamOffset::ClubId, TConv::U16},
+    {"TeamName", TeamOffset::Name, TConv::Text, 22},
+    {"TeamNo", TeamOffset::TeamNo, TConv::I32},
+    {"VariantNo", TeamOffset::VariantNo, TConv::I32},
+    {"FeeType", TeamOffset::FeeType, TConv::I16, 0, 11},
+    {"NoOrder", TeamOffset::NotCompeting, TConv::Bool, 0, 11},
+    {"FinLeg", TeamOffset::FinishedLegs, TConv::U8, 0, 11},
 };
 
 // Clears the buffer, numbers it with the row's ID and reads the fields.
@@ -340,13 +340,13 @@ qint64 PunchKey(qint64 stage, qint64 cardNo, qint64 cardUse, qint64 punchNo)
 void AddPunchRecord(int stage, qint32 cardNo, int cardUse, int punchNo, int controlCode, double punchTime)
 {
     ClearPunchRecord();
-    SetU8(PunchBuf, PunchField::Stage, quint8(stage));
-    SetI32(PunchBuf, PunchField::CardNo, cardNo);
-    SetU8(PunchBuf, PunchField::CardUse, quint8(cardUse));
-    SetU8(PunchBuf, PunchField::PunchNo, quint8(punchNo));
-    SetU16(PunchBuf, PunchField::ControlCode, quint16(controlCode));
+    SetU8(PunchBuf, PunchOffset::Stage, quint8(stage));
+    SetI32(PunchBuf, PunchOffset::CardNo, cardNo);
+    SetU8(PunchBuf, PunchOffset::CardUse, quint8(cardUse));
+    SetU8(PunchBuf, PunchOffset::PunchNo, quint8(punchNo));
+    SetU16(PunchBuf, PunchOffset::ControlCode, quint16(controlCode));
     if (punchTime != 0)
-        SetTime(PunchBuf, PunchField::Time, punchTime);
+        SetTime(PunchBuf, PunchOffset::Time, punchTime);
     AppendRecord(rkPunch);
 }
 
@@ -363,10 +363,10 @@ bool LoadPunch(int stage, qint32 cardNo, int cardUse, int punchNo)
 void AddSplitRecord(qint32 runId, int controlNo, double absTime, double splitTime)
 {
     ClearSplitRecord();
-    SetI32(SplitBuf, SplitField::RunId, runId);
-    SetU8(SplitBuf, SplitField::ControlNo, quint8(controlNo));
-    SetTime(SplitBuf, SplitField::AbsTime, absTime);
-    SetTime(SplitBuf, SplitField::SplitTime, splitTime);
+    SetI32(SplitBuf, SplitOffset::RunId, runId);
+    SetU8(SplitBuf, SplitOffset::ControlNo, quint8(controlNo));
+    SetTime(SplitBuf, SplitOffset::AbsTime, absTime);
+    SetTime(SplitBuf, SplitOffset::SplitTime, splitTime);
     AppendRecord(rkSplit);
 }
 
@@ -377,8 +377,8 @@ void StoreSplitTime(int stage, qint32 runId, int controlNo, double absTime, doub
         return;
     }
     ReadRecordInPlace(rkSplit);
-    SetTime(SplitBuf, SplitField::AbsTime, absTime);
-    SetTime(SplitBuf, SplitField::SplitTime, splitTime);
+    SetTime(SplitBuf, SplitOffset::AbsTime, absTime);
+    SetTime(SplitBuf, SplitOffset::SplitTime, splitTime);
     WriteRecordInPlace(rkSplit);
 }
 
@@ -422,16 +422,16 @@ void StoreRunClass(int stage, int teamId, int leg, int competitorId, int classId
 {
     if (FindRecord(rkRun, RunKey(stage, teamId, leg, competitorId)) > 0) {
         ReadRecordInPlace(rkRun);
-        SetU16(RunBuf, RunField::ClassId, quint16(classId));
+        SetU16(RunBuf, RunOffset::ClassId, quint16(classId));
         WriteRecordInPlace(rkRun);
         return;
     }
     ClearRunRecord();
-    SetU16(RunBuf, RunField::Stage, quint16(stage));
-    SetU16(RunBuf, RunField::TeamId, quint16(teamId));
-    SetU8(RunBuf, RunField::Leg, quint8(leg));
-    SetU16(RunBuf, RunField::CompetitorId, quint16(competitorId));
-    SetU16(RunBuf, RunField::ClassId, quint16(classId));
+    SetU16(RunBuf, RunOffset::Stage, quint16(stage));
+    SetU16(RunBuf, RunOffset::TeamId, quint16(teamId));
+    SetU8(RunBuf, RunOffset::Leg, quint8(leg));
+    SetU16(RunBuf, RunOffset::CompetitorId, quint16(competitorId));
+    SetU16(RunBuf, RunOffset::ClassId, quint16(classId));
     AppendRecord(rkRun);
 }
 
@@ -446,8 +446,8 @@ bool LoadRunByParts(int stage, int teamId, int leg, int competitorId)
     if (competitorId == 0 && teamId > 0 && !IsTableKind(rkRun)) {
         bool found = false;
         ForEachRecord(rkRun, [&](qint32) {
-            found = GetU16(RunBuf, RunField::Stage) == stage && GetU16(RunBuf, RunField::TeamId) == teamId
-                && RunBuf[RunField::Leg] == leg;
+            found = GetU16(RunBuf, RunOffset::Stage) == stage && GetU16(RunBuf, RunOffset::TeamId) == teamId
+                && RunBuf[RunOffset::Leg] == leg;
             return !found;
         });
         if (found)
@@ -471,10 +471,10 @@ bool ReadDataBackCasEtaZav(int stage, int competitorId)
 
 qint32 TeamVariantOfTeam(const quint8 *team)
 {
-    const qint32 key = TeamVariantKey(CurrentStage, GetU16(team, TeamField::ClassId), GetI16(team, TeamField::NoInClass));
+    const qint32 key = TeamVariantKey(CurrentStage, GetU16(team, TeamOffset::ClassId), GetI16(team, TeamOffset::NoInClass));
     if (FindRecord(rkTeamVariant, key) > 0) {
         ReadRecordInPlace(rkTeamVariant);
-        return GetI32(TeamVariantBuf, TeamVariantField::Variant);
+        return GetI32(TeamVariantBuf, TeamVariantOffset::Variant);
     }
     return -1;
 }

@@ -9,17 +9,17 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/ClassFeeOffsets.h"
-#include "datastore/offsets/ClassResultOffsets.h"
-#include "datastore/offsets/ClubAccountOffsets.h"
-#include "datastore/offsets/CompetitorEntryOffsets.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventFeeOffsets.h"
-#include "datastore/offsets/RunCardOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
-#include "datastore/offsets/TeamOffsets.h"
+#include "datastore/fields/ClassFeeFields.h"
+#include "datastore/fields/ClassResultFields.h"
+#include "datastore/fields/ClubAccountFields.h"
+#include "datastore/fields/CompetitorEntryFields.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/EventFeeFields.h"
+#include "datastore/fields/RunCardFields.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
+#include "datastore/fields/TeamFields.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
@@ -109,7 +109,7 @@ int ValidFeeType(int feeType) { return feeType >= 1 && feeType <= 4 ? feeType : 
 
 double FeeFactor(int feeType)
 {
-    static constexpr int offsets[] = {E::EntryFeeEarly, E::EntryFeeNormal, E::EntryFeeLate, E::EntryFeeInPlace};
+    static const int offsets[] = {E::EntryFeeEarly, E::EntryFeeNormal, E::EntryFeeLate, E::EntryFeeInPlace};
     return GetFloat(EventBuf, offsets[ValidFeeType(feeType) - 1]);
 }
 

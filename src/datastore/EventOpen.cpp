@@ -5,16 +5,16 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClassReportOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/EventColumnOffsets.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
-#include "datastore/offsets/EventEntryOffsets.h"
-#include "datastore/offsets/EventMapViewOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
-#include "datastore/offsets/EventTicketOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClassReportFields.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/EventColumnFields.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
+#include "datastore/fields/EventEntryFields.h"
+#include "datastore/fields/EventMapViewFields.h"
+#include "datastore/fields/EventFields.h"
+#include "datastore/fields/EventTicketFields.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
 #include "foundation/Folders.h"
@@ -34,7 +34,7 @@ namespace vesk {
 namespace {
 
 // The fields the version 10.00 migration names the class's reports in.
-constexpr int ClassReportNames[] = {ClassField::StartListTemplate,      ClassField::StartListTotalTemplate,
+const int ClassReportNames[] = {ClassField::StartListTemplate,      ClassField::StartListTotalTemplate,
                                     ClassField::ResultsTemplate,        ClassField::ResultsTotalTemplate,
                                     ClassField::RelayStartListTemplate, ClassField::RelayResultsTemplate};
 const char *const ReportNames[] = {"StartList", "StartListTotal", "Results", "ResultsTotal", "StartListRelay", "ResultsRelay"};

@@ -32,19 +32,19 @@ void ReindexFinishTable(bool onlyMissing) { ReindexTable(FinishTable, onlyMissin
 void ClearFinishQueueRecord()
 {
     std::memset(FinishQueueBuf, 0, sizeof FinishQueueBuf);
-    SetU16(FinishQueueBuf, FinishQueueField::Stage, quint16(CurrentStage));
-    SetU8(FinishQueueBuf, FinishQueueField::FinishNo, 1);
-    WritePackedTime(FinishQueueBuf, FinishQueueField::Time, NoTime);
+    SetU16(FinishQueueBuf, FinishQueueOffset::Stage, quint16(CurrentStage));
+    SetU8(FinishQueueBuf, FinishQueueOffset::FinishNo, 1);
+    WritePackedTime(FinishQueueBuf, FinishQueueOffset::Time, NoTime);
 }
 
 namespace {
 constexpr TFieldMap FinishQueueMap[] = {
-    {"StageNo", FinishQueueField::Stage, TConv::U16},
-    {"FinishNo", FinishQueueField::FinishNo, TConv::U8},
-    {"NoInQueue", FinishQueueField::Position, TConv::U16},
-    {"FinishTime", FinishQueueField::Time, TConv::Time},
-    {"Id_Run", FinishQueueField::RunId, TConv::I32},
-    {"Status", FinishQueueField::Status, TConv::U8},
+    {"StageNo", FinishQueueOffset::Stage, TConv::U16},
+    {"FinishNo", FinishQueueOffset::FinishNo, TConv::U8},
+    {"NoInQueue", FinishQueueOffset::Position, TConv::U16},
+    {"FinishTime", FinishQueueOffset::Time, TConv::Time},
+    {"Id_Run", FinishQueueOffset::RunId, TConv::I32},
+    {"Status", FinishQueueOffset::Status, TConv::U8},
 };
 } // namespace
 
@@ -83,9 +83,9 @@ int CountFinishQueueEntries(int stage, int finishNo, int status)
 {
     int count = 0;
     ForEachRecord(rkFinishQueue, [&](qint32) {
-        if (GetU16(FinishQueueBuf, FinishQueueField::Stage) == stage &&
-            GetU8(FinishQueueBuf, FinishQueueField::FinishNo) == finishNo &&
-            GetU8(FinishQueueBuf, FinishQueueField::Status) == status)
+        if (GetU16(FinishQueueBuf, FinishQueueOffset::Stage) == stage &&
+            GetU8(FinishQueueBuf, FinishQueueOffset::FinishNo) == finishNo &&
+            GetU8(FinishQueueBuf, FinishQueueOffset::Status) == status)
             ++count;
         return true;
     });

@@ -25,20 +25,20 @@ QChar TimeDecimalChar = QLatin1Char(',');
 
 namespace {
 
-constexpr int RunTeamId = RunField::TeamId;
-constexpr int RunCheckTime = RunField::CheckTime;
-constexpr int RunStartTime = RunField::StartTime;
-constexpr int RunFinishTime = RunField::FinishTime;
-constexpr int RunRunTime = RunField::RunTime;
-constexpr int RunTotalTime = RunField::TotalTime;
-constexpr int RunPlace = RunField::Place;
-constexpr int RunTotalPlace = RunField::TotalPlace;
-constexpr int RunNotCompeting = RunField::NotCompeting;
-constexpr int RunPoints = RunField::Points;
-constexpr int RunTotalPoints = RunField::TotalPoints;
-constexpr int RunMistakes = RunField::Mistakes;
-constexpr int RunTotalMistakes = RunField::TotalMistakes;
-constexpr int TeamFinishedLegs = TeamField::FinishedLegs;
+constexpr int RunTeamId = RunOffset::TeamId;
+constexpr int RunCheckTime = RunOffset::CheckTime;
+constexpr int RunStartTime = RunOffset::StartTime;
+constexpr int RunFinishTime = RunOffset::FinishTime;
+constexpr int RunRunTime = RunOffset::RunTime;
+constexpr int RunTotalTime = RunOffset::TotalTime;
+constexpr int RunPlace = RunOffset::Place;
+constexpr int RunTotalPlace = RunOffset::TotalPlace;
+constexpr int RunNotCompeting = RunOffset::NotCompeting;
+constexpr int RunPoints = RunOffset::Points;
+constexpr int RunTotalPoints = RunOffset::TotalPoints;
+constexpr int RunMistakes = RunOffset::Mistakes;
+constexpr int RunTotalMistakes = RunOffset::TotalMistakes;
+constexpr int TeamFinishedLegs = TeamOffset::FinishedLegs;
 
 // Cut towards zero, kept inside the 32-bit range (NaN gives 0), so that no
 // outside value makes the conversion undefined.
@@ -441,7 +441,7 @@ QString RunResultText(const quint8 *run, const quint8 *cls, int stage, bool tota
     QString text;
     switch (stage >= 1 && stage <= 10 ? ClassResultKind(cls, stage) : 0) {
     case 1: {
-        const double value = t + e * double(cls[ClassField::PenaltyMinutes]);
+        const double value = t + e * double(cls[ClassOffset::PenaltyMinutes]);
         text = ResultSortMode ? RealToStrF(10, 2, value)
                               : MinSecText(6, value) + RealToStrF(2, 0, e) + mp();
         break;

@@ -6,7 +6,7 @@
 #include "datastore/FinishTable.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
 #include "foundation/DebugLog.h"
 #include "platform/CodePage.h"
 

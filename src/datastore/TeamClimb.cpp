@@ -1,8 +1,8 @@
 #include "datastore/TeamClimb.h"
 
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClimbOffsets.h"
-#include "datastore/offsets/TeamVariantOffsets.h"
+#include "datastore/fields/ClimbFields.h"
+#include "datastore/fields/TeamVariantFields.h"
 
 #include <cstring>
 

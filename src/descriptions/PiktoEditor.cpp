@@ -2,7 +2,7 @@
 
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlRouteOffsets.h"
+#include "datastore/fields/ControlRouteFields.h"
 #include "descriptions/DescriptionSets.h"
 #include "descriptions/Pikto.h"
 #include "foundation/Errors.h"

@@ -1,7 +1,7 @@
 #include "descriptions/PiktoSheet.h"
 
-#include "datastore/offsets/EventDescriptionOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/fields/EventDescriptionFields.h"
+#include "datastore/fields/EventFields.h"
 #include "descriptions/Nearest.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"

@@ -3,7 +3,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlPunchOffsets.h"
+#include "datastore/fields/ControlPunchFields.h"
 #include "descriptions/Nearest.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"

@@ -2,8 +2,8 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventReadoutOffsets.h"
-#include "datastore/offsets/EventTicketOffsets.h"
+#include "datastore/fields/EventReadoutFields.h"
+#include "datastore/fields/EventTicketFields.h"
 
 namespace vesk {
 

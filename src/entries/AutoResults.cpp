@@ -3,8 +3,8 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClassResultOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClassResultFields.h"
 #include "foundation/Folders.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
-#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Desktop.h"
 #include "foundation/Lang.h"

@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "maps/MapOutputDevice.h"
 #include "platform/CodePage.h"
 

@@ -2,9 +2,9 @@
 
 #include "courses/Trate.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventMapOffsets.h"
-#include "datastore/offsets/LineOffsets.h"
-#include "datastore/offsets/LinePointOffsets.h"
+#include "datastore/fields/EventMapFields.h"
+#include "datastore/fields/LineFields.h"
+#include "datastore/fields/LinePointFields.h"
 #include "foundation/RecordHeader.h"
 #include "courses/CoursesPorts.h"
 

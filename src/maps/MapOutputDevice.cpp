@@ -2,8 +2,8 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
-#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "foundation/Prompts.h"
 #include "maps/BmpViewCore.h"
 #include "maps/DevicePorts.h"

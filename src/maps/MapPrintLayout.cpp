@@ -2,8 +2,8 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
-#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/fields/EventFields.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "foundation/TimeUtils.h"
 #include "maps/MapOutputJobs.h"
 #include "maps/MapUnits.h"

@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
 #include "foundation/Lang.h"
 #include "maps/DxfOutput.h"
 #include "maps/MapOutputDevice.h"

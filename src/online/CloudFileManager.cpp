@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/fields/EventMapFields.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Lang.h"
 #include "foundation/MapWindow.h"

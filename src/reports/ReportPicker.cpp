@@ -2,10 +2,10 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClassReportOffsets.h"
-#include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClassReportFields.h"
+#include "datastore/fields/ClubFields.h"
+#include "datastore/fields/EventColumnFields.h"
 #include "foundation/StrUtils.h"
 #include "reportcore/ReportCore.h"
 

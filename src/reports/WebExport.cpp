@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/fields/ClubFields.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"

@@ -5,8 +5,8 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/SplitFields.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Prompts.h"
 

@@ -5,7 +5,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/fields/EventReadoutFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"

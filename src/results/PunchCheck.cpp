@@ -7,12 +7,12 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/ClassCourseOffsets.h"
-#include "datastore/offsets/ClassResultOffsets.h"
-#include "datastore/offsets/ControlDrawingOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/ControlPunchOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/fields/ClassCourseFields.h"
+#include "datastore/fields/ClassResultFields.h"
+#include "datastore/fields/ControlDrawingFields.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/ControlPunchFields.h"
+#include "datastore/fields/CourseFields.h"
 
 #include <QHash>
 #include <vector>

@@ -5,9 +5,9 @@
 #include "maps/ui/ToolMap.h"
 
 #include "datastore/DataV.h"
-#include "datastore/offsets/EventMapOffsets.h"
-#include "datastore/offsets/EventMapViewOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/fields/EventMapFields.h"
+#include "datastore/fields/EventMapViewFields.h"
+#include "datastore/fields/EventFields.h"
 #include "descriptions/Pikto.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventRecord.h"

@@ -3,7 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/fields/EventColumnFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"

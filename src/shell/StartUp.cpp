@@ -3,9 +3,9 @@
 #include "analysis/AnalysisImports.h"
 #include "analysis/ui/SelectRunners.h"
 #include "analysis/RunSelection.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventMapViewOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/EventMapViewFields.h"
 
 #include "reportcore/ReportCore.h"
 #include "reports/ClubLists.h"

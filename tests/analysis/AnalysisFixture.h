@@ -6,10 +6,10 @@
 #include "EventTables.h"
 #include "ResultFixture.h"
 #include "datastore/CompetitionTables.h"
-#include "datastore/offsets/CourseLengthOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
-#include "datastore/offsets/SplitPlaceOffsets.h"
+#include "datastore/fields/CourseLengthFields.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
+#include "datastore/fields/SplitPlaceFields.h"
 
 namespace vesk::test {
 

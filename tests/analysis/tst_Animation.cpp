@@ -2,7 +2,7 @@
 #include "TestMain.h"
 #include "analysis/AnimationCore.h"
 #include "courses/CourseOfRun.h"
-#include "datastore/offsets/RunStartOffsets.h"
+#include "datastore/fields/RunStartFields.h"
 #include "foundation/VeskConfig.h"
 #include "maps/MapLines.h"
 

@@ -4,12 +4,12 @@
 #include "analysis/ClassAnalysis.h"
 #include "analysis/LegComparison.h"
 #include "analysis/RunSelection.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/CourseLengthOffsets.h"
-#include "datastore/offsets/CourseListOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
-#include "datastore/offsets/TeamOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/CourseLengthFields.h"
+#include "datastore/fields/CourseListFields.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
+#include "datastore/fields/TeamFields.h"
 
 #include <QTest>
 

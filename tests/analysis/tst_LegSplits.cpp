@@ -2,7 +2,7 @@
 #include "MessageRecorder.h"
 #include "TestMain.h"
 #include "analysis/LegSplits.h"
-#include "datastore/offsets/LineOffsets.h"
+#include "datastore/fields/LineFields.h"
 #include "maps/LineDrawing.h"
 #include "maps/MapLines.h"
 

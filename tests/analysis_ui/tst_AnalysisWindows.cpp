@@ -8,7 +8,7 @@
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
 #include "analysis/ui/SelectRunners.h"
-#include "datastore/offsets/CourseListOffsets.h"
+#include "datastore/fields/CourseListFields.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
 

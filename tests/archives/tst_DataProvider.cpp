@@ -6,7 +6,7 @@
 #include "archives/DataProvider.h"
 #include "datastore/ClubTable.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClubOffsets.h"
+#include "datastore/fields/ClubFields.h"
 #include "foundation/DebugLog.h"
 #include "platform/CodePage.h"
 

@@ -6,8 +6,8 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
-#include "datastore/offsets/CourseLengthOffsets.h"
-#include "datastore/offsets/EventCourseSettingOffsets.h"
+#include "datastore/fields/CourseLengthFields.h"
+#include "datastore/fields/EventCourseSettingFields.h"
 
 #include <QTest>
 

@@ -9,9 +9,9 @@
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/ControlRouteOffsets.h"
-#include "datastore/offsets/LinePointOffsets.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/ControlRouteFields.h"
+#include "datastore/fields/LinePointFields.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

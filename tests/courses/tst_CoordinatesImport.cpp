@@ -4,7 +4,7 @@
 #include "courses/CoordinatesImport.h"
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/fields/ControlFields.h"
 #include "foundation/Prompts.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "courses/CourseByCodes.h"
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/fields/ControlFields.h"
 #include "foundation/Prompts.h"
 
 #include <QTest>

@@ -9,11 +9,11 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ControlRouteOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/CoursePositionOffsets.h"
-#include "datastore/offsets/CourseVariantOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ControlRouteFields.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/CoursePositionFields.h"
+#include "datastore/fields/CourseVariantFields.h"
 
 #include <QTest>
 

@@ -7,8 +7,8 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
-#include "datastore/offsets/ClassCourseOffsets.h"
-#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/fields/ClassCourseFields.h"
+#include "datastore/fields/ClassFields.h"
 #include "foundation/Prompts.h"
 
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "courses/ui/EStoupan.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TeamClimb.h"
-#include "datastore/offsets/EventCourseSettingOffsets.h"
+#include "datastore/fields/EventCourseSettingFields.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/MySpin.h"
 

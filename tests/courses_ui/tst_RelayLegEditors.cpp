@@ -10,7 +10,7 @@
 #include "courses/ui/EPrevod.h"
 #include "courses/ui/EStafet.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
+#include "datastore/fields/ClassFields.h"
 #include "foundation/Prompts.h"
 #include "courses/CoursesPorts.h"
 

@@ -6,7 +6,7 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "courses/CoursesPorts.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/fields/CourseFields.h"
 
 #include <QApplication>
 #include <QListWidget>

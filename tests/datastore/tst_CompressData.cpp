@@ -6,12 +6,12 @@
 #include "datastore/CompressData.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassCourseOffsets.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/CoursePositionOffsets.h"
-#include "datastore/offsets/CourseVariantOffsets.h"
-#include "datastore/offsets/RunStartOffsets.h"
+#include "datastore/fields/ClassCourseFields.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/CoursePositionFields.h"
+#include "datastore/fields/CourseVariantFields.h"
+#include "datastore/fields/RunStartFields.h"
 #include "foundation/Errors.h"
 
 #include <QDir>

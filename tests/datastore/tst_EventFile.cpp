@@ -7,9 +7,9 @@
 #include "datastore/EventFile.h"
 #include "datastore/SavedDatabases.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/PunchOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/PunchFields.h"
+#include "datastore/fields/RunFields.h"
 #include "foundation/Errors.h"
 #include "platform/db/DbCollation.h"
 

@@ -6,10 +6,10 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassResultOffsets.h"
-#include "datastore/offsets/RunCardOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/fields/ClassResultFields.h"
+#include "datastore/fields/RunCardFields.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
 
 #include <QTest>
 

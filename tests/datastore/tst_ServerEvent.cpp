@@ -8,7 +8,7 @@
 #include "datastore/EventFile.h"
 #include "datastore/RecordFields.h"
 #include "datastore/ServerTables.h"
-#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
 #include "foundation/Errors.h"
 #include "foundation/Passwords.h"
 #include "platform/db/DbFileKey.h"

@@ -6,9 +6,9 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClassStartOffsets.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClassStartFields.h"
+#include "datastore/fields/ControlFields.h"
 #include "descriptions/DescriptionSets.h"
 
 #include <QTest>

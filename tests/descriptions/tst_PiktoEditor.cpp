@@ -5,7 +5,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlRouteOffsets.h"
+#include "datastore/fields/ControlRouteFields.h"
 #include "descriptions/PiktoEditor.h"
 
 #include <QTest>

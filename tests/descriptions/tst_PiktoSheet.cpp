@@ -3,8 +3,8 @@
 #include "TestMain.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventDescriptionOffsets.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/fields/EventDescriptionFields.h"
+#include "datastore/fields/EventFields.h"
 #include "descriptions/PiktoSheet.h"
 #include "foundation/AppConfig.h"
 

@@ -5,8 +5,8 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ControlPunchOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ControlPunchFields.h"
 #include "descriptions/PunchCards.h"
 
 #include <QFile>

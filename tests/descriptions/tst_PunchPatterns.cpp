@@ -5,7 +5,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlPunchOffsets.h"
+#include "datastore/fields/ControlPunchFields.h"
 #include "descriptions/PunchPatterns.h"
 #include "foundation/Errors.h"
 

@@ -9,7 +9,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlRouteOffsets.h"
+#include "datastore/fields/ControlRouteFields.h"
 #include "descriptions/ui/ViewPikto.h"
 #include "descriptions/DescriptionsPorts.h"
 

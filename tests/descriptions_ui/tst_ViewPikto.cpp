@@ -8,9 +8,9 @@
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/ControlRouteOffsets.h"
-#include "datastore/offsets/EventDescriptionOffsets.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/ControlRouteFields.h"
+#include "datastore/fields/EventDescriptionFields.h"
 #include "descriptions/ui/ViewPikto.h"
 #include "descriptions/DescriptionsPorts.h"
 

@@ -7,9 +7,9 @@
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
-#include "datastore/offsets/ClubOffsets.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/ClubFields.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/RunFields.h"
 #include "entries/EntryImport.h"
 #include "foundation/Prompts.h"
 

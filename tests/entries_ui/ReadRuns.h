@@ -3,7 +3,7 @@
 // entries window tests look at in them.
 #include "../results/ReadoutFixture.h"
 #include "datastore/PackedTime.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "epunch/ReadoutProcessing.h"
 
 namespace vesk::test {

@@ -4,7 +4,7 @@
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "entries/ui/ZavEtap.h"
 
 #include <QLabel>

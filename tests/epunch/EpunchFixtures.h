@@ -5,7 +5,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/fields/EventStationFields.h"
 #include "epunch/SiCard.h"
 #include "CardStorage.h"
 

@@ -4,7 +4,7 @@
 #include "../results/ReadoutFixture.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/FinishTable.h"
-#include "datastore/offsets/FinishQueueOffsets.h"
+#include "datastore/fields/FinishQueueFields.h"
 #include "epunch/CardLog.h"
 #include "epunch/FinishQueue.h"
 #include "epunch/EpunchPorts.h"

@@ -1,7 +1,7 @@
 #include "EpunchFixtures.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/EventReadoutOffsets.h"
+#include "datastore/fields/EventReadoutFields.h"
 #include "epunch/CardLog.h"
 #include "foundation/Prompts.h"
 #include "platform/IniFile.h"

@@ -4,7 +4,7 @@
 #include "ScopedPort.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/EventStationOffsets.h"
+#include "datastore/fields/EventStationFields.h"
 #include "epunch/CardLog.h"
 #include "epunch/ElPunObj.h"
 #include "epunch/EpunchFiles.h"

@@ -1,8 +1,8 @@
 #include "TestMain.h"
 #include "TicketFixture.h"
 
-#include "datastore/offsets/EventReadoutOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/EventReadoutFields.h"
+#include "datastore/fields/RunFields.h"
 #include "results/ClassRankLists.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"

@@ -1,7 +1,7 @@
 #include "../epunch/QueueFixture.h"
 #include "TestMain.h"
 
-#include "datastore/offsets/EventTicketOffsets.h"
+#include "datastore/fields/EventTicketFields.h"
 #include "epunch/TimeMeasure.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/FinishQueue.h"

@@ -5,7 +5,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/fields/SplitFields.h"
 #include "epunch/RadioReader.h"
 #include "epunch/StationSimulator.h"
 #include "epunch/ui/RadioReaderWindow.h"

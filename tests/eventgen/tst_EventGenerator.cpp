@@ -7,10 +7,10 @@
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EventFile.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CoursePositionOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/CoursePositionFields.h"
+#include "datastore/fields/RunFields.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -5,9 +5,9 @@
 #include "datastore/EventFile.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/RunFields.h"
 
 #include <QDir>
 #include <QTest>

@@ -3,8 +3,8 @@
 // collects what it writes to its output.
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
-#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/PlotterDrivers.h"
 #include "maps/MapsPorts.h"

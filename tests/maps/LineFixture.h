@@ -2,7 +2,7 @@
 // Map lines stored through the line objects, and their vertices read back,
 // for the line editing tests.
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/LineOffsets.h"
+#include "datastore/fields/LineFields.h"
 #include "maps/MapLines.h"
 
 #include <QList>

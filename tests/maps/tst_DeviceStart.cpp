@@ -6,8 +6,8 @@
 #include "TestMain.h"
 #include "courses/Kontroly.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/ControlOffsets.h"
-#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/fields/ControlFields.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "maps/DeviceStart.h"
 #include "maps/DevicePorts.h"
 

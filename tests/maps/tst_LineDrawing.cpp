@@ -4,8 +4,8 @@
 #include "TestMain.h"
 #include "courses/CurrentCourse.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
-#include "datastore/offsets/LineOffsets.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
+#include "datastore/fields/LineFields.h"
 #include "foundation/RecordHeader.h"
 #include "maps/LineDrawing.h"
 

@@ -1,6 +1,6 @@
 #include "DeviceFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
 #include "maps/BmpViewCore.h"
 #include "maps/MapOutputDevice.h"
 

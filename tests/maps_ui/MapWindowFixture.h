@@ -5,8 +5,8 @@
 #include "TestFolders.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventCourseDrawingOffsets.h"
-#include "datastore/offsets/EventMapViewOffsets.h"
+#include "datastore/fields/EventCourseDrawingFields.h"
+#include "datastore/fields/EventMapViewFields.h"
 #include "maps/MapTools.h"
 #include "maps/ui/MapForm.h"
 

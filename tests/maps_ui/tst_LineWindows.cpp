@@ -4,7 +4,7 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/LineOffsets.h"
+#include "datastore/fields/LineFields.h"
 #include "maps/ui/LineType.h"
 #include "maps/ui/PlotrPohyb.h"
 

@@ -1,9 +1,9 @@
 #include "MapWindowFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/CourseLengthOffsets.h"
-#include "datastore/offsets/CourseListOffsets.h"
-#include "datastore/offsets/CourseVariantOffsets.h"
-#include "datastore/offsets/EventMapViewOffsets.h"
+#include "datastore/fields/CourseLengthFields.h"
+#include "datastore/fields/CourseListFields.h"
+#include "datastore/fields/CourseVariantFields.h"
+#include "datastore/fields/EventMapViewFields.h"
 #include "maps/MapsPorts.h"
 #include "maps/ui/ToolMap.h"
 

@@ -6,7 +6,7 @@
 #include "datastore/DataV.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "online/Commentator.h"
 #include "online/SplitClient.h"
 

@@ -4,7 +4,7 @@
 #include "SoapService.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/offsets/EventMapOffsets.h"
+#include "datastore/fields/EventMapFields.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "online/OnlineEventStore.h"

@@ -3,7 +3,7 @@
 #include "TestMain.h"
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
-#include "datastore/offsets/EventTicketOffsets.h"
+#include "datastore/fields/EventTicketFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/VeskConfig.h"
 #include "online/ui/Commentator.h"

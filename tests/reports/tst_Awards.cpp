@@ -1,7 +1,7 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/ClassReportOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/fields/ClassReportFields.h"
+#include "datastore/fields/RunResultFields.h"
 #include "foundation/VeskConfig.h"
 #include "reports/Awards.h"
 

@@ -1,7 +1,7 @@
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/ClassReportOffsets.h"
+#include "datastore/fields/ClassReportFields.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/ReportDialogs.h"
 #include "reports/ReportsPorts.h"

@@ -2,7 +2,7 @@
 // first start copies them.
 #include "ResultFixture.h"
 #include "TestMain.h"
-#include "datastore/offsets/EventReportOffsets.h"
+#include "datastore/fields/EventReportFields.h"
 #include "foundation/Folders.h"
 #include "foundation/VeskConfig.h"
 #include "reportcore/ReportCore.h"

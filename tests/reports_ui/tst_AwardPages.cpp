@@ -2,7 +2,7 @@
 #include "ResultFixture.h"
 #include "TestMain.h"
 #include "ViewFixture.h"
-#include "datastore/offsets/ClassReportOffsets.h"
+#include "datastore/fields/ClassReportFields.h"
 #include "foundation/VeskConfig.h"
 #include "reports/ui/RepoAward.h"
 

@@ -9,8 +9,8 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
 #include "datastore/TableSupport.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/SplitOffsets.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/SplitFields.h"
 #include "results/ClassRankLists.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "ScopedPort.h"
 #include "TestMain.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/fields/EventColumnFields.h"
 #include "foundation/ui/MySpin.h"
 #include "shell/OptApp.h"
 #include "shell/ShellPorts.h"

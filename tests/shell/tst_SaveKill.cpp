@@ -12,7 +12,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
-#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Identity.h"
 #include "foundation/Prompts.h"

@@ -7,7 +7,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/RecordFields.h"
 #include "datastore/ServerTables.h"
-#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
 #include "foundation/Identity.h"
 #include "foundation/Passwords.h"
 #include "shell/ServerLogin.h"

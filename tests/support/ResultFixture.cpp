@@ -1,12 +1,12 @@
 #include "ResultFixture.h"
 
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClassStartOffsets.h"
-#include "datastore/offsets/CompetitorOffsets.h"
-#include "datastore/offsets/CourseLengthOffsets.h"
-#include "datastore/offsets/EventColumnOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
-#include "datastore/offsets/RunResultOffsets.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClassStartFields.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/CourseLengthFields.h"
+#include "datastore/fields/EventColumnFields.h"
+#include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
 
 namespace vesk::test {
 

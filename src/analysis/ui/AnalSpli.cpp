@@ -7,7 +7,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/VeskConfig.h"

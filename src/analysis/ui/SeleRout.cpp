@@ -2,7 +2,7 @@
 
 #include "analysis/LegSplits.h"
 #include "datastore/DataV.h"
-#include "datastore/offsets/EventColumnOffsets.h"
+#include "datastore/fields/EventColumnFields.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"

@@ -2,16 +2,16 @@
 
 #include "courses/EditorCells.h"
 #include "courses/ui/EditorWindows.h"
-#include "datastore/offsets/ClassCourseOffsets.h"
-#include "datastore/offsets/ClassFeeOffsets.h"
-#include "datastore/offsets/ClassOffsets.h"
-#include "datastore/offsets/ClassReportOffsets.h"
-#include "datastore/offsets/ClassResultOffsets.h"
-#include "datastore/offsets/ClassStartOffsets.h"
-#include "datastore/offsets/CourseOffsets.h"
-#include "datastore/offsets/CoursePositionOffsets.h"
-#include "datastore/offsets/EventColumnOffsets.h"
-#include "datastore/offsets/EventFeeOffsets.h"
+#include "datastore/fields/ClassCourseFields.h"
+#include "datastore/fields/ClassFeeFields.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClassReportFields.h"
+#include "datastore/fields/ClassResultFields.h"
+#include "datastore/fields/ClassStartFields.h"
+#include "datastore/fields/CourseFields.h"
+#include "datastore/fields/CoursePositionFields.h"
+#include "datastore/fields/EventColumnFields.h"
+#include "datastore/fields/EventFeeFields.h"
 #include "foundation/LangPair.h"
 #include "foundation/ScopeGuard.h"
 #include "courses/ui/Seznam.h"
@@ -526,7 +526,7 @@ void TKatDraw2Grid::SetCellText(int col, int row, const QString &text)
 
 namespace {
 
-constexpr int TemplateFields[] = {K::StartListTemplate,      K::StartListTotalTemplate, K::ResultsTemplate,
+const int TemplateFields[] = {K::StartListTemplate,      K::StartListTotalTemplate, K::ResultsTemplate,
                                   K::ResultsTotalTemplate,   K::RelayStartListTemplate, K::RelayResultsTemplate};
 
 } // namespace

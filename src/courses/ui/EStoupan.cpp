@@ -6,7 +6,7 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CourseOffsets.h"
+#include "datastore/fields/CourseFields.h"
 #include "foundation/LangPair.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/MySpin.h"

@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the class record (kind 4): printing of the lists (groups,
 // templates, copies, award places).
+// The numbers only: most code includes datastore/fields/ClassReportFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace ClassField {
+namespace ClassOffset {
 constexpr int ResultsPrinted(int s) { return 1096 + s; }           // boolean
 constexpr int PrintGroup = 1117;                                   // 16-bit
 constexpr int PrintGroupOrder = 1119;                              // 16-bit (also NoInPrintGroup)
@@ -17,6 +20,6 @@ constexpr int AwardCertificates = 1207;                            // 16-bit (al
 constexpr int RelayStartListTemplate = 1211;                       // text 20
 constexpr int DefaultText = 1232;                                  // text 20
 constexpr int RelayResultsTemplate = 1253;                         // text 20
-} // namespace ClassField
+} // namespace ClassOffset
 
 } // namespace vesk

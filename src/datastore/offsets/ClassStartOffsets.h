@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the class record (kind 4): the start draw (first start,
 // numbers, interval, method, vacancies, groups).
+// The numbers only: most code includes datastore/fields/ClassStartFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace ClassField {
+namespace ClassOffset {
 constexpr int VacantCount = 155;                                   // 16-bit
 constexpr int DrawGroupCount = 159;                                // 16-bit
 constexpr int FirstStart(int s) { return 681 + 6 * s; }            // real6 minutes.seconds
@@ -18,6 +21,6 @@ constexpr int VacantPlacing = 941;                                 // 16-bit
 constexpr int ClassGroup = 953;
 constexpr int GroupOrder = 973;
 constexpr int Advancing(int s) { return 982 + s; }                 // also StageCapacity
-} // namespace ClassField
+} // namespace ClassOffset
 
 } // namespace vesk

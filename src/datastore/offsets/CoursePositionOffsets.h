@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the course record (kind 3): the points of each position and
 // branch, their order, leg lines, labels and fork sections.
+// The numbers only: most code includes datastore/fields/CoursePositionFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace CourseField {
+namespace CourseOffset {
 constexpr int Positions = 82;            // signed 16-bit: positions between start and finish
 constexpr int Code(int p, int b) { return 84 + 10 * p + 2 * (b - 1); }          // 16-bit point number
 constexpr int StartPlace = Code(0, 1);   // 16-bit: the start 1-10 at which the course begins
@@ -18,6 +21,6 @@ constexpr int ForkLegMask(int s, int b) { return 1964 + 10 * (70 - s) + 2 * b; }
 constexpr int LabelY(int p, int b) { return 2676 + 10 * p + 2 * (b - 1); }      // signed 16-bit
 constexpr int PositionByte(int p) { return 3396 + p; }
 constexpr int SharedPosition(int p) { return 3468 + p; }  // 1 = all branches use branch 1's point
-} // namespace CourseField
+} // namespace CourseOffset
 
 } // namespace vesk

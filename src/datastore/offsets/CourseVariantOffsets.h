@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the course record (kind 3): maps, the marked route, variants,
 // loops and map exchanges.
+// The numbers only: most code includes datastore/fields/CourseVariantFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace CourseField {
+namespace CourseOffset {
 constexpr int MapCount = 3544;           // 16-bit
 constexpr int MarkedRoute = 3548;        // 16-bit line number
 constexpr int VariantCount = 3550;       // 32-bit
@@ -14,6 +17,6 @@ constexpr int ExtraMaps = 3582;          // 16-bit
 constexpr int MapExchanges = 3584;       // 16-bit
 constexpr int LoopPointCount = 3586;     // 16-bit: loop master points or fork sections
 constexpr int VariantVersion = 3609;     // 2 for new courses
-} // namespace CourseField
+} // namespace CourseOffset
 
 } // namespace vesk

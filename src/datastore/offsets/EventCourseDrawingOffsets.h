@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the event settings record (kind 1): how controls and courses
 // are drawn on the map.
+// The numbers only: most code includes datastore/fields/EventCourseDrawingFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace EventField {
+namespace EventOffset {
 constexpr int ControlCentreDot = 1830;                          // boolean
 constexpr int DotAfter689 = 1831;                               // boolean
 constexpr int FixedLabels = 1832;                               // 16-bit
@@ -20,6 +23,6 @@ constexpr int CourseColor = 2026;                               // red, green, b
 constexpr int LettersForNumbers = 2030;                         // letters instead of numbers
 constexpr int FirstControlCode = 2032;                          // 16-bit
 constexpr int ScoreControlNumbers = 2266;                       // boolean (numbers in free-order courses)
-} // namespace EventField
+} // namespace EventOffset
 
 } // namespace vesk

@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the event settings record (kind 1): the control description
 // sheets and the control cards.
+// The numbers only: most code includes datastore/fields/EventDescriptionFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace EventField {
+namespace EventOffset {
 constexpr int BigCodes = 1575;                                  // boolean
 constexpr int DescrBoxWidth = 1577;                             // real6, mm
 constexpr int DescrBoxHeight = 1583;                            // real6, mm
@@ -27,6 +30,6 @@ constexpr int DescrDayOfWeek = 2241;
 constexpr int DescrShowPlace = 2242;
 constexpr int DescrShowStageNo = 2243;
 constexpr int DescrStageTitle = 2255;                           // text 10
-} // namespace EventField
+} // namespace EventOffset
 
 } // namespace vesk

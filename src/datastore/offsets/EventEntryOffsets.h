@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the event settings record (kind 1): start numbers, the start
 // draw, the competitor grid and the entry import and export layouts.
+// The numbers only: most code includes datastore/fields/EventEntryFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace EventField {
+namespace EventOffset {
 constexpr int StartNoLength = 3122;                             // 1..8 (also StartNoWidth)
 constexpr int StartNoType = 3125;                               // 16-bit (also StartNoPerCompetitor)
 constexpr int ImportColumnsFirst = 3350;                        // 14 bytes: positions 1..14
@@ -15,6 +18,6 @@ constexpr int DrawGroups = 3572;                                // also StartGro
 constexpr int VisibleColumns = 3599;                            // 32-bit (also GridColumns)
 constexpr int ImportLayoutName = 3604;                          // text 15
 constexpr int ExportLayoutName = 3620;                          // text 15
-} // namespace EventField
+} // namespace EventOffset
 
 } // namespace vesk

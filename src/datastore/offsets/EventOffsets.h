@@ -3,10 +3,13 @@
 // and its stages. The other settings of the record have headers of their own
 // (Event*Offsets.h); offsets count from the record start, the five-byte header
 // included.
+// The numbers only: most code includes datastore/fields/EventFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace EventField {
+namespace EventOffset {
 // Other parts of the program know several of these fields by other names;
 // those names are noted beside the field so a search finds it here.
 
@@ -26,6 +29,6 @@ constexpr int StageCount = 2837;                                // 16-bit, 1..10
 constexpr int EventKind = 3636;                                 // 0 multistage, 1 series (also MultistageKind)
 constexpr int CreatedByVersion = 3639;                          // 16-bit
 constexpr int SaveReserved = 3657;                              // 0 on every save
-} // namespace EventField
+} // namespace EventOffset
 
 } // namespace vesk

@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the event settings record (kind 1): map printing, the BMP
 // output, the plotter and the DXF symbols.
+// The numbers only: most code includes datastore/fields/EventPrintFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace EventField {
+namespace EventOffset {
 constexpr int PrintWindowX1 = 1670;                             // real6 x4: x1 left, y1 top, x2 right, y2 bottom
 constexpr int PrintWindowY1 = 1676;
 constexpr int PrintWindowX2 = 1682;
@@ -25,6 +28,6 @@ constexpr int PlotterMoveAfterY = 1812;
 constexpr int MapOutputKind = 1967;                             // 16-bit: 1 plotter, 2 DXF, 3 printer, 4 BMP; 0 after an output
 constexpr int DxfSymbols(int k) { return 1977 + 2 * k; }        // 16-bit, k = 0..10
 constexpr int PlotterAdjustWithPen = 2022;                      // boolean
-} // namespace EventField
+} // namespace EventOffset
 
 } // namespace vesk

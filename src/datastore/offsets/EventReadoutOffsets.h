@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the event settings record (kind 1): how a card read at the
 // finish is checked and queued.
+// The numbers only: most code includes datastore/fields/EventReadoutFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace EventField {
+namespace EventOffset {
 constexpr int QueueEditRecalc = 3276;                           // boolean
 constexpr int ReadoutQueueAction = 3277;                      // finish-queue action of a readout (also ReadECardMode)
 constexpr int AskMultipleCards = 3278;                          // boolean: ask which run a card used twice belongs to
@@ -16,6 +19,6 @@ constexpr int ReadStartFromCard = 3508;
 constexpr int ReadFinishFromCard = 3509;
 constexpr int SiLogBackupDisk = 3511;                           // text 1 (also BackupDisk)
 constexpr int LoopsAnyVariant = 3654;                           // boolean
-} // namespace EventField
+} // namespace EventOffset
 
 } // namespace vesk

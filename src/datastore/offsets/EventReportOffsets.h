@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the event settings record (kind 1): the headers and columns
 // of the lists and the result exports.
+// The numbers only: most code includes datastore/fields/EventReportFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace EventField {
+namespace EventOffset {
 constexpr int ReportShowDate = 2234;
 constexpr int ReportShowDayOfWeek = 2235;
 constexpr int ReportShowPlace = 2236;
@@ -19,6 +22,6 @@ constexpr int OrganizerClub = 3517;                             // text 30
 constexpr int FinalResults = 3637;                              // boolean, set by the report dialogs
 constexpr int UseReportTemplate = 3655;                         // boolean, set by the report dialogs
 constexpr int FirstNameFirst = 3662;                            // boolean
-} // namespace EventField
+} // namespace EventOffset
 
 } // namespace vesk

@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the map line record (kind 7, 73 bytes);
 // offsets count from the record start, the five-byte header included.
+// The numbers only: most code includes datastore/fields/LineFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace LineField {
+namespace LineOffset {
 constexpr int LineNo = 5;        // signed 16-bit; the record number at creation
 constexpr int Stage = 7;         // 16-bit
 constexpr int DrawLine = 9;      // 16-bit: 1 drawn on every device
@@ -23,6 +26,6 @@ constexpr int RunnerLeg = 61;    // byte
 constexpr int CommentId = 66;    // 16-bit, 0 for map lines
 constexpr int RouteChoice = 68;  // byte: 1 a comment's route choice
 constexpr int Reserved71 = 71;   // 16-bit, written 255
-} // namespace LineField
+} // namespace LineOffset
 
 } // namespace vesk

@@ -1,10 +1,13 @@
 #pragma once
 // Byte offsets of the run record (kind 13): the result of the run and of the
 // stages so far (places, points, mistakes).
+// The numbers only: most code includes datastore/fields/RunResultFields.h, whose
+// names hold these values; include this header only where a constant
+// expression is needed.
 
 namespace vesk {
 
-namespace RunField {
+namespace RunOffset {
 constexpr int Runs = 14;        // boolean
 constexpr int TotalTime = 43;   // packed time or total state
 constexpr int Place = 47;       // 32-bit signed
@@ -15,6 +18,6 @@ constexpr int Points = 79;      // single float
 constexpr int TotalPoints = 83; // single float
 constexpr int Mistakes = 87;    // 16-bit signed
 constexpr int TotalMistakes = 89; // 16-bit signed
-} // namespace RunField
+} // namespace RunOffset
 
 } // namespace vesk

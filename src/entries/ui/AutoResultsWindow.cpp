@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
+#include "datastore/fields/EventFields.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"

@@ -3,7 +3,7 @@
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/CompetitorOffsets.h"
+#include "datastore/fields/CompetitorFields.h"
 #include "entries/CompetitorStages.h"
 #include "foundation/Lang.h"
 

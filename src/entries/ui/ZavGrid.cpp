@@ -2,7 +2,7 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "foundation/Desktop.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/SmallDialogs.h"

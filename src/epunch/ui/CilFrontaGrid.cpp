@@ -4,8 +4,8 @@
 #include "datastore/DataV.h"
 #include "datastore/FinishTable.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/FinishQueueOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/FinishQueueFields.h"
+#include "datastore/fields/RunFields.h"
 #include "entries/ui/Zavodnik.h"
 
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "datastore/CompetitorLookups.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/RunFields.h"
 #include "epunch/Tickets.h"
 #include "epunch/ui/TicketDrawing.h"
 #include "foundation/DebugLog.h"

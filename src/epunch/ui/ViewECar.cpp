@@ -5,9 +5,9 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventReadoutOffsets.h"
-#include "datastore/offsets/EventStationOffsets.h"
-#include "datastore/offsets/RunOffsets.h"
+#include "datastore/fields/EventReadoutFields.h"
+#include "datastore/fields/EventStationFields.h"
+#include "datastore/fields/RunFields.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/CardLog.h"
 #include "epunch/ElPunObj.h"
@@ -41,8 +41,8 @@ QPointer<TFViewECard> g_window;
 
 bool RacomMode() { return ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("RacomEPL"), false); }
 
-constexpr int PortOffsets[3] = {E::ReadoutPort1, E::ReadoutPort2, E::ReadoutPort3};
-constexpr int BaudOffsets[3] = {E::ReadoutBaud1, E::ReadoutBaud2, E::ReadoutBaud3};
+const int PortOffsets[3] = {E::ReadoutPort1, E::ReadoutPort2, E::ReadoutPort3};
+const int BaudOffsets[3] = {E::ReadoutBaud1, E::ReadoutBaud2, E::ReadoutBaud3};
 
 } // namespace
 

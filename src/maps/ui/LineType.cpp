@@ -2,8 +2,8 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
-#include "datastore/offsets/LineOffsets.h"
+#include "datastore/fields/EventFields.h"
+#include "datastore/fields/LineFields.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "maps/ui/DialogFields.h"

@@ -7,7 +7,7 @@
 #include "courses/Kontroly.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
-#include "datastore/offsets/ControlOffsets.h"
+#include "datastore/fields/ControlFields.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "maps/CourseDrawing.h"

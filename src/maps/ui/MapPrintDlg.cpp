@@ -2,9 +2,9 @@
 
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
-#include "datastore/offsets/EventOffsets.h"
-#include "datastore/offsets/EventMapOffsets.h"
-#include "datastore/offsets/EventPrintOffsets.h"
+#include "datastore/fields/EventFields.h"
+#include "datastore/fields/EventMapFields.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "foundation/LangPair.h"
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"
