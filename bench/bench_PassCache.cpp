@@ -29,7 +29,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -154,23 +153,6 @@ qint64 FloorStages(sqlite3 *con)
     return qint64(rows.size());
 }
 
-qint64 CpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// The pass timed, and the processor time it took kept beside it under
-// "<name> cpu": on a machine shared with other work the wall time of a pass
-// wanders with the load while its processor time hardly does.
-void TimeWithCpu(bench::TTimings &t, const std::string &name, const std::function<void()> &work)
-{
-    const qint64 cpu = CpuNs();
-    t.Time(name, work);
-    t.Add(name + " cpu", CpuNs() - cpu);
-}
-
 // Unpacks the event anew and keeps a copy of its database for the floor.
 void OpenFresh(const QString &base, const QString &floorCopy)
 {
@@ -216,11 +198,11 @@ int main(int argc, char **argv)
     for (int r = 0; r < args.Repeats; ++r) {
         OpenFresh(base, floorCopy);
         sqlite3 *con = OpenBare(floorCopy);
-        TimeWithCpu(t, "floor places", [&] { checksum += FloorPlaces(con); });
-        TimeWithCpu(t, "floor stages", [&] { checksum += FloorStages(con); });
+        t.TimeWithCpu("floor places", [&] { checksum += FloorPlaces(con); });
+        t.TimeWithCpu("floor stages", [&] { checksum += FloorStages(con); });
         sqlite3_close(con);
-        TimeWithCpu(t, "Calculate places", [] { CalculatePlaces(); });
-        TimeWithCpu(t, "Calculate stages", [] { CalculateStages(1, 1, 0); });
+        t.TimeWithCpu("Calculate places", [] { CalculatePlaces(); });
+        t.TimeWithCpu("Calculate stages", [] { CalculateStages(1, 1, 0); });
     }
     CloseFiles();
     std::printf("%d rounds:\n", args.Repeats);

@@ -7,6 +7,8 @@
 // with typed files the run and competitor files read and the run file
 // written whole. The draw uses method 1 with "Split clubs" 1, start numbers
 // and a "MissingBibs.txt" of 50 ranges. Each round opens the event anew.
+// The draw and its floor give their processor times beside the wall times,
+// which wander with the load of a shared machine.
 // Usage: bench_StartDraw [repeats] [competitors] [--typed], 3 and 20000 by default.
 #include "BenchEvent.h"
 #include "BenchFloor.h"
@@ -188,8 +190,8 @@ int main(int argc, char **argv)
         TDrawEditor drawEditor;
         drawEditor.SplitClubs = 1;
         QStringList protocol;
-        t.Time("DrawAllClasses (method 1)", [&] { DrawAllClasses(rows, drawEditor, false, true, protocol, true); });
-        t.Time(drawFloor, [&] { checksum += floor(true); });
+        t.TimeWithCpu("DrawAllClasses (method 1)", [&] { DrawAllClasses(rows, drawEditor, false, true, protocol, true); });
+        t.TimeWithCpu(drawFloor, [&] { checksum += floor(true); });
         checksum += protocol.size();
         bare.reset();
         CloseFiles();
@@ -198,8 +200,11 @@ int main(int argc, char **argv)
     t.Print(loadFloor);
     t.Print("DrawAllClasses (method 1)");
     t.Print(drawFloor);
+    t.Print("DrawAllClasses (method 1) cpu");
+    t.Print(std::string(drawFloor) + " cpu");
     t.Ratio("LoadRows (Name, All)", loadFloor, 3);
     t.Ratio("DrawAllClasses (method 1)", drawFloor, 3);
+    t.Ratio("DrawAllClasses (method 1) cpu", std::string(drawFloor) + " cpu");
     std::printf("  [checksum %lld]\n", checksum);
     return 0;
 }

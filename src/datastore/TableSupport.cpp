@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -142,6 +143,38 @@ int Extent(std::span<const TFieldMap> map)
     return end;
 }
 
+// A number text field as RoundedNumber reads it: plain digits, perhaps
+// with a minus sign and blanks around them, are read straight from the
+// record where the code page keeps ASCII; anything else goes through the
+// code page and the full conversion.
+qint64 NumberTextValue(const quint8 *rec, const TFieldMap &m)
+{
+    if (!CodePageKeepsAscii())
+        return RoundedNumber(GetText(rec, m.offset, m.width));
+    const int len = std::min(int(rec[m.offset]), m.width);
+    const quint8 *p = rec + m.offset + 1;
+    const auto blank = [](quint8 c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    int from = 0, to = len;
+    while (from < to && blank(p[from]))
+        ++from;
+    while (to > from && blank(p[to - 1]))
+        --to;
+    if (from == to)
+        return 0;
+    const bool negative = p[from] == '-';
+    const int digits = from + (negative ? 1 : 0);
+    // Up to 15 digits: exact as a double, as the full conversion reads them.
+    if (to > digits && to - digits <= 15) {
+        qint64 n = 0;
+        int i = digits;
+        for (; i < to && p[i] >= '0' && p[i] <= '9'; ++i)
+            n = n * 10 + (p[i] - '0');
+        if (i == to)
+            return n > 2000000000 ? 0 : negative ? -n : n;
+    }
+    return RoundedNumber(GetText(rec, m.offset, m.width));
+}
+
 // The value a record field gives its table field.
 QVariant RecordValue(const quint8 *rec, const TFieldMap &m)
 {
@@ -155,9 +188,21 @@ QVariant RecordValue(const quint8 *rec, const TFieldMap &m)
     case TConv::Time: return GetTime(rec, m.offset);
     case TConv::Double: return GetDouble(rec, m.offset);
     case TConv::Float: return double(GetFloat(rec, m.offset));
-    case TConv::NumberText: return RoundedNumber(GetText(rec, m.offset, m.width));
+    case TConv::NumberText: return NumberTextValue(rec, m);
     }
     return {};
+}
+
+// A whole number as the text of a number text field: nothing for 0, else
+// its digits cut to the field. Digits and the minus sign are the same
+// bytes in every 8-bit code page.
+void StoreNumberText(quint8 *rec, const TFieldMap &m, qint64 n)
+{
+    char digits[24];
+    const int size = n == 0 ? 0 : int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    const int len = std::min(size, m.width);
+    rec[m.offset] = quint8(len);
+    std::memcpy(rec + m.offset + 1, digits, size_t(len));
 }
 
 // A number into a record field; false for a field that holds no number.
@@ -168,6 +213,7 @@ bool StoreInt(quint8 *rec, const TFieldMap &m, qint64 v)
     case TConv::U16: SetU16(rec, m.offset, quint16(v)); return true;
     case TConv::I16: SetI16(rec, m.offset, qint16(v)); return true;
     case TConv::I32: SetI32(rec, m.offset, qint32(v)); return true;
+    case TConv::NumberText: StoreNumberText(rec, m, v); return true;
     default: return false;
     }
 }
@@ -200,14 +246,7 @@ void StoreValue(quint8 *rec, const TFieldMap &m, const QVariant &v)
     case TConv::Time: SetTime(rec, m.offset, v.toDouble()); break;
     case TConv::Double: SetDouble(rec, m.offset, v.toDouble()); break;
     case TConv::Float: SetFloat(rec, m.offset, float(v.toDouble())); break;
-    case TConv::NumberText: {
-        // Digits and the minus sign are the same bytes in every 8-bit code page.
-        const qint64 n = v.toLongLong();
-        const QByteArray digits = n == 0 ? QByteArray() : QByteArray::number(n).left(m.width);
-        rec[m.offset] = quint8(digits.size());
-        std::memcpy(rec + m.offset + 1, digits.constData(), size_t(digits.size()));
-        break;
-    }
+    case TConv::NumberText: StoreNumberText(rec, m, v.toLongLong()); break;
     }
 }
 

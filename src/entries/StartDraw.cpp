@@ -33,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -63,8 +64,55 @@ private:
 };
 
 QString Fit(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
-QString KeyText(double key, int decimals) { return RealToStrF(10, decimals, key); }
-QString RunKeyText(qint64 key) { return QString::number(key).rightJustified(15, QLatin1Char(' ')); }
+// Appends text right-justified in width (a longer text whole).
+void AppendRight(QString &row, QLatin1StringView text, int width)
+{
+    for (qsizetype i = text.size(); i < width; ++i)
+        row += QLatin1Char(' ');
+    row += text;
+}
+void AppendNumber(QString &row, qint64 n, int width)
+{
+    char digits[24];
+    AppendRight(row, QLatin1StringView(digits, std::to_chars(digits, digits + sizeof digits, n).ptr), width);
+}
+// A draw key in ten characters with that many decimals, as RealToStrF
+// gives it: a whole number of at most 15 digits has plain zeros for its
+// decimals, any other goes through the full conversion.
+void AppendKeyText(QString &row, double key, int decimals)
+{
+    if (key >= 0 && key < 1e15 && key == std::floor(key) && !std::signbit(key)) {
+        char digits[40];
+        char *end = std::to_chars(digits, digits + 20, qint64(key)).ptr;
+        if (decimals > 0) {
+            *end++ = '.';
+            for (int i = 0; i < decimals && i < 16; ++i)
+                *end++ = '0';
+        }
+        if (decimals <= 16) {
+            AppendRight(row, QLatin1StringView(digits, end), 10);
+            return;
+        }
+    }
+    row += RealToStrF(10, decimals, key);
+}
+QString RunKeyText(qint64 key)
+{
+    QString text;
+    AppendNumber(text, key, 15);
+    return text;
+}
+// A row of a class draw: the class name (ten characters), the key and the
+// run key.
+QString DrawRow(const QString &className, double key, int decimals, qint64 runKey)
+{
+    QString row;
+    row.reserve(className.size() + 25);
+    row += className;
+    AppendKeyText(row, key, decimals);
+    AppendNumber(row, runKey, 15);
+    return row;
+}
 
 double RunTime(int off) { return PackedTimeToReal(ReadPackedTime(RunBuf, off)); }
 void SetRunTime(int off, double t)
@@ -347,7 +395,7 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
         QStringList shuffled;
         shuffled.reserve(qsizetype(input.size()));
         for (const qint64 key : input)
-            shuffled << className + KeyText(double(random(10000)), 0) + RunKeyText(key);
+            shuffled << DrawRow(className, double(random(10000)), 0, key);
         shuffled.sort();
         input.clear();
         for (const QString &row : shuffled) {
@@ -414,7 +462,7 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
                 runs.Clear();
                 continue;
             }
-            sorted << className + KeyText(vacantKey(), decimals) + RunKeyText(runKey);
+            sorted << DrawRow(className, vacantKey(), decimals, runKey);
             continue;
         }
         double key = 0;
@@ -472,7 +520,7 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
             default: key = double(random(n)); break;
             }
         }
-        sorted << className + KeyText(key, keyDecimals) + RunKeyText(runKey);
+        sorted << DrawRow(className, key, keyDecimals, runKey);
     }
 
     // 6. New vacant places on the Single page of the first stage.
@@ -481,7 +529,7 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
             const qint32 id = AddCompetitor(0, 0, NoClubId, VacantName, 2, classId);
             competitors.Forget(id);
             runs.Forget(RunKey(stage, 0, 0, id));
-            sorted << className + KeyText(vacantKey(), decimals) + RunKeyText(RunKey(stage, 0, 0, id));
+            sorted << DrawRow(className, vacantKey(), decimals, RunKey(stage, 0, 0, id));
         }
     }
     std::sort(sorted.begin(), sorted.end());
@@ -568,7 +616,7 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
             }
         }
         lastStart = start;
-        output << className + KeyText(start, 2) + RunKeyText(RunKey(stage, team, leg, comp));
+        output << DrawRow(className, start, 2, RunKey(stage, team, leg, comp));
         if (legs > 0 && leg < 2 && team > 0) {
             for (int l = 2; l <= legs; ++l)
                 if (LoadTeamLegRun(stage, team, l)) {
@@ -657,8 +705,8 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
     ProgressStart(QString(), 2 * RecordCount(rkCompetitor));
     int step = 0;
     const qint32 shownClass = rows.isEmpty() ? 0 : ClassOfRowRun(rows.first());
-    // The runs by class, in the order of their row texts.
-    std::map<qint32, QStringList> classes;
+    // The run keys by class, in the order of their row texts.
+    std::map<qint32, std::vector<qint64>> classes;
     // The runs walked, for the draws of their classes.
     TRunCopies runs;
     if (useRows) {
@@ -666,31 +714,37 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
         given.sort();
         for (const QString &row : given) {
             ProgressStep(++step);
-            classes[ClassOfRowRun(row)] << row;
+            classes[ClassOfRowRun(row)].push_back(RowRunKey(row));
         }
     } else {
-        QStringList all;
+        QList<qint64> competitors;
         ForEachRecord(rkRun, [&](qint32) {
             ProgressStep(++step);
             if (GetU16(RunBuf, R::Stage) == CurrentStage && GetU16(RunBuf, R::TeamId) == 0) {
-                const qint64 key = RunKey(CurrentStage, 0, RunBuf[R::Leg], GetU16(RunBuf, R::CompetitorId));
-                all << QString::number(GetU16(RunBuf, R::ClassId)).leftJustified(20, QLatin1Char(' ')) +
-                           RunKeyText(key);
+                const qint32 comp = GetU16(RunBuf, R::CompetitorId);
+                const qint64 key = RunKey(CurrentStage, 0, RunBuf[R::Leg], comp);
+                classes[GetU16(RunBuf, R::ClassId)].push_back(key);
                 runs.Keep(key);
+                competitors << comp;
             }
             return true;
         });
-        all.sort();
-        for (const QString &row : all)
-            classes[qint32(row.left(10).trimmed().toInt())] << row;
+        // The draws read the competitor of each run: in a few queries, not one each.
+        KeepRecords(rkCompetitor, competitors);
+        // The rows of a class differ in their run keys alone, right-justified
+        // numbers: their texts sort as the numbers do.
+        for (auto &[classId, keys] : classes)
+            std::sort(keys.begin(), keys.end());
     }
-    for (auto &[classId, classRows] : classes) {
+    for (const auto &[classId, keys] : classes) {
         if (classId <= 0 || !LoadRecord(rkClass, classId) || IsRecordDeleted(rkClass))
             continue;
-        const QString name = GetText(ClassBuf, K::Name, 30);
-        for (QString &row : classRows) {
+        const QString name = Fit(GetText(ClassBuf, K::Name, 30), RowSortKeyWidth);
+        QStringList classRows;
+        classRows.reserve(qsizetype(keys.size()));
+        for (const qint64 key : keys) {
             ProgressStep(++step);
-            row = Fit(name, RowSortKeyWidth) + RunKeyText(RowRunKey(row));
+            classRows << name + RunKeyText(key);
         }
         DrawClassRows(classRows, editor, separateClubs, startNumbers, protocol, runs);
         if (classId == shownClass)

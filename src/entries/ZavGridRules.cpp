@@ -411,6 +411,24 @@ QString ZavRowKey(const QString &sortKey, qint64 runKey)
 
 qint64 RowRunKey(const QString &rowKey)
 {
+    // The rows hold the key as plain digits after blanks: read straight
+    // from the characters; anything else is converted as a text.
+    const qsizetype end = std::min<qsizetype>(rowKey.size(), RowKeyWidth);
+    const QChar *c = rowKey.constData();
+    qsizetype i = RowSortKeyWidth;
+    while (i < end && c[i] == QLatin1Char(' '))
+        ++i;
+    qsizetype last = end;
+    while (last > i && c[last - 1] == QLatin1Char(' '))
+        --last;
+    if (i < last && last - i <= 18) {
+        qint64 n = 0;
+        qsizetype d = i;
+        for (; d < last && c[d].unicode() >= '0' && c[d].unicode() <= '9'; ++d)
+            n = n * 10 + (c[d].unicode() - '0');
+        if (d == last)
+            return n;
+    }
     return rowKey.mid(RowSortKeyWidth, RowKeyWidth - RowSortKeyWidth).trimmed().toLongLong();
 }
 

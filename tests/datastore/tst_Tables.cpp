@@ -378,6 +378,44 @@ private slots:
         QCOMPARE(GetText(RunBuf, RunField::StartNo, 8), QString());
     }
 
+    // A start number is a number text in the record and a number in the
+    // table: plain digits are read straight from the record's bytes,
+    // anything else through the full conversion; both post the same number.
+    void startNumberTextsPostAsNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("digits") << "123" << qint64(123);
+        QTest::newRow("blanks around") << " 45 " << qint64(45);
+        QTest::newRow("minus") << "-7" << qint64(-7);
+        QTest::newRow("leading zeros") << "007" << qint64(7);
+        QTest::newRow("plus sign") << "+8" << qint64(8);
+        QTest::newRow("decimals rounded") << "1.6" << qint64(2);
+        QTest::newRow("blank inside") << "12 3" << qint64(0);
+        QTest::newRow("minus alone") << "-" << qint64(0);
+        QTest::newRow("largest kept") << "20000000" << qint64(20000000);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("no number") << "x1" << qint64(0);
+    }
+    void startNumberTextsPostAsNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        ClearRunRecord();
+        SetU16(RunBuf, RunField::CompetitorId, 408);
+        SetU16(RunBuf, RunField::Stage, 1);
+        SetText(RunBuf, RunField::StartNo, 8, "999");
+        AppendRecord(rkRun);
+        const qint32 id = CurrentRecordNo(rkRun) - 1;
+        QVERIFY(LoadRecord(rkRun, id));
+        SetText(RunBuf, RunField::StartNo, 8, text);
+        WriteRecordInPlace(rkRun);
+        QCOMPARE(RunTable.AsInteger("StartNo"), number);
+        const QString back = number == 0 ? QString() : QString::number(number);
+        QVERIFY(LoadRecord(rkRun, id));
+        QCOMPARE(GetText(RunBuf, RunField::StartNo, 8), back);
+    }
+
     void runFoundByKey()
     {
         AddRun(1, 5, 1, 31);

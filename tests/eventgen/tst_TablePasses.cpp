@@ -10,6 +10,7 @@
 #include "datastore/fields/RunFields.h"
 #include "datastore/fields/SplitFields.h"
 #include "datastore/fields/RunResultFields.h"
+#include "datastore/fields/RunStartFields.h"
 #include "datastore/fields/SplitPlaceFields.h"
 #include "entries/ResultPasses.h"
 #include "platform/db/DbTable.h"
@@ -161,13 +162,16 @@ private slots:
     }
 
     // Records read from tables read whole hold the bytes the engine's rows
-    // give: texts in and outside ASCII, cut to their fields, and flags.
+    // give: texts in and outside ASCII, cut to their fields, flags and
+    // start numbers.
     void readWholeFillsRecordsAsTheEngine()
     {
         EventFixture event(true);
         OpenGenerated(event, true, 120);
         const QString names[] = {QStringLiteral("Žluťoučký kůň Řehoř"), QStringLiteral("Plain Name"),
                                  QString(), QStringLiteral("A").repeated(40)};
+        const QString startNos[] = {QStringLiteral("123"), QStringLiteral("-7"), QString(),
+                                    QStringLiteral("12345678")};
         for (qint32 id = 1; id <= 4; ++id) {
             QVERIFY(LoadRecordInPlace(rkCompetitor, id));
             SetText(CompetitorBuf, CompetitorField::Name, 40, names[id - 1]);
@@ -176,6 +180,7 @@ private slots:
             QVERIFY(LoadRunByParts(1, 0, 0, id));
             RunBuf[RunField::Runs] = id % 2;
             RunBuf[RunField::CardLent] = id > 2;
+            SetText(RunBuf, RunField::StartNo, 8, startNos[id - 1]);
             QVERIFY(WriteRecordInPlace(rkRun));
         }
         const QStringList rowByRow = Snapshot();

@@ -714,6 +714,58 @@ private slots:
         db.EndReadPass();
     }
 
+    // A table read whole finds its rows by ID with and without gaps among
+    // the IDs, the batch's removals and new rows among them, and a batch of
+    // more changes than are made out at once writes every one of them.
+    void wholeTableByIdAndLargeBatch_data() { engines(); }
+    void wholeTableByIdAndLargeBatch()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_byid", factory());
+        TDbTable t;
+        makeDb(db, t, "byid");
+        const int n = int(TDbRowCache::ChangesAtOnce) * 2 + 10;
+        db.BeginBatch();
+        for (int i = 1; i <= n; ++i)
+            add(t, i % 3, QStringLiteral("P%1").arg(i), i);
+        db.EndBatch();
+        const auto nameOf = [&t](qint64 id) { return t.FindKey({id}) ? t.AsString("Name") : QString(); };
+
+        db.BeginBatch();
+        for (t.First(); !t.Eof(); t.Next()) {
+            t.Edit();
+            t.SetValue("Score", t.AsFloat("Score") + 0.5);
+            t.Post();
+        }
+        QVERIFY(t.ReadWhole());
+        const qint64 first = t.FindKey({1}) ? t.RowId() : 0;
+        QCOMPARE(nameOf(first + 8), QStringLiteral("P9"));
+        QVERIFY(t.FindKey({first + 6}));
+        t.Delete();
+        add(t, 1, QStringLiteral("New"));
+        const qint64 added = t.RowId();
+        QCOMPARE(nameOf(first), QStringLiteral("P1"));
+        QCOMPARE(nameOf(first + 5), QStringLiteral("P6"));
+        QVERIFY(!t.FindKey({first + 6}));
+        QCOMPARE(nameOf(first + 7), QStringLiteral("P8"));
+        QCOMPARE(nameOf(first + n - 1), QStringLiteral("P%1").arg(n));
+        QCOMPARE(nameOf(added), QStringLiteral("New"));
+        QVERIFY(!t.FindKey({added + 1}));
+        QVERIFY(!t.FindKey({first - 1}));
+        db.EndBatch();
+
+        db.BeginReadPass();
+        int rows = 0;
+        for (t.First(); !t.Eof(); t.Next(), ++rows) {
+            const QString name = t.AsString("Name");
+            if (name != QStringLiteral("New"))
+                QCOMPARE(t.AsFloat("Score"), name.mid(1).toInt() + 0.5);
+        }
+        QCOMPARE(rows, n);
+        db.EndReadPass();
+    }
+
     // Programs are counted while they are connected; one killed with the
     // database open counts no more, and what it was writing is gone.
     void killedProgramLeavesNothingHalfWritten_data() { engines(); }

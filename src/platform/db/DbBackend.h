@@ -51,7 +51,9 @@ struct TDbChange {
     qint64 id = 0;
     quint64 setMask = 0;
     quint64 addMask = 0;
-    QVariantList values; // in shape order: the row (insert), the set values and the amounts added (update)
+    // In shape order: the row (insert), the set values and the amounts added
+    // (update, ending at the last field changed: read them with value()).
+    QVariantList values;
 };
 
 // Row positioning on an index. Keys compare field by field, the row ID last,

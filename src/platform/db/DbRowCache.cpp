@@ -299,6 +299,12 @@ int TDbRowCache::compareKey(const TOrder &o, qint32 slot, const std::vector<TKey
 
 qint32 TDbRowCache::seek(const TDbIndexDef &index, TSeek mode, const QVariantList &key, qint64 id)
 {
+    // A row found by its ID alone: the rows by ID answer it without an order.
+    if (mode == TSeek::Exact && key.size() == 1 && index.fields.size() == 1 && m_shape.idField >= 0 &&
+        index.fields.front() == m_shape.fields.at(m_shape.idField).name &&
+        m_shape.fields.at(m_shape.idField).type == TFieldType::AutoInc && IsNumber(key.front()) &&
+        key.front().typeId() != QMetaType::Double && key.front().typeId() != QMetaType::Float)
+        return slotOf(key.front().toLongLong());
     TOrder &o = order(index);
     const std::vector<qint32> &v = o.sorted;
     if (v.empty())
@@ -357,6 +363,15 @@ qint32 TDbRowCache::step(const TDbIndexDef &index, qint32 slot, bool forward, qi
 
 qint32 TDbRowCache::slotOf(qint64 id) const
 {
+    // Row IDs mostly run without gaps: first where the ID then stands,
+    // which holds it for sure when the IDs have no gap at all.
+    if (!m_byId.empty()) {
+        const qint64 first = idAt(m_byId.front()), count = qint64(m_byId.size());
+        const qint64 at = id - first;
+        if (at >= 0 && at < count &&
+            (idAt(m_byId.back()) - first == count - 1 || idAt(m_byId[size_t(at)]) == id))
+            return m_byId[size_t(at)];
+    }
     const auto it =
         std::partition_point(m_byId.begin(), m_byId.end(), [&](qint32 slot) { return idAt(slot) < id; });
     return it != m_byId.end() && idAt(*it) == id ? *it : -1;
@@ -627,16 +642,25 @@ bool TDbRowCache::seekNewRow(const QList<int> &keyPos, const QVariantList &key, 
     return true;
 }
 
-std::vector<TDbChange> TDbRowCache::takeChanges()
+void TDbRowCache::takeChanges(const std::function<void(const std::vector<TDbChange> &)> &write)
 {
-    std::vector<TDbChange> changes;
-    changes.reserve(m_pending.size());
-    std::sort(m_pending.begin(), m_pending.end(), [](const TPending &a, const TPending &b) { return a.id < b.id; });
+    // Nothing waits from here on, whatever the writing meets.
+    std::vector<TPending> pending = std::move(m_pending);
+    m_pending.clear();
+    m_pendingAt.clear();
+    std::fill(m_pendingOfSlot.begin(), m_pendingOfSlot.end(), -1);
+    m_pendingFields = 0;
+    m_pendingRows = false;
+    std::sort(pending.begin(), pending.end(), [](const TPending &a, const TPending &b) { return a.id < b.id; });
+    for (const TPending &p : pending)
+        if (int(p.kind) >= 0)
+            m_kept.remove(p.id); // the database holds it as changed now
     const int n = int(m_shape.fields.size());
-    for (TPending &p : m_pending) {
+    std::vector<TDbChange> changes;
+    changes.reserve(std::min(pending.size(), ChangesAtOnce));
+    for (const TPending &p : pending) {
         if (int(p.kind) < 0)
             continue;
-        m_kept.remove(p.id); // the database holds it as changed now
         TDbChange c;
         c.kind = p.kind;
         c.id = p.id;
@@ -650,8 +674,10 @@ std::vector<TDbChange> TDbRowCache::takeChanges()
         } else if (p.kind == TDbChange::Update) {
             c.setMask = p.setMask;
             c.addMask = p.addMask;
-            c.values.resize(n);
-            for (int f = 0; f < n; ++f) {
+            // Up to the last field changed: the writers read no further.
+            const int used = std::min(n, 64 - int(qCountLeadingZeroBits(p.setMask | p.addMask)));
+            c.values.resize(used);
+            for (int f = 0; f < used; ++f) {
                 if (p.setMask >> f & 1)
                     c.values[f] = slot >= 0 ? valueAt(f, slot) : p.values.value(f);
                 else if (p.addMask >> f & 1)
@@ -659,13 +685,13 @@ std::vector<TDbChange> TDbRowCache::takeChanges()
             }
         }
         changes.push_back(std::move(c));
+        if (changes.size() == ChangesAtOnce) {
+            write(changes);
+            changes.clear();
+        }
     }
-    m_pending.clear();
-    m_pendingAt.clear();
-    std::fill(m_pendingOfSlot.begin(), m_pendingOfSlot.end(), -1);
-    m_pendingFields = 0;
-    m_pendingRows = false;
-    return changes;
+    if (!changes.empty())
+        write(changes);
 }
 
 // ---- writes done at once --------------------------------------------------------

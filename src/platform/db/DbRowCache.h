@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <array>
+#include <functional>
 
 namespace vesk::db {
 
@@ -87,8 +88,11 @@ public:
     // Of the new rows waiting in a table not read whole, the first (by row
     // ID) whose whole-number fields at keyPos equal key.
     bool seekNewRow(const QList<int> &keyPos, const QVariantList &key, TDbRow &row) const;
-    // The changes in row ID order; nothing waits afterwards.
-    std::vector<TDbChange> takeChanges();
+    // The changes handed to write in row ID order, a part at a time: a
+    // large batch's changes are never all made out at once. Nothing waits
+    // once it is called.
+    static constexpr size_t ChangesAtOnce = 1024;
+    void takeChanges(const std::function<void(const std::vector<TDbChange> &)> &write);
 
     // Writes done at once (outside a batch) kept in the rows read whole.
     void applyWritten(qint64 id, const QVariantList &values);

@@ -334,11 +334,12 @@ void TDbDatabase::flushPending(TDbTable *owner, TDbRowCache *only)
         openBatchWrite(table);
         // A server locks rows, not the database: a row another program
         // holds is a collision like the lock taken for the batch.
-        const std::vector<TDbChange> changes = cache->takeChanges();
-        if (table)
-            table->withRetry([&] { m_backend->writeRows(cache->shape(), changes); });
-        else
-            m_backend->writeRows(cache->shape(), changes);
+        cache->takeChanges([&](const std::vector<TDbChange> &changes) {
+            if (table)
+                table->withRetry([&] { m_backend->writeRows(cache->shape(), changes); });
+            else
+                m_backend->writeRows(cache->shape(), changes);
+        });
     }
 }
 
