@@ -140,6 +140,57 @@ bool hasField(const ArchiveDefinition &d, const QString &name)
     return false;
 }
 
+// The class into ClassBuf as the entry fee reads it (cleared when there is
+// none), kept for the operation.
+bool loadClass(TArchiveLookupCache &cache, qint32 classId)
+{
+    const auto it = cache.classRecords.find(classId);
+    if (it == cache.classRecords.end()) {
+        const bool found = classId > 0 && LoadRecord(rkClass, classId) && !IsRecordDeleted(rkClass);
+        if (!found)
+            ClearRecord(rkClass);
+        cache.classRecords.emplace(classId, found ? std::vector<quint8>(ClassBuf, ClassBuf + ClassBufSize)
+                                                    : std::vector<quint8>());
+        return found;
+    }
+    if (it->second.empty()) {
+        ClearRecord(rkClass);
+        return false;
+    }
+    std::copy(it->second.begin(), it->second.end(), ClassBuf);
+    return true;
+}
+
+// The entry fee of a new competitor booked to its club, from its runs of
+// stage 1.. as they were made instead of read back.
+void bookEntryFee(TArchiveLookupCache &cache, qint32 id, qint32 clubId, qint32 classId,
+                  const std::vector<std::array<quint8, RunBufSize>> &runs)
+{
+    if (clubId == 0)
+        return;
+    if (classId == 0) {
+        TransferClubFees(clubId, 0, 0, 0);
+        return;
+    }
+    const int stages = int(runs.size());
+    std::array<quint8, RunBufSize> run{};
+    std::copy(RunBuf, RunBuf + RunBufSize, run.begin());
+    TFeeLookups lookups;
+    lookups.Competitor = [id](qint32 c) {
+        return (c == id && GetU16(CompetitorBuf, CompetitorField::Id) == id) || LoadCompetitor(c, false);
+    };
+    lookups.Run = [&](int s, int teamId, int leg, qint32 c) {
+        if (teamId != 0 || leg != 0 || c != id || s < 1 || s > stages)
+            return LoadRunByParts(s, teamId, leg, c);
+        std::copy(runs[size_t(s - 1)].begin(), runs[size_t(s - 1)].end(), RunBuf);
+        return true;
+    };
+    lookups.Class = [&cache](int c) { return loadClass(cache, c); };
+    const double fee = ZjistiVklad(id, lookups);
+    std::copy(run.begin(), run.end(), RunBuf);
+    TransferClubFees(clubId, 0, 0, fee);
+}
+
 } // namespace
 
 qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache)
@@ -157,6 +208,8 @@ qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache)
         SetText(ClassBuf, ClassField::Name, 30, name.left(30));
         AppendRecord(rkClass);
         id = GetRecordId(rkClass);
+        if (cache)
+            cache->classRecords.clear();
     }
     if (cache)
         cache->classes.emplace(name, id);
@@ -285,12 +338,61 @@ void PersonRecordConvertor::StoreRun(const TStageClassIds &classIds, int stage)
         SetStartNoText(r.bibNumber);
 }
 
+void PersonRecordConvertor::storeStageRun(int stage, qint32 competitorId, const TStageClassIds &classIds)
+{
+    if (!ReadDataBackCasEtaZav(stage, competitorId)) {
+        // A reused competitor may lack the run of a stage.
+        StoreRunClass(stage, 0, 0, competitorId, classIds[size_t(stage)]);
+        if (!ReadDataBackCasEtaZav(stage, competitorId))
+            return;
+    }
+    StoreRun(classIds, stage);
+    if (classIds[size_t(stage)] == 0 && !CurrentStageOnly)
+        SetU8(RunBuf, RunField::Runs, 0);
+    WriteRecordInPlace(rkRun);
+}
+
+void PersonRecordConvertor::appendCompetitor(const TStageClassIds &classIds, qint32 clubId)
+{
+    // What AddCompetitor writes, with the line's fields at once: the runs of
+    // every stage start in the class of the current stage, and the entry fee
+    // booked to the club is the one of those runs, before the line sets the
+    // class and the start of each stage.
+    const qint32 classId = classIds[size_t(qBound(1, CurrentStage, MaxArchiveStages))];
+    AppendNewRecord(rkCompetitor);
+    const qint32 id = GetRecordId(rkCompetitor);
+    LoadRecordInPlace(rkCompetitor, id);
+    SetU16(CompetitorBuf, CompetitorField::Id, quint16(id));
+    SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
+    SetText(CompetitorBuf, CompetitorField::Name, 40, Current.fullName.trimmed().left(40));
+    SetU16(CompetitorBuf, CompetitorField::FeeType, quint16(ArchiveEntryFeeType));
+    StoreCompetitor(clubId);
+    WriteRecordInPlace(rkCompetitor);
+
+    const int stages = StageCount();
+    const int first = firstStage();
+    const int last = lastStage();
+    std::vector<std::array<quint8, RunBufSize>> feeRuns(size_t(qMax(stages, 0)));
+    for (int s = 1; s <= stages; ++s) {
+        const bool found = PrepareRunClass(s, 0, 0, id, classId);
+        std::copy(RunBuf, RunBuf + RunBufSize, feeRuns[size_t(s - 1)].begin());
+        if (s >= first && s <= last) {
+            StoreRun(classIds, s);
+            if (classIds[size_t(s)] == 0 && !CurrentStageOnly)
+                SetU8(RunBuf, RunField::Runs, 0);
+        }
+        found ? void(WriteRecordInPlace(rkRun)) : AppendRecord(rkRun);
+    }
+    bookEntryFee(m_cache, id, clubId, classId, feeRuns);
+    for (int s = qMax(first, stages + 1); s <= last; ++s)
+        storeStageRun(s, id, classIds);
+}
+
 void PersonRecordConvertor::ImportRecord()
 {
     TStageClassIds classIds{};
     qint32 clubId = 0;
     EnsureClassesAndClub(Current, classIds, clubId, Definition().NoEntry, HasStageClasses, CurrentStageOnly, &m_cache);
-    const int stage = qBound(1, CurrentStage, MaxArchiveStages);
 
     // The one competitor of a new event has no name yet: the first person
     // fills it.
@@ -301,27 +403,17 @@ void PersonRecordConvertor::ImportRecord()
             && GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed().isEmpty())
             competitorId = r;
     }
-    if (competitorId <= 0)
-        competitorId = AddCompetitor(0, 0, clubId, Current.fullName.trimmed(), ArchiveEntryFeeType,
-                                     classIds[size_t(stage)]);
+    if (competitorId <= 0) {
+        appendCompetitor(classIds, clubId);
+        return;
+    }
 
     if (!LoadRecordInPlace(rkCompetitor, competitorId))
         return;
     StoreCompetitor(clubId);
     WriteRecordInPlace(rkCompetitor);
-
-    for (int s = firstStage(); s <= lastStage(); ++s) {
-        if (!ReadDataBackCasEtaZav(s, competitorId)) {
-            // A reused competitor may lack the run of a stage.
-            StoreRunClass(s, 0, 0, competitorId, classIds[size_t(s)]);
-            if (!ReadDataBackCasEtaZav(s, competitorId))
-                continue;
-        }
-        StoreRun(classIds, s);
-        if (classIds[size_t(s)] == 0 && !CurrentStageOnly)
-            SetU8(RunBuf, RunField::Runs, 0);
-        WriteRecordInPlace(rkRun);
-    }
+    for (int s = firstStage(); s <= lastStage(); ++s)
+        storeStageRun(s, competitorId, classIds);
 }
 
 void PersonRecordConvertor::storeUpdatedRun(qint32 classId)

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace vesk {
 
@@ -23,6 +24,9 @@ using TStageClassIds = std::array<qint32, MaxArchiveStages + 1>;
 struct TArchiveLookupCache {
     std::unordered_map<QString, qint32> classes;
     std::unordered_map<QString, qint32> clubs;
+    // Class records by ID as the entry fees read them (empty: no such
+    // class); dropped when a class is made.
+    std::unordered_map<qint32, std::vector<quint8>> classRecords;
 };
 
 // The class of that name, loaded into ClassBuf, or a new class with the
@@ -69,6 +73,10 @@ private:
     // Update: the run in RunBuf for CurrentStage, without touching what the
     // layout does not carry.
     void storeUpdatedRun(qint32 classId);
+    // The run of a stage with the line's fields; a missing run is made.
+    void storeStageRun(int stage, qint32 competitorId, const TStageClassIds &classIds);
+    // A new competitor of the line and its runs, each row written once.
+    void appendCompetitor(const TStageClassIds &classIds, qint32 clubId);
 
     bool m_hasRentedColumn = false;
     TArchiveLookupCache m_cache;

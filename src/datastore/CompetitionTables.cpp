@@ -418,13 +418,12 @@ bool LoadSplit(int stage, qint32 runId, int controlNo)
     return false;
 }
 
-void StoreRunClass(int stage, int teamId, int leg, int competitorId, int classId)
+bool PrepareRunClass(int stage, int teamId, int leg, int competitorId, int classId)
 {
     if (FindRecord(rkRun, RunKey(stage, teamId, leg, competitorId)) > 0) {
         ReadRecordInPlace(rkRun);
         SetU16(RunBuf, RunOffset::ClassId, quint16(classId));
-        WriteRecordInPlace(rkRun);
-        return;
+        return true;
     }
     ClearRunRecord();
     SetU16(RunBuf, RunOffset::Stage, quint16(stage));
@@ -432,7 +431,15 @@ void StoreRunClass(int stage, int teamId, int leg, int competitorId, int classId
     SetU8(RunBuf, RunOffset::Leg, quint8(leg));
     SetU16(RunBuf, RunOffset::CompetitorId, quint16(competitorId));
     SetU16(RunBuf, RunOffset::ClassId, quint16(classId));
-    AppendRecord(rkRun);
+    return false;
+}
+
+void StoreRunClass(int stage, int teamId, int leg, int competitorId, int classId)
+{
+    if (PrepareRunClass(stage, teamId, leg, competitorId, classId))
+        WriteRecordInPlace(rkRun);
+    else
+        AppendRecord(rkRun);
 }
 
 bool LoadRunByParts(int stage, int teamId, int leg, int competitorId)

@@ -81,6 +81,10 @@ bool CardHasPunchRows(int stage, qint32 cardNo, int cardUse);
 bool RunHasSplitRows(qint32 runId);
 bool LoadSplit(int stage, qint32 runId, int controlNo);
 void StoreRunClass(int stage, int teamId, int leg, int competitorId, int classId);
+// The run of those parts in RunBuf with the class set, not written yet: the
+// run found (read in place, true) or a new one (false), for WriteRecordInPlace
+// or AppendRecord after the caller's own fields.
+bool PrepareRunClass(int stage, int teamId, int leg, int competitorId, int classId);
 bool LoadTeamLegRun(int stage, int teamId, int leg);
 bool LoadRunByParts(int stage, int teamId, int leg, int competitorId);
 bool ReadDataBackCasEtaZav(int stage, int competitorId);

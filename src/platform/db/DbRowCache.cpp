@@ -666,9 +666,11 @@ void TDbRowCache::takeChanges(const std::function<void(const std::vector<TDbChan
         c.id = p.id;
         const qint32 slot = p.kind != TDbChange::Remove ? liveSlot(p.id, p.slot) : -1;
         if (p.kind == TDbChange::Insert) {
-            if (slot >= 0)
+            if (slot >= 0) {
+                c.values.reserve(n);
                 for (int f = 0; f < n; ++f)
                     c.values << valueAt(f, slot);
+            }
             else
                 c.values = p.values;
         } else if (p.kind == TDbChange::Update) {
