@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -25,6 +26,22 @@ public:
         return ns;
     }
     void Add(const std::string &name, qint64 ns) { m_samples[name].push_back(ns); }
+    // The same, with the processor time of the process kept beside it under
+    // "<name> cpu": on a machine shared with other work the wall time wanders
+    // with the load while the processor time hardly does.
+    qint64 TimeWithCpu(const std::string &name, const std::function<void()> &work)
+    {
+        const qint64 cpu = ProcessCpuNs();
+        const qint64 ns = Time(name, work);
+        Add(name + " cpu", ProcessCpuNs() - cpu);
+        return ns;
+    }
+    static qint64 ProcessCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
 
     double Min(const std::string &name) const
     {

@@ -1,6 +1,7 @@
 #include "reportcore/ReportCore.h"
 
 #include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EntryChecks.h"
@@ -224,6 +225,42 @@ bool TPassRecords::Load(TRecordKind kind, qint32 id)
     return found;
 }
 
+void TPassRecords::Keep(TRecordKind kind)
+{
+    const qint32 id = GetRecordId(kind);
+    const qint64 key = (qint64(kind) << 32) | quint32(id);
+    if (m_kept.contains(key))
+        return;
+    m_kept.insert(key, {QByteArray(reinterpret_cast<const char *>(RecordBuffer(kind)), RecordSizeOf(kind)), true});
+    if (kind == rkCompetitor) {
+        const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+        if (club > 0 && club != NoClubId)
+            m_clubs << club;
+    }
+}
+
+bool TPassRecords::LoadCompetitor(qint32 id)
+{
+    const auto it = id > 0 ? m_kept.constFind((qint64(rkCompetitor) << 32) | quint32(id)) : m_kept.constEnd();
+    if (it == m_kept.constEnd())
+        return vesk::LoadCompetitor(id, false);
+    std::memcpy(CompetitorBuf, it->bytes.constData(), size_t(it->bytes.size()));
+    SetRecordId(rkCompetitor, id);
+    if (IsRecordDeleted(rkCompetitor)) {
+        ClearCompetitorRecord();
+        return false;
+    }
+    return true;
+}
+
+void TPassRecords::ReadClubsOfCompetitors() const
+{
+    QList<qint64> clubs = m_clubs;
+    std::sort(clubs.begin(), clubs.end());
+    clubs.erase(std::unique(clubs.begin(), clubs.end()), clubs.end());
+    KeepRecords(rkClub, clubs);
+}
+
 void TPassRecords::LoadClass(qint32 id)
 {
     if (!Load(rkClass, id))
@@ -282,7 +319,8 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
 }
 
 void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
-                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result, TListedRuns *Runs)
+                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result, TListedRuns *Runs,
+                         TPassRecords *Records)
 {
     const QSet<int> numbers = ClassNumbers(Classes);
     // A competitor is listed once per class name, whatever its case: the
@@ -294,7 +332,9 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
     TClassCache cache;
     TListedRuns own;
     TListedRuns &runs = Runs ? *Runs : own;
+    // Whether the competitor got a line.
     const auto add = [&](int id) {
+        bool added = false;
         const int first = results ? ToStage : FromStage;
         const int last = results ? FromStage : ToStage;
         const int step = results ? -1 : 1;
@@ -340,7 +380,14 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
             key += PadLeft(QString::number(id), 5);
             Result.Append(key);
             seen.insert(identity);
+            added = true;
         }
+        return added;
+    };
+    // The competitor as read, while the run lookups leave its buffer alone.
+    const auto addAndKeep = [&](int id) {
+        if (add(id) && Records)
+            Records->Keep(rkCompetitor);
     };
     if (Classes && IsTableKind(rkRun) && IsTableKind(rkCompetitor)) {
         // Only the competitors with a run of the classes in the stages can
@@ -372,14 +419,14 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
         for (const qint32 id : listed) {
             ProgressStep(++Counter);
             if (id > 0 && LoadRecordInPlace(rkCompetitor, id))
-                add(id);
+                addAndKeep(id);
         }
         return;
     }
     for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
         ReadRecordInPlace(rkCompetitor);
         ProgressStep(++Counter);
-        add(CompetitorIdOf());
+        addAndKeep(CompetitorIdOf());
     }
 }
 

@@ -147,6 +147,13 @@ public:
     // LoadRecord, read at the first call for the kind and ID: its answer and
     // the buffer as it left it.
     bool Load(TRecordKind kind, qint32 id);
+    // Keeps the kind's buffer as read, under its record ID, as Load would.
+    void Keep(TRecordKind kind);
+    // LoadCompetitor without the run: the competitor kept, else read.
+    bool LoadCompetitor(qint32 id);
+    // In the event's tables, the clubs of the competitors kept read in one
+    // go, so that the lines find each one without a query of its own.
+    void ReadClubsOfCompetitors() const;
 
 private:
     struct TKept {
@@ -154,6 +161,7 @@ private:
         bool found = false;
     };
     QHash<qint64, TKept> m_kept;
+    QList<qint64> m_clubs; // of the competitors kept
 };
 
 // Key builders (see the layout in the report generators): class in 1-30 (or
@@ -164,9 +172,10 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
                   int &Counter, const QStringList *Classes, TListedRuns *Runs = nullptr);
 // With Classes in the event's tables, only the runs of those classes are
 // read, through the class index; Runs, when given, then keeps them.
+// Records, when given, keeps the competitors that have a line.
 void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
                          bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result,
-                         TListedRuns *Runs = nullptr);
+                         TListedRuns *Runs = nullptr, TPassRecords *Records = nullptr);
 void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringList *Classes, int &Counter);
 
 // What 1 classes (Scope 0 those of CurrentStage, 1 all; Choice 0 all, 1 those

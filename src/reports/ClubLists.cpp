@@ -236,7 +236,9 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
         st.Lookups.Competitor(id);
     }
     const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10);
-    QString line = PadLeft(QString::number(k), 3);
+    QString line;
+    line.reserve(160);
+    line += PadLeft(QString::number(k), 3);
     if (opt.StartShowId)
         line += QLatin1Char(' ') + PadLeft(QString::number(id), 5);
     line += QLatin1Char(' ') + PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth()) +
