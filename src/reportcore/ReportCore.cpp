@@ -188,11 +188,12 @@ qint64 StageCompetitorKey(int stage, qint32 competitorId) { return (qint64(stage
 void TListedRuns::Keep(int stage, qint32 competitorId)
 {
     TKept &kept = m_runs[StageCompetitorKey(stage, competitorId)];
-    if (!kept.bytes.isEmpty()) {
+    if (kept.at >= 0) {
         kept.ambiguous = true;
         return;
     }
-    kept.bytes = QByteArray(reinterpret_cast<const char *>(RunBuf), RunBufSize);
+    kept.at = qint32(m_bytes.size() / RunBufSize);
+    m_bytes.insert(m_bytes.end(), RunBuf, RunBuf + RunBufSize);
     kept.id = GetRecordId(rkRun);
 }
 
@@ -201,7 +202,7 @@ bool TListedRuns::Load(int stage, qint32 competitorId) const
     const auto it = m_runs.constFind(StageCompetitorKey(stage, competitorId));
     if (it == m_runs.constEnd() || it->ambiguous)
         return false;
-    std::memcpy(RunBuf, it->bytes.constData(), RunBufSize);
+    std::memcpy(RunBuf, m_bytes.data() + size_t(it->at) * RunBufSize, RunBufSize);
     SetRecordId(rkRun, it->id);
     return true;
 }

@@ -129,11 +129,12 @@ public:
 
 private:
     struct TKept {
-        QByteArray bytes;
+        qint32 at = -1; // the run's place in m_bytes, in runs
         qint32 id = 0;
         bool ambiguous = false;
     };
     QHash<qint64, TKept> m_runs;
+    std::vector<quint8> m_bytes; // the runs kept, one after the other
 };
 
 // Within one list pass: what a load left in a kind's buffer, kept by record
