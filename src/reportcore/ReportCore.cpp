@@ -416,6 +416,18 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 if (classId > 0)
                     ForEachRunOfClass(classId, keep);
         }
+        if (qint64(listed.size()) * 2 > RecordCount(rkCompetitor)) {
+            // Most of the event: its competitors in one walk, those with no run passed over.
+            for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
+                ReadRecordInPlace(rkCompetitor);
+                const qint32 id = GetRecordId(rkCompetitor);
+                if (id <= 0 || !listed.count(id))
+                    continue;
+                ProgressStep(++Counter);
+                addAndKeep(id);
+            }
+            return;
+        }
         KeepRecords(rkCompetitor, QList<qint64>(listed.begin(), listed.end()));
         for (const qint32 id : listed) {
             ProgressStep(++Counter);
