@@ -218,12 +218,19 @@ bool TPassRecords::Load(TRecordKind kind, qint32 id)
     const size_t size = size_t(RecordSizeOf(kind));
     const qint64 key = (qint64(kind) << 32) | quint32(id);
     if (const auto it = m_kept.constFind(key); it != m_kept.constEnd()) {
-        std::memcpy(buf, it->bytes.constData(), size);
+        std::memcpy(buf, m_bytes.data() + it->at, size);
         return it->found;
     }
     const bool found = LoadRecord(kind, id);
-    m_kept.insert(key, {QByteArray(reinterpret_cast<const char *>(buf), qsizetype(size)), found});
+    keepBuffer(key, kind, found);
     return found;
+}
+
+void TPassRecords::keepBuffer(qint64 key, TRecordKind kind, bool found)
+{
+    const quint8 *buf = RecordBuffer(kind);
+    m_kept.insert(key, {m_bytes.size(), found});
+    m_bytes.insert(m_bytes.end(), buf, buf + RecordSizeOf(kind));
 }
 
 void TPassRecords::Keep(TRecordKind kind)
@@ -232,7 +239,7 @@ void TPassRecords::Keep(TRecordKind kind)
     const qint64 key = (qint64(kind) << 32) | quint32(id);
     if (m_kept.contains(key))
         return;
-    m_kept.insert(key, {QByteArray(reinterpret_cast<const char *>(RecordBuffer(kind)), RecordSizeOf(kind)), true});
+    keepBuffer(key, kind, true);
     if (kind == rkCompetitor) {
         const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
         if (club > 0 && club != NoClubId)
@@ -245,7 +252,7 @@ bool TPassRecords::LoadCompetitor(qint32 id)
     const auto it = id > 0 ? m_kept.constFind((qint64(rkCompetitor) << 32) | quint32(id)) : m_kept.constEnd();
     if (it == m_kept.constEnd())
         return vesk::LoadCompetitor(id, false);
-    std::memcpy(CompetitorBuf, it->bytes.constData(), size_t(it->bytes.size()));
+    std::memcpy(CompetitorBuf, m_bytes.data() + it->at, CompetitorBufSize);
     SetRecordId(rkCompetitor, id);
     if (IsRecordDeleted(rkCompetitor)) {
         ClearCompetitorRecord();

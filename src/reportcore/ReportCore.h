@@ -158,11 +158,13 @@ public:
 
 private:
     struct TKept {
-        QByteArray bytes;
+        size_t at = 0; // where the buffer lies in m_bytes
         bool found = false;
     };
     QHash<qint64, TKept> m_kept;
-    QList<qint64> m_clubs; // of the competitors kept
+    std::vector<quint8> m_bytes; // the buffers kept, one after the other
+    QList<qint64> m_clubs;       // of the competitors kept
+    void keepBuffer(qint64 key, TRecordKind kind, bool found);
 };
 
 // Key builders (see the layout in the report generators): class in 1-30 (or

@@ -115,7 +115,8 @@ struct TClubListState {
     // competitors of the keys by record number, for their lines and fees:
     // the list changes neither.
     TListedRuns Runs;
-    QHash<qint32, QByteArray> Competitors;
+    QHash<qint32, qint32> Competitors; // record number: place in CompetitorBytes, in records
+    std::vector<quint8> CompetitorBytes;
     TFeeLookups Lookups;
 
     TClubListState()
@@ -124,7 +125,7 @@ struct TClubListState {
             const auto it = Competitors.constFind(id);
             if (it == Competitors.constEnd())
                 return LoadCompetitor(id, false);
-            std::memcpy(CompetitorBuf, it->constData(), size_t(it->size()));
+            std::memcpy(CompetitorBuf, CompetitorBytes.data() + size_t(*it) * CompetitorBufSize, CompetitorBufSize);
             SetRecordId(rkCompetitor, id);
             return true;
         };
@@ -439,9 +440,10 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
         const int id = GetU16(CompetitorBuf, CompetitorField::Id) > 0 ? GetU16(CompetitorBuf, CompetitorField::Id)
                                                                        : GetRecordId(rkCompetitor);
         const QString natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10);
-        if (!IsRecordDeleted(rkCompetitor) && !st.Competitors.contains(GetRecordId(rkCompetitor)))
-            st.Competitors.insert(GetRecordId(rkCompetitor),
-                                  QByteArray(reinterpret_cast<const char *>(CompetitorBuf), RecordSizeOf(rkCompetitor)));
+        if (!IsRecordDeleted(rkCompetitor) && !st.Competitors.contains(GetRecordId(rkCompetitor))) {
+            st.Competitors.insert(GetRecordId(rkCompetitor), qint32(st.CompetitorBytes.size() / CompetitorBufSize));
+            st.CompetitorBytes.insert(st.CompetitorBytes.end(), CompetitorBuf, CompetitorBuf + CompetitorBufSize);
+        }
         candidates.push_back({id, club, natCode});
     }
     // A list of much of the event reads the individual runs in one walk
