@@ -8,7 +8,7 @@
 // list's lines written with QFile. The split-times report runs beside a
 // plain pass that reads the runs of the stage with their 26 splits through
 // the record layer and writes as many lines with QFile. Each round opens the
-// event anew; min and median printed.
+// event anew; min and median printed (the club list's also of the processor time).
 // Usage: bench_ClubAndSplitLists [repeats] [competitors] [--typed], 3 and 20000 by default.
 #include "BenchEvent.h"
 #include "BenchFloor.h"
@@ -140,13 +140,13 @@ int main(int argc, char **argv)
         ReportFileName = listFile;
 
         QStringList clubs = GetClassList(2, 1, 0);
-        t.Time("ClubStartListReport all stages", [&] { ClubStartListReport(rkTextFile, 1, clubs, false); });
+        t.TimeWithCpu("ClubStartListReport all stages", [&] { ClubStartListReport(rkTextFile, 1, clubs, false); });
         const qint64 clubLines = LineCount(listFile);
         {
             std::unique_ptr<bench::TBareDatabase> bare;
             if (!typed)
                 bare = std::make_unique<bench::TBareDatabase>(DatabaseFileName(base));
-            t.Time("floor: club list rows and lines", [&] { ClubListFloor(bare.get(), listFile, plainFile); });
+            t.TimeWithCpu("floor: club list rows and lines", [&] { ClubListFloor(bare.get(), listFile, plainFile); });
         }
 
         const QStringList classes = GetClassList(1, 0, 0);
@@ -161,6 +161,9 @@ int main(int argc, char **argv)
     t.Print("ClubStartListReport all stages");
     t.Print("floor: club list rows and lines");
     t.Ratio("ClubStartListReport all stages", "floor: club list rows and lines", 3);
+    t.Print("ClubStartListReport all stages cpu");
+    t.Print("floor: club list rows and lines cpu");
+    t.Ratio("ClubStartListReport all stages cpu", "floor: club list rows and lines cpu");
     t.Print("SplitTimesReport");
     t.Print("plain: runs with splits");
     t.Ratio("SplitTimesReport", "plain: runs with splits", 3);

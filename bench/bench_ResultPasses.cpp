@@ -8,7 +8,8 @@
 // files: the run, competitor and club files read whole) and the list's
 // lines written with QFile. The one class's list runs also on an event of
 // 2,000 competitors in 4 classes, so that the class is as large in both.
-// Each round opens the event anew; min and median printed.
+// Each round opens the event anew; min and median printed, of the wall time
+// and of the processor time.
 // Usage: bench_ResultPasses [repeats] [competitors] [--typed] [--lists], 3 and 20000 by default; --lists
 // measures the lists alone.
 #include "BenchEvent.h"
@@ -156,20 +157,20 @@ void MeasureLists(const QTemporaryDir &dir, const QString &big, bool typed, int 
             const std::string size = isBig ? " (big event)" : " (2,000)";
             QStringList one{className};
             QStringList lines;
-            t.Time("one class's list" + size, [&] {
+            t.TimeWithCpu("one class's list" + size, [&] {
                 lines = RunReportToFile(QStringLiteral("list.txt"),
                                         [&](TReportKind k) { ClassListReport(k, 0, 1, 0, one, false); });
             });
             lineCount[isBig ? 0 : 1] = lines.size();
             const qint32 classId = FindClassByName(className);
-            t.Time("floor: one class" + size, [&] { ListFloor(bare.get(), classId, lines, plainPath); });
+            t.TimeWithCpu("floor: one class" + size, [&] { ListFloor(bare.get(), classId, lines, plainPath); });
             if (isBig) {
                 QStringList classes = GetClassList(1, 0, 0);
-                t.Time("all classes' list", [&] {
+                t.TimeWithCpu("all classes' list", [&] {
                     lines = RunReportToFile(QStringLiteral("list.txt"),
                                             [&](TReportKind k) { ClassListReport(k, 0, 1, 0, classes, false); });
                 });
-                t.Time("floor: all classes", [&] { ListFloor(bare.get(), 0, lines, plainPath); });
+                t.TimeWithCpu("floor: all classes", [&] { ListFloor(bare.get(), 0, lines, plainPath); });
             }
             bare.reset();
             CloseFiles();
@@ -184,6 +185,14 @@ void MeasureLists(const QTemporaryDir &dir, const QString &big, bool typed, int 
     t.Ratio("one class's list (big event)", "floor: one class (big event)", 3);
     t.Ratio("one class's list (2,000)", "floor: one class (2,000)", 3);
     t.Ratio("one class's list (big event)", "one class's list (2,000)", 1.5);
+    std::printf("processor time:\n");
+    for (const char *name : {"all classes' list", "floor: all classes", "one class's list (big event)",
+                             "floor: one class (big event)", "one class's list (2,000)", "floor: one class (2,000)"})
+        t.Print(std::string(name) + " cpu");
+    t.Ratio("all classes' list cpu", "floor: all classes cpu");
+    t.Ratio("one class's list (big event) cpu", "floor: one class (big event) cpu");
+    t.Ratio("one class's list (2,000) cpu", "floor: one class (2,000) cpu");
+    t.Ratio("one class's list (big event) cpu", "one class's list (2,000) cpu");
 }
 
 } // namespace

@@ -76,6 +76,14 @@ void ForEachRunOfClass(qint32 classId, const std::function<void()> &fn)
     const QString index = t.IndexName();
     tablesupport::UseIndex(t, QStringLiteral("CatRes"));
     const TScopeGuard restore([&] { tablesupport::UseIndex(t, index); });
+    // In a pass the class's runs come in one query, each then found by its ID.
+    QList<qint64> ids;
+    if (t.KeepRange({classId}, ids)) {
+        for (const qint64 id : std::as_const(ids))
+            if (LoadRecordInPlace(rkRun, qint32(id)))
+                fn();
+        return;
+    }
     for (t.FindNearest({classId}); !t.IsEmpty() && !t.Eof() && t.AsInteger("Id_Categ") == classId; t.Next()) {
         ReadRunRecord();
         SetRecordId(rkRun, qint32(t.RowId()));

@@ -5,6 +5,7 @@
 #include "foundation/FoundationPorts.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 
 namespace vesk {
@@ -196,8 +197,45 @@ QString RealToStrWOrBlank(int width, double x)
     return RealToStr(x).rightJustified(width, QLatin1Char(' '));
 }
 
+namespace {
+// A plain decimal ("  31950.25", "-3", spaces around it) read without the
+// locale's parser, to the same value; false for anything else.
+bool PlainDecimal(const QString &text, double &value)
+{
+    constexpr qsizetype MaxChars = 40;
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    if (to - from > MaxChars || to == from)
+        return false;
+    char digits[MaxChars] = {};
+    qsizetype n = 0, point = -1;
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'-' && i == from) {
+        } else if (c == u'.' && point < 0) {
+            point = n;
+        } else if (c < u'0' || c > u'9') {
+            return false;
+        }
+        digits[n++] = char(c);
+    }
+    // A digit on each side of the point, and at least one after a sign.
+    const qsizetype first = digits[0] == '-' ? 1 : 0;
+    if (n == first || (point >= 0 && (point == first || point == n - 1)))
+        return false;
+    const auto [end, error] = std::from_chars(digits, digits + n, value, std::chars_format::fixed);
+    return error == std::errc() && end == digits + n && std::isfinite(value);
+}
+} // namespace
+
 double StrToReal(const QString &text)
 {
+    double quick = 0;
+    if (PlainDecimal(text, quick))
+        return quick;
     static const QLocale c = [] {
         QLocale l = QLocale::c();
         l.setNumberOptions(QLocale::RejectGroupSeparator);

@@ -26,7 +26,24 @@ struct Converters {
     QStringDecoder decoder;
     QStringEncoder encoder;
     bool keepsAscii = false;
+    bool readsAscii = false; // the decoder gives ASCII bytes as the same code points
 };
+
+bool IsAscii(const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
 
 Converters &converters()
 {
@@ -41,6 +58,8 @@ Converters &converters()
             ascii[i] = char(i);
         c.keepsAscii = !c.encoder.isValid() || c.encoder.encode(QString::fromLatin1(ascii)) == ascii;
         c.encoder.resetState();
+        c.readsAscii = !c.decoder.isValid() || c.decoder.decode(ascii) == QString::fromLatin1(ascii);
+        c.decoder.resetState();
         c.generation = now;
     }
     return c;
@@ -64,8 +83,11 @@ bool SetCodePageName(const QString &name)
 
 QString FromCodePage(const QByteArray &bytes)
 {
-    QStringDecoder &dec = converters().decoder;
-    if (!dec.isValid())
+    Converters &c = converters();
+    QStringDecoder &dec = c.decoder;
+    // Plain ASCII, most of a list's texts, needs no converter where the code
+    // page keeps it as it is.
+    if (!dec.isValid() || (c.readsAscii && IsAscii(bytes.constData(), bytes.size())))
         return QString::fromLatin1(bytes);
     QString text = dec.decode(bytes);
     dec.resetState();
@@ -74,8 +96,9 @@ QString FromCodePage(const QByteArray &bytes)
 
 QByteArray ToCodePage(const QString &text)
 {
-    QStringEncoder &enc = converters().encoder;
-    if (!enc.isValid())
+    Converters &c = converters();
+    QStringEncoder &enc = c.encoder;
+    if (!enc.isValid() || (c.keepsAscii && IsAscii(text)))
         return text.toLatin1();
     QByteArray out = enc.encode(text);
     enc.resetState();

@@ -1,6 +1,7 @@
 #include "reportcore/ReportCore.h"
 
 #include "datastore/ClassRecord.h"
+#include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EntryChecks.h"
@@ -187,11 +188,12 @@ qint64 StageCompetitorKey(int stage, qint32 competitorId) { return (qint64(stage
 void TListedRuns::Keep(int stage, qint32 competitorId)
 {
     TKept &kept = m_runs[StageCompetitorKey(stage, competitorId)];
-    if (!kept.bytes.isEmpty()) {
+    if (kept.at >= 0) {
         kept.ambiguous = true;
         return;
     }
-    kept.bytes = QByteArray(reinterpret_cast<const char *>(RunBuf), RunBufSize);
+    kept.at = qint32(m_bytes.size() / RunBufSize);
+    m_bytes.insert(m_bytes.end(), RunBuf, RunBuf + RunBufSize);
     kept.id = GetRecordId(rkRun);
 }
 
@@ -200,7 +202,7 @@ bool TListedRuns::Load(int stage, qint32 competitorId) const
     const auto it = m_runs.constFind(StageCompetitorKey(stage, competitorId));
     if (it == m_runs.constEnd() || it->ambiguous)
         return false;
-    std::memcpy(RunBuf, it->bytes.constData(), RunBufSize);
+    std::memcpy(RunBuf, m_bytes.data() + size_t(it->at) * RunBufSize, RunBufSize);
     SetRecordId(rkRun, it->id);
     return true;
 }
@@ -216,12 +218,55 @@ bool TPassRecords::Load(TRecordKind kind, qint32 id)
     const size_t size = size_t(RecordSizeOf(kind));
     const qint64 key = (qint64(kind) << 32) | quint32(id);
     if (const auto it = m_kept.constFind(key); it != m_kept.constEnd()) {
-        std::memcpy(buf, it->bytes.constData(), size);
+        std::memcpy(buf, m_bytes.data() + it->at, size);
         return it->found;
     }
     const bool found = LoadRecord(kind, id);
-    m_kept.insert(key, {QByteArray(reinterpret_cast<const char *>(buf), qsizetype(size)), found});
+    keepBuffer(key, kind, found);
     return found;
+}
+
+void TPassRecords::keepBuffer(qint64 key, TRecordKind kind, bool found)
+{
+    const quint8 *buf = RecordBuffer(kind);
+    m_kept.insert(key, {m_bytes.size(), found});
+    m_bytes.insert(m_bytes.end(), buf, buf + RecordSizeOf(kind));
+}
+
+void TPassRecords::Keep(TRecordKind kind)
+{
+    const qint32 id = GetRecordId(kind);
+    const qint64 key = (qint64(kind) << 32) | quint32(id);
+    if (m_kept.contains(key))
+        return;
+    keepBuffer(key, kind, true);
+    if (kind == rkCompetitor) {
+        const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+        if (club > 0 && club != NoClubId)
+            m_clubs << club;
+    }
+}
+
+bool TPassRecords::LoadCompetitor(qint32 id)
+{
+    const auto it = id > 0 ? m_kept.constFind((qint64(rkCompetitor) << 32) | quint32(id)) : m_kept.constEnd();
+    if (it == m_kept.constEnd())
+        return vesk::LoadCompetitor(id, false);
+    std::memcpy(CompetitorBuf, m_bytes.data() + it->at, CompetitorBufSize);
+    SetRecordId(rkCompetitor, id);
+    if (IsRecordDeleted(rkCompetitor)) {
+        ClearCompetitorRecord();
+        return false;
+    }
+    return true;
+}
+
+void TPassRecords::ReadClubsOfCompetitors() const
+{
+    QList<qint64> clubs = m_clubs;
+    std::sort(clubs.begin(), clubs.end());
+    clubs.erase(std::unique(clubs.begin(), clubs.end()), clubs.end());
+    KeepRecords(rkClub, clubs);
 }
 
 void TPassRecords::LoadClass(qint32 id)
@@ -282,7 +327,8 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
 }
 
 void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
-                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result, TListedRuns *Runs)
+                         bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result, TListedRuns *Runs,
+                         TPassRecords *Records)
 {
     const QSet<int> numbers = ClassNumbers(Classes);
     // A competitor is listed once per class name, whatever its case: the
@@ -294,7 +340,9 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
     TClassCache cache;
     TListedRuns own;
     TListedRuns &runs = Runs ? *Runs : own;
+    // Whether the competitor got a line.
     const auto add = [&](int id) {
+        bool added = false;
         const int first = results ? ToStage : FromStage;
         const int last = results ? FromStage : ToStage;
         const int step = results ? -1 : 1;
@@ -340,7 +388,14 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
             key += PadLeft(QString::number(id), 5);
             Result.Append(key);
             seen.insert(identity);
+            added = true;
         }
+        return added;
+    };
+    // The competitor as read, while the run lookups leave its buffer alone.
+    const auto addAndKeep = [&](int id) {
+        if (add(id) && Records)
+            Records->Keep(rkCompetitor);
     };
     if (Classes && IsTableKind(rkRun) && IsTableKind(rkCompetitor)) {
         // Only the competitors with a run of the classes in the stages can
@@ -368,18 +423,30 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 if (classId > 0)
                     ForEachRunOfClass(classId, keep);
         }
+        if (qint64(listed.size()) * 2 > RecordCount(rkCompetitor)) {
+            // Most of the event: its competitors in one walk, those with no run passed over.
+            for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
+                ReadRecordInPlace(rkCompetitor);
+                const qint32 id = GetRecordId(rkCompetitor);
+                if (id <= 0 || !listed.count(id))
+                    continue;
+                ProgressStep(++Counter);
+                addAndKeep(id);
+            }
+            return;
+        }
         KeepRecords(rkCompetitor, QList<qint64>(listed.begin(), listed.end()));
         for (const qint32 id : listed) {
             ProgressStep(++Counter);
             if (id > 0 && LoadRecordInPlace(rkCompetitor, id))
-                add(id);
+                addAndKeep(id);
         }
         return;
     }
     for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
         ReadRecordInPlace(rkCompetitor);
         ProgressStep(++Counter);
-        add(CompetitorIdOf());
+        addAndKeep(CompetitorIdOf());
     }
 }
 

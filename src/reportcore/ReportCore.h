@@ -129,11 +129,12 @@ public:
 
 private:
     struct TKept {
-        QByteArray bytes;
+        qint32 at = -1; // the run's place in m_bytes, in runs
         qint32 id = 0;
         bool ambiguous = false;
     };
     QHash<qint64, TKept> m_runs;
+    std::vector<quint8> m_bytes; // the runs kept, one after the other
 };
 
 // Within one list pass: what a load left in a kind's buffer, kept by record
@@ -147,13 +148,23 @@ public:
     // LoadRecord, read at the first call for the kind and ID: its answer and
     // the buffer as it left it.
     bool Load(TRecordKind kind, qint32 id);
+    // Keeps the kind's buffer as read, under its record ID, as Load would.
+    void Keep(TRecordKind kind);
+    // LoadCompetitor without the run: the competitor kept, else read.
+    bool LoadCompetitor(qint32 id);
+    // In the event's tables, the clubs of the competitors kept read in one
+    // go, so that the lines find each one without a query of its own.
+    void ReadClubsOfCompetitors() const;
 
 private:
     struct TKept {
-        QByteArray bytes;
+        size_t at = 0; // where the buffer lies in m_bytes
         bool found = false;
     };
     QHash<qint64, TKept> m_kept;
+    std::vector<quint8> m_bytes; // the buffers kept, one after the other
+    QList<qint64> m_clubs;       // of the competitors kept
+    void keepBuffer(qint64 key, TRecordKind kind, bool found);
 };
 
 // Key builders (see the layout in the report generators): class in 1-30 (or
@@ -164,9 +175,10 @@ void BuildRunList(int Mode, int OrderKind, int ClassKeyKind, int Leg, TSortedKey
                   int &Counter, const QStringList *Classes, TListedRuns *Runs = nullptr);
 // With Classes in the event's tables, only the runs of those classes are
 // read, through the class index; Runs, when given, then keeps them.
+// Records, when given, keeps the competitors that have a line.
 void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStringList *Classes, int &Counter,
                          bool StageFlag, int ToStage, int FromStage, TSortedKeyList &Result,
-                         TListedRuns *Runs = nullptr);
+                         TListedRuns *Runs = nullptr, TPassRecords *Records = nullptr);
 void BuildTeamList(int Mode, TSortedKeyList &Result, int Stage, const QStringList *Classes, int &Counter);
 
 // What 1 classes (Scope 0 those of CurrentStage, 1 all; Choice 0 all, 1 those

@@ -130,7 +130,8 @@ void ClassHeading(TListState &st, const QString &name, bool pageBreak, const QSt
 }
 
 // Ranking points of the class's entries (0 where none), by their position.
-std::vector<int> RankingPoints(const QStringList &entries, double &base, int coefficient, const TListedRuns &runs)
+std::vector<int> RankingPoints(const QStringList &entries, double &base, int coefficient, const TListedRuns &runs,
+                               TPassRecords &records)
 {
     std::vector<int> points(size_t(entries.size()), 0);
     double sum = 0;
@@ -138,7 +139,7 @@ std::vector<int> RankingPoints(const QStringList &entries, double &base, int coe
     std::vector<double> times(size_t(entries.size()), 32000);
     for (int i = 0; i < entries.size(); ++i) {
         const int c = entries.at(i).mid(40, 5).trimmed().toInt();
-        LoadCompetitor(c, false);
+        records.LoadCompetitor(c);
         runs.LoadOrRead(CurrentStage, c);
         const double t = RunTimeReal(RunField::RunTime);
         times[size_t(i)] = t;
@@ -248,7 +249,8 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
     TListedRuns runs;
     TPassRecords records;
     BuildCompetitorList(Total, Results, ByGroups, ByGroups ? nullptr : &Classes, counter, finishedOnly, st.To,
-                        searchFrom, keys, &runs);
+                        searchFrom, keys, &runs, &records);
+    records.ReadClubsOfCompetitors();
 
     const int coefficient = RankingCoefficientPercent();
     const int step = Classes.isEmpty() ? 0 : competitors / int(Classes.size());
@@ -278,7 +280,7 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
         QString rankingText;
         if (ranking) {
             double base = 0;
-            rankPoints = RankingPoints(entries, base, coefficient, runs);
+            rankPoints = RankingPoints(entries, base, coefficient, runs, records);
             rankingText = QStringLiteral("Ranking:") + RealToStrF(6, 4, base / 10000) + QStringLiteral(" * ") +
                           RealToStrF(4, 2, coefficient / 100.0);
             if (!ByGroups) {
@@ -367,7 +369,7 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
                 if (s == st.From) {
                     // The run lookup keeps the competitor buffer; load it whole.
                     const QByteArray run(reinterpret_cast<const char *>(RunBuf), RunBufSize);
-                    LoadCompetitor(c, false);
+                    records.LoadCompetitor(c);
                     records.LoadClubOfCompetitor();
                     std::copy(run.begin(), run.end(), reinterpret_cast<char *>(RunBuf));
                     if (st.Template) {

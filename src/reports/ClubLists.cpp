@@ -106,13 +106,17 @@ struct TClubListState {
     int LentCount = 0;
     // The draw group after each start time ([Reports] ClubListDrawGroup).
     bool DrawGroup = false;
+    // The money of the user's locale, as the list began.
+    QString DecimalPoint = QLocale().decimalPoint();
+    QString CurrencySymbol = QLocale().currencySymbol();
     // The classes of the lines, read once each.
     TPassRecords Records;
     // The competitors' runs found while the keys were made, and the
     // competitors of the keys by record number, for their lines and fees:
     // the list changes neither.
     TListedRuns Runs;
-    QHash<qint32, QByteArray> Competitors;
+    QHash<qint32, qint32> Competitors; // record number: place in CompetitorBytes, in records
+    std::vector<quint8> CompetitorBytes;
     TFeeLookups Lookups;
 
     TClubListState()
@@ -121,7 +125,7 @@ struct TClubListState {
             const auto it = Competitors.constFind(id);
             if (it == Competitors.constEnd())
                 return LoadCompetitor(id, false);
-            std::memcpy(CompetitorBuf, it->constData(), size_t(it->size()));
+            std::memcpy(CompetitorBuf, CompetitorBytes.data() + size_t(*it) * CompetitorBufSize, CompetitorBufSize);
             SetRecordId(rkCompetitor, id);
             return true;
         };
@@ -236,11 +240,18 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
         st.Lookups.Competitor(id);
     }
     const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10);
-    QString line = PadLeft(QString::number(k), 3);
-    if (opt.StartShowId)
-        line += QLatin1Char(' ') + PadLeft(QString::number(id), 5);
-    line += QLatin1Char(' ') + PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth()) +
-            PadRightCut(shortName, ClubWidth()) + PadLeftCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth());
+    // The line grows in place, part by part.
+    QString line;
+    line.reserve(160);
+    line += PadLeft(QString::number(k), 3);
+    if (opt.StartShowId) {
+        line += QLatin1Char(' ');
+        line += PadLeft(QString::number(id), 5);
+    }
+    line += QLatin1Char(' ');
+    line += PadRight(GetText(CompetitorBuf, CompetitorField::Name, 40), NameWidth());
+    line += PadRightCut(shortName, ClubWidth());
+    line += PadLeftCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth());
     bool lentMarked = false;
     for (int s = from; s <= to; ++s) {
         const bool found = st.Runs.LoadOrRead(s, id);
@@ -253,27 +264,38 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
             lentMarked = true;
         }
         if (ClubListCardsMode > 0) {
-            if ((s == from || ClubListCardsMode == 2) && (starts || ClubListCardsMode == 1))
-                line += QLatin1Char(' ') + ChipText(found ? GetI32(RunBuf, RunField::CardNo) : 0, 7) +
-                        QLatin1Char(' ') + lent;
-            else
-                line += Spaces(9) + lent;
+            if ((s == from || ClubListCardsMode == 2) && (starts || ClubListCardsMode == 1)) {
+                line += QLatin1Char(' ');
+                line += ChipText(found ? GetI32(RunBuf, RunField::CardNo) : 0, 7);
+                line += QLatin1Char(' ');
+            } else {
+                line += Spaces(9);
+            }
+            line += lent;
         }
         if (s == from || ClubListClassAllStages) {
             st.Records.LoadClass(found ? GetU16(RunBuf, RunField::ClassId) : 0);
-            line += QLatin1Char(' ') + (starts || !ClubListClassAllStages ? PadRight(ClassNameOfBuf(), ClassWidth())
-                                                                          : Spaces(ClassWidth()));
+            line += QLatin1Char(' ');
+            line += starts || !ClubListClassAllStages ? PadRight(ClassNameOfBuf(), ClassWidth()) : Spaces(ClassWidth());
         }
-        line += QLatin1Char(' ') + (starts ? PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime)) : Spaces(6));
-        if (ClubListStartNoMode > 0 && (s == from || ClubListStartNoMode == 2))
-            line += starts || ClubListStartNoMode == 1 ? QLatin1Char(' ') + CompetitorStartNoText()
-                                                        : Spaces(StartNoWidth() + 1);
+        line += QLatin1Char(' ');
+        line += starts ? PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime)) : Spaces(6);
+        if (ClubListStartNoMode > 0 && (s == from || ClubListStartNoMode == 2)) {
+            if (starts || ClubListStartNoMode == 1) {
+                line += QLatin1Char(' ');
+                line += CompetitorStartNoText();
+            } else {
+                line += Spaces(StartNoWidth() + 1);
+            }
+        }
         if (st.DrawGroup)
             line += PadLeft(QString::number(RunBuf[RunField::StartGroup]), 4);
     }
-    if (opt.ClubPayments)
-        line += QLatin1Char(' ') + Money(7, fee).replace(QLatin1Char('.'), QLocale().decimalPoint()) +
-                QLocale().currencySymbol();
+    if (opt.ClubPayments) {
+        line += QLatin1Char(' ');
+        line += Money(7, fee).replace(QLatin1Char('.'), st.DecimalPoint);
+        line += st.CurrencySymbol;
+    }
     if (lentMarked)
         ++st.LentCount;
     st.Widen(line);
@@ -418,9 +440,10 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
         const int id = GetU16(CompetitorBuf, CompetitorField::Id) > 0 ? GetU16(CompetitorBuf, CompetitorField::Id)
                                                                        : GetRecordId(rkCompetitor);
         const QString natCode = GetText(CompetitorBuf, CompetitorField::NatCode, 10);
-        if (!IsRecordDeleted(rkCompetitor) && !st.Competitors.contains(GetRecordId(rkCompetitor)))
-            st.Competitors.insert(GetRecordId(rkCompetitor),
-                                  QByteArray(reinterpret_cast<const char *>(CompetitorBuf), RecordSizeOf(rkCompetitor)));
+        if (!IsRecordDeleted(rkCompetitor) && !st.Competitors.contains(GetRecordId(rkCompetitor))) {
+            st.Competitors.insert(GetRecordId(rkCompetitor), qint32(st.CompetitorBytes.size() / CompetitorBufSize));
+            st.CompetitorBytes.insert(st.CompetitorBytes.end(), CompetitorBuf, CompetitorBuf + CompetitorBufSize);
+        }
         candidates.push_back({id, club, natCode});
     }
     // A list of much of the event reads the individual runs in one walk

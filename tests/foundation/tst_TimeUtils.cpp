@@ -122,6 +122,21 @@ private slots:
         QCOMPARE(StrToReal(text), value);
     }
 
+    // Plain decimals and what looks like them read to the value the C
+    // locale's parser gives.
+    void strToRealAsTheLocale()
+    {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        for (const char *text : {"  31950.00", "-0.5", "-0", "0.1", "1.", ".5", "-.5", "-", ".", "1e3", "12,5", " ",
+                                 "+3", "00012.2500", "99999999999999999999.5", "1.2.3", "\t5", "5 ", "- 5", "3-",
+                                 "0.30000000000000004", "123456789012345678901234567890123456789012345.5"}) {
+            bool ok = false;
+            const double value = c.toDouble(QString::fromLatin1(text), &ok);
+            QCOMPARE(StrToReal(QString::fromLatin1(text)), ok && std::isfinite(value) ? value : 0.0);
+        }
+    }
+
     void strToRealSep()
     {
         QCOMPARE(StrToRealSep("111.59,3", ","), 111.593);

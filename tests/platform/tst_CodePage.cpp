@@ -1,6 +1,8 @@
 #include "TestMain.h"
 #include "platform/CodePage.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace vesk;
@@ -20,6 +22,31 @@ private slots:
     {
         const QString text = QString::fromUtf8("a\xE6\x97\xA5\xE2\x82\xAC\x1A\xF0\x9F\x98\x80z"); // a, 日, €, SUB, 😀, z
         QCOMPARE(ToCodePage(text), QByteArray("a?\x80\x1A?z"));
+    }
+    // Plain ASCII texts, control codes and SUB among them, convert as the
+    // code page's own converter converts them, also where the code page
+    // does not keep ASCII as it is (two bytes a character).
+    void asciiAsTheConverterHasIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("windows-1250") << QStringLiteral("windows-1250");
+        QTest::newRow("UTF-16LE") << QStringLiteral("UTF-16LE");
+    }
+    void asciiAsTheConverterHasIt()
+    {
+        QFETCH(QString, name);
+        QByteArray ascii;
+        for (int i = 0; i < 128; ++i)
+            ascii += char(i);
+        QVERIFY(SetCodePageName(name));
+        QStringDecoder decoder(name.toLatin1().constData());
+        QStringEncoder encoder(name.toLatin1().constData());
+        for (const QByteArray &bytes : {ascii, QByteArray("Novak Jan  ABC"), QByteArray()}) {
+            QCOMPARE(FromCodePage(bytes), QString(decoder.decode(bytes)));
+            const QString text = QString::fromLatin1(bytes);
+            QCOMPARE(ToCodePage(text), QByteArray(encoder.encode(text)));
+        }
+        QVERIFY(SetCodePageName(QStringLiteral("windows-1250")));
     }
     void unknownNameKeepsCurrent()
     {

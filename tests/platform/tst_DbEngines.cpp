@@ -766,6 +766,67 @@ private slots:
         db.EndReadPass();
     }
 
+    // A range of an index kept in one query: its rows' IDs in index order,
+    // each then found by its ID with what the database holds (a case-folded
+    // text, a real, an empty text), a change of its own seen at once and
+    // one waiting in a batch through the row it changes; nothing is read
+    // outside a pass or while changes wait.
+    void keptRangeInIndexOrder_data() { engines(); }
+    void keptRangeInIndexOrder()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_keptrange", factory());
+        TDbTable t;
+        makeDb(db, t, "keptrange");
+        db.BeginBatch();
+        for (int i = 1; i <= 60; ++i)
+            add(t, i % 3, i == 4 ? QString() : QStringLiteral("%1 Č%2").arg(i % 2 ? "b" : "a").arg(i), i + 0.25);
+        db.EndBatch();
+        const auto nameOf = [&t](qint64 id) { return t.FindKey({id}) ? t.AsString("Name") : QStringLiteral("-"); };
+        t.SetIndexName("GrpName");
+        QList<qint64> walked;
+        for (t.FindNearest({1}); !t.Eof() && t.AsInteger("Grp") == 1; t.Next())
+            walked << t.RowId();
+        QList<qint64> ids;
+        QVERIFY(!t.KeepRange({1}, ids));
+        QVERIFY(ids.isEmpty());
+
+        db.BeginReadPass();
+        QVERIFY(t.KeepRange({1}, ids));
+        QCOMPARE(ids, walked);
+        QVERIFY(!t.ReadWhole());
+        t.SetIndexName("id_primary");
+        QCOMPARE(nameOf(4), QString());
+        QCOMPARE(nameOf(7), QStringLiteral("b Č7"));
+        QCOMPARE(t.AsFloat("Score"), 7.25);
+        t.Edit();
+        t.SetValue("Name", "Seven");
+        t.Post();
+        QCOMPARE(nameOf(7), QStringLiteral("Seven"));
+        QCOMPARE(nameOf(10), QStringLiteral("a Č10"));
+        db.EndReadPass();
+
+        db.BeginBatch();
+        t.SetIndexName("GrpName");
+        QVERIFY(t.KeepRange({1}, ids));
+        t.SetIndexName("id_primary");
+        QVERIFY(t.FindKey({10}));
+        t.Edit();
+        t.SetValue("Score", 1.5);
+        t.Post();
+        QCOMPARE(nameOf(13), QStringLiteral("b Č13"));
+        QVERIFY(t.FindKey({10}));
+        QCOMPARE(t.AsFloat("Score"), 1.5);
+        QCOMPARE(t.AsString("Name"), QStringLiteral("a Č10"));
+        t.SetIndexName("GrpName");
+        QVERIFY(!t.KeepRange({2}, ids));
+        db.EndBatch();
+        t.SetIndexName("id_primary");
+        QVERIFY(t.FindKey({10}));
+        QCOMPARE(t.AsFloat("Score"), 1.5);
+    }
+
     // Programs are counted while they are connected; one killed with the
     // database open counts no more, and what it was writing is gone.
     void killedProgramLeavesNothingHalfWritten_data() { engines(); }

@@ -39,6 +39,8 @@ struct TDbRowSet {
     std::vector<QByteArray> texts;
     qint32 count() const { return width ? qint32(cells.size() / size_t(width)) : 0; }
 };
+// Appends a row of values to a set of that shape's rows.
+void AppendRowCells(const TDbShape &shape, const TDbRow &row, TDbRowSet &rows);
 
 // One row written back by a write batch. An update sets the fields of
 // setMask to their values and adds to those of addMask (bit n for shape
@@ -123,6 +125,14 @@ public:
     // Few queries for many IDs, so that a pass that will find rows one by
     // one by their IDs reads them in one go.
     virtual void readRows(const TDbShape &shape, const QList<qint64> &ids, QList<TDbRow> &rows) = 0;
+    // The same rows appended as cells, as a range read hands them over.
+    virtual void readRowCells(const TDbShape &shape, const QList<qint64> &ids, TDbRowSet &rows)
+    {
+        QList<TDbRow> found;
+        readRows(shape, ids, found);
+        for (const TDbRow &row : std::as_const(found))
+            AppendRowCells(shape, row, rows);
+    }
     // The largest row ID, 0 for an empty table: how many rows a table holds
     // at most, without counting them.
     virtual qint64 maxRowId(const TDbShape &shape) = 0;

@@ -81,12 +81,65 @@ QList<qint64> TDbRowCache::notKept(const QList<qint64> &ids) const
     return missing;
 }
 
+void AppendRowCells(const TDbShape &shape, const TDbRow &row, TDbRowSet &rows)
+{
+    const int n = int(shape.fields.size());
+    rows.width = n + 1;
+    rows.cells.push_back(TDbCell{row.id});
+    for (int f = 0; f < n; ++f) {
+        const QVariant v = row.values.value(f);
+        TDbCell c{0};
+        switch (shape.fields.at(f).type) {
+        case TFieldType::Float: c.d = v.toDouble(); break;
+        case TFieldType::String:
+            c.i = qint64(rows.texts.size());
+            rows.texts.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
+            break;
+        default: c.i = v.toLongLong(); break;
+        }
+        rows.cells.push_back(c);
+    }
+}
+
 void TDbRowCache::keep(const QList<TDbRow> &rows)
 {
     if (m_loaded)
         return;
-    for (const TDbRow &row : rows)
-        m_kept.insert(row.id, row);
+    for (const TDbRow &row : rows) {
+        m_kept.insert(row.id, m_keptRows.count());
+        AppendRowCells(m_shape, row, m_keptRows);
+    }
+}
+
+QList<qint64> TDbRowCache::keep(const TDbRowSet &rows)
+{
+    QList<qint64> ids;
+    const qint32 n = rows.count();
+    if (n == 0)
+        return ids;
+    ids.reserve(n);
+    const int width = int(m_shape.fields.size()) + 1;
+    if (rows.width != width)
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Rows of another shape for table %1").arg(m_shape.table));
+    for (qint32 r = 0; r < n; ++r)
+        ids << rows.cells[size_t(r) * size_t(width)].i;
+    if (m_loaded)
+        return ids;
+    m_keptRows.width = width;
+    const qint64 textBase = qint64(m_keptRows.texts.size());
+    const qint32 first = m_keptRows.count();
+    m_keptRows.texts.insert(m_keptRows.texts.end(), rows.texts.begin(), rows.texts.end());
+    m_keptRows.cells.reserve(m_keptRows.cells.size() + rows.cells.size());
+    for (qint32 r = 0; r < n; ++r) {
+        for (int f = 0; f < width; ++f) {
+            TDbCell c = rows.cells[size_t(r) * size_t(width) + size_t(f)];
+            if (f > 0 && m_shape.fields.at(f - 1).type == TFieldType::String)
+                c.i += textBase;
+            m_keptRows.cells.push_back(c);
+        }
+        m_kept.insert(ids.at(r), first + r);
+    }
+    return ids;
 }
 
 bool TDbRowCache::keptRow(qint64 id, TDbRow &row) const
@@ -94,9 +147,34 @@ bool TDbRowCache::keptRow(qint64 id, TDbRow &row) const
     const auto it = m_kept.constFind(id);
     if (it == m_kept.constEnd())
         return false;
-    row = *it;
+    keptRowAt(*it, row);
     overlay(row);
     return true;
+}
+
+qint32 TDbRowCache::keptSlot(qint64 id) const
+{
+    const auto it = m_kept.constFind(id);
+    return it == m_kept.constEnd() || m_pendingAt.contains(id) ? -1 : *it;
+}
+
+QVariant TDbRowCache::keptValue(int field, qint32 slot) const
+{
+    const TDbCell &c = keptCell(slot, field);
+    switch (m_shape.fields.at(field).type) {
+    case TFieldType::Float: return QVariant(c.d);
+    case TFieldType::String: return QVariant(QString::fromUtf8(keptText(slot, field)));
+    default: return QVariant(c.i);
+    }
+}
+
+void TDbRowCache::keptRowAt(qint32 slot, TDbRow &row) const
+{
+    row.id = keptCell(slot, -1).i;
+    const int n = int(m_shape.fields.size());
+    row.values.resize(n);
+    for (int f = 0; f < n; ++f)
+        row.values[f] = keptValue(f, slot);
 }
 
 void TDbRowCache::load(IDbBackend &b)

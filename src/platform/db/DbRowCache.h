@@ -37,8 +37,21 @@ public:
     // Those of the IDs that are not kept yet.
     QList<qint64> notKept(const QList<qint64> &ids) const;
     void keep(const QList<TDbRow> &rows);
+    // The same for rows read as cells; the IDs of the rows, in their order.
+    QList<qint64> keep(const TDbRowSet &rows);
     // A row kept, with the change waiting for it; false when it is not kept.
     bool keptRow(qint64 id, TDbRow &row) const;
+    // Where a row is kept as the database holds it, with no change waiting
+    // for it: -1 when it is not. Its cells stay readable to the cache's end
+    // (a write lets the row go, not its cells).
+    qint32 keptSlot(qint64 id) const;
+    const TDbCell &keptCell(qint32 slot, int field) const
+    {
+        return m_keptRows.cells[size_t(slot) * size_t(m_keptRows.width) + size_t(field + 1)];
+    }
+    const QByteArray &keptText(qint32 slot, int field) const { return m_keptRows.texts[size_t(keptCell(slot, field).i)]; }
+    QVariant keptValue(int field, qint32 slot) const;
+    void keptRowAt(qint32 slot, TDbRow &row) const;
 
     // Positioning on the rows read whole: the slot of the row found, -1 when none.
     qint32 seek(const TDbIndexDef &index, TSeek mode, const QVariantList &key, qint64 id);
@@ -184,7 +197,8 @@ private:
     std::vector<qint32> m_byId; // slots of the live rows by row ID
     QHash<QString, TOrder> m_orders;
     quint64 m_builtKeys = 0; // fields of the orders built
-    QHash<qint64, TDbRow> m_kept; // rows read by ID, while not read whole
+    QHash<qint64, qint32> m_kept; // rows read by ID (their slots in m_keptRows), while not read whole
+    TDbRowSet m_keptRows;
     std::vector<TPending> m_pending;
     QHash<qint64, qsizetype> m_pendingAt; // by row ID
     std::vector<qint32> m_pendingOfSlot;  // by slot of the rows read whole, -1 for none

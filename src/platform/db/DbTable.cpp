@@ -616,6 +616,9 @@ const QVariantList &TDbTable::rowValues() const
     if (m_rowSlot >= 0) {
         m_cache->rowAt(m_rowSlot, m_row);
         m_rowSlot = -1;
+    } else if (m_keptSlot >= 0) {
+        m_cache->keptRowAt(m_keptSlot, m_row);
+        m_keptSlot = -1;
     }
     return m_row.values;
 }
@@ -653,9 +656,22 @@ void TDbTable::KeepRows(const QList<qint64> &ids)
         m_ahead.clear();
         return;
     }
-    QList<TDbRow> rows;
-    b.readRows(m_shape, wanted, rows);
+    TDbRowSet rows;
+    b.readRowCells(m_shape, wanted, rows);
     cache->keep(rows);
+}
+
+bool TDbTable::KeepRange(const QVariantList &prefix, QList<qint64> &ids)
+{
+    ids.clear();
+    TDbRowCache *cache = scopeCache();
+    if (!cache || cache->loaded() || cache->hasPending() || m_shape.idField < 0 || prefix.isEmpty() ||
+        prefix.size() > m_index.fields.size())
+        return false;
+    TDbRowSet rows;
+    backend().readRange(m_shape, &m_index, prefix, rows);
+    ids = cache->keep(rows);
+    return true;
 }
 
 bool TDbTable::buffered() const { return m_db && m_db->InBatch() && m_db->Connected(); }
@@ -698,9 +714,20 @@ bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
         if (m_keyPos.size() == 1 && m_keyPos.at(0) == m_shape.idField && m_shape.idField >= 0) {
             TDbRowCache *cache = scopeCache();
             TDbRow row;
-            if (cache && !cache->loaded() && cache->keptRow(key.at(0).toLongLong(), row)) {
-                takeRow(row);
-                return true;
+            const qint64 id = key.at(0).toLongLong();
+            if (cache && !cache->loaded()) {
+                // A kept row no change waits for is read where it is kept.
+                if (const qint32 slot = cache->keptSlot(id); slot >= 0) {
+                    m_row.id = id;
+                    m_rowSlot = m_slotHint = -1;
+                    m_keptSlot = slot;
+                    m_hasRow = true;
+                    return true;
+                }
+                if (cache->keptRow(id, row)) {
+                    takeRow(row);
+                    return true;
+                }
             }
         }
     }
@@ -710,6 +737,7 @@ bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
             return false;
         m_row.id = cache->idAt(slot);
         m_rowSlot = m_slotHint = slot;
+        m_keptSlot = -1;
         m_hasRow = true;
         return true;
     }
@@ -759,7 +787,7 @@ int TDbTable::seekNewRows(const QVariantList &key)
 
 void TDbTable::takeRow(const TDbRow &row)
 {
-    m_rowSlot = m_slotHint = -1;
+    m_rowSlot = m_slotHint = m_keptSlot = -1;
     m_row = row;
     m_hasRow = true;
 }
@@ -827,6 +855,7 @@ int TDbTable::stepInCache(TDbRowCache &cache, bool forward)
     if (slot >= 0) {
         m_row.id = cache.idAt(slot);
         m_rowSlot = m_slotHint = slot;
+        m_keptSlot = -1;
     }
     return slot;
 }
@@ -952,7 +981,7 @@ void TDbTable::Edit()
             m_edit.resize(m_shape.fields.size());
             m_editHeld = 0;
         } else {
-            m_edit = m_row.values;
+            m_edit = rowValues();
             m_editHeld = ~quint64(0);
         }
         m_ownEdit = false;
@@ -1038,7 +1067,7 @@ void TDbTable::Post()
                             m_edit[i] = rowValue(i);
                     cache->recordUpdate(m_row.id, cache == m_cache ? m_slotHint : -1, m_edit, setMask, addMask,
                                         deltas);
-                    m_rowSlot = -1;
+                    m_rowSlot = m_keptSlot = -1;
                     m_row.values = m_edit;
                 }
                 m_state = TDbState::Browse;
@@ -1238,30 +1267,34 @@ bool TDbTable::IntAt(int p, qint64 &value) const
     }
     if (type != TFieldType::SmallInt && type != TFieldType::Integer)
         return false;
-    value = m_rowSlot >= 0 ? std::as_const(*m_cache).cell(m_rowSlot, p).i : m_row.values.value(p).toLongLong();
+    value = m_rowSlot >= 0    ? std::as_const(*m_cache).cell(m_rowSlot, p).i
+            : m_keptSlot >= 0 ? m_cache->keptCell(m_keptSlot, p).i
+                              : m_row.values.value(p).toLongLong();
     return true;
 }
 
 const TDbCell *TDbTable::RowCells() const
 {
-    if (m_rowSlot < 0 || m_state != TDbState::Browse || !m_hasRow)
+    if ((m_rowSlot < 0 && m_keptSlot < 0) || m_state != TDbState::Browse || !m_hasRow)
         return nullptr;
-    return &std::as_const(*m_cache).cell(m_rowSlot, -1);
+    return m_rowSlot >= 0 ? &std::as_const(*m_cache).cell(m_rowSlot, -1) : &m_cache->keptCell(m_keptSlot, -1);
 }
 
 const QByteArray *TDbTable::TextAt(int p) const
 {
-    if (p < 0 || m_rowSlot < 0 || m_state != TDbState::Browse || !m_hasRow ||
+    if (p < 0 || (m_rowSlot < 0 && m_keptSlot < 0) || m_state != TDbState::Browse || !m_hasRow ||
         m_shape.fields.at(p).type != TFieldType::String)
         return nullptr;
-    return &std::as_const(*m_cache).textAt(m_rowSlot, p);
+    return m_rowSlot >= 0 ? &std::as_const(*m_cache).textAt(m_rowSlot, p) : &m_cache->keptText(m_keptSlot, p);
 }
 
 bool TDbTable::RealAt(int p, double &value) const
 {
     if (p < 0 || m_state != TDbState::Browse || !m_hasRow || m_shape.fields.at(p).type != TFieldType::Float)
         return false;
-    value = m_rowSlot >= 0 ? std::as_const(*m_cache).cell(m_rowSlot, p).d : m_row.values.value(p).toDouble();
+    value = m_rowSlot >= 0    ? std::as_const(*m_cache).cell(m_rowSlot, p).d
+            : m_keptSlot >= 0 ? m_cache->keptCell(m_keptSlot, p).d
+                              : m_row.values.value(p).toDouble();
     return true;
 }
 
@@ -1269,7 +1302,9 @@ QVariant TDbTable::rowValue(int p) const
 {
     if (p == m_shape.idField)
         return QVariant(m_row.id);
-    return m_rowSlot >= 0 ? m_cache->valueAt(p, m_rowSlot) : m_row.values.value(p);
+    return m_rowSlot >= 0    ? m_cache->valueAt(p, m_rowSlot)
+           : m_keptSlot >= 0 ? m_cache->keptValue(p, m_keptSlot)
+                             : m_row.values.value(p);
 }
 
 QVariant TDbTable::ValueAt(int p) const

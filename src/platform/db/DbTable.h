@@ -264,6 +264,12 @@ public:
     // the database; when they are a large part of the table it is read
     // whole instead. Outside a pass nothing is read.
     void KeepRows(const QList<qint64> &ids);
+    // In a pass: the rows whose leading fields of the active index equal
+    // prefix read in one query and kept as KeepRows keeps them; ids gets
+    // their IDs in index order. False (nothing read) outside a pass, when
+    // the table is read whole or when changes wait that the database does
+    // not hold yet: the caller walks the index instead.
+    bool KeepRange(const QVariantList &prefix, QList<qint64> &ids);
 
     std::function<TDataAction(TDbTable &, const EDbError &)> OnEditError;
 
@@ -325,6 +331,8 @@ private:
     // slot of m_cache, taken over when needed (rowValues).
     mutable TDbRow m_row;
     mutable qint32 m_rowSlot = -1;
+    // The same for a row the pass keeps by ID (a slot of m_cache's kept rows).
+    mutable qint32 m_keptSlot = -1;
     qint32 m_slotHint = -1; // where the current row was last found in m_cache
     qint64 m_walkPos = -1;  // where it stands in the order of the active index there
     QVariantList m_edit;

@@ -582,23 +582,8 @@ public:
         rows.width = n + 1;
         {
             const TQueryOpen open(*this);
-            while (step(s)) {
-                rows.cells.push_back(TDbCell{sqlite3_column_int64(s, 0)});
-                for (int i = 0; i < n; ++i) {
-                    TDbCell c{0};
-                    switch (shape.fields.at(i).type) {
-                    case TFieldType::Float: c.d = sqlite3_column_double(s, i + 1); break;
-                    case TFieldType::String: {
-                        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1));
-                        c.i = qint64(rows.texts.size());
-                        rows.texts.push_back(t ? QByteArray(t, sqlite3_column_bytes(s, i + 1)) : QByteArray());
-                        break;
-                    }
-                    default: c.i = sqlite3_column_int64(s, i + 1); break;
-                    }
-                    rows.cells.push_back(c);
-                }
-            }
+            while (step(s))
+                fetchCells(shape, s, rows);
             sqlite3_reset(s);
         }
         // On a shared file the read lock of the pass stops every other
@@ -607,9 +592,46 @@ public:
             leaveRead();
     }
 
+    // The row the statement stands on (the row ID, then the fields in
+    // shape order) appended to rows as cells.
+    static void fetchCells(const TDbShape &shape, sqlite3_stmt *s, TDbRowSet &rows)
+    {
+        const int n = int(shape.fields.size());
+        rows.cells.push_back(TDbCell{sqlite3_column_int64(s, 0)});
+        for (int i = 0; i < n; ++i) {
+            TDbCell c{0};
+            switch (shape.fields.at(i).type) {
+            case TFieldType::Float: c.d = sqlite3_column_double(s, i + 1); break;
+            case TFieldType::String: {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1));
+                c.i = qint64(rows.texts.size());
+                rows.texts.push_back(t ? QByteArray(t, sqlite3_column_bytes(s, i + 1)) : QByteArray());
+                break;
+            }
+            default: c.i = sqlite3_column_int64(s, i + 1); break;
+            }
+            rows.cells.push_back(c);
+        }
+    }
+
     void readRows(const TDbShape &shape, const QList<qint64> &ids, QList<TDbRow> &rows) override
     {
         rows.clear();
+        readRowsWith(shape, ids, [&](sqlite3_stmt *s) {
+            rows.append(TDbRow());
+            fetch(shape, s, rows.last());
+        });
+    }
+
+    void readRowCells(const TDbShape &shape, const QList<qint64> &ids, TDbRowSet &rows) override
+    {
+        rows.width = int(shape.fields.size()) + 1;
+        readRowsWith(shape, ids, [&](sqlite3_stmt *s) { fetchCells(shape, s, rows); });
+    }
+
+    // Each row of those IDs handed to onRow, in row ID order.
+    void readRowsWith(const TDbShape &shape, const QList<qint64> &ids, const std::function<void(sqlite3_stmt *)> &onRow)
+    {
         QList<qint64> wanted = ids;
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -631,10 +653,8 @@ public:
                 Statement st(s, true);
                 for (int i = 0; i < IdsAStatement; ++i)
                     sqlite3_bind_int64(s, i + 1, wanted.at(std::min(at + i, wanted.size() - 1)));
-                while (step(s)) {
-                    rows.append(TDbRow());
-                    fetch(shape, s, rows.last());
-                }
+                while (step(s))
+                    onRow(s);
             }
         }
         // As for a range: the rows are in memory, the shared file's lock goes.
