@@ -727,8 +727,24 @@ public:
 
     qint64 reserveIds(const TDbShape &shape, qint64 count) override
     {
-        const qint64 seq = sequenceOf(shape);
-        const qint64 first = std::max(seq, maxRowId(shape)) + 1;
+        // The counter and the largest row ID in one statement.
+        const QString cacheKey = QStringLiteral("seq|max|") + shape.table;
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("SELECT (SELECT seq FROM sqlite_sequence WHERE name = ?), "
+                                                       "(SELECT max(rowid) FROM %1)")
+                                            .arg(Ident(shape.table)));
+        qint64 seq = -1, largest = 0;
+        {
+            Statement st(s, true);
+            bindText(s, 1, shape.table);
+            if (step(s)) {
+                if (sqlite3_column_type(s, 0) != SQLITE_NULL)
+                    seq = sqlite3_column_int64(s, 0);
+                largest = sqlite3_column_int64(s, 1);
+            }
+        }
+        const qint64 first = std::max(seq, largest) + 1;
         const qint64 end = first + count - 1;
         // The program keeps record IDs in 32 bits.
         if (count < 1 || end > std::numeric_limits<qint32>::max())
