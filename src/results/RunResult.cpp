@@ -254,17 +254,8 @@ QString TeamLogFileName() { return EventBasePath + QStringLiteral(".teamlog"); }
 double StartTimeFromStartQueue(qint32 runId, int lane)
 {
     TKeepBuffer keep(rkFinishQueue);
-    double start = NoPunchTime;
-    ForEachRecord(rkFinishQueue, [&](qint32) {
-        if (!IsRecordDeleted(rkFinishQueue) && GetU16(FinishQueueBuf, FinishQueueField::Stage) == CurrentStage
-            && FinishQueueBuf[FinishQueueField::FinishNo] == lane && FinishQueueBuf[FinishQueueField::Status] == 1
-            && GetI32(FinishQueueBuf, FinishQueueField::RunId) == runId) {
-            start = GetTime(FinishQueueBuf, FinishQueueField::Time);
-            return false;
-        }
-        return true;
-    });
-    return start;
+    return FindQueuedRun(CurrentStage, lane, 1, runId) ? GetTime(FinishQueueBuf, FinishQueueField::Time)
+                                                        : NoPunchTime;
 }
 
 double SumScorePoints()

@@ -327,9 +327,14 @@ void TDbDatabase::openBatchWrite(TDbTable *owner)
 
 void TDbDatabase::flushPending(TDbTable *owner, TDbRowCache *only)
 {
-    for (const auto &cache : std::as_const(m_caches)) {
-        if ((only && cache.get() != only) || !cache->hasPending())
-            continue;
+    // Changes of rows that are there already first, new rows last: on a
+    // server the new rows then go with the commit, without waiting for
+    // their answers before the changes.
+    QList<std::shared_ptr<TDbRowCache>> order;
+    for (const auto &cache : std::as_const(m_caches))
+        if ((!only || cache.get() == only) && cache->hasPending())
+            order.insert(cache->onlyNewRowsPending() ? order.size() : 0, cache);
+    for (const auto &cache : std::as_const(order)) {
         TDbTable *table = owner ? owner : ownerOf(*cache);
         openBatchWrite(table);
         // A server locks rows, not the database: a row another program
