@@ -96,10 +96,10 @@ int CountFinishQueueEntries(int stage, int finishNo, int status)
 bool FindQueuedRun(int stage, int finishNo, int status, qint32 runId)
 {
     const auto holdsRun = [&] {
-        return GetU16(FinishQueueBuf, FinishQueueField::Stage) == stage
-            && FinishQueueBuf[FinishQueueField::FinishNo] == finishNo
-            && FinishQueueBuf[FinishQueueField::Status] == status
-            && GetI32(FinishQueueBuf, FinishQueueField::RunId) == runId;
+        return GetU16(FinishQueueBuf, FinishQueueOffset::Stage) == stage
+            && FinishQueueBuf[FinishQueueOffset::FinishNo] == finishNo
+            && FinishQueueBuf[FinishQueueOffset::Status] == status
+            && GetI32(FinishQueueBuf, FinishQueueOffset::RunId) == runId;
     };
     bool found = false;
     if (!IsTableKind(rkFinishQueue)) {
