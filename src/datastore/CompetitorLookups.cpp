@@ -97,6 +97,12 @@ void KeepRecords(TRecordKind kind, const QList<qint64> &ids)
         t->KeepRows(ids);
 }
 
+void ExpectNewRecords(TRecordKind kind, int count)
+{
+    if (db::TDbTable *t = IsTableKind(kind) ? KindTable(kind) : nullptr)
+        t->ExpectNewRows(count);
+}
+
 bool LoadRunByNo(qint32 runNo, bool withCompetitor, bool withClass)
 {
     if (!SeekRecord(rkRun, runNo))

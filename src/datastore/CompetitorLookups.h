@@ -21,6 +21,10 @@ void ForEachRunOfClass(qint32 classId, const std::function<void()> &fn);
 // their table in one go, so that the loads by ID that follow in the pass
 // find them without a query each. Typed files need nothing.
 void KeepRecords(TRecordKind kind, const QList<qint64> &ids);
+// Inside a write batch: the next count records appended to the kind's
+// table take their IDs from one block reserved now, in one step. Typed
+// files need nothing.
+void ExpectNewRecords(TRecordKind kind, int count);
 bool LoadRunByNo(qint32 runNo, bool withCompetitor, bool withClass);
 bool LoadRunByCard(int stage, qint32 cardNo);
 bool LoadRunByCardUse(int stage, qint32 cardNo, int cardUse);

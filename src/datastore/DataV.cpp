@@ -22,6 +22,7 @@
 
 #include "foundation/ScopeGuard.h"
 #include "datastore/EventWorkFiles.h"
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -410,17 +411,18 @@ void ForEachTypedRecord(TRecordKind kind, const std::function<bool(const quint8 
 {
     TTypedFile &file = RecordFile(kind);
     const qint64 size = file.RecordSize();
-    constexpr qint64 BlockRecords = 4096;
-    std::vector<quint8> block(size_t(size * BlockRecords));
     const qint64 total = file.FileSize();
-    for (qint64 first = 0; first < total; first += BlockRecords) {
-        const qint64 n = file.ReadRecords(first, block.data(), BlockRecords);
+    // A small file (the controls, read for every card) gets a block its size.
+    const qint64 blockRecords = std::clamp<qint64>(total, 1, 4096);
+    std::vector<quint8> block(size_t(size * blockRecords));
+    for (qint64 first = 0; first < total; first += blockRecords) {
+        const qint64 n = file.ReadRecords(first, block.data(), blockRecords);
         for (qint64 i = 0; i < n; ++i) {
             const quint8 *record = block.data() + i * size;
             if (!HeaderIsDeleted(record) && !fn(record, qint32(first + i + 1)))
                 return;
         }
-        if (n < BlockRecords)
+        if (n < blockRecords)
             break;
     }
 }

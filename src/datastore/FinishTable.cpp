@@ -4,6 +4,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
+#include "foundation/ScopeGuard.h"
 
 #include <cstring>
 
@@ -90,6 +91,41 @@ int CountFinishQueueEntries(int stage, int finishNo, int status)
         return true;
     });
     return count;
+}
+
+bool FindQueuedRun(int stage, int finishNo, int status, qint32 runId)
+{
+    const auto holdsRun = [&] {
+        return GetU16(FinishQueueBuf, FinishQueueOffset::Stage) == stage
+            && FinishQueueBuf[FinishQueueOffset::FinishNo] == finishNo
+            && FinishQueueBuf[FinishQueueOffset::Status] == status
+            && GetI32(FinishQueueBuf, FinishQueueOffset::RunId) == runId;
+    };
+    bool found = false;
+    if (!IsTableKind(rkFinishQueue)) {
+        ForEachRecord(rkFinishQueue, [&](qint32) {
+            found = !IsRecordDeleted(rkFinishQueue) && holdsRun();
+            return !found;
+        });
+        return found;
+    }
+    // The rows of that queue through the index, not the whole table (read
+    // for every card); of the run's rows the first by ID, as a walk of the
+    // table finds it.
+    db::TDbTable &t = FinishTable;
+    UseIndex(t, QStringLiteral("StaFinNo"));
+    const TScopeGuard restore([&t] { UseIndex(t, QStringLiteral("id_primary")); });
+    qint64 first = 0;
+    for (bool more = t.FindKey({stage, finishNo, status});
+         more && t.AsInteger("StageNo") == stage && t.AsInteger("FinishNo") == finishNo && t.AsInteger("Status") == status;
+         more = (t.Next(), !t.Eof())) {
+        if (t.AsInteger("Id_Run") != runId || (first != 0 && t.RowId() > first))
+            continue;
+        first = t.RowId();
+        ReadFinishQueueRecord();
+        found = holdsRun();
+    }
+    return found;
 }
 
 } // namespace vesk

@@ -188,6 +188,8 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
     if (runId <= 0) {
         PlayReadoutSound(QStringLiteral("unknown_card.wav"), cardNo);
         runId = AssignUnknownCard(cardNo, lane, readout, cardUse);
+        if (runId > 0)
+            LoadRecordInPlace(rkRun, runId);
     }
     if (runId <= 0) {
         if (cardNo > 0) {
@@ -197,7 +199,7 @@ qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, 
         }
         return runId > 0 ? runId : -1;
     }
-    LoadRecordInPlace(rkRun, runId);
+    // The run found by its card stands in the run buffer.
     const QString competitorId = QString::number(GetU16(RunBuf, R::CompetitorId));
     if (IsNone(finish))
         finish = GetTime(RunBuf, R::FinishTime);

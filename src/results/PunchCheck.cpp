@@ -103,23 +103,72 @@ void ArrangeFreeOrderSections(std::array<TPosition, MaxCheckPositions + 2> &pos,
         pos[size_t(k)] = placedPos[size_t(k)];
 }
 
-// The control numbers of the current stage's controls whose card records
-// another code, by that code.
-QHash<int, int> SeparateECodes()
+// What a card is checked against of the event's controls, read in one go
+// (every card of a readout is checked): of the positions' controls their
+// expected code and whether they need a punch; the control numbers of the
+// stage's controls whose card records another code, by that code, for the
+// codes on the card.
+struct TStageControls {
+    struct TControl {
+        int eCode = 0;
+        bool sameECode = false;
+        bool outOfOrder = false;
+        int records = 0;
+    };
+    QHash<int, TControl> byNumber; // of the course's positions
+    QHash<int, int> eCodes;
+};
+
+TStageControls ReadStageControls(const std::array<TPosition, MaxCheckPositions + 2> &all, int allCount,
+                                 const TCheckArrays &a, int n)
 {
-    QHash<int, int> out;
+    TStageControls out;
+    for (int k = 1; k <= allCount; ++k)
+        out.byNumber.insert(all[size_t(k)].number, {});
     const int stageBit = 1 << (CurrentStage - 1);
-    ForEachRecord(rkControl, [&](qint32) {
-        if (IsRecordDeleted(rkControl) || GetU8(ControlBuf, ControlField::SameECode))
-            return true;
-        const int stage = GetU16(ControlBuf, ControlField::Stage);
-        if (stage != CurrentStage && !(GetU16(ControlBuf, ControlField::StageSet) & stageBit))
-            return true;
-        const int number = GetU16(ControlBuf, ControlField::Number);
-        if (IsControlCode(number))
-            out.insert(GetU16(ControlBuf, ControlField::ECode), number);
+    const auto onCard = [&](int code) {
+        for (int i = 1; i <= n; ++i)
+            if (a.CardCode[size_t(i)] == code)
+                return true;
+        return false;
+    };
+    bool shared = false;
+    const auto addECode = [&](const quint8 *control) {
+        if (GetU8(control, ControlField::SameECode))
+            return;
+        const int stage = GetU16(control, ControlField::Stage);
+        if (stage != CurrentStage && !(GetU16(control, ControlField::StageSet) & stageBit))
+            return;
+        const int number = GetU16(control, ControlField::Number);
+        const int code = GetU16(control, ControlField::ECode);
+        if (!IsControlCode(number) || !onCard(code))
+            return;
+        shared = shared || out.eCodes.contains(code);
+        out.eCodes.insert(code, number);
+    };
+    ForEachTypedRecord(rkControl, [&](const quint8 *control, qint32) {
+        if (GetU16(control, ControlField::Stage) == CurrentStage) {
+            const auto it = out.byNumber.find(GetU16(control, ControlField::Number));
+            if (it != out.byNumber.end()) {
+                it->eCode = GetU16(control, ControlField::ECode);
+                it->sameECode = GetU8(control, ControlField::SameECode) != 0;
+                it->outOfOrder = GetU8(control, ControlField::OutOfOrder) != 0;
+                ++it->records;
+            }
+        }
+        addECode(control);
         return true;
     });
+    // Where two controls share a code the card holds, the one walked last in
+    // the order of the file's index wins, as it always has.
+    if (shared) {
+        out.eCodes.clear();
+        ForEachRecord(rkControl, [&](qint32) {
+            if (!IsRecordDeleted(rkControl))
+                addECode(ControlBuf);
+            return true;
+        });
+    }
     return out;
 }
 
@@ -141,14 +190,22 @@ bool CheckPunchesAgainstCourse(int cardPunches, int earlyEnd, const TOmittedLegs
     shortfall = 0;
     std::array<TPosition, MaxCheckPositions + 2> all{};
     const int allCount = CoursePositions(all);
+    const TStageControls controls = ReadStageControls(all, allCount, a, n);
 
     // Expected codes: a control's own e-code, and controls out of order need no punch.
     for (int k = 1; k <= allCount; ++k) {
         TPosition &p = all[size_t(k)];
-        if (LoadControl(CurrentStage, p.number)) {
-            if (!GetU8(ControlBuf, ControlField::SameECode))
-                p.code = GetU16(ControlBuf, ControlField::ECode);
-            if (GetU8(ControlBuf, ControlField::OutOfOrder))
+        TStageControls::TControl c = controls.byNumber.value(p.number);
+        if (c.records > 1 && LoadControl(CurrentStage, p.number)) {
+            // A number the stage holds twice: the control its index finds.
+            c.eCode = GetU16(ControlBuf, ControlField::ECode);
+            c.sameECode = GetU8(ControlBuf, ControlField::SameECode) != 0;
+            c.outOfOrder = GetU8(ControlBuf, ControlField::OutOfOrder) != 0;
+        }
+        if (c.records > 0 && p.number >= 0 && p.number <= 999) {
+            if (!c.sameECode)
+                p.code = c.eCode;
+            if (c.outOfOrder)
                 p.skip = true;
         }
     }
@@ -232,7 +289,7 @@ bool CheckPunchesAgainstCourse(int cardPunches, int earlyEnd, const TOmittedLegs
     shortfall = qMax(0, required - n);
 
     // The control numbers of the punches.
-    const QHash<int, int> eCodes = SeparateECodes();
+    const QHash<int, int> &eCodes = controls.eCodes;
     for (int i = 1; i <= n; ++i) {
         const int match = a.PunchMatch[size_t(i)];
         int number = match > 0 ? pos[size_t(match)].number : 0;

@@ -254,17 +254,8 @@ QString TeamLogFileName() { return EventBasePath + QStringLiteral(".teamlog"); }
 double StartTimeFromStartQueue(qint32 runId, int lane)
 {
     TKeepBuffer keep(rkFinishQueue);
-    double start = NoPunchTime;
-    ForEachRecord(rkFinishQueue, [&](qint32) {
-        if (!IsRecordDeleted(rkFinishQueue) && GetU16(FinishQueueBuf, FinishQueueField::Stage) == CurrentStage
-            && FinishQueueBuf[FinishQueueField::FinishNo] == lane && FinishQueueBuf[FinishQueueField::Status] == 1
-            && GetI32(FinishQueueBuf, FinishQueueField::RunId) == runId) {
-            start = GetTime(FinishQueueBuf, FinishQueueField::Time);
-            return false;
-        }
-        return true;
-    });
-    return start;
+    return FindQueuedRun(CurrentStage, lane, 1, runId) ? GetTime(FinishQueueBuf, FinishQueueField::Time)
+                                                        : NoPunchTime;
 }
 
 double SumScorePoints()
@@ -611,8 +602,7 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
     TCheckArrays &a = CheckArrays;
     const int stage = CurrentStage;
     std::vector<quint8> cls(ClassBufSize, 0);
-    int teamId = 0, noInClass = 0, classId = 0;
-    QString competitorName;
+    int teamId = 0, noInClass = 0, classId = 0, competitorId = 0;
     if (runId > 0) {
         if (!LoadRecordInPlace(rkRun, runId) || IsRecordDeleted(rkRun))
             runId = 0;
@@ -621,8 +611,7 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
         teamId = GetU16(RunBuf, R::TeamId);
         noInClass = GetU16(RunBuf, R::NoInClass);
         classId = GetU16(RunBuf, R::ClassId);
-        LoadCompetitor(GetU16(RunBuf, R::CompetitorId), false);
-        competitorName = GetText(CompetitorBuf, CompetitorField::Name, 40);
+        competitorId = GetU16(RunBuf, R::CompetitorId);
         if (classId > 0 && LoadRecord(rkClass, classId))
             std::copy(ClassBuf, ClassBuf + ClassBufSize, cls.begin());
         LoadRecordInPlace(rkRun, runId);
@@ -643,6 +632,13 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
             stored.set(size_t(k));
         };
         const int count = qBound(0, readout.PunchCount, MaxCardPunches);
+        if (newCard) {
+            // Its punches and the rows of check, start and finish.
+            int rows = 3;
+            for (int k = 1; k <= count; ++k)
+                rows += readout.Punches[size_t(k)].Code > 0 && !IsReservedPunchNo(k);
+            ExpectNewRecords(rkPunch, rows);
+        }
         for (int k = 1; k <= count; ++k) {
             const TCardPunch &p = readout.Punches[size_t(k)];
             if (p.Code <= 0)
@@ -699,6 +695,8 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
     // without split rows gets them appended.
     const int controls = CourseControlCount();
     const bool newSplits = !RunHasSplitRows(runId);
+    if (newSplits)
+        ExpectNewRecords(rkSplit, controls + 1);
     double prev = start;
     for (int p = 1; p <= controls + 1; ++p) {
         double time = 0;
@@ -733,11 +731,14 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
     SetRunPunchCount(runId, n);
 
     if (failed && !CurrentCourse.FreeOrderCourse) {
-        if (showMessage)
+        if (showMessage) {
+            // The competitor is read for the message only.
+            LoadCompetitor(competitorId, false);
             MyMessageDlg(QString(),
                          FormatPercentS(L("Závodník %s je diskvalifikován", "Competitor %s is disqualified"),
-                                        {competitorName}),
+                                        {GetText(CompetitorBuf, CompetitorField::Name, 40)}),
                          mtWarning, mbOK);
+        }
         return rsMispunch;
     }
     return 0;

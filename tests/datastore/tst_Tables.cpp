@@ -668,6 +668,25 @@ private slots:
         QVERIFY(LoadRecord(rkFinishQueue, 2));
         QCOMPARE(GetI32(FinishQueueBuf, FinishQueueField::RunId), 5);
         QCOMPARE(ReadPackedTime(FinishQueueBuf, FinishQueueField::Time), (TPackedTime{55, 1, 2}));
+
+        // A run's entry in a queue, through the queue's index: of two the
+        // first by its ID, as a walk of the table finds it.
+        for (const auto &[position, run] : {std::pair{5, 7}, {3, 7}, {4, 8}}) {
+            ClearFinishQueueRecord();
+            FinishQueueBuf[FinishQueueField::Status] = 1;
+            SetU16(FinishQueueBuf, FinishQueueField::Position, quint16(position));
+            SetI32(FinishQueueBuf, FinishQueueField::RunId, run);
+            AppendRecord(rkFinishQueue);
+        }
+        QVERIFY(FindQueuedRun(2, 1, 1, 7));
+        QCOMPARE(GetU16(FinishQueueBuf, FinishQueueField::Position), 5);
+        QVERIFY(FindQueuedRun(2, 1, 1, 8));
+        QCOMPARE(GetU16(FinishQueueBuf, FinishQueueField::Position), 4);
+        QVERIFY(!FindQueuedRun(2, 1, 0, 7));
+        QVERIFY(!FindQueuedRun(2, 2, 1, 7));
+        QVERIFY(!FindQueuedRun(1, 1, 1, 7));
+        QVERIFY(!FindQueuedRun(2, 1, 1, 9));
+        QCOMPARE(FinishTable.IndexName(), QString("id_primary"));
     }
 
     void punchesAndSplitsKeepStageAndWideIds()

@@ -81,6 +81,23 @@ class TestReadoutProcessing : public QObject {
     qint32 course = 0;
     qint32 cls = 0;
 
+    // Both settings of a case: typed files, or the event's tables in a
+    // folder of the case's own (the database stays after the row).
+    static void settings()
+    {
+        QTest::addColumn<bool>("tables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("tables") << true;
+    }
+    void useTables(std::optional<test::TEventTables> &inTables, bool tables, const char *folder)
+    {
+        if (!tables)
+            return;
+        const QString path = folders.root() + QLatin1Char('/') + QLatin1String(folder);
+        QVERIFY(QDir().mkpath(path));
+        inTables.emplace(path);
+    }
+
     // The desk's choice: the card's own finish time.
     qint32 process(qint32 card, const TCardReadout &r, int use = 0)
     {
@@ -107,22 +124,12 @@ private slots:
 
     // The first readout of a card appends its rows; a second one finds and
     // updates them, in typed files and in the tables alike.
-    void writesPunchesSplitsAndRun_data()
-    {
-        QTest::addColumn<bool>("tables");
-        QTest::newRow("typed files") << false;
-        QTest::newRow("tables") << true;
-    }
+    void writesPunchesSplitsAndRun_data() { settings(); }
     void writesPunchesSplitsAndRun()
     {
         QFETCH(bool, tables);
         std::optional<test::TEventTables> inTables;
-        if (tables) {
-            // A folder of its own: the database stays after the row.
-            const QString folder = folders.root() + QStringLiteral("/tables");
-            QVERIFY(QDir().mkpath(folder));
-            inTables.emplace(folder);
-        }
+        useTables(inTables, tables, "tables");
         const qint32 run = fx->Runner(cls, 100, 2.00);
         QCOMPARE(process(100, test::Readout(100, test::DefaultControls(), 32.15, 2.00, 1.00)), run);
         QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 4, 5, 97, 98, 99}));
@@ -247,17 +254,31 @@ private slots:
         QCOMPARE(RunTime(run), 93.10);
     }
 
+    // The start comes from the run's entry in the start queue (status 1 of
+    // finish 1), entries of other queues, stages and runs aside.
+    void startQueueAndEarlyEnd_data() { settings(); }
     void startQueueAndEarlyEnd()
     {
+        QFETCH(bool, tables);
+        std::optional<test::TEventTables> inTables;
+        useTables(inTables, tables, "queue-tables");
         SetClass(cls, K::EarlyEnd(1), 4);
         const qint32 run = fx->Runner(cls, 204, 0.30);
-        ClearRecord(rkFinishQueue);
-        SetU16(FinishQueueBuf, FinishQueueField::Stage, 1);
-        FinishQueueBuf[FinishQueueField::FinishNo] = 1;
-        FinishQueueBuf[FinishQueueField::Status] = 1;
-        SetI32(FinishQueueBuf, FinishQueueField::RunId, run);
-        tablesupport::SetTime(FinishQueueBuf, FinishQueueField::Time, 0.50);
-        AppendRecord(rkFinishQueue);
+        const auto queue = [](int stage, int finishNo, int status, int position, qint32 runId, double time) {
+            ClearRecord(rkFinishQueue);
+            SetU16(FinishQueueBuf, FinishQueueField::Stage, quint16(stage));
+            FinishQueueBuf[FinishQueueField::FinishNo] = quint8(finishNo);
+            FinishQueueBuf[FinishQueueField::Status] = quint8(status);
+            SetU16(FinishQueueBuf, FinishQueueField::Position, quint16(position));
+            SetI32(FinishQueueBuf, FinishQueueField::RunId, runId);
+            tablesupport::SetTime(FinishQueueBuf, FinishQueueField::Time, time);
+            AppendRecord(rkFinishQueue);
+        };
+        queue(1, 2, 1, 1, run, 0.40); // another finish
+        queue(1, 1, 0, 1, run, 0.41); // the finish queue
+        queue(2, 1, 1, 1, run, 0.42); // another stage
+        queue(1, 1, 1, 3, run + 1, 0.43); // another run
+        queue(1, 1, 1, 5, run, 0.50);
         process(204, test::Readout(204, {31, 32, 33, 34}, 30.0, 0.30));
         LoadRecordInPlace(rkRun, run);
         QCOMPARE(GetTime(RunBuf, R::StartTime), 0.50);

@@ -363,8 +363,8 @@ private slots:
         for (const char *name : {"Anna", "Bob", "Cyril"})
             add(t, 1, name);
         db.BeginBatch();
-        for (int i = 0; i < 50 && readWhole && !t.ReadWhole(); ++i)
-            t.FindKey({1 + i % 3});
+        if (readWhole)
+            t.First(); // a small table walked from its start is read whole
         QCOMPARE(t.ReadWhole(), readWhole);
         QVERIFY(t.FindKey({1}));
         t.Edit();
@@ -550,6 +550,48 @@ private slots:
         QCOMPARE(t.RowId(), c + 1);
     }
 
+    // Rows a whole batch says it will append take their IDs from one block
+    // reserved for them: one after the other, and what the batch leaves
+    // unused goes back; a batch given up leaves no row.
+    void expectedRowsTakeOneBlock_data() { engines(); }
+    void expectedRowsTakeOneBlock()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_expect", factory());
+        TDbTable t;
+        makeDb(db, t, "expect");
+        const auto appendIn = [&](qint64 expected, int rows, bool commit = true) {
+            QList<qint64> ids;
+            db.BeginBatch(true);
+            t.ExpectNewRows(expected);
+            for (int i = 0; i < rows; ++i) {
+                add(t, 1, QStringLiteral("R%1").arg(i));
+                ids << t.RowId();
+            }
+            db.EndBatch(commit);
+            return ids;
+        };
+        const auto following = [](const QList<qint64> &ids, qint64 from) {
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                if (ids.at(i) != from + i)
+                    return false;
+            return true;
+        };
+        const QList<qint64> exact = appendIn(3, 3);
+        QVERIFY(following(exact, exact.first()));
+        const QList<qint64> more = appendIn(3, 5); // more rows than said
+        QVERIFY(following(more, exact.last() + 1));
+        const QList<qint64> fewer = appendIn(10, 2);
+        QVERIFY(following(fewer, more.last() + 1));
+        const QList<qint64> next = appendIn(1, 1); // the 8 unused went back
+        QVERIFY(following(next, fewer.last() + 1));
+        const QList<qint64> gone = appendIn(4, 1, false);
+        QVERIFY(!t.FindKey({gone.first()}));
+        t.SetIndexName("GrpName");
+        QCOMPARE(walk(t).size(), 11);
+    }
+
     // A batch that meets a row another program holds when it writes back
     // hears of it through the edit-error handler and writes once it is free.
     void batchMeetsHeldRow_data() { engines(); }
@@ -703,6 +745,26 @@ private slots:
         QCOMPARE(nameOf(5), QStringLiteral("Fifth"));
         QVERIFY(!t.FindKey({7}));
         db.EndReadPass();
+        // A row found by its ID is kept too: the pass answers it as the
+        // pass's state holds it, with the batch's changes; the next pass
+        // reads it anew.
+        db.BeginReadPass();
+        QCOMPARE(nameOf(9), QStringLiteral("P9"));
+        otherWrites(db, "UPDATE PEOPLE SET Name = 'Nine' WHERE Id = 9");
+        QCOMPARE(nameOf(9), QStringLiteral("P9"));
+        db.EndReadPass();
+        db.BeginBatch(true);
+        QCOMPARE(nameOf(9), QStringLiteral("Nine"));
+        t.Edit();
+        t.SetValue("Score", 9.5);
+        t.Post();
+        QVERIFY(t.FindKey({9}));
+        QCOMPARE(t.AsFloat("Score"), 9.5);
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Nine"));
+        t.Delete();
+        QVERIFY(!t.FindKey({9}));
+        db.EndBatch();
+        QVERIFY(!t.FindKey({9}));
         // Many of the table's rows: read whole instead.
         db.BeginReadPass();
         QList<qint64> most;

@@ -227,8 +227,7 @@ private slots:
         sqlite3 *other = OpenRaw(file("lan.db"));
         const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
         db.BeginReadPass();
-        for (int i = 0; i < 50 && !t.ReadWhole(); ++i)
-            t.FindKey({1 + i % 3});
+        t.First(); // a small table walked from its start is read whole
         QVERIFY(t.ReadWhole());
         QCOMPARE(sqlite3_exec(other, "UPDATE PEOPLE SET Name = 'Anny' WHERE Id = 1", nullptr, nullptr, nullptr), SQLITE_OK);
         QVERIFY(t.FindKey({1}));

@@ -53,9 +53,13 @@ TDbRowCache::TDbRowCache(const TDbShape &shape, quint64 keyFields) : m_shape(sha
 
 bool TDbRowCache::countRoundTrip(IDbBackend &b)
 {
+    // Below the fewest round trips the table's size does not matter yet: a
+    // pass that reads a few rows (one card's) asks nothing more.
+    if (++m_roundTrips < MinRoundTrips)
+        return false;
     if (m_sizeEstimate < 0)
         m_sizeEstimate = b.maxRowId(m_shape);
-    return ++m_roundTrips >= std::max<qint64>(MinRoundTrips, m_sizeEstimate / RowsPerRoundTrip);
+    return m_roundTrips >= std::max<qint64>(MinRoundTrips, m_sizeEstimate / RowsPerRoundTrip);
 }
 
 bool TDbRowCache::walkReadsWhole(IDbBackend &b)

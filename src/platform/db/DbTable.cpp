@@ -327,9 +327,14 @@ void TDbDatabase::openBatchWrite(TDbTable *owner)
 
 void TDbDatabase::flushPending(TDbTable *owner, TDbRowCache *only)
 {
-    for (const auto &cache : std::as_const(m_caches)) {
-        if ((only && cache.get() != only) || !cache->hasPending())
-            continue;
+    // Changes of rows that are there already first, new rows last: on a
+    // server the new rows then go with the commit, without waiting for
+    // their answers before the changes.
+    QList<std::shared_ptr<TDbRowCache>> order;
+    for (const auto &cache : std::as_const(m_caches))
+        if ((!only || cache.get() == only) && cache->hasPending())
+            order.insert(cache->onlyNewRowsPending() ? order.size() : 0, cache);
+    for (const auto &cache : std::as_const(order)) {
         TDbTable *table = owner ? owner : ownerOf(*cache);
         openBatchWrite(table);
         // A server locks rows, not the database: a row another program
@@ -361,7 +366,12 @@ qint64 TDbDatabase::newRowId(TDbTable &table, TDbRowCache &cache)
     if (cache.nextFreeId() > 0)
         return cache.takeId();
     // Blocks grow with the batch; what it leaves unused goes back at its end.
-    const qint64 count = cache.hasReserved() ? std::min<qint64>(cache.reservedCount() * 2, 1024) : 16;
+    reserveRowIds(table, cache, cache.hasReserved() ? std::min<qint64>(cache.reservedCount() * 2, 1024) : 16);
+    return cache.takeId();
+}
+
+void TDbDatabase::reserveRowIds(TDbTable &table, TDbRowCache &cache, qint64 count)
+{
     IDbBackend &b = *m_backend;
     // A whole batch holds the lock to its end anyway: it takes it now and
     // writes with no commit of its own for the IDs.
@@ -381,7 +391,6 @@ qint64 TDbDatabase::newRowId(TDbTable &table, TDbRowCache &cache)
         }
     }
     cache.useReserved(first, first + count - 1);
-    return cache.takeId();
 }
 
 void TDbDatabase::BeginReadPass() { m_backend->beginRead(ReadHoldMs); }
@@ -674,6 +683,20 @@ bool TDbTable::KeepRange(const QVariantList &prefix, QList<qint64> &ids)
     return true;
 }
 
+void TDbTable::ExpectNewRows(qint64 count)
+{
+    TDbRowCache *cache = buffered() && m_shape.idField >= 0 ? scopeCache() : nullptr;
+    if (!cache || count < 1 || cache->nextFreeId() > 0)
+        return;
+    // A block of 1024 at most, as the growing blocks: a server that another
+    // computer takes IDs from meanwhile keeps what the batch leaves unused.
+    try {
+        m_db->reserveRowIds(*this, *cache, std::min<qint64>(count, 1024));
+    } catch (const EDbError &e) {
+        failWrite(e, 0);
+    }
+}
+
 bool TDbTable::buffered() const { return m_db && m_db->InBatch() && m_db->Connected(); }
 
 TDbRowCache *TDbTable::readyCache(const TDbIndexDef *index)
@@ -744,8 +767,15 @@ bool TDbTable::seek(TSeek mode, const QVariantList &key, qint64 id)
     TDbRow row;
     if (!backend().seek(m_shape, m_index, mode, key, id, row))
         return false;
-    if (TDbRowCache *cache = scopeCache())
+    if (TDbRowCache *cache = scopeCache()) {
+        // A row found by its ID is mostly found again in the same pass (a
+        // card's run is read by each step of its readout): it is kept, as
+        // the database held it, like the rows of KeepRows.
+        if (mode == TSeek::Exact && m_keyPos.size() == 1 && m_keyPos.at(0) == m_shape.idField
+            && m_shape.idField >= 0)
+            cache->keep({row});
         cache->overlay(row);
+    }
     takeRow(row);
     return true;
 }

@@ -131,6 +131,8 @@ private:
     void flushIfLarge(TDbTable *owner);
     // A new row ID for a row a batch appends.
     qint64 newRowId(TDbTable &table, TDbRowCache &cache);
+    // Reserves count row IDs for the rows a batch appends next.
+    void reserveRowIds(TDbTable &table, TDbRowCache &cache, qint64 count);
     TDbTable *ownerOf(const TDbRowCache &cache) const;
 
     QString m_name;
@@ -270,6 +272,11 @@ public:
     // the table is read whole or when changes wait that the database does
     // not hold yet: the caller walks the index instead.
     bool KeepRange(const QVariantList &prefix, QList<qint64> &ids);
+    // In a write batch: the next count rows appended to the table take
+    // their IDs from one block reserved now, in one step, instead of from
+    // blocks that grow as they are used up. Nothing when IDs are reserved
+    // already; outside a batch nothing.
+    void ExpectNewRows(qint64 count);
 
     std::function<TDataAction(TDbTable &, const EDbError &)> OnEditError;
 

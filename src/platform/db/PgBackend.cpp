@@ -673,7 +673,12 @@ public:
     void beginWrite(int lockWaitMs) override
     {
         ensureConnected();
-        leaveRead();
+        // The end of a read pass's state and the BEGIN go to the server
+        // with the write's first statement: no round trip of their own.
+        if (m_tx == Tx::Read) {
+            m_tx = Tx::None;
+            sendPlain("COMMIT");
+        }
         m_lockWaitMs = lockWaitMs < 0 ? UsualLockWaitMs : lockWaitMs;
         // lock_timeout 0 would wait for ever: no wait is the shortest one.
         const int timeout = std::max(m_lockWaitMs, 1);
@@ -683,7 +688,7 @@ public:
             run(QStringLiteral("timeout"), "SELECT set_config('lock_timeout', $1, false)", p);
             m_lockTimeoutSet = timeout;
         }
-        exec("BEGIN");
+        sendPlain("BEGIN");
         m_tx = Tx::Write;
         m_txChanges = 0;
         m_aborted = false;
@@ -1322,6 +1327,9 @@ private:
         if (PQstatus(m_conn) != CONNECTION_OK) {
             m_lost = true;
             m_lostText = error.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : error;
+            // A read's state goes with the connection, as in fail().
+            if (m_tx == Tx::Read)
+                m_tx = Tx::None;
             m_statements.clear();
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
         }
@@ -1679,7 +1687,8 @@ private:
             leaveRead();
         if (m_tx != Tx::None)
             return;
-        exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        // Goes to the server with the read it is taken for.
+        sendPlain("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         m_tx = Tx::Read;
         readTaken();
     }
@@ -1689,6 +1698,13 @@ private:
         if (m_tx != Tx::Read)
             return;
         m_tx = Tx::None;
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+            return;
+        try {
+            drain(); // a BEGIN sent ahead and not answered yet
+        } catch (const EDbError &) {
+            // Nothing was written in the read; the COMMIT ends it all the same.
+        }
         if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
             PQclear(PQexec(m_conn, "COMMIT"));
     }

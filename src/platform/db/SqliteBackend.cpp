@@ -5,6 +5,7 @@
 #include "platform/db/DbCollation.h"
 #include "platform/PlatformPorts.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -206,6 +207,9 @@ public:
                     throw; // another program holds the file: its journal mode stays
             }
             exec("PRAGMA synchronous=NORMAL");
+            // A new connection has the engine's usual cache whatever the last one had.
+            m_cacheKiB = 0;
+            m_cacheFitted.invalidate();
             fitCache();
             takeClientSlot();
         } catch (const EDbError &e) {
@@ -681,7 +685,7 @@ public:
         leaveRead();
         m_waitMs = lockWaitMs < 0 ? m_usualWaitMs : lockWaitMs;
         try {
-            exec("BEGIN IMMEDIATE");
+            execKept("BEGIN IMMEDIATE");
         } catch (...) {
             m_waitMs = m_usualWaitMs;
             throw;
@@ -690,7 +694,7 @@ public:
     }
     QString closeError() const override { return m_closeError; }
     bool inWrite() const override { return m_db && !m_readOpen && !sqlite3_get_autocommit(m_db); }
-    void commit() override { exec("COMMIT"); }
+    void commit() override { execKept("COMMIT"); }
     void rollback() override
     {
         if (inWrite())
@@ -747,8 +751,24 @@ public:
 
     qint64 reserveIds(const TDbShape &shape, qint64 count) override
     {
-        const qint64 seq = sequenceOf(shape);
-        const qint64 first = std::max(seq, maxRowId(shape)) + 1;
+        // The counter and the largest row ID in one statement.
+        const QString cacheKey = QStringLiteral("seq|max|") + shape.table;
+        sqlite3_stmt *s = m_cache.value(cacheKey);
+        if (!s)
+            s = prepareCached(cacheKey, QStringLiteral("SELECT (SELECT seq FROM sqlite_sequence WHERE name = ?), "
+                                                       "(SELECT max(rowid) FROM %1)")
+                                            .arg(Ident(shape.table)));
+        qint64 seq = -1, largest = 0;
+        {
+            Statement st(s, true);
+            bindText(s, 1, shape.table);
+            if (step(s)) {
+                if (sqlite3_column_type(s, 0) != SQLITE_NULL)
+                    seq = sqlite3_column_int64(s, 0);
+                largest = sqlite3_column_int64(s, 1);
+            }
+        }
+        const qint64 first = std::max(seq, largest) + 1;
         const qint64 end = first + count - 1;
         // The program keeps record IDs in 32 bits.
         if (count < 1 || end > std::numeric_limits<qint32>::max())
@@ -837,9 +857,14 @@ private:
     // over the event does not spill pages in the middle of its transaction.
     void fitCache()
     {
-        // Asked before every pass: one kept statement, and the cache set
-        // anew only when the database has outgrown it by a step, or shrunk
-        // to half of it, not for every few pages a pass adds.
+        // Asked before a pass: one kept statement, and the cache set anew
+        // only when the database has outgrown it by a step, or shrunk to
+        // half of it, not for every few pages a pass adds. Passes that come
+        // one after the other (a card read every few milliseconds) ask once
+        // a second.
+        if (m_cacheFitted.isValid() && m_cacheFitted.elapsed() < FitCacheEveryMs)
+            return;
+        m_cacheFitted.start();
         const QString cacheKey = QStringLiteral("pages|size");
         sqlite3_stmt *s = m_cache.value(cacheKey);
         if (!s)
@@ -1018,6 +1043,19 @@ private:
     }
     void exec(const char *sql) { exec(QString::fromLatin1(sql)); }
 
+    // The statements that open and end transactions, prepared once: a card
+    // readout runs a few of them.
+    void execKept(const char *sql)
+    {
+        const QString key = QStringLiteral("tx|") + QLatin1String(sql);
+        sqlite3_stmt *s = m_cache.value(key);
+        if (!s)
+            s = prepareCached(key, QString::fromLatin1(sql));
+        Statement st(s, true);
+        while (step(s)) {
+        }
+    }
+
     // Before a read of a pass: the pass's state of the database, taken anew
     // when none is held or it has been held long enough.
     void enterRead()
@@ -1028,7 +1066,7 @@ private:
             leaveRead();
         if (!sqlite3_get_autocommit(m_db))
             return; // a state held already, or a write under way
-        exec("BEGIN");
+        execKept("BEGIN");
         m_readOpen = true;
         readTaken();
     }
@@ -1044,8 +1082,13 @@ private:
         if (!m_readOpen)
             return;
         m_readOpen = false;
-        if (m_db && !sqlite3_get_autocommit(m_db) && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!m_db || sqlite3_get_autocommit(m_db))
+            return;
+        try {
+            execKept("COMMIT");
+        } catch (const EDbError &) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
 
     void dropCache()
@@ -1068,6 +1111,8 @@ private:
     bool m_multiUser = false; // several computers on the file, with the rollback journal
     qint64 m_schemaChanges = 0;
     qint64 m_cacheKiB = 0;
+    QElapsedTimer m_cacheFitted; // when the cache's size was last checked
+    static constexpr qint64 FitCacheEveryMs = 1000;
 };
 
 } // namespace
