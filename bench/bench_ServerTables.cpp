@@ -425,7 +425,7 @@ int main(int argc, char **argv)
     UseServer(server);
 
     std::vector<qint64> processed, bare, processRounds, bareRounds;
-    qint64 stored = 0;
+    qint64 stored = 0, trips = 0, mostTrips = 0, bareTrips = 0;
     QElapsedTimer copy;
     for (int round = 0; round < repeats && !placesOnly; ++round) {
         // Unpacked anew: the first computer copies the event to the server.
@@ -439,11 +439,18 @@ int main(int argc, char **argv)
         const std::vector<TCard> cards = PlanCards(count);
         BareWriter writer(server, db::ServerTablesOf(EventDatabase().Backend())->schemaName());
         qint64 processRound = 0, bareRound = 0;
+        db::IServerTables &serverTables = *db::ServerTablesOf(EventDatabase().Backend());
         for (const TCard &card : cards) {
+            const qint64 tripsBefore = serverTables.roundTrips();
             QElapsedTimer t;
             t.start();
             stored += ProcessCardReadout(card.Readout.CardNo, 0, nullptr, card.Readout.Finish.Time, 1, card.Readout) > 0;
             processed.push_back(t.nsecsElapsed());
+            const qint64 cardTrips = serverTables.roundTrips() - tripsBefore;
+            trips += cardTrips;
+            // BEGIN, a PUNCH and a SPLIT row for each punch, the finish, RUN and COMMIT.
+            bareTrips += 2 * card.Readout.PunchCount + 4;
+            mostTrips = std::max(mostTrips, cardTrips);
             processRound += processed.back();
             t.start();
             writer.Write(card);
@@ -470,6 +477,9 @@ int main(int argc, char **argv)
                 p.min, p.median, Percentile(processed, 0.5), Percentile(processed, 0.99));
     std::printf("  bare libpq writes   round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
                 b.min, b.median, Percentile(bare, 0.5), Percentile(bare, 0.99));
+    const double cardsDone = double(std::max<size_t>(processed.size(), 1));
+    std::printf("  round trips to the server per card: %.2f on average, %lld at most; bare libpq %.2f\n",
+                double(trips) / cardsDone, mostTrips, double(bareTrips) / cardsDone);
     const double ratio = p.median / b.median;
     const double p99 = Percentile(processed, 0.99);
     std::printf("  ratio (median rounds) %.2fx, goal 2x: %s; p99 %.3f ms, goal 10 ms: %s\n", ratio,

@@ -1,6 +1,7 @@
 #include "datastore/CompetitionTables.h"
 
 #include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
@@ -389,6 +390,9 @@ namespace {
 bool RowStartsWith(db::TDbTable &t, const QVariantList &key)
 {
     UseIndex(t, QStringLiteral("id_primary"));
+    bool known = false;
+    if (t.KnownRange(key.mid(0, key.size() - 1), known))
+        return known;
     t.FindNearest(key);
     if (t.IsEmpty())
         return false;
@@ -407,6 +411,21 @@ bool CardHasPunchRows(int stage, qint32 cardNo, int cardUse)
 }
 
 bool RunHasSplitRows(qint32 runId) { return !IsTableKind(rkSplit) || RowStartsWith(SplitTable, {runId, 0}); }
+
+void ExpectCardRows(int stage, qint32 cardNo, int cardUse, int punchRows, qint32 runId, int splitRows)
+{
+    QList<db::TDbDatabase::TNewRange> ranges;
+    if (punchRows > 0 && IsTableKind(rkPunch)) {
+        UseIndex(PunchTable, QStringLiteral("id_primary"));
+        ranges.append({&PunchTable, {stage, cardNo, cardUse}, punchRows});
+    }
+    if (runId > 0 && splitRows > 0 && IsTableKind(rkSplit)) {
+        UseIndex(SplitTable, QStringLiteral("id_primary"));
+        ranges.append({&SplitTable, {runId}, splitRows});
+    }
+    if (!ranges.isEmpty())
+        EventDatabase().ExpectNewRanges(ranges);
+}
 
 bool LoadSplit(int stage, qint32 runId, int controlNo)
 {

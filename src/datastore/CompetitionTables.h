@@ -79,6 +79,11 @@ void AddSplitRecord(qint32 runId, int controlNo, double absTime, double splitTim
 // typed files answer yes.
 bool CardHasPunchRows(int stage, qint32 cardNo, int cardUse);
 bool RunHasSplitRows(qint32 runId);
+// In a card's whole write batch, before its rows are stored: whether the
+// card has punch rows and the run split rows is asked of the tables in one
+// step, with IDs reserved for the rows to come where there are none; the two
+// questions above are then answered without asking again.
+void ExpectCardRows(int stage, qint32 cardNo, int cardUse, int punchRows, qint32 runId, int splitRows);
 bool LoadSplit(int stage, qint32 runId, int controlNo);
 void StoreRunClass(int stage, int teamId, int leg, int competitorId, int classId);
 // The run of those parts in RunBuf with the class set, not written yet: the

@@ -619,6 +619,17 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
     }
 
     int n = 0;
+    const int count = qBound(0, readout.PunchCount, MaxCardPunches);
+    // The card's punches with the rows of check, start and finish, and a
+    // split row for each control of the course and the finish: whether
+    // they are there already is asked once for both, with IDs for them.
+    int punchRows = 0;
+    if (storePunches) {
+        punchRows = 3;
+        for (int k = 1; k <= count; ++k)
+            punchRows += readout.Punches[size_t(k)].Code > 0 && !IsReservedPunchNo(k);
+    }
+    ExpectCardRows(CurrentStage, cardNo, cardUse, punchRows, runId, runId > 0 ? CourseControlCount() + 1 : 0);
     if (storePunches) {
         // A card read for the first time has no rows to update or remove:
         // its rows are appended without a search for each.
@@ -631,14 +642,8 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
                 StorePunchRow(cardNo, cardUse, k, code, time);
             stored.set(size_t(k));
         };
-        const int count = qBound(0, readout.PunchCount, MaxCardPunches);
-        if (newCard) {
-            // Its punches and the rows of check, start and finish.
-            int rows = 3;
-            for (int k = 1; k <= count; ++k)
-                rows += readout.Punches[size_t(k)].Code > 0 && !IsReservedPunchNo(k);
-            ExpectNewRecords(rkPunch, rows);
-        }
+        if (newCard)
+            ExpectNewRecords(rkPunch, punchRows);
         for (int k = 1; k <= count; ++k) {
             const TCardPunch &p = readout.Punches[size_t(k)];
             if (p.Code <= 0)

@@ -512,6 +512,87 @@ private slots:
         QCOMPARE(timeOf(3, 1), -1.0);
     }
 
+    // A whole batch asks whether ranges of two tables hold rows, with IDs
+    // reserved for the ranges that hold none, in one step: one exchange with
+    // a server. The tables then know their range, with the rows the batch
+    // adds; another program's row is seen by the next batch, and a batch
+    // given up leaves nothing known.
+    void rangesOfTwoTablesAskedTogether_data() { engines(); }
+    void rangesOfTwoTablesAskedTogether()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        const auto defOf = [](const char *name) {
+            TDbTableDef def;
+            def.name = QLatin1String(name);
+            def.fields = {{"Card", TFieldType::Integer, 0, false},
+                          {"No", TFieldType::SmallInt, 0, false},
+                          {"Id", TFieldType::AutoInc, 0, true}};
+            def.indexes = {{"id_primary", {"Id"}, true, false}, {"CardNo", {"Card", "No"}, false, false}};
+            return def;
+        };
+        TDbDatabase db("e_ranges", factory());
+        TDbTable a, b(db.DatabaseName(), defOf("BROWS"));
+        makeDb(db, a, "ranges", false, defOf("AROWS"));
+        b.CreateTable();
+        b.Open();
+        a.SetIndexName("CardNo");
+        b.SetIndexName("CardNo");
+        const auto put = [](TDbTable &t, int card, int no) {
+            t.Append();
+            t.SetValue("Card", card);
+            t.SetValue("No", no);
+            t.Post();
+            return t.RowId();
+        };
+        const auto known = [](TDbTable &t, int card) {
+            bool has = false;
+            return t.KnownRange({card}, has) ? (has ? 1 : 0) : -1;
+        };
+        put(a, 1, 1);
+        put(b, 9, 1);
+        IServerTables *server = ServerTablesOf(db.Backend());
+
+        // Outside a whole batch nothing is asked or known.
+        db.ExpectNewRanges({{&a, {1}, 3}});
+        QCOMPARE(known(a, 1), -1);
+        for (int round = 0; round < 2; ++round) {
+            const int card = 10 + round; // the second round's statements are prepared
+            db.BeginBatch(true);
+            const qint64 before = server ? server->roundTrips() : 0;
+            db.ExpectNewRanges({{&a, {1}, 3}, {&b, {card}, 3}});
+            if (server && round == 1)
+                QCOMPARE(server->roundTrips() - before, 1);
+            QCOMPARE(known(a, 1), 1);
+            QCOMPARE(known(b, card), 0);
+            QCOMPARE(known(b, 99), -1); // not asked
+            const qint64 first = put(b, card, 1);
+            QCOMPARE(known(b, card), 1); // the row the batch added
+            QCOMPARE(put(b, card, 2), first + 1);
+            QCOMPARE(put(b, card, 3), first + 2);
+            db.EndBatch();
+            QCOMPARE(known(b, card), -1);
+        }
+        otherWrites(db, "INSERT INTO brows (card, no) VALUES (20, 1)");
+        db.BeginBatch(true);
+        db.ExpectNewRanges({{&b, {20}, 2}, {&b, {21}, 2}}); // a table's first range only
+        QCOMPARE(known(b, 20), 1);
+        QCOMPARE(known(b, 21), -1);
+        db.EndBatch();
+
+        db.BeginBatch(true);
+        db.ExpectNewRanges({{&b, {30}, 1}});
+        put(b, 30, 1);
+        db.EndBatch(false);
+        db.BeginBatch(true);
+        QCOMPARE(known(b, 30), -1);
+        db.ExpectNewRanges({{&b, {30}, 1}});
+        QCOMPARE(known(b, 30), 0);
+        db.EndBatch();
+        QVERIFY(!b.FindKey({30, 1}));
+        QVERIFY(b.FindKey({20, 1}));
+    }
+
     // Two programs appending in batches at once: each takes a block of IDs
     // that the other does not take, and what it leaves unused goes back only
     // while nobody took IDs after it.

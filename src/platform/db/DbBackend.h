@@ -69,6 +69,19 @@ enum class TSeek {
     AtOrAfter, // first row whose leading index fields are at or after key
 };
 
+// A range of an index (the rows whose leading fields equal prefix) that a
+// write fills with new rows when it holds none yet.
+struct TDbRangeFill {
+    const TDbShape *shape = nullptr;
+    const TDbIndexDef *index = nullptr;
+    QVariantList prefix; // at least one field
+    qint64 count = 0;    // rows to come when the range holds none
+    // The answers: whether the range holds a row, and the first of the
+    // count IDs reserved for an empty range (0 when none were).
+    bool hasRows = false;
+    qint64 firstId = 0;
+};
+
 struct TDbColumnInfo {
     QString name;
     QString type;
@@ -165,6 +178,10 @@ public:
     // In a write: count new row IDs for rows that are inserted later with
     // them, which no other program's row takes meanwhile; the first of them.
     virtual qint64 reserveIds(const TDbShape &shape, qint64 count) = 0;
+    // In a write: whether each range holds rows, and for each that holds
+    // none, count IDs reserved as reserveIds reserves them. The ranges are
+    // asked together: a server answers them all in one exchange.
+    virtual void reserveForRanges(std::vector<TDbRangeFill> &ranges);
     // In a write: gives back the reserved IDs after lastUsed when nobody has
     // reserved or taken an ID after reservedEnd since.
     virtual void releaseIds(const TDbShape &shape, qint64 lastUsed, qint64 reservedEnd) = 0;

@@ -105,6 +105,16 @@ void AppendRowCells(const TDbShape &shape, const TDbRow &row, TDbRowSet &rows)
     }
 }
 
+// An engine in the same process answers each range in turn.
+void IDbBackend::reserveForRanges(std::vector<TDbRangeFill> &ranges)
+{
+    for (TDbRangeFill &r : ranges) {
+        TDbRow row;
+        r.hasRows = seek(*r.shape, *r.index, TSeek::Exact, r.prefix, 0, row);
+        r.firstId = !r.hasRows && r.count > 0 ? reserveIds(*r.shape, r.count) : 0;
+    }
+}
+
 void TDbRowCache::keep(const QList<TDbRow> &rows)
 {
     if (m_loaded)

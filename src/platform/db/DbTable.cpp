@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -393,6 +395,52 @@ void TDbDatabase::reserveRowIds(TDbTable &table, TDbRowCache &cache, qint64 coun
     cache.useReserved(first, first + count - 1);
 }
 
+void TDbDatabase::ExpectNewRanges(const QList<TNewRange> &ranges)
+{
+    if (m_wholeDepth == 0 || !Connected())
+        return;
+    std::vector<TDbRangeFill> fills;
+    QList<TDbTable *> tables;
+    QList<TDbRowCache *> caches;
+    for (const TNewRange &r : ranges) {
+        TDbTable *t = r.table;
+        if (!t || tables.contains(t) || !t->rangeAskable(r.prefix))
+            continue;
+        TDbRowCache *cache = t->scopeCache();
+        TDbRangeFill fill;
+        fill.shape = &t->m_shape;
+        fill.index = &t->m_index;
+        fill.prefix = r.prefix;
+        // IDs reserved already are taken first; a block of 1024 at most, as ExpectNewRows.
+        fill.count = cache->nextFreeId() > 0 ? 0 : std::clamp<qint64>(r.count, 0, 1024);
+        fills.push_back(fill);
+        tables << t;
+        caches << cache;
+    }
+    if (fills.empty())
+        return;
+    TDbTable &owner = *tables.first();
+    openBatchWrite(&owner);
+    try {
+        m_backend->reserveForRanges(fills);
+    } catch (const EDbError &e) {
+        owner.failWrite(e, 0);
+    }
+    // Known while the database holds nothing more of ours than now.
+    const qint64 changes = m_backend->ownChanges();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        TDbTable &t = *tables.at(i);
+        const TDbRangeFill &fill = fills[size_t(i)];
+        t.m_rangeIndex = t.m_index.name;
+        t.m_rangePrefix = fill.prefix;
+        t.m_rangeGeneration = m_cacheGeneration;
+        t.m_rangeChanges = changes;
+        t.m_rangeEmpty = !fill.hasRows;
+        if (fill.firstId > 0)
+            caches.at(i)->useReserved(fill.firstId, fill.firstId + fill.count - 1);
+    }
+}
+
 void TDbDatabase::BeginReadPass() { m_backend->beginRead(ReadHoldMs); }
 
 void TDbDatabase::EndReadPass()
@@ -680,6 +728,33 @@ bool TDbTable::KeepRange(const QVariantList &prefix, QList<qint64> &ids)
     TDbRowSet rows;
     backend().readRange(m_shape, &m_index, prefix, rows);
     ids = cache->keep(rows);
+    return true;
+}
+
+// A range of the active index whose rows the table can tell apart from the
+// new rows of a whole batch: leading whole-number fields of a table not read
+// whole, where nothing but new rows waits.
+bool TDbTable::rangeAskable(const QVariantList &prefix)
+{
+    if (!buffered() || m_db->m_wholeDepth == 0 || m_shape.idField < 0 || prefix.isEmpty() ||
+        prefix.size() > m_keyPos.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const int p = m_keyPos.at(i);
+        if (p < 0 || m_shape.fields.at(p).type == TFieldType::String || m_shape.fields.at(p).type == TFieldType::Float)
+            return false;
+    }
+    TDbRowCache *cache = scopeCache();
+    return cache && !cache->loaded() && cache->onlyNewRowsPending();
+}
+
+bool TDbTable::KnownRange(const QVariantList &prefix, bool &hasRows)
+{
+    if (!rangeAskable(prefix) || m_rangeGeneration != m_db->m_cacheGeneration ||
+        m_rangeChanges != backend().ownChanges() || m_rangeIndex != m_index.name || m_rangePrefix != prefix)
+        return false;
+    TDbRow row;
+    hasRows = !m_rangeEmpty || scopeCache()->seekNewRow(m_keyPos, prefix, row);
     return true;
 }
 

@@ -84,6 +84,21 @@ public:
     void EndBatch(bool commit = true);
     bool InBatch() const { return m_batchDepth > 0; }
 
+    // In a whole batch, before it appends rows to ranges of tables (the rows
+    // whose leading fields of a table's active index equal prefix) that it
+    // fills when they hold none: whether each range holds rows is asked of
+    // the database together, with count row IDs reserved for each range
+    // that holds none, taken by the rows the batch appends next (as
+    // TDbTable::ExpectNewRows takes them). The tables then know their range
+    // (TDbTable::KnownRange) to the batch's end, or until a write of the
+    // batch reaches the database. Outside a whole batch nothing is asked.
+    struct TNewRange {
+        TDbTable *table = nullptr;
+        QVariantList prefix;
+        qint64 count = 0;
+    };
+    void ExpectNewRanges(const QList<TNewRange> &ranges);
+
     // A read pass (see IDbBackend::beginRead): the reads of one list or
     // export share the database's state and its lock, given back after
     // ReadHoldMs at the latest; a table walked row by row in the pass reads
@@ -277,6 +292,11 @@ public:
     // blocks that grow as they are used up. Nothing when IDs are reserved
     // already; outside a batch nothing.
     void ExpectNewRows(qint64 count);
+    // Whether a row's leading fields of the active index equal prefix, when
+    // the whole batch open now knows it (TDbDatabase::ExpectNewRanges): the
+    // database's answer with the rows the batch added since. False when it
+    // is not known: the caller asks the database.
+    bool KnownRange(const QVariantList &prefix, bool &hasRows);
 
     std::function<TDataAction(TDbTable &, const EDbError &)> OnEditError;
 
@@ -290,6 +310,7 @@ private:
     void selectIndex();
     QVariantList currentKey() const;
     bool seek(TSeek mode, const QVariantList &key, qint64 id);
+    bool rangeAskable(const QVariantList &prefix);
     // -1 when the rows the batch added cannot answer the search alone.
     int seekNewRows(const QVariantList &key);
     bool nextAhead(TDbRowCache &cache);

@@ -166,8 +166,10 @@ public:
         } catch (const EDbError &) {
         }
         if (m_conn) {
-            if (m_tx != Tx::None && PQstatus(m_conn) == CONNECTION_OK)
+            if (m_tx != Tx::None && PQstatus(m_conn) == CONNECTION_OK) {
+                ++m_roundTrips;
                 PQclear(PQexec(m_conn, "ROLLBACK"));
+            }
             PQfinish(m_conn);
         }
         m_conn = nullptr;
@@ -513,6 +515,7 @@ public:
         }
         const QByteArray u = numbered.toUtf8();
         drain();
+        ++m_roundTrips;
         Result r(PQexecParams(m_conn, u.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
         check(r);
         const int columns = PQnfields(r.get());
@@ -739,8 +742,10 @@ public:
         }
         if (m_tx == Tx::None)
             return;
-        if (m_conn && !m_lost && PQstatus(m_conn) == CONNECTION_OK)
+        if (m_conn && !m_lost && PQstatus(m_conn) == CONNECTION_OK) {
+            ++m_roundTrips;
             PQclear(PQexec(m_conn, "ROLLBACK"));
+        }
         m_tx = Tx::None;
         m_aborted = false;
         m_idSync.clear();
@@ -838,6 +843,81 @@ public:
         return first;
     }
 
+    // Each range's question and reservation as one statement, all of them
+    // sent together with what waits to be sent (the BEGIN of the write) and
+    // answered in one exchange; those that met another program taking IDs
+    // are asked again.
+    void reserveForRanges(std::vector<TDbRangeFill> &ranges) override
+    {
+        ensureConnected();
+        // Statements and sequences known before anything is sent ahead.
+        std::vector<QByteArray> names, sequences;
+        for (const TDbRangeFill &r : ranges) {
+            if (!r.shape || !r.index || r.prefix.isEmpty() || r.prefix.size() > r.index->fields.size())
+                throw EDbError(TDbErrorKind::Usage, QStringLiteral("Bad range to fill"));
+            names.push_back(rangeStatement(r));
+            sequences.push_back(r.count > 0 ? sequenceOf(*r.shape) : QByteArray());
+            m_freeIds.remove(r.shape->table);
+        }
+        if (m_pending + int(ranges.size()) >= RowsAhead)
+            drain();
+        std::vector<size_t> open(ranges.size());
+        for (size_t i = 0; i < open.size(); ++i)
+            open[i] = i;
+        QElapsedTimer waited;
+        waited.start();
+        while (!open.empty()) {
+            for (size_t i : open) {
+                const TDbRangeFill &r = ranges[i];
+                Params p;
+                if (r.count > 0) {
+                    p.add(qint64(IdsLockClass));
+                    p.add(m_eventId);
+                    p.add(sequences[i]);
+                    p.add(r.count);
+                }
+                bindKey(p, *r.shape, *r.index, r.prefix);
+                sendPrepared(names[i], p);
+            }
+            std::vector<Result> answers;
+            try {
+                drain(nullptr, &answers);
+            } catch (const EDbError &) {
+                m_idsLocked = true; // perhaps taken before the failure: let go with the transaction
+                throw;
+            }
+            if (answers.size() < open.size())
+                throw EDbError(TDbErrorKind::Usage, QStringLiteral("The server did not answer every range"));
+            std::vector<size_t> again;
+            const size_t first = answers.size() - open.size();
+            for (size_t k = 0; k < open.size(); ++k) {
+                TDbRangeFill &r = ranges[open[k]];
+                const Result &a = answers[first + k];
+                if (a.rows() < 1 || a.isNull(0, 0)) {
+                    again.push_back(open[k]); // another program held the ID lock
+                    continue;
+                }
+                if (r.count < 1) {
+                    r.hasRows = a.text(0, 0) == QLatin1String("t");
+                    r.firstId = 0;
+                    continue;
+                }
+                const qint64 id = a.integer(0, 0);
+                r.hasRows = id == 0;
+                r.firstId = id;
+                // The program keeps record IDs in 32 bits.
+                if (id > 0 && id + r.count - 1 > std::numeric_limits<qint32>::max())
+                    throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no record IDs left").arg(r.shape->table));
+            }
+            open.swap(again);
+            if (!open.empty()) {
+                if (waited.elapsed() > IdsLockWaitMs)
+                    throw EDbError(TDbErrorKind::Locked, QStringLiteral("Another program keeps taking new record IDs"));
+                QThread::msleep(1);
+            }
+        }
+    }
+
     void releaseIds(const TDbShape &shape, qint64 lastUsed, qint64 reservedEnd) override
     {
         ensureConnected();
@@ -907,6 +987,7 @@ public:
     }
 
     QString schemaName() const override { return m_schema; }
+    qint64 roundTrips() const override { return m_roundTrips; }
     void setEventKey(const QString &key) override { m_fileKey = key; }
     QString eventKey() const override { return m_eventKey; }
 
@@ -1132,10 +1213,41 @@ private:
         }
     }
 
+    // The prepared statement that asks whether a range holds rows and, for
+    // a range to be filled, takes its IDs when it holds none: 0 when it
+    // holds rows, null when another program held the ID lock.
+    QByteArray rangeStatement(const TDbRangeFill &r)
+    {
+        const QString key = QStringLiteral("fill|%1|%2|%3|%4")
+                                .arg(r.shape->table, r.index->name)
+                                .arg(r.prefix.size())
+                                .arg(r.count > 0 ? 1 : 0);
+        if (const auto it = m_statements.constFind(key); it != m_statements.constEnd())
+            return *it;
+        const int first = r.count > 0 ? 5 : 1; // after the ID lock's parameters
+        QStringList eq;
+        for (int i = 0; i < r.prefix.size(); ++i)
+            eq << KeyExpr(*r.shape, *r.index, r.index->fields.at(i)) + QStringLiteral(" = $%1").arg(first + i);
+        const QByteArray exists = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                      .arg(Ident(r.shape->table), eq.join(QStringLiteral(" AND ")))
+                                      .toUtf8();
+        const QByteArray sql =
+            r.count > 0
+                ? WithIdsLock("CASE WHEN " + exists + " THEN 0 ELSE setval($3::regclass, nextval($3::regclass) + "
+                              "$4::bigint - 1) - $4::bigint + 1 END")
+                : "SELECT " + exists;
+        drain();
+        const QByteArray name = "v" + QByteArray::number(++m_statementNo);
+        ++m_roundTrips;
+        Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), 0, nullptr));
+        check(prepared);
+        return *m_statements.insert(key, name);
+    }
+
     // A statement that takes the event's ID lock if it is free, works out
     // value under it and lets the lock go again; value is null when the lock
     // was not free. $1 and $2 name the lock.
-    static QByteArray WithIdsLock(const char *value)
+    static QByteArray WithIdsLock(const QByteArray &value)
     {
         return QByteArray("WITH l AS (SELECT pg_try_advisory_lock($1::int4, $2::int4) AS got), "
                           "v AS (SELECT CASE WHEN l.got THEN (") +
@@ -1173,6 +1285,7 @@ private:
         Params u;
         u.add(qint64(IdsLockClass));
         u.add(m_eventId);
+        ++m_roundTrips;
         Result r(PQexecParams(m_conn, "SELECT pg_advisory_unlock($1::int4, $2::int4)", 2, nullptr, u.data(), nullptr,
                               nullptr, 0));
         if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
@@ -1251,6 +1364,7 @@ private:
         send(cacheKey, sql.toUtf8(), p);
     }
 
+
     // A statement sent without waiting for its answer.
     void send(const QString &key, const QByteArray &sql, Params &p)
     {
@@ -1258,6 +1372,7 @@ private:
         if (it == m_statements.constEnd()) {
             drain();
             const QByteArray name = "v" + QByteArray::number(++m_statementNo);
+            ++m_roundTrips;
             Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr));
             check(prepared);
             it = m_statements.insert(key, name);
@@ -1292,8 +1407,9 @@ private:
 
     // The answers of what was sent ahead; the first failure among them
     // fails the transaction, as the statement itself would have. With last,
-    // the answer of the statement sent last is kept there.
-    void drain(Result *last = nullptr)
+    // the answer of the statement sent last is kept there; with all, every
+    // answer in the order sent.
+    void drain(Result *last = nullptr, std::vector<Result> *all = nullptr)
     {
         if (m_pending == 0 || !m_conn)
             return;
@@ -1301,6 +1417,7 @@ private:
         QString error;
         QByteArray state;
         PGresult *final = nullptr;
+        ++m_roundTrips;
         if (PQpipelineSync(m_conn) == 1) {
             for (;;) {
                 PGresult *r = PQgetResult(m_conn);
@@ -1318,8 +1435,12 @@ private:
                     error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
                     state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
                 }
-                PQclear(final);
-                final = r;
+                if (all) {
+                    all->emplace_back(r);
+                } else {
+                    PQclear(final);
+                    final = r;
+                }
             }
         }
         Result kept(final);
@@ -1360,6 +1481,7 @@ private:
                  .arg(Ident(shape.table), Ident(KeyColumn(f.name))));
         addFieldName(shape.table, KeyColumn(f.name), f.name);
         Params none;
+        ++m_roundTrips;
         Result rows(PQexecParams(m_conn,
                                  QStringLiteral("SELECT %1, %2 FROM %3")
                                      .arg(idColumn(shape), Ident(f.name), Ident(shape.table))
@@ -1577,8 +1699,10 @@ private:
     void schemaChanged()
     {
         ++m_changes;
-        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+            ++m_roundTrips;
             PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        }
         m_statements.clear();
         m_tables.clear();
         m_freeIds.clear(); // new tables number from 1 again
@@ -1637,6 +1761,7 @@ private:
     void exec(const char *sql)
     {
         drain();
+        ++m_roundTrips;
         Result r(PQexec(m_conn, sql));
         check(r);
     }
@@ -1658,6 +1783,7 @@ private:
         }
         drain();
         if (key.isEmpty()) {
+            ++m_roundTrips;
             Result r(PQexecParams(m_conn, sql.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
             check(r);
             return r;
@@ -1667,10 +1793,12 @@ private:
             if (sql.isEmpty())
                 throw EDbError(TDbErrorKind::Usage, QStringLiteral("No statement for %1").arg(key));
             const QByteArray name = "v" + QByteArray::number(++m_statementNo);
+            ++m_roundTrips;
             Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr));
             check(prepared);
             it = m_statements.insert(key, name);
         }
+        ++m_roundTrips;
         Result r(PQexecPrepared(m_conn, it->constData(), p.size(), p.data(), nullptr, nullptr, 0));
         check(r);
         return r;
@@ -1705,8 +1833,10 @@ private:
         } catch (const EDbError &) {
             // Nothing was written in the read; the COMMIT ends it all the same.
         }
-        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+            ++m_roundTrips;
             PQclear(PQexec(m_conn, "COMMIT"));
+        }
     }
 
     TServerSettings m_settings;
@@ -1734,6 +1864,7 @@ private:
     int m_lockWaitMs = UsualLockWaitMs;
     int m_lockTimeoutSet = -1;
     qint64 m_changes = 0;
+    qint64 m_roundTrips = 0; // exchanges that waited for the server's answer
 };
 
 } // namespace

@@ -45,6 +45,9 @@ public:
     virtual void dropTables() = 0;
     // The event's name and schema on the server, for messages.
     virtual QString schemaName() const = 0;
+    // Exchanges with the server so far that waited for its answer (a
+    // statement, or statements sent together), connecting aside.
+    virtual qint64 roundTrips() const = 0;
     // Before open: the identity the event's database file keeps (empty when
     // none). The server knows an event by its file's name and this identity,
     // so a computer that reaches the file under another path joins it; a
