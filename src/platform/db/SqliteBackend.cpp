@@ -682,6 +682,8 @@ public:
 
     void beginWrite(int lockWaitMs) override
     {
+        if (m_readOpen && writeInRead())
+            return;
         leaveRead();
         m_waitMs = lockWaitMs < 0 ? m_usualWaitMs : lockWaitMs;
         try {
@@ -1054,6 +1056,33 @@ private:
         Statement st(s, true);
         while (step(s)) {
         }
+    }
+
+    // A pass's state, in which nothing was written, becomes the write when
+    // nobody has written since it was taken: what the pass read is then what
+    // the write lock holds, as if read again under it, and the state is not
+    // given up and taken anew. A statement that writes nothing takes the
+    // lock; the engine refuses it at once when another program wrote or
+    // writes, and the state goes as before.
+    bool writeInRead()
+    {
+        const QString key = QStringLiteral("tx|lock");
+        sqlite3_stmt *s = m_cache.value(key);
+        if (!s) {
+            // The counters' table comes with the first table that numbers its rows.
+            if (sqlite3_prepare_v3(m_db, "UPDATE sqlite_sequence SET seq = seq WHERE 0", -1, SQLITE_PREPARE_PERSISTENT,
+                                   &s, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(s);
+                return false;
+            }
+            m_cache.insert(key, s);
+        }
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return false;
+        m_readOpen = false;
+        return true;
     }
 
     // Before a read of a pass: the pass's state of the database, taken anew
