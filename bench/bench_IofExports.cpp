@@ -196,7 +196,7 @@ int main(int argc, char **argv)
     std::printf("event: %d competitors, %d classes, %d runs, %lld splits\n", made.Competitors, made.Classes, made.Runs,
                 made.Splits);
 
-    std::vector<qint64> iof, plainXml, czech, plainCzech, import, plainImport, floorImport;
+    std::vector<qint64> iof, plainXml, czech, czechCpu, plainCzech, plainCzechCpu, import, plainImport, floorImport;
     const QString xmlPath = dir.path() + QStringLiteral("/results.xml");
     const QString czechPath = dir.path() + QStringLiteral("/czech.txt");
     const QString listPath = dir.path() + QStringLiteral("/entries.xml");
@@ -215,10 +215,13 @@ int main(int argc, char **argv)
         plainXml.push_back(Timed([&] { PlainXml(dir.path() + QStringLiteral("/plain.xml"), elements); }));
 
         ReportFileName = czechPath;
+        qint64 cpu = bench::TTimings::CpuNs();
         czech.push_back(Timed([&] { ExportResultsCzech(rkTextFile, 0, {}); }));
+        czechCpu.push_back(bench::TTimings::CpuNs() - cpu);
         const QList<QByteArray> lines = ReadAll(czechPath).split('\n');
         {
             bench::TBareDatabase bare(DatabaseFileName(base));
+            cpu = bench::TTimings::CpuNs();
             plainCzech.push_back(Timed([&] {
                 bare.Read("SELECT r.*, p.*, c.* FROM RUN r JOIN PERSON p ON p.Id_Comp = r.Id_Comp "
                           "LEFT JOIN CLUB c ON c.Id_Club = p.Id_Club WHERE r.StageNo = ? AND r.Id_Team = 0",
@@ -229,7 +232,10 @@ int main(int argc, char **argv)
                 for (const QByteArray &l : lines)
                     f.write(l + '\n');
             }));
+            plainCzechCpu.push_back(bench::TTimings::CpuNs() - cpu);
         }
+        std::printf("round %d: Czech export %.2f ms (processor %.2f ms), its floor %.2f ms (processor %.2f ms)\n", r + 1,
+                    czech.back() / 1e6, czechCpu.back() / 1e6, plainCzech.back() / 1e6, plainCzechCpu.back() / 1e6);
 
         // The same competitors once more, from an entry list: each import
         // starts from the event as it was opened.
@@ -275,6 +281,9 @@ int main(int argc, char **argv)
     std::printf("QXmlStreamWriter, same elements:  min %9.2f ms  median %9.2f ms\n", b.min, b.median);
     std::printf("Czech results export, kind 3:     min %9.2f ms  median %9.2f ms\n", c.min, c.median);
     std::printf("floor: one query + its lines:     min %9.2f ms  median %9.2f ms\n", d.min, d.median);
+    const Stats cc = Summary(czechCpu), dc = Summary(plainCzechCpu);
+    std::printf("  processor time: Czech min %.2f ms median %.2f ms, floor min %.2f ms median %.2f ms (%.2fx / %.2fx)\n",
+                cc.min, cc.median, dc.min, dc.median, cc.min / dc.min, cc.median / dc.median);
     std::printf("IOF XML entry import:             min %9.2f ms  median %9.2f ms  (%d entries)\n", e.min, e.median,
                 imported);
     std::printf("floor: reader pass + rows in one: min %9.2f ms  median %9.2f ms\n", g.min, g.median);

@@ -112,6 +112,26 @@ private slots:
         QCOMPARE(out, expected);
     }
 
+    // One class of a larger event: its competitors are read by ID, not in a
+    // walk over all of them, and each line still gets its own name and club.
+    void czechOneClassFromTables()
+    {
+        test::TEventTables tables(m_fx->folders->workFolder());
+        m_abc = m_fx->event->AddClub(QStringLiteral("abc"), QStringLiteral("A;B"));
+        const qint32 xyz = m_fx->event->AddClub(QStringLiteral("xyz"), QStringLiteral("X"));
+        for (const char *name : {"Ann One", "Bob Two", "Cid Three"})
+            runner(QLatin1String(name), 50.00);
+        m_h21 = m_fx->Class(QStringLiteral("D21"));
+        runner(QStringLiteral("Eva Xyz"), 61.00, QStringLiteral("5678"));
+        m_fx->event->Edit(rkCompetitor, m_fx->lastCompetitor,
+                          [&](quint8 *c) { SetU16(c, CompetitorField::ClubId, quint16(xyz)); });
+        const QStringList out = RunReportToFile(QStringLiteral("cz.txt"), [](TReportKind k) {
+            ExportResultsCzech(k, 0, {QStringLiteral("D21")});
+        });
+        QCOMPARE(out, QStringList(QStringLiteral("D21") + Spaces(7) + QStringLiteral("Eva Xyz") + Spaces(18) +
+                                  QStringLiteral("XYZ5678A 61.00")));
+    }
+
     void czechTotalsAndControls()
     {
         const qint32 a = runner(QStringLiteral("Anna A"), 50.00);
