@@ -615,6 +615,25 @@ bool LoadRecordInPlace(TRecordKind kind, qint32 n)
     return found;
 }
 
+void TRecordTableBackend::TakeRowAsRead(TRecordKind kind, const quint8 *asRead)
+{
+    Q_UNUSED(asRead);
+    quint8 *buf = RecordBuffer(kind);
+    const std::vector<quint8> edited(buf, buf + RecordSizeOf(kind));
+    ReadRow(kind);
+    std::copy(edited.begin(), edited.end(), buf);
+}
+
+bool WriteRecordOver(TRecordKind kind, qint32 n, const quint8 *asRead)
+{
+    if (n < 1 || !SeekRecord(kind, n))
+        return false;
+    if (IsTableKind(kind))
+        Backend(kind).TakeRowAsRead(kind, asRead);
+    g_bufferId[kind] = n;
+    return WriteRecordInPlace(kind);
+}
+
 // ---- appending and deleting ---------------------------------------------------
 
 namespace {

@@ -205,6 +205,10 @@ public:
     // exclusively and restores its mode afterwards.
     virtual void ReindexTable(TRecordKind kind, bool onlyMissing) = 0;
 
+    // The kind's buffer is the cursor row as read earlier (asRead, the whole
+    // record) with changes made since: a post then writes what differs from
+    // asRead, as after ReadRow. By default the row is read again for that.
+    virtual void TakeRowAsRead(TRecordKind kind, const quint8 *asRead);
     // A write batch over the tables (see TRecordWriteBatch); nothing by default.
     virtual void BeginWriteBatch(bool whole) { Q_UNUSED(whole); }
     virtual void EndWriteBatch(bool commit) { Q_UNUSED(commit); }
@@ -305,6 +309,11 @@ void MarkRecordDeleted(TRecordKind kind);
 bool IsRecordDeleted(TRecordKind kind);
 bool LoadRecord(TRecordKind kind, qint32 n);
 bool LoadRecordInPlace(TRecordKind kind, qint32 n);
+// The kind's buffer, edited from asRead (record n as read in this pass, the
+// whole record), written as record n without reading it again; in the
+// event's tables only the fields that differ from asRead are written. False,
+// with nothing written, when there is no record n.
+bool WriteRecordOver(TRecordKind kind, qint32 n, const quint8 *asRead);
 
 // ---- appending and deleting ---------------------------------------------------
 

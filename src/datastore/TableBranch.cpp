@@ -168,6 +168,15 @@ public:
 
     void PostRow(TRecordKind kind) override { Require(kind).post(); }
 
+    void TakeRowAsRead(TRecordKind kind, const quint8 *asRead) override
+    {
+        const TKindTable &k = Require(kind);
+        if (k.table->IsEmpty())
+            throw db::EDbError(db::TDbErrorKind::NotFound,
+                               QStringLiteral("Table %1: no current record to write").arg(k.table->TableName()));
+        RememberAsRead(*k.table, RecordBuffer(kind), asRead, RecordSizeOf(kind));
+    }
+
     void AppendRow(TRecordKind kind) override
     {
         const TKindTable &k = Require(kind);

@@ -349,6 +349,14 @@ void RememberRead(const db::TDbTable &table, const quint8 *rec, int extent)
 
 } // namespace
 
+void RememberAsRead(const db::TDbTable &table, const quint8 *rec, const quint8 *asRead, int size)
+{
+    TReadImage &image = ImageOf(table);
+    image.rec = rec;
+    image.id = table.RowId();
+    image.bytes = QByteArray(reinterpret_cast<const char *>(asRead), size);
+}
+
 void PostRow(db::TDbTable &table, TFieldWriter writer, bool append, qint32 &collisions)
 {
     QList<TPendingFields> &pending = Pending()[&table];

@@ -61,6 +61,10 @@ struct TFieldMap {
 
 // The current row into the buffer; the buffer remembers what it read.
 void ReadFields(const db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map);
+// The buffer holds the current row as it was read earlier in the pass
+// (asRead, size bytes) with the program's changes: the next post compares
+// with asRead, as after ReadFields, without reading the row again.
+void RememberAsRead(const db::TDbTable &table, const quint8 *rec, const quint8 *asRead, int size);
 // The buffer into the row being edited or appended (see PostRow).
 void WriteFields(db::TDbTable &table, quint8 *rec, std::span<const TFieldMap> map);
 

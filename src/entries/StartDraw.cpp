@@ -33,10 +33,12 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace vesk {
@@ -215,7 +217,7 @@ qint32 ClassOfRowRun(const QString &row)
     return LoadRowRun(row) ? qint32(GetU16(RunBuf, R::ClassId)) : 0;
 }
 
-// The competitors a class draw looks at, each read once: the draw itself
+// The competitors the draws look at, each read once: the draw itself
 // changes no name or club. What the record gave, or a cleared record's
 // fields when there was none.
 class TDrawCompetitors {
@@ -232,17 +234,15 @@ public:
         if (it != m_entries.constEnd())
             return *it;
         TKeepBuffer keep(rkCompetitor);
-        TEntry e;
-        if (comp > 0 && LoadRecordInPlace(rkCompetitor, comp)) {
-            e.Live = !IsRecordDeleted(rkCompetitor);
-        } else {
+        bool live = false;
+        if (comp > 0 && LoadRecordInPlace(rkCompetitor, comp))
+            live = !IsRecordDeleted(rkCompetitor);
+        else
             ClearRecord(rkCompetitor);
-        }
-        e.Name = GetText(CompetitorBuf, P::Name, 40);
-        e.Club = GetU16(CompetitorBuf, P::ClubId);
-        e.Licence = GetI32(CompetitorBuf, P::Licence);
-        return *m_entries.insert(comp, e);
+        return keepBuffer(comp, live);
     }
+    // Keeps the live competitor in CompetitorBuf as Of would read it.
+    void Keep(qint32 comp) { keepBuffer(comp, true); }
     // The club as ClubOfCompetitor gives it.
     qint32 ClubOf(qint32 comp)
     {
@@ -253,6 +253,11 @@ public:
 
 private:
     QHash<qint32, TEntry> m_entries;
+    const TEntry &keepBuffer(qint32 comp, bool live)
+    {
+        return *m_entries.insert(comp, TEntry{live, GetText(CompetitorBuf, P::Name, 40),
+                                              GetU16(CompetitorBuf, P::ClubId), GetI32(CompetitorBuf, P::Licence)});
+    }
 };
 
 // The competitor of the run a row names, when the row's key alone tells it:
@@ -350,9 +355,9 @@ qint32 SwapRunStarts(QStringList &rows, int a, int b)
 namespace {
 
 // The draw of one class; runs holds copies of runs read before, and keeps
-// what the draw reads until it writes it.
+// what the draw reads until it writes it; competitors likewise.
 void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateClubs, bool startNumbers,
-                   QStringList &protocol, TRunCopies &runs)
+                   QStringList &protocol, TRunCopies &runs, TDrawCompetitors &competitors)
 {
     // 1. The class of the first row's run: a name may be longer than the
     // ten characters the rows hold.
@@ -390,7 +395,6 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
 
     // 2. Method 1: random order first, then the runners of each club counted.
     QHash<qint32, TClubCount> clubs;
-    TDrawCompetitors competitors;
     if (method == dmRandomSeparClubs) {
         QStringList shuffled;
         shuffled.reserve(qsizetype(input.size()));
@@ -558,8 +562,11 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
         const qint64 runKey = RowRunKey(row);
         if (!runs.Restore(runKey) && !LoadRunByKey(runKey))
             continue;
-        // Written below: a later read must see the change.
+        // Written below: a later read must see the change. The write goes
+        // over the run as read here, which is not read again for it.
         runs.Forget(runKey);
+        std::array<quint8, RunBufSize> asRead;
+        std::memcpy(asRead.data(), RunBuf, asRead.size());
         const qint32 runNo = GetRecordId(rkRun);
         const qint32 comp = GetU16(RunBuf, R::CompetitorId);
         const int team = GetU16(RunBuf, R::TeamId);
@@ -597,7 +604,7 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
             if (startNumbers)
                 SetStartNoText(QString::number(bib));
             SetU16(RunBuf, R::NoInClass, quint16(place));
-            WriteBufferAt(rkRun, runNo);
+            WriteRecordOver(rkRun, runNo, asRead.data());
             if (team == 0) {
                 const TPackedTime written = ReadPackedTime(RunBuf, R::StartTime);
                 TPackedTime back;
@@ -692,7 +699,8 @@ void DrawClass(QStringList &rows, const TDrawEditor &editor, bool separateClubs,
                QStringList &protocol)
 {
     TRunCopies runs;
-    DrawClassRows(rows, editor, separateClubs, startNumbers, protocol, runs);
+    TDrawCompetitors competitors;
+    DrawClassRows(rows, editor, separateClubs, startNumbers, protocol, runs, competitors);
 }
 
 void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, bool startNumbers,
@@ -707,8 +715,9 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
     const qint32 shownClass = rows.isEmpty() ? 0 : ClassOfRowRun(rows.first());
     // The run keys by class, in the order of their row texts.
     std::map<qint32, std::vector<qint64>> classes;
-    // The runs walked, for the draws of their classes.
+    // The runs walked and their competitors, for the draws of their classes.
     TRunCopies runs;
+    TDrawCompetitors drawn;
     if (useRows) {
         QStringList given = rows;
         given.sort();
@@ -717,7 +726,7 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
             classes[ClassOfRowRun(row)].push_back(RowRunKey(row));
         }
     } else {
-        QList<qint64> competitors;
+        std::set<qint32> competitors;
         ForEachRecord(rkRun, [&](qint32) {
             ProgressStep(++step);
             if (GetU16(RunBuf, R::Stage) == CurrentStage && GetU16(RunBuf, R::TeamId) == 0) {
@@ -725,12 +734,22 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
                 const qint64 key = RunKey(CurrentStage, 0, RunBuf[R::Leg], comp);
                 classes[GetU16(RunBuf, R::ClassId)].push_back(key);
                 runs.Keep(key);
-                competitors << comp;
+                competitors.insert(comp);
             }
             return true;
         });
-        // The draws read the competitor of each run: in a few queries, not one each.
-        KeepRecords(rkCompetitor, competitors);
+        // The draws read the competitor of each run: most of the event in one
+        // walk over the competitors, else in a few queries, not one each.
+        if (qint64(competitors.size()) * 2 > RecordCount(rkCompetitor)) {
+            const TKeepBuffer keep(rkCompetitor);
+            ForEachRecord(rkCompetitor, [&](qint32) {
+                if (const qint32 id = GetRecordId(rkCompetitor); competitors.count(id))
+                    drawn.Keep(id);
+                return true;
+            });
+        } else {
+            KeepRecords(rkCompetitor, QList<qint64>(competitors.begin(), competitors.end()));
+        }
         // The rows of a class differ in their run keys alone, right-justified
         // numbers: their texts sort as the numbers do.
         for (auto &[classId, keys] : classes)
@@ -746,7 +765,7 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
             ProgressStep(++step);
             classRows << name + RunKeyText(key);
         }
-        DrawClassRows(classRows, editor, separateClubs, startNumbers, protocol, runs);
+        DrawClassRows(classRows, editor, separateClubs, startNumbers, protocol, runs, drawn);
         if (classId == shownClass)
             rows = classRows;
     }

@@ -327,6 +327,25 @@ private slots:
     }
 
     // Keys that agree in their low 32 bits are different runs.
+    // An edited copy written over its record: that record alone changes, and
+    // a record that is not there takes nothing.
+    void writeOverAReadCopy()
+    {
+        for (int i = 1; i <= 3; ++i)
+            PutClimb(1, 30 + i, 40 + i);
+        QVERIFY(LoadRecordInPlace(rkClimb, 2));
+        const QByteArray asRead(reinterpret_cast<const char *>(ClimbBuf), ClimbBufSize);
+        const QByteArray before = FileOf(rkClimb);
+        SetU16(ClimbBuf, 9, 99);
+        QVERIFY(WriteRecordOver(rkClimb, 2, reinterpret_cast<const quint8 *>(asRead.constData())));
+        QByteArray expected = before;
+        expected.replace(ClimbBufSize, ClimbBufSize, QByteArray(reinterpret_cast<const char *>(ClimbBuf), ClimbBufSize));
+        QCOMPARE(FileOf(rkClimb), expected);
+        QVERIFY(!WriteRecordOver(rkClimb, 4, reinterpret_cast<const quint8 *>(asRead.constData())));
+        QVERIFY(!WriteRecordOver(rkClimb, 0, reinterpret_cast<const quint8 *>(asRead.constData())));
+        QCOMPARE(FileOf(rkClimb), expected);
+    }
+
     void wideKeysNeverCollide()
     {
         const auto putRun = [](int stage, int team, int comp) {

@@ -547,6 +547,36 @@ private slots:
         QCOMPARE(GetU16(RunBuf, RunField::CompetitorId), 7);
     }
 
+    // A run kept from an earlier read, edited and written over its row
+    // without reading it again: what another program wrote since stays, and
+    // a row that is gone takes nothing.
+    void writeOverAReadCopyKeepsTheOtherProgramsFields()
+    {
+        shareDatabase();
+        AddRun(1, 0, 0, 7);
+        const qint32 id = CurrentRecordNo(rkRun) - 1;
+        QVERIFY(LoadRecordInPlace(rkRun, id));
+        const QByteArray asRead(reinterpret_cast<const char *>(RunBuf), RunBufSize);
+        const pid_t other = startOtherProgram([id] {
+            if (!LoadRecordInPlace(rkRun, id))
+                throw 1;
+            WritePackedTime(RunBuf, RunField::FinishTime, TPackedTime{65, 30, 0});
+            WriteRecordInPlace(rkRun);
+        });
+        QVERIFY(ended(other));
+        {
+            const TRecordWriteBatch batch;
+            WritePackedTime(RunBuf, RunField::StartTime, TPackedTime{5, 0, 0});
+            QVERIFY(WriteRecordOver(rkRun, id, reinterpret_cast<const quint8 *>(asRead.constData())));
+            QVERIFY(!WriteRecordOver(rkRun, id + 1, reinterpret_cast<const quint8 *>(asRead.constData())));
+        }
+        QCOMPARE(RunTable.RecordCount(), 1);
+        QVERIFY(LoadRecord(rkRun, id));
+        QCOMPARE(PackedTimeToReal(ReadPackedTime(RunBuf, RunField::StartTime)), 5.0);
+        QCOMPARE(PackedTimeToReal(ReadPackedTime(RunBuf, RunField::FinishTime)), 65.30);
+        QCOMPARE(GetU16(RunBuf, RunField::CompetitorId), 7);
+    }
+
     // Two programs book 1,000 entries each into one club at the same time:
     // every booking counts.
     void bookingsOfTwoProgramsAllCount()
