@@ -3,6 +3,7 @@
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "foundation/BitUtils.h"
+#include "foundation/TimeUtils.h"
 #include "platform/CodePage.h"
 
 #include "foundation/ScopeGuard.h"
@@ -143,38 +144,6 @@ int Extent(std::span<const TFieldMap> map)
     return end;
 }
 
-// A number text field as RoundedNumber reads it: plain digits, perhaps
-// with a minus sign and blanks around them, are read straight from the
-// record where the code page keeps ASCII; anything else goes through the
-// code page and the full conversion.
-qint64 NumberTextValue(const quint8 *rec, const TFieldMap &m)
-{
-    if (!CodePageKeepsAscii())
-        return RoundedNumber(GetText(rec, m.offset, m.width));
-    const int len = std::min(int(rec[m.offset]), m.width);
-    const quint8 *p = rec + m.offset + 1;
-    const auto blank = [](quint8 c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    int from = 0, to = len;
-    while (from < to && blank(p[from]))
-        ++from;
-    while (to > from && blank(p[to - 1]))
-        --to;
-    if (from == to)
-        return 0;
-    const bool negative = p[from] == '-';
-    const int digits = from + (negative ? 1 : 0);
-    // Up to 15 digits: exact as a double, as the full conversion reads them.
-    if (to > digits && to - digits <= 15) {
-        qint64 n = 0;
-        int i = digits;
-        for (; i < to && p[i] >= '0' && p[i] <= '9'; ++i)
-            n = n * 10 + (p[i] - '0');
-        if (i == to)
-            return n > 2000000000 ? 0 : negative ? -n : n;
-    }
-    return RoundedNumber(GetText(rec, m.offset, m.width));
-}
-
 // The value a record field gives its table field.
 QVariant RecordValue(const quint8 *rec, const TFieldMap &m)
 {
@@ -188,7 +157,7 @@ QVariant RecordValue(const quint8 *rec, const TFieldMap &m)
     case TConv::Time: return GetTime(rec, m.offset);
     case TConv::Double: return GetDouble(rec, m.offset);
     case TConv::Float: return double(GetFloat(rec, m.offset));
-    case TConv::NumberText: return NumberTextValue(rec, m);
+    case TConv::NumberText: return RoundedNumber(GetText(rec, m.offset, m.width));
     }
     return {};
 }
@@ -471,8 +440,10 @@ double GetDouble(const quint8 *rec, int off)
 
 qint64 RoundedNumber(const QString &text)
 {
-    bool ok = false;
-    const double x = text.trimmed().toDouble(&ok);
+    double x = 0;
+    bool ok = PlainDecimal(text, x);
+    if (!ok)
+        x = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(x) || std::fabs(x) > 2e9)
         return 0;
     return qRound64(x);

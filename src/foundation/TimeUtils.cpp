@@ -197,9 +197,6 @@ QString RealToStrWOrBlank(int width, double x)
     return RealToStr(x).rightJustified(width, QLatin1Char(' '));
 }
 
-namespace {
-// A plain decimal ("  31950.25", "-3", spaces around it) read without the
-// locale's parser, to the same value; false for anything else.
 bool PlainDecimal(const QString &text, double &value)
 {
     constexpr qsizetype MaxChars = 40;
@@ -229,7 +226,6 @@ bool PlainDecimal(const QString &text, double &value)
     const auto [end, error] = std::from_chars(digits, digits + n, value, std::chars_format::fixed);
     return error == std::errc() && end == digits + n && std::isfinite(value);
 }
-} // namespace
 
 double StrToReal(const QString &text)
 {

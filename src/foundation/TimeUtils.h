@@ -45,6 +45,9 @@ QString RealToStrOrEmpty(double x);
 QString RealToStrWOrBlank(int width, double x);
 // "." is the decimal point; 0 when the whole text is not a number.
 double StrToReal(const QString &text);
+// A plain decimal ("  31950.25", "-3", spaces around it) read without the
+// locale's parser, to the value StrToReal gives; false for anything else.
+bool PlainDecimal(const QString &text, double &value);
 // Ties to even; raises EOverflow beyond the 64-bit range.
 qint64 StrToIntRound(const QString &text);
 qint64 StrToIntRoundDef(const QString &text);

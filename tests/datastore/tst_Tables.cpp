@@ -379,8 +379,8 @@ private slots:
     }
 
     // A start number is a number text in the record and a number in the
-    // table: plain digits are read straight from the record's bytes,
-    // anything else through the full conversion; both post the same number.
+    // table: plain decimals are read without the locale's parser, anything
+    // else through the full conversion; both post the same number.
     void startNumberTextsPostAsNumbers_data()
     {
         QTest::addColumn<QString>("text");
