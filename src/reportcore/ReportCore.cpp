@@ -261,6 +261,27 @@ bool TPassRecords::LoadCompetitor(qint32 id)
     return true;
 }
 
+void TPassRecords::KeepCompetitors(QList<qint32> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.isEmpty())
+        return;
+    const TKeepBuffer keep(rkCompetitor);
+    if (qint64(ids.size()) * 2 > RecordCount(rkCompetitor)) {
+        for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
+            ReadRecordInPlace(rkCompetitor);
+            if (std::binary_search(ids.cbegin(), ids.cend(), GetRecordId(rkCompetitor)))
+                Keep(rkCompetitor);
+        }
+        return;
+    }
+    KeepRecords(rkCompetitor, QList<qint64>(ids.begin(), ids.end()));
+    for (const qint32 id : std::as_const(ids))
+        if (id > 0 && LoadRecordInPlace(rkCompetitor, id))
+            Keep(rkCompetitor);
+}
+
 void TPassRecords::ReadClubsOfCompetitors() const
 {
     QList<qint64> clubs = m_clubs;

@@ -152,6 +152,10 @@ public:
     void Keep(TRecordKind kind);
     // LoadCompetitor without the run: the competitor kept, else read.
     bool LoadCompetitor(qint32 id);
+    // The competitors of these IDs kept before the lines that load them:
+    // most of the event in one walk over the competitors, a few read by ID
+    // in one go.
+    void KeepCompetitors(QList<qint32> ids);
     // In the event's tables, the clubs of the competitors kept read in one
     // go, so that the lines find each one without a query of its own.
     void ReadClubsOfCompetitors() const;

@@ -700,12 +700,28 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
     if (splits)
         stageSplits.Read();
 
+    // The competitors of the lines, read before the lines instead of one
+    // lookup each.
+    QList<QStringList> entriesOfClass;
+    entriesOfClass.reserve(classes.size());
+    {
+        QList<qint32> listed;
+        for (const QString &className : classes) {
+            entriesOfClass << GetClassEntries(keys, className, 30);
+            for (const QString &key : std::as_const(entriesOfClass.back()))
+                listed << qint32(QStringView(key).right(5).trimmed().toInt());
+        }
+        records.KeepCompetitors(std::move(listed));
+        records.ReadClubsOfCompetitors();
+    }
+
     const bool xml = format != iofSwissCsv;
     const int step = classes.isEmpty() ? 0 : competitors / int(classes.size());
-    for (const QString &className : classes) {
+    for (qsizetype classNo = 0; classNo < classes.size(); ++classNo) {
+        const QString &className = classes.at(classNo);
         counter += step;
         ProgressStep(counter);
-        const QStringList entries = GetClassEntries(keys, className, 30);
+        const QStringList &entries = entriesOfClass.at(classNo);
         bool opened = false;
         int k = 0;
         double previous = -1;
@@ -714,7 +730,7 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
         for (const QString &key : entries) {
             ++k;
             const int c = key.right(5).trimmed().toInt();
-            LoadCompetitor(c, false);
+            records.LoadCompetitor(c);
             if (!(runs.Load(CurrentStage, c) || LoadRunByParts(CurrentStage, 0, 0, c)) || GetU16(RunBuf, RunField::Stage) != CurrentStage)
                 continue;
             const qint32 runId = GetRecordId(rkRun);

@@ -24,7 +24,6 @@
 
 #include <QFileInfo>
 #include <functional>
-#include <set>
 
 namespace vesk {
 
@@ -42,26 +41,6 @@ namespace {
 // One line of a run (run, competitor, class, course and club loaded, the
 // run's ID given); empty for none.
 using TNationalLine = std::function<QString(qint32 runId)>;
-
-// The listed competitors kept for the lines: most of the event in one walk
-// over the competitors, a few read by ID in one go.
-void KeepCompetitors(const std::set<qint32> &listed, TPassRecords &records)
-{
-    if (listed.empty())
-        return;
-    if (qint64(listed.size()) * 2 > RecordCount(rkCompetitor)) {
-        for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
-            ReadRecordInPlace(rkCompetitor);
-            if (listed.count(GetRecordId(rkCompetitor)))
-                records.Keep(rkCompetitor);
-        }
-        return;
-    }
-    KeepRecords(rkCompetitor, QList<qint64>(listed.begin(), listed.end()));
-    for (const qint32 id : listed)
-        if (id > 0 && LoadRecordInPlace(rkCompetitor, id))
-            records.Keep(rkCompetitor);
-}
 
 void NationalExport(TReportKind kind, int controlPosition, const QStringList &classes,
                     const QStringList &head, const TNationalLine &line)
@@ -86,15 +65,14 @@ void NationalExport(TReportKind kind, int controlPosition, const QStringList &cl
     // lookup each, and their clubs with them.
     QList<QList<qint32>> ofClass;
     ofClass.reserve(chosen.size());
-    std::set<qint32> listed;
+    QList<qint32> listed;
     for (const QString &className : chosen) {
         QList<qint32> &ids = ofClass.emplaceBack();
-        for (const QString &key : GetClassEntries(keys, className, 30)) {
+        for (const QString &key : GetClassEntries(keys, className, 30))
             ids << qint32(QStringView(key).right(5).trimmed().toInt());
-            listed.insert(ids.back());
-        }
+        listed << ids;
     }
-    KeepCompetitors(listed, records);
+    records.KeepCompetitors(std::move(listed));
     records.ReadClubsOfCompetitors();
     const int step = chosen.isEmpty() ? 0 : competitors / int(chosen.size());
     for (const QList<qint32> &ids : std::as_const(ofClass)) {
