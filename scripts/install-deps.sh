@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-l10n-tools qt6-translations-l10n
   libgl1-mesa-dev libxkbcommon-dev libicu-dev
   libsqlite3-dev sqlite3 libssl-dev
