@@ -1,17 +1,16 @@
-// The result passes and the class results lists on a generated event (20,000
-// competitors in 40 classes with 25 controls each by default), each beside
-// its reference in the same round: the passes beside sorting the same keys
-// with std::sort and writing the same place fields through the record layer
-// without ranking; the results lists (kind 3) of all classes and of one
-// class beside their true floor (BenchFloor.h): the runs of the stage (of
-// the class) with their competitors and clubs read in one query (typed
-// files: the run, competitor and club files read whole) and the list's
-// lines written with QFile. The one class's list runs also on an event of
-// 2,000 competitors in 4 classes, so that the class is as large in both.
-// Each round opens the event anew; min and median printed, of the wall time
-// and of the processor time.
-// Usage: bench_ResultPasses [repeats] [competitors] [--typed] [--lists], 3 and 20000 by default; --lists
-// measures the lists alone.
+// The class results lists on a generated event (20,000 competitors in 40
+// classes with 25 controls each by default), each beside its true floor in
+// the same round (BenchFloor.h): the results lists (kind 3) of all classes
+// and of one class, beside the runs of the stage (of the class) with their
+// competitors and clubs read in one query (typed files: the run, competitor
+// and club files read whole) and the list's lines written with QFile. The one
+// class's list runs also on an event of 2,000 competitors in 4 classes, so
+// that the class is as large in both. Each round opens the event anew; min
+// and median printed, of the wall time and of the processor time.
+// "Calculate places" and "Calculate stages" stand beside their floor in
+// bench_PassCache.
+// Usage: bench_ResultPasses [repeats] [competitors] [--typed], 3 and 20000 by default
+// (--lists is still taken: the lists are all it measures).
 #include "BenchEvent.h"
 #include "BenchFloor.h"
 #include "BenchStats.h"
@@ -20,12 +19,7 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
-#include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
-#include "datastore/fields/RunFields.h"
-#include "datastore/fields/RunResultFields.h"
-#include "datastore/fields/SplitFields.h"
-#include "datastore/fields/SplitPlaceFields.h"
 #include "entries/ResultPasses.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"
@@ -33,7 +27,6 @@
 #include "reports/ReportDriver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -44,66 +37,10 @@
 #include <vector>
 
 using namespace vesk;
-using bench::Stats;
-using bench::Summary;
-using bench::Timed;
 
 namespace {
 
 
-double TimeOf(const quint8 *rec, int off) { return PackedTimeToReal(ReadPackedTime(rec, off)); }
-
-// The same work without ranking: the split and run keys of the stage read,
-// sorted with std::sort and a place field written for each through the
-// record layer.
-qint64 PlainSortAndWrite()
-{
-    struct Row {
-        qint32 cls, control;
-        double time;
-        qint32 run;
-    };
-    std::vector<Row> runs, splits;
-    QHash<qint32, qint32> classOfRun;
-    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
-        ReadRecordInPlace(rkRun);
-        if (GetU16(RunBuf, RunField::Stage) != CurrentStage)
-            continue;
-        const qint32 id = IsTableKind(rkRun) ? RecordTableBackend()->CurrentRowId(rkRun) : GetRecordId(rkRun);
-        classOfRun.insert(id, GetU16(RunBuf, RunField::ClassId));
-        runs.push_back({GetU16(RunBuf, RunField::ClassId), 0, TimeOf(RunBuf, RunField::RunTime),
-                        GetU16(RunBuf, RunField::CompetitorId)});
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-        splits.clear();
-        for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
-            ReadRecordInPlace(rkSplit);
-            const qint32 run = GetI32(SplitBuf, SplitField::RunId);
-            splits.push_back({classOfRun.value(run), SplitBuf[SplitField::ControlNo],
-                              TimeOf(SplitBuf, pass == 0 ? SplitField::AbsTime : SplitField::SplitTime), run});
-        }
-        std::sort(splits.begin(), splits.end(), [](const Row &a, const Row &b) {
-            return std::tie(a.cls, a.control, a.time) < std::tie(b.cls, b.control, b.time);
-        });
-        qint32 i = 0;
-        for (const Row &r : splits) {
-            if (!LoadSplit(CurrentStage, r.run, r.control))
-                continue;
-            SetI32(SplitBuf, pass == 0 ? SplitField::PlaceOnControl : SplitField::PlaceOnLeg, 32000 - (++i % 7));
-            WriteRecordInPlace(rkSplit);
-        }
-    }
-    std::sort(runs.begin(), runs.end(), [](const Row &a, const Row &b) { return std::tie(a.cls, a.time) < std::tie(b.cls, b.time); });
-    qint32 i = 0;
-    for (const Row &r : runs) {
-        if (FindRecord(rkRun, RunKey(CurrentStage, 0, 0, r.run)) <= 0)
-            continue;
-        ReadRecordInPlace(rkRun);
-        SetI32(RunBuf, RunField::Place, 32000 - (++i % 7));
-        WriteRecordInPlace(rkRun);
-    }
-    return qint64(splits.size() + runs.size());
-}
 
 // The floor of a results list: its rows read in one query (one class, or
 // all with classId 0) and its lines written with QFile.
@@ -201,13 +138,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<char *> rest;
-    bool listsOnly = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--lists")
-            listsOnly = true;
-        else
+    for (int i = 0; i < argc; ++i)
+        if (std::string(argv[i]) != "--lists")
             rest.push_back(argv[i]);
-    }
     const bench::TSizeArgs args = bench::SizeArgs(int(rest.size()), rest.data());
     const bool typed = args.Typed;
     const int repeats = args.Repeats, competitors = args.Competitors;
@@ -217,32 +150,6 @@ int main(int argc, char **argv)
     std::printf("event: %d competitors, %d classes, %d runs, %lld splits, %s\n", made.Competitors, made.Classes,
                 made.Runs, made.Splits, typed ? "typed files" : "database tables");
 
-    std::vector<qint64> places, stages, plain;
-    qint64 checksum = 0;
-    for (int r = 0; r < repeats && !listsOnly; ++r) {
-        bench::OpenGeneratedEvent(base);
-        CurrentStage = 1;
-        plain.push_back(Timed([&] { checksum += PlainSortAndWrite(); }));
-        places.push_back(Timed([] { CalculatePlaces(); }));
-        stages.push_back(Timed([] { CalculateStages(1, 1, 0); }));
-
-        CloseFiles();
-    }
-    if (listsOnly) {
-        MeasureLists(dir, base, typed, repeats);
-        return 0;
-    }
-    const Stats p = Summary(places), s = Summary(stages), b = Summary(plain);
-    std::vector<qint64> both;
-    for (size_t i = 0; i < places.size(); ++i)
-        both.push_back(places[i] + stages[i]);
-    const Stats ps = Summary(both);
-    std::printf("CalculatePlaces:                 min %9.2f ms  median %9.2f ms\n", p.min, p.median);
-    std::printf("CalculateStages:                 min %9.2f ms  median %9.2f ms\n", s.min, s.median);
-    std::printf("passes together:                 min %9.2f ms  median %9.2f ms\n", ps.min, ps.median);
-    std::printf("plain std::sort + field writes:  min %9.2f ms  median %9.2f ms\n", b.min, b.median);
-    std::printf("ratio (median): passes %.2fx (goal 2x, under 1000 ms)  [checksum %lld]\n", ps.median / b.median,
-                checksum);
     MeasureLists(dir, base, typed, repeats);
     return 0;
 }

@@ -31,6 +31,7 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "reportcore/ReportCore.h"
 #include "courses/CoursesPorts.h"
 #include "entries/EntriesPorts.h"
 
@@ -441,6 +442,32 @@ bool LoadRowRun(const QString &rowKey)
     return true;
 }
 
+namespace {
+
+// The text as QString::compare with Qt::CaseInsensitive sees it: each
+// UTF-16 unit folded as that comparison folds it, so that a plain compare of
+// two folded texts orders them as the case-insensitive compare does.
+QString FoldedForCompare(const QString &text)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
+    auto *to = reinterpret_cast<char16_t *>(folded.data());
+    char16_t last = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = from[i];
+        if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
+            to[i] = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(last, c)));
+        else if (QChar::isSurrogate(c))
+            to[i] = c;
+        else
+            to[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
+        last = c;
+    }
+    return folded;
+}
+
+} // namespace
+
 QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
 {
     const TRecordReadPass pass;
@@ -481,7 +508,12 @@ QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
             it = clubShorts.insert(id, Fit(ClubShortOf(id), 10));
         return *it;
     };
-    QStringList keys;
+    // The runs of the rows first, so that their competitors are read in one
+    // go (one walk over the competitors for most of the event) instead of a
+    // lookup each.
+    const size_t runSize = size_t(RecordSizeOf(rkRun));
+    std::vector<quint8> runs;
+    QList<qint32> competitorIds;
     ForEachRecord(rkRun, [&](qint32) {
         if (GetU16(RunBuf, R::Stage) != CurrentStage || (GetU16(RunBuf, R::TeamId) != 0) != relay)
             return true;
@@ -490,16 +522,36 @@ QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
             return true;
         if (editor.Filter == zfGroup && classGroup(classId) != filterValue)
             return true;
+        runs.insert(runs.end(), RunBuf, RunBuf + runSize);
+        if (needCompetitor)
+            competitorIds.append(RunCompetitorId());
+        return true;
+    });
+    const TKeepBuffer keepRun(rkRun);
+    const TKeepBuffer keepCompetitor(rkCompetitor);
+    TPassRecords records;
+    if (needCompetitor)
+        records.KeepCompetitors(competitorIds);
+    const auto loadCompetitor = [&records](qint32 id) {
+        if (id <= 0 || !records.Load(rkCompetitor, id))
+            return false;
+        SetRecordId(rkCompetitor, id);
+        return !IsRecordDeleted(rkCompetitor);
+    };
+    struct TRow {
+        QString Folded, Key;
+    };
+    std::vector<TRow> rows;
+    rows.reserve(runs.size() / runSize);
+    for (size_t at = 0; at < runs.size(); at += runSize) {
+        std::copy_n(runs.data() + at, runSize, RunBuf);
+        const qint32 classId = GetU16(RunBuf, R::ClassId);
         const qint64 runKey = RunKey(CurrentStage, GetU16(RunBuf, R::TeamId), RunBuf[R::Leg], RunCompetitorId());
-        bool haveCompetitor = false;
-        if (needCompetitor) {
-            TKeepBuffer keep(rkRun);
-            haveCompetitor = LoadCompetitorRecord(RunCompetitorId());
-            if (!haveCompetitor)
-                ClearRecord(rkCompetitor);
-        }
+        if (needCompetitor && !loadCompetitor(RunCompetitorId()))
+            ClearRecord(rkCompetitor);
         if (editor.Filter == zfClub && GetU16(CompetitorBuf, P::ClubId) != filterValue)
-            return true;
+            continue;
+        const QString name = needCompetitor ? CompetitorName() : QString();
         QString sortKey;
         switch (sort) {
         case 1:
@@ -509,7 +561,7 @@ QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
         case 2:
             sortKey = clubShort(GetU16(CompetitorBuf, P::ClubId)) + Fit(GetText(CompetitorBuf, P::NatCode, 10), 10);
             break;
-        case 3: sortKey = CompetitorName(); break;
+        case 3: sortKey = name; break;
         case 4: sortKey = GetText(CompetitorBuf, P::NatCode, 10); break;
         case 5: sortKey = RightFit(QString::number(GetI32(RunBuf, R::CardNo)), 20); break;
         case 6:
@@ -520,13 +572,17 @@ QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
             break;
         default: sortKey = RightFit(QString::number(runKey), 15); break;
         }
-        keys.append(ZavRowKey(sortKey, runKey));
-        if (counting && !IsVacantName(CompetitorName()))
+        QString key = ZavRowKey(sortKey, runKey);
+        rows.push_back({FoldedForCompare(key), std::move(key)});
+        if (counting && !IsVacantName(name)) // counting reads the competitors
             ++editor.CompetitorCount;
-        return true;
-    });
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    }
+    // In the case-insensitive order, equal keys as read.
+    std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) { return a.Folded < b.Folded; });
+    QStringList keys;
+    keys.reserve(qsizetype(rows.size()));
+    for (TRow &r : rows)
+        keys.append(std::move(r.Key));
     return keys;
 }
 

@@ -173,6 +173,20 @@ private slots:
         test::MessageRecorder messages;
         QString pausedAt, afterWait;
         bool refused = false, aliveAfterClose = false, went = false;
+        // After Continue, the clock is watched until it moves (or the
+        // animation ends by itself, which the checks then tell).
+        QTimer moved;
+        moved.setInterval(10);
+        connect(&moved, &QTimer::timeout, f, [&, f] {
+            if (f->lbTime->text() == afterWait)
+                return;
+            moved.stop();
+            went = true;
+            f->sbStop->click();
+            f->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveAfterClose = !FSimulation.isNull();
+        });
         QTimer::singleShot(300, f, [&, f] {
             // The pass under way ends; the clock then stands.
             f->sbPause->click();
@@ -181,16 +195,11 @@ private slots:
             QTimer::singleShot(700, f, [&, f] {
                 afterWait = f->lbTime->text();
                 f->sbPause->click();
-                QTimer::singleShot(300, f, [&, f] {
-                    went = f->lbTime->text() != afterWait;
-                    f->sbStop->click();
-                    f->close();
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    aliveAfterClose = !FSimulation.isNull();
-                });
+                moved.start();
             });
         });
         f->sbPlay->click();
+        moved.stop();
         QVERIFY(refused);
         QCOMPARE(messages.texts(), QStringList{L("Animace běží. Nejprve ji zastavte.", "Animation is running. Stop it first.")});
         QCOMPARE(afterWait, pausedAt);
@@ -214,12 +223,23 @@ private slots:
         f->cbLegTo->setCurrentIndex(0); // from position 1 to position 2
         // Whether in a pass or in the wait between: Play cannot start a
         // second loop, Stop ends this one.
+        // Stopped once it has repeated twice (or has run a minute, which the
+        // checks then tell).
         bool playDisabled = false;
-        QTimer::singleShot(2600, f, [f, &playDisabled] {
+        QElapsedTimer running;
+        running.start();
+        QTimer repeated;
+        repeated.setInterval(10);
+        connect(&repeated, &QTimer::timeout, f, [&, f] {
+            if (beeps < 2 && running.elapsed() < 60000)
+                return;
+            repeated.stop();
             playDisabled = !f->sbPlay->isEnabled();
             f->sbStop->click();
         });
+        repeated.start();
         f->sbPlay->click();
+        repeated.stop();
         QVERIFY(playDisabled);
         QVERIFY(f->Stopped);
         QVERIFY(f->sbPlay->isEnabled());
@@ -251,8 +271,10 @@ private slots:
         f->cbLeg->setCurrentIndex(2);
         // The leg shown, polled while the clock runs.
         QList<int> seen;
+        // Looked at on every turn of the animation's event loop (the
+        // window is set with its signals blocked).
         QTimer poll;
-        poll.setInterval(1);
+        poll.setInterval(0);
         connect(&poll, &QTimer::timeout, this, [&] {
             const int i = legs->cbNumber->currentIndex();
             if (seen.isEmpty() || seen.last() != i)

@@ -72,9 +72,7 @@ private slots:
         QCOMPARE(Cell(form->Grid, 4, 1), QStringLiteral("2"));
         QCOMPARE(Cell(form->Grid, 4, 2), QString());
         form->close();
-        QTest::qWait(1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!form);
+        QTRY_VERIFY(!form);
     }
 
     // The classes editor's hook opens the editor; closing it with a leg of

@@ -24,6 +24,8 @@
 #include "entries/EntriesPorts.h"
 
 #include <QTest>
+
+#include <algorithm>
 #include <optional>
 
 using namespace vesk;
@@ -440,6 +442,26 @@ private slots:
         Store(zcName, Row(v), QStringLiteral("Cyril"), &editor);
         QCOMPARE(editor.CompetitorCount, 3);
         QCOMPARE(refreshed, 1);
+    }
+
+    // The rows stand as a case-insensitive compare of their keys orders
+    // them, accented and mixed-case names among them.
+    void rowsInCaseInsensitiveOrder()
+    {
+        build(1);
+        const qint32 h21 = m_fx->AddClass(QStringLiteral("H21"), 0);
+        for (const char *name : {"adam", "ADAM", "Ádám", "čapek", "Čapek", "Cyril", "Straße", "STRASSE", "émile",
+                                 "Émile", "Žofie", "zofie", "Zuzana", "[Tom]", "_tom"})
+            m_fx->AddRun(m_fx->AddCompetitor(QString::fromUtf8(name)), h21);
+        TZavEditorState editor;
+        editor.Sort = 3;
+        const QStringList keys = LoadZavRowKeys(false, editor);
+        QCOMPARE(keys.size(), 15);
+        QStringList expected = keys;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        QCOMPARE(keys, expected);
+        QVERIFY(keys.first().startsWith(QStringLiteral("[Tom]")) || keys.first().startsWith(QStringLiteral("_tom")));
     }
 };
 

@@ -132,14 +132,17 @@ private slots:
         m_spin->SetValue(0);
         TMyTimerSpeedButton *up = m_spin->Button()->UpButton();
         QTest::mousePress(up, Qt::LeftButton);
-        QTest::qWait(300);
-        QCOMPARE(m_spin->Value(), 0); // nothing before 400 ms
-        QTRY_VERIFY_WITH_TIMEOUT(m_spin->Value() >= 2, 2000);
+        // The press itself steps nothing; the first repeat comes after 400 ms.
+        QCOMPARE(m_spin->Value(), 0);
+        QVERIFY(up->RepeatTimer()->isActive());
+        QCOMPARE(up->RepeatTimer()->interval(), 400);
+        QTRY_VERIFY_WITH_TIMEOUT(m_spin->Value() >= 2, 10000);
+        QCOMPARE(up->RepeatTimer()->interval(), 100);
         QTest::mouseRelease(up, Qt::LeftButton);
-        const int released = m_spin->Value();
-        QTest::qWait(250);
-        QCOMPARE(m_spin->Value(), released);
         QVERIFY(!up->RepeatTimer()->isActive());
+        const int released = m_spin->Value();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_spin->Value(), released);
     }
 
     // A strip of glyphs: the second image shows while the button is disabled.

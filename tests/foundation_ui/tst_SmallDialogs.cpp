@@ -164,8 +164,9 @@ private slots:
             *state = 1;
             w->close();
         }, 20);
+        // The box is modal: had it been shown, the probe closed it before
+        // ShowInformation returned.
         ShowInformation(QStringLiteral("Firmware 5 needed"), QStringLiteral("SICard1000000"));
-        QTest::qWait(300); // room for a wrongly shown box to be found
         const bool shownAgain = *state == 1;
         *state = 2;
         QVERIFY(!shownAgain);

@@ -26,8 +26,9 @@ private slots:
         QVERIFY(!splash->Marquee1()->isVisible());
         splash->StartSplashTimer();
         QCOMPARE(splash->Timer1()->interval(), 1000);
-        QTest::qWait(500);
-        QVERIFY(splash);
+        // Open until the timer fires, however slow the machine.
+        QVERIFY(splash->Timer1()->isActive());
+        QVERIFY(splash->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!splash, 3000); // closed and released
     }
 

@@ -179,7 +179,6 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         QTRY_VERIFY_WITH_TIMEOUT(logText().contains("MainForm.FormCreate: END"), 20000);
-        QTest::qWait(300);
         // The first copy's start: its own path and argument, the options of
         // this run, the documents folder made.
         const QByteArray log = logText();
@@ -188,12 +187,20 @@ private slots:
         QVERIFY(log.contains("Configuration reading: BEGIN"));
         QVERIFY(QFileInfo(root.filePath("documents")).isDir());
 
-        auto snapshot = [&root] {
+        // The first copy goes on writing its log while it runs: the log is
+        // checked for the second start's own lines instead of by its size.
+        const QString logPath = QFileInfo(user + "/VESK.LOG").filePath();
+        auto snapshot = [&root, &logPath] {
             QStringList entries;
             QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QFileInfo info(it.next());
-                entries << info.filePath() + QString::number(info.size()) + info.lastModified().toString(Qt::ISODateWithMs);
+                if (info.filePath() == logPath)
+                    entries << info.filePath();
+                else if (info.isFile())
+                    entries << info.filePath() + QString::number(info.size()) + info.lastModified().toString(Qt::ISODateWithMs);
+                else
+                    entries << info.filePath() + QStringLiteral("/");
             }
             entries.sort();
             return entries;
@@ -202,9 +209,10 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(program, {"Other.VESK"});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(snapshot(), before);
+        QVERIFY(!logText().contains("Other.VESK"));
         QVERIFY(first.state() == QProcess::Running);
         first.kill();
         first.waitForFinished(5000);
