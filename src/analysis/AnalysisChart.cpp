@@ -4,6 +4,7 @@
 #include "foundation/LangPair.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vesk {
 
@@ -44,25 +45,29 @@ const QColor SeriesColours[] = {Qt::red, Qt::green, Qt::yellow, Qt::blue, Qt::wh
                                 Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkMagenta,
                                 Qt::darkCyan, Qt::cyan, Qt::black};
 
+// NaN where the runner has no value: the chart leaves the point out rather
+// than show a missing split as a first place or as no loss.
 double ChartValue(const TClassAnalysis &a, int r, int w, const TAnalChartOptions &o)
 {
+    constexpr double Missing = std::numeric_limits<double>::quiet_NaN();
     if (o.Aver) {
         const double km = a.CumDistance[w] - a.CumDistance[w - 1];
         if (km == 0 || IsNoTime(a.SplitTime[r][w]))
-            return 0;
+            return Missing;
         return DecimalMinutesToTime(PackedDecimalMinutes(a.SplitTime[r][w]) / km);
     }
-    if (o.PlaceLoss == 0)
-        return o.Legs ? a.SplitPlace[r][w] : a.CumPlace[r][w];
+    if (o.PlaceLoss == 0) {
+        const int place = o.Legs ? a.SplitPlace[r][w] : a.CumPlace[r][w];
+        return place > 0 ? place : Missing;
+    }
     const TPackedTime t = o.Legs ? a.SplitTime[r][w] : a.CumTime[r][w];
     const TPackedTime best = o.Legs ? a.BestSplitTime[w] : a.BestCumTime[w];
-    // Without a time or a best time to compare with there is no loss.
     if (IsNoTime(t) || IsNoTime(best))
-        return 0;
+        return Missing;
     if (o.PlaceLoss == 1)
         return SubtractTimes(PackedTimeToReal(t), PackedTimeToReal(best));
     if (PackedTimeToReal(best) == 0)
-        return 0;
+        return Missing;
     return (PackedDecimalMinutes(t) / PackedDecimalMinutes(best) - 1) * 100;
 }
 

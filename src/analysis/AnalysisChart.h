@@ -24,7 +24,7 @@ struct TAnalChartOptions {
 
 struct TChartSeries {
     QString Title;
-    QVector<double> Values; // [0] position 1 .. the finish
+    QVector<double> Values; // [0] position 1 .. the finish; NaN where the runner has none
     QColor Colour;
     Qt::PenStyle Style = Qt::SolidLine;
     int Width = 1;

@@ -19,6 +19,7 @@
 #include "datastore/fields/CoursePositionFields.h"
 #include "datastore/fields/RunFields.h"
 #include "datastore/fields/RunResultFields.h"
+#include "entries/EntriesPorts.h"
 #include "entries/ResultPasses.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/SiCard.h"
@@ -35,6 +36,7 @@
 #include "courses/CoursesNotifier.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace vesk {
@@ -43,6 +45,18 @@ std::array<QString, ImportFieldSlots> ImportFields;
 int ImportFieldCount = 0;
 
 using namespace analysis_import;
+
+QString ImportFileText(const QByteArray &bytes)
+{
+    const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+    if (bytes.startsWith(mark))
+        return QString::fromUtf8(bytes.mid(mark.size()));
+    // Text of a code page is seldom valid UTF-8 once it holds a letter
+    // beyond ASCII; plain ASCII reads the same either way.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? FromCodePage(bytes) : text;
+}
 
 namespace analysis_import {
 
@@ -61,7 +75,7 @@ bool ReadLines(const QString &fileName, QStringList &lines)
         throw EInOutError(GetLangText(QStringLiteral("Soubor %1 nelze číst: %2"),
                                       QStringLiteral("Cannot read the file %1: %2"))
                               .arg(fileName, f.errorString()));
-    lines = FromCodePage(bytes).split(QLatin1Char('\n'));
+    lines = ImportFileText(bytes).split(QLatin1Char('\n'));
     for (QString &l : lines)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
@@ -241,6 +255,53 @@ struct TOeColumns {
 constexpr TOeColumns Oe2000Columns{2, 4, 0, 8, 9, 10, 11, 13, 14, 15, 17, 38, 39, 40, 41, 45};
 constexpr TOeColumns Oe2003Columns{2, 4, 5, 10, 11, 12, 13, 16, 17, 18, 19, 40, 41, 42, 43, 47};
 
+// Why the lines (the header first) are no OE results file of the layout;
+// empty when they are one. Every line is looked at before anything is
+// stored: a wrong file must not leave junk competitors behind.
+QString OeFileFault(const QStringList &lines, const TOeColumns &c)
+{
+    // A file of the layout names every column up to the first punch in its
+    // header, and every result line holds them up to the number of controls.
+    const int headerColumns = c.FirstPunch - 1;
+    if (lines.isEmpty())
+        return GetLangText(QStringLiteral("soubor je prázdný"), QStringLiteral("the file is empty"));
+    SplitCsvLine(lines.first().trimmed(), QLatin1Char(';'));
+    if (ImportFieldCount < headerColumns)
+        return GetLangText(QStringLiteral("hlavička má %1 sloupců, potřeba je aspoň %2"),
+                           QStringLiteral("the header has %1 columns, at least %2 are needed"))
+            .arg(ImportFieldCount)
+            .arg(headerColumns);
+    int results = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString text = lines[i].trimmed();
+        if (text.isEmpty())
+            continue;
+        SplitCsvLine(text, QLatin1Char(';'));
+        const QString line = GetLangText(QStringLiteral("řádek %1: "), QStringLiteral("line %1: ")).arg(i + 1);
+        if (ImportFieldCount < c.Controls)
+            return line + GetLangText(QStringLiteral("%1 sloupců, potřeba je aspoň %2"),
+                                      QStringLiteral("%1 columns, at least %2 are needed"))
+                              .arg(ImportFieldCount)
+                              .arg(c.Controls);
+        bool whole = false;
+        const int controls = ImportField(c.Controls).trimmed().toInt(&whole);
+        if (!whole || controls < 0)
+            return line + GetLangText(QStringLiteral("počet kontrol (sloupec %1) '%2' není celé číslo"),
+                                      QStringLiteral("the number of controls (column %1) '%2' is not a whole number"))
+                              .arg(c.Controls)
+                              .arg(ImportField(c.Controls));
+        if (ImportField(c.Class).trimmed().isEmpty() || ImportField(c.Course).trimmed().isEmpty())
+            return line + GetLangText(QStringLiteral("chybí kategorie nebo trať (sloupce %1 a %2)"),
+                                      QStringLiteral("the class or the course is missing (columns %1 and %2)"))
+                              .arg(c.Class)
+                              .arg(c.Course);
+        ++results;
+    }
+    if (results == 0)
+        return GetLangText(QStringLiteral("soubor nemá žádný řádek výsledků"), QStringLiteral("the file holds no result line"));
+    return QString();
+}
+
 void ImportOeLine(const TOeColumns &c, int lineNo)
 {
     const int n = FileInt(ImportField(c.Controls));
@@ -326,9 +387,12 @@ void ReadWocTextLine(TSplitImportRecord &rec, const QString &className, int n)
     const auto woc = [](int i) { return ParseWocTime(ImportField(i), QLatin1Char(':'), QLatin1Char('.')); };
     ClearSplitImportRecord(rec);
     const double start = woc(15);
+    const double finish = woc(16);
     double previous = 0;
     for (int p = 1; p <= n + 1; ++p) {
-        const double t = ZeroToNone(p <= n ? woc(20 + 2 * p) : woc(16) - start);
+        // Minutes.seconds subtract as times (40:10 after 5:30 is 34:40); a
+        // runner without a finish time has no finish split.
+        const double t = ZeroToNone(p <= n ? woc(20 + 2 * p) : finish == 0 ? 0 : SubtractTimes(finish, start));
         rec.AbsTimes[size_t(p)] = t;
         // A negative time has no leg before it.
         rec.LegTimes[size_t(p)] = t < 0 ? NoPunchTime : LegTime(previous, t, p);
@@ -350,7 +414,7 @@ void ReadWocTextLine(TSplitImportRecord &rec, const QString &className, int n)
         rec.StartNo = ImportField(13);
     rec.ControlCount = n;
     RealToPackedTime(rec.Start, start);
-    RealToPackedTime(rec.Finish, woc(16));
+    RealToPackedTime(rec.Finish, finish);
     RealToPackedTime(rec.Result, woc(14));
 }
 
@@ -596,6 +660,24 @@ void ImportOE2000Results(const QString &fileName, bool oe2003)
 {
     RunPass([&] {
         const TOeColumns &columns = oe2003 ? Oe2003Columns : Oe2000Columns;
+        QStringList lines;
+        if (!ReadLines(fileName, lines))
+            return;
+        const QString fault = OeFileFault(lines, columns);
+        if (!fault.isEmpty()) {
+            MyMessageDlg(QString(),
+                         GetLangText(QStringLiteral("Soubor %1 není výsledkový soubor %2, nic nebylo importováno: %3"),
+                                     QStringLiteral("The file %1 is not an %2 results file, nothing was imported: %3"))
+                             .arg(fileName, oe2003 ? QStringLiteral("OE2003") : QStringLiteral("OE2000"), fault),
+                         mtError, mbOK);
+            return;
+        }
+        if (MyMessageDlg(QString(),
+                         GetLangText(QStringLiteral("Uložit data, aby je bylo možné po importu vrátit?"),
+                                     QStringLiteral("Save data to be able to return data after import?")),
+                         mtConfirmation, mbYes | mbNo) == mrYes &&
+            EntriesPorts.SaveEvent)
+            EntriesPorts.SaveEvent();
         if (ForEachCsvLine(fileName,
                            GetLangText(QStringLiteral("Import OE2000 výsledků"), QStringLiteral("Import OE2000 results")),
                            [&](int lineNo) { ImportOeLine(columns, lineNo); }))

@@ -7,6 +7,7 @@
 #include "datastore/PackedTime.h"
 #include "foundation/TimeUtils.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -78,8 +79,15 @@ void ClearSplitImportRecord(TSplitImportRecord &r);
 // times and the punches. The run's ID.
 qint32 StoreSplitImportRecord(const TSplitImportRecord &r, bool withSplits);
 
+// The text of an imported file: UTF-8 when it is (with or without its
+// mark), else the configured code page.
+QString ImportFileText(const QByteArray &bytes);
+
 // A missing file imports nothing and says nothing.
 void ImportControlsFile(const QString &fileName);
+// A file that is no OE results file of the layout (its header and every
+// line are checked first) is refused with a message, nothing imported;
+// before a file is imported, saving the event is offered.
 void ImportOE2000Results(const QString &fileName, bool oe2003);
 void ImportWocTextFile(const QString &fileName);
 void ImportWocCsvFile(const QString &fileName);
@@ -89,7 +97,7 @@ void ChooseWocCsvFile();
 
 // Shared by the imports of this folder.
 namespace analysis_import {
-// The file's lines in the configured code page, line ends removed; false
+// The file's lines (ImportFileText), line ends removed; false
 // when it does not exist. EInOutError when it cannot be read.
 bool ReadLines(const QString &fileName, QStringList &lines);
 // The open dialog in the import folder; the chosen file's folder is

@@ -320,25 +320,39 @@ bool ExportAnalysisForWeb(const QString &folder, const TWebAnalysisExport &e)
         if (!error.isEmpty())
             MyMessageDlg(QString(), error, mtError, mbOK);
     };
-    QString error;
+    // A picture that cannot be read is left out; a file that cannot be
+    // written ends the export.
+    QString error, writeError;
     if (e.Flags)
-        ExportClubFlagsToJpeg(folder, &error);
+        ExportClubFlagsToJpeg(folder, &error, &writeError);
     report(error);
+    if (!writeError.isEmpty())
+        return false;
     error.clear();
     if (e.Faces)
-        ExportFacesToJpeg(folder, &error);
+        ExportFacesToJpeg(folder, &error, &writeError);
     report(error);
+    if (!writeError.isEmpty())
+        return false;
+    const auto copy = [&report](const QString &source, const QString &target) {
+        QString why;
+        if (CopyProgramFileIfPresent(source, target, &why))
+            return true;
+        report(why);
+        return false;
+    };
     if (e.Applet) {
         if (!WriteRovantaData(folder, e.Player))
             return false;
-        CopyProgramFileIfPresent(ProgramFile(QStringLiteral("Rovanta.jar")), folder);
-        CopyProgramFileIfPresent(ProgramFile(GetGuideFileName()), folder);
+        if (!copy(ProgramFile(QStringLiteral("Rovanta.jar")), folder) || !copy(ProgramFile(GetGuideFileName()), folder))
+            return false;
     }
     if (!ExportAnalysisPages(folder, e.Applet, !StageRelay(std::clamp(CurrentStage, 1, 10)), e.Hours, e.LossMin,
                              e.Percent, e.Flags, e.Faces))
         return false;
     for (const char *name : {"statistika.php", "SponsorLogo.jpg", "RovantaLogo.jpg"})
-        CopyProgramFileIfPresent(TemplateFile(QString::fromLatin1(name)), folder);
+        if (!copy(TemplateFile(QString::fromLatin1(name)), folder))
+            return false;
     return true;
 }
 

@@ -9,12 +9,14 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace vesk {
@@ -157,14 +159,15 @@ TAnalTableGrid BuildAnalysisTableGrid(const TClassAnalysis &a, const QString &cl
 
 double LegLossPercent(const TClassAnalysis &a, int r, int w)
 {
-    if (!ValidSlot(a, r, w) || PackedTimeToReal(a.BestSplitTime[w]) == 0)
-        return 0;
+    // A missing leg time is no loss, and so no colour of a good leg.
+    if (!ValidSlot(a, r, w) || !HasPercent(a.SplitTime[r][w], a.BestSplitTime[w]))
+        return std::numeric_limits<double>::quiet_NaN();
     return Percent(a.SplitTime[r][w], a.BestSplitTime[w]);
 }
 
 std::optional<QColor> LegLossColor(double v, const TVeskConfig &c)
 {
-    if (!(v < c.ValueGoodSplittime || v > c.ValueSmallMistake))
+    if (std::isnan(v) || !(v < c.ValueGoodSplittime || v > c.ValueSmallMistake))
         return std::nullopt;
     qint32 colour = 0;
     if (v < c.ValueGoodSplittime)
@@ -287,13 +290,9 @@ bool ExportAnalysisCsv(const QString &folder, const QStringList &classes, const 
         for (int r = 1; r <= ClassAnalysis.RunnerCount; ++r)
             text += AnalysisCsvLine(ClassAnalysis, r, o, precision);
         const QString path = QDir(folder).filePath(className + QStringLiteral(".csv"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(ToCodePage(text)) < 0 || !file.commit()) {
-            MyMessageDlg(QString(),
-                         GetLangText(QStringLiteral("Chyba zápisu do souboru %s"), QStringLiteral("Error writing the file %s"))
-                                 .replace(QStringLiteral("%s"), path)
-                             + QStringLiteral(": ") + file.errorString(),
-                         mtError, mbOK);
+        QString error;
+        if (!WriteFileWhole(path, ToCodePage(text), &error)) {
+            MyMessageDlg(QString(), error, mtError, mbOK);
             return false;
         }
     }

@@ -51,11 +51,12 @@ struct TAnalTableGrid {
 TAnalTableGrid BuildAnalysisTableGrid(const TClassAnalysis &a, const QString &className,
                                       const TAnalTableOptions &o, bool accLossAsTime = false);
 
-// The leg loss in % of runner r at position w against the best leg time:
-// 0 when the best leg time is zero.
+// The leg loss in % of runner r at position w against the best leg time;
+// NaN (no loss at all) when the runner has no leg time there, there is no
+// best leg time or it is zero.
 double LegLossPercent(const TClassAnalysis &a, int r, int w);
 // The colour of a leg with that loss by the thresholds and colours of the
-// settings; nothing for a leg between good and small mistake.
+// settings; nothing for a leg between good and small mistake, nor for NaN.
 std::optional<QColor> LegLossColor(double v, const TVeskConfig &config);
 // A Windows colour value (red in the low byte) as a colour.
 QColor WinColor(qint32 value);

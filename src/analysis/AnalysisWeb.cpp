@@ -32,6 +32,7 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "maps/LineStyles.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"
@@ -41,7 +42,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -156,23 +156,31 @@ QString RovantaHeaderLine(const TRovantaOptions &o)
 
 bool WriteWebTextFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
+    QString error;
+    if (WriteFileWhole(path, bytes, &error))
         return true;
-    MyMessageDlg(QString(),
-                 L("Chyba zápisu do souboru %s", "Error writing the file %s").replace(QStringLiteral("%s"), path)
-                     + QStringLiteral(": ") + file.errorString(),
-                 mtError, mbOK);
+    MyMessageDlg(QString(), error, mtError, mbOK);
     return false;
 }
 
-void CopyProgramFileIfPresent(const QString &source, const QString &folder)
+bool CopyProgramFileIfPresent(const QString &source, const QString &folder, QString *error)
 {
     if (!QFileInfo(source).isFile())
-        return;
+        return true;
     const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
-    QFile::remove(target);
-    QFile::copy(source, target);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = source + QStringLiteral(": ") + in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = source + QStringLiteral(": ") + in.errorString();
+        return false;
+    }
+    return WriteFileWhole(target, bytes, error);
 }
 
 namespace {
@@ -235,12 +243,9 @@ bool WriteTiles(const TMapTemplate &t, const TAnimOffset &off, const QString &fo
         for (int j = 1; j <= 5; ++j) {
             const TTileBounds b = MapTileBounds(width, height, i, j);
             const QString path = QDir(folder).filePath(QString::number(i) + QString::number(j) + QStringLiteral(".jpg"));
-            QImageWriter writer(path, "jpeg");
-            if (!writer.write(MapTileImage(picture, b))) {
-                MyMessageDlg(QString(),
-                             L("Chyba zápisu do souboru %s", "Error writing the file %s").replace(QStringLiteral("%s"), path)
-                                 + QStringLiteral(": ") + writer.errorString(),
-                             mtError, mbOK);
+            QString error;
+            if (!WriteJpegWhole(MapTileImage(picture, b), path, &error)) {
+                MyMessageDlg(QString(), error, mtError, mbOK);
                 return false;
             }
             const double x1 = t.Left + b.X1 * mm - off.X;
@@ -355,12 +360,14 @@ int AddCourseLines(TWebLines &out)
     int finish = 0;
     for (int v = 1; v <= legs; ++v) {
         LoadCourseById(legs > 1 ? 1 : 0, true, courseId, 0, legs > 1 ? v : 0, 0, 0, false);
-        const int last = std::min(CurrentCourse.Len + 1, CoursePositionCount - 1);
+        // The positions in punching order, as the splits and punches count
+        // them: a map exchange is none.
+        const int last = std::clamp(CurrentCourse.Controls + 1, 1, CoursePositionCount - 1);
         if (v == 1)
-            finish = CurrentCourse.Codes[size_t(last)];
+            finish = CurrentCourse.ControlSequence[size_t(last)];
         QString line = QStringLiteral("c ");
         for (int p = 0; p <= last; ++p)
-            line += QString::number(CurrentCourse.Codes[size_t(p)]) + QLatin1Char(' ');
+            line += QString::number(CurrentCourse.ControlSequence[size_t(p)]) + QLatin1Char(' ');
         out.Add(line);
     }
     return finish;
@@ -458,7 +465,7 @@ bool WriteClassData(const QStringList &classes, const QString &folder, const TAn
     return true;
 }
 
-int ExportFacesToJpeg(const QString &folder, QString *error)
+int ExportFacesToJpeg(const QString &folder, QString *error, QString *writeError)
 {
     int written = 0;
     TKeepBuffer keep(rkCompetitor);
@@ -469,10 +476,21 @@ int ExportFacesToJpeg(const QString &folder, QString *error)
             return true;
         done.insert(photo);
         QString why;
-        if (ConvertBmpToJpeg(photo, QDir(folder).filePath(QFileInfo(photo).completeBaseName() + QStringLiteral(".jpg")),
-                             &why))
-            ++written;
-        else if (error && error->isEmpty())
+        const QImage image = ReadBmpPicture(photo, &why);
+        if (!image.isNull()) {
+            if (WriteJpegWhole(image, QDir(folder).filePath(QFileInfo(photo).completeBaseName() + QStringLiteral(".jpg")),
+                               &why)) {
+                ++written;
+                return true;
+            }
+            // The folder takes no more: the other pictures would fail alike.
+            if (writeError)
+                *writeError = why;
+            if (error && error->isEmpty())
+                *error = why;
+            return false;
+        }
+        if (error && error->isEmpty())
             *error = why;
         return true;
     });

@@ -90,15 +90,17 @@ bool WriteClassData(const QStringList &classes, const QString &folder, const TAn
 
 // The photographs of every competitor that has one, as
 // "<folder>/<photograph's base name>.jpg". Missing pictures are skipped; the
-// first failure's reason goes to error. The number written.
-int ExportFacesToJpeg(const QString &folder, QString *error = nullptr);
+// first failure's reason goes to error. A picture that cannot be written
+// ends it, with the reason in writeError too. The number written.
+int ExportFacesToJpeg(const QString &folder, QString *error = nullptr, QString *writeError = nullptr);
 
 // Copies a file from beside the program (or from its Templates) into the
-// folder when it exists; nothing when it does not.
-void CopyProgramFileIfPresent(const QString &source, const QString &folder);
+// folder when it exists; nothing when it does not. False with the reason
+// when it exists and cannot be copied whole.
+bool CopyProgramFileIfPresent(const QString &source, const QString &folder, QString *error = nullptr);
 
-// The bytes as the file (replacing it); an error box and false when it
-// cannot be written.
+// The bytes as the file, written whole (replacing it); an error box and
+// false when it cannot be written.
 bool WriteWebTextFile(const QString &path, const QByteArray &bytes);
 
 } // namespace vesk

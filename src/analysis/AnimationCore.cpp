@@ -75,10 +75,12 @@ TRunPositions ReadRunPositions(qint32 runNo)
     } else {
         if (runNo < 0)
             runNo = GetRecordId(rkRun);
-        const int n = std::max(0, CurrentCourse.Len) + 1;
+        // Splits are kept per punching position: the controls and the
+        // finish, without the map exchanges.
+        const int n = std::clamp(CurrentCourse.Controls, 0, CoursePositionCount - 2) + 1;
         TKeepBuffer keep(rkSplit);
         for (int i = 1; i <= n; ++i) {
-            p.Positions << CurrentCourse.Codes[std::min(i, CoursePositionCount - 1)];
+            p.Positions << CurrentCourse.ControlSequence[size_t(i)];
             p.RawTimes << (LoadSplit(CurrentStage, runNo, i) ? PackedReal(SplitBuf, SplitField::AbsTime) : NoRawTime);
         }
     }

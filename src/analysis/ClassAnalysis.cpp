@@ -67,14 +67,20 @@ void LoadClassCourse()
         ClearRecord(rkCourse);
 }
 
+// By punching position, as the splits are kept: the way through a map
+// exchange counts in the leg that passes it.
 void ComputeDistances(TClassAnalysis &a)
 {
     a.CumDistance[0] = 0;
     const double scale = StageMapScale(CurrentStage);
-    const int last = std::min(CurrentCourse.Len + 1, int(a.CumDistance.size()) - 1);
-    for (int i = 1; i <= last; ++i)
-        a.CumDistance[i] =
-            a.CumDistance[i - 1] + LegLength(CurrentCourse.Codes[i], CurrentCourse.Codes[i - 1], 0, scale);
+    const int last = std::min(CurrentCourse.Len + 1, CoursePositionCount - 1);
+    double along = 0;
+    for (int i = 1; i <= last; ++i) {
+        along += LegLength(CurrentCourse.Codes[i], CurrentCourse.Codes[i - 1], 0, scale);
+        const int w = i == last ? CurrentCourse.Controls + 1 : CurrentCourse.ControlOrdinal[size_t(i)];
+        if (w > 0 && w < int(a.CumDistance.size()))
+            a.CumDistance[w] = along;
+    }
 }
 
 void ReadSplits(TClassAnalysis &a, int r, qint32 runId)

@@ -70,9 +70,10 @@ bool CompareLegs(int from, int to, bool allClasses, const QString &className, TL
                 return true;
             if (!LoadCourseOfRun())
                 return true;
-            const int last = std::min(CurrentCourse.Len + 1, CoursePositionCount - 1);
+            // By punching position, as the splits are kept: a map exchange makes no leg.
+            const int last = std::min(CurrentCourse.Controls + 1, CoursePositionCount - 1);
             for (int p = 1; p <= last; ++p) {
-                if (CurrentCourse.Codes[p - 1] != from || CurrentCourse.Codes[p] != to)
+                if (CurrentCourse.ControlSequence[size_t(p - 1)] != from || CurrentCourse.ControlSequence[size_t(p)] != to)
                     continue;
                 if (!LoadSplit(CurrentStage, runId, p))
                     continue;

@@ -166,7 +166,8 @@ QStringList LegNumbers(qint32 classId)
     TKeepBuffer keepCourse(rkCourse);
     if (!LoadClassCourse(classId))
         return numbers;
-    for (int n = 1; n <= CurrentCourse.Len + 1; ++n)
+    // Splits are kept per punching position: map exchanges make no leg.
+    for (int n = 1; n <= CurrentCourse.Controls + 1; ++n)
         numbers << QString::number(n);
     return numbers;
 }
@@ -174,10 +175,10 @@ QStringList LegNumbers(qint32 classId)
 bool LegEnds(qint32 classId, int leg, int &from, int &to)
 {
     TKeepBuffer keepCourse(rkCourse);
-    if (leg < 1 || !LoadClassCourse(classId) || leg > CurrentCourse.Len + 1)
+    if (leg < 1 || !LoadClassCourse(classId) || leg > CurrentCourse.Controls + 1 || leg >= CoursePositionCount)
         return false;
-    from = CurrentCourse.Codes[leg - 1];
-    to = CurrentCourse.Codes[leg];
+    from = CurrentCourse.ControlSequence[size_t(leg - 1)];
+    to = CurrentCourse.ControlSequence[size_t(leg)];
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ClubAddressFields.h"
 #include "datastore/fields/ClubFields.h"
+#include "foundation/DebugLog.h"
 
 namespace vesk {
 
@@ -46,9 +47,22 @@ TItemList ClubRecordConvertor::GetItems() { return ClubRecordToItems(Current, De
 
 void ClubRecordConvertor::StoreClub(bool overwrite)
 {
-    for (const TClubColumn &c : ClubColumns)
-        if (overwrite || GetText(ClubBuf, c.offset, c.width).trimmed().isEmpty())
-            SetText(ClubBuf, c.offset, c.width, (Current.*c.member).left(c.width));
+    for (const TClubColumn &c : ClubColumns) {
+        if (!overwrite && !GetText(ClubBuf, c.offset, c.width).trimmed().isEmpty())
+            continue;
+        const QString value = (Current.*c.member).trimmed();
+        // An address cut to the field would be another one, and mail would
+        // go there: a longer one is not stored.
+        if (c.offset == ClubField::Email && value.size() > c.width) {
+            WriteLog(QStringLiteral("Club %1: e-mail address longer than %2 characters not stored: %3")
+                         .arg(Current.clubShort.trimmed())
+                         .arg(c.width)
+                         .arg(value),
+                     1);
+            continue;
+        }
+        SetText(ClubBuf, c.offset, c.width, (Current.*c.member).left(c.width));
+    }
 }
 
 void ClubRecordConvertor::ImportRecord()

@@ -43,7 +43,9 @@ void DataProviderTxt::OpenWrite(const QString &fileName)
 {
     Abort();
     m_out = std::make_unique<QSaveFile>(fileName);
-    if (!m_out->open(QIODevice::WriteOnly)) {
+    // Unbuffered: the lines are gathered here anyway, and a buffered save
+    // file commits even when its last bytes fail to reach the disk.
+    if (!m_out->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString why = m_out->errorString();
         m_out.reset();
         throw EInOutError(QStringLiteral("Cannot create %1: %2").arg(fileName, why));

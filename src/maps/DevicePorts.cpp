@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <memory>
+#include <utility>
 
 namespace vesk {
 
@@ -48,6 +49,8 @@ bool g_lptOpen = false;
 QByteArray g_receive;
 
 std::unique_ptr<QFile> g_output;
+// The first failure of the output file's writes.
+QString g_outputError;
 
 void TMyComm::MyReceive()
 {
@@ -136,6 +139,7 @@ bool OpenDeviceOutput(const QString &name)
             return false;
         }
         g_output = std::move(out);
+        g_outputError.clear();
         return true;
     }
     const int kind = KindOfConnection(CurrentPlotterDriver.Connection);
@@ -147,7 +151,14 @@ bool OpenDeviceOutput(const QString &name)
 void CloseDeviceOutput()
 {
     if (g_output) {
+        if (g_outputError.isEmpty() && !g_output->flush())
+            g_outputError = g_output->fileName() + QStringLiteral(": ") + g_output->errorString();
         g_output->close();
+        if (g_outputError.isEmpty() && g_output->error() != QFileDevice::NoError)
+            g_outputError = g_output->fileName() + QStringLiteral(": ") + g_output->errorString();
+        // A short file in the chosen place would pass for the output.
+        if (!g_outputError.isEmpty())
+            g_output->remove();
         g_output.reset();
     }
     const int kind = KindOfConnection(CurrentPlotterDriver.Connection);
@@ -161,10 +172,15 @@ QString DeviceOutputFileName() { return g_output ? g_output->fileName() : QStrin
 
 bool WriteDeviceOutputFile(const QByteArray &bytes)
 {
-    if (!g_output)
+    if (!g_output || !g_outputError.isEmpty())
         return false;
-    return g_output->write(bytes) == bytes.size() && g_output->flush();
+    if (g_output->write(bytes) == bytes.size() && g_output->flush())
+        return true;
+    g_outputError = g_output->fileName() + QStringLiteral(": ") + g_output->errorString();
+    return false;
 }
+
+QString TakeDeviceOutputError() { return std::exchange(g_outputError, QString()); }
 
 void OpenDevicePort(TDevicePortKind kind, const TSerialSettings &settings, const QByteArray &bufferQuery)
 {

@@ -25,13 +25,18 @@ constexpr int OutputDeviceDxf = 3;
 // when a file is needed and none is obtained or it cannot be created.
 bool OpenDeviceOutput(const QString &name);
 // Closes the output file when open, then the port of the driver's connection.
+// An output file that could not be written whole is removed: the reason is
+// then kept for TakeDeviceOutputError.
 void CloseDeviceOutput();
+// Why the last output file failed (its first write that failed); empty when
+// none did. Taking it clears it.
+QString TakeDeviceOutputError();
 
 // The output file of the File connection and of DXF output.
 bool DeviceOutputFileOpen();
 QString DeviceOutputFileName();
 // Writes to the open output file and flushes it; false when none is open or
-// the write fails.
+// the write fails (then every later write of that file fails too).
 bool WriteDeviceOutputFile(const QByteArray &bytes);
 
 void OpenDevicePort(TDevicePortKind kind, const TSerialSettings &settings, const QByteArray &bufferQuery);

@@ -24,6 +24,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "maps/CourseDrawing.h"
 #include "maps/DevicePorts.h"
 #include "maps/DeviceStart.h"
@@ -32,6 +33,7 @@
 #include "maps/MapUnits.h"
 #include "maps/PlotterDrivers.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +69,11 @@ QString bitmapExportError()
 {
     return L("Windows nemůže exportovat bitmapu. Zavři všechny programy a zkus to znovu.", "Windows can not export bitmap. Close all applications and try it again.");
 }
-void error(const QString &text) { MyMessageDlg(QString(), text, mtError, mbOK); }
+void error(const QString &text)
+{
+    MapJob.Failed = true;
+    MyMessageDlg(QString(), text, mtError, mbOK);
+}
 
 void setPainting(bool on)
 {
@@ -622,23 +628,37 @@ bool finishPlot()
 void deviceEnd(int device, int dpi)
 {
     switch (device) {
-    case odDxf:
+    case odDxf: {
         DxfFileEnd();
         EndDeviceJob();
         CloseDeviceOutput();
+        const QString failed = TakeDeviceOutputError();
+        if (!failed.isEmpty())
+            error(failed);
         break;
+    }
     case odPrinter:
         endDocument(PrintAborted);
         EndDeviceJob();
         break;
     case odBmp: {
         endPictureCanvas();
-        const bool saved = !MapJob.Picture.isNull() && MapJob.Picture.save(MapJob.OutputFileName, "BMP");
+        // Encoded in memory and written whole: the picture writer does not
+        // tell when the file's last bytes fail to reach the disk.
+        QByteArray bytes;
+        QString why;
+        if (!MapJob.Picture.isNull()) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!MapJob.Picture.save(&buffer, "BMP"))
+                bytes.clear();
+        }
         MapJob.Picture = QImage();
-        if (saved)
+        if (!bytes.isEmpty() && WriteFileWhole(MapJob.OutputFileName, bytes, &why))
             SetBitmapDpi(MapJob.OutputFileName, dpi);
         else
-            error(bitmapExportError() + QStringLiteral(" [") + MapJob.OutputFileName + QLatin1Char(']'));
+            error(bitmapExportError() + QStringLiteral(" [") + MapJob.OutputFileName + QLatin1Char(']') +
+                  (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         EndDeviceJob();
         break;
     }
@@ -750,6 +770,7 @@ void PrintMapItems(const QStringList &items, int sheetsX, int sheetsY, double zo
     MapJob.SheetOpen = false;
     MapJob.Printer = nullptr;
     MapJob.DocumentOpen = false;
+    MapJob.Failed = false;
     QPainter *const previewBefore = PreviewCanvas;
     const int count = int(items.size());
     auto endJob = [&] {
@@ -867,7 +888,7 @@ void PrintMapItems(const QStringList &items, int sheetsX, int sheetsY, double zo
         MapsPorts.ClosePrintAbort();
     if (progress)
         ProgressStop();
-    if (device == odDxf || device == odBmp)
+    if ((device == odDxf || device == odBmp) && !MapJob.Failed)
         MyMessageDlg(QString(), L("Export ukončen", "Export has finished"),
                      mtInformation, mbOK);
     endJob();

@@ -53,6 +53,8 @@ struct TMapJobState {
     bool SheetOpen = false;
     // The outputs of the item being output so far (the legs of a class).
     int ItemOutput = 0;
+    // An error was shown: the job is not reported as finished.
+    bool Failed = false;
 };
 extern TMapJobState MapJob;
 

@@ -21,14 +21,25 @@ struct TClubMail {
 
 struct TClubMailResult {
     QStringList Sent;
-    QStringList Unknown; // no usable address: nothing sent
+    QStringList Unknown;   // no address: nothing sent
+    QStringList Malformed; // "<short name>: <field> (<why>)": no usable address, nothing sent
 };
+
+// The width of a club's e-mail field: an address that fills it whole may
+// have been cut there.
+constexpr int ClubEmailWidth = 35;
+// The addresses of a club's e-mail field (several separated by commas);
+// false with the reason when it holds one that is not an address, or fills
+// the field whole and so may be cut. Empty without an address.
+bool ClubMailAddresses(const QString &field, QStringList &addresses, QString &why);
 
 // The body: the notice, the event and its date, the generator line.
 QString ClubMailBody(const QString &notice);
 
 // Sends to the clubs (short names) in club order; false after an error box
 // when the server or a message failed (the clubs sent before stay in Sent).
+// A club without an address goes under Unknown, one whose field holds no
+// usable address under Malformed; neither gets mail.
 bool SendClubMail(const QStringList &clubs, const TClubMail &mail, TClubMailResult &result);
 
 // One line per club record after the header, fields each followed by ";";

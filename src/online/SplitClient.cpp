@@ -28,6 +28,7 @@
 #include "online/OnlinePorts.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 
 namespace vesk {
@@ -45,22 +46,63 @@ void QueueSplitMessage(const QByteArray &payload)
 
 // ---- client ------------------------------------------------------------------------
 
-TSplitClient::TSplitClient(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this))
+TSplitClient::TSplitClient(QObject *parent)
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_connectTimer(new QTimer(this))
 {
-    connect(m_socket, &QTcpSocket::connected, this, &TSplitClient::Connected);
+    m_connectTimer->setSingleShot(true);
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_connecting = false;
+        m_connectTimer->stop();
+        emit Connected();
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, &TSplitClient::Disconnected);
+    // A connection that never came up is a failure, not a disconnection.
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
+        if (m_connecting)
+            failConnecting(m_socket->errorString());
+    });
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_connecting)
+            failConnecting(GetLangText(QStringLiteral("Server neodpověděl včas"), QStringLiteral("The server did not answer in time")));
+    });
     // Everything that is there, not a fixed slice: nothing waits for the next read.
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { Receive(m_socket->readAll()); });
 }
 
-void TSplitClient::Connect(const QString &addressText)
+void TSplitClient::failConnecting(const QString &reason)
+{
+    m_connecting = false;
+    m_connectTimer->stop();
+    m_socket->abort();
+    emit ConnectionFailed(reason);
+}
+
+bool TSplitClient::Connect(const QString &addressText)
 {
     const qsizetype colon = addressText.indexOf(QLatin1Char(':'));
     const QString host = (colon < 0 ? addressText : addressText.left(colon)).trimmed();
-    const int port = colon < 0 ? 0 : addressText.mid(colon + 1).trimmed().toInt();
+    bool number = false;
+    const int port = colon < 0 ? 0 : addressText.mid(colon + 1).trimmed().toInt(&number);
     m_buffer.clear();
+    m_connecting = false;
+    m_connectTimer->stop();
     m_socket->abort();
-    m_socket->connectToHost(host, quint16(qBound(0, port, 65535)));
+    QString fault;
+    if (host.isEmpty())
+        fault = GetLangText(QStringLiteral("Chybí adresa serveru"), QStringLiteral("The server's address is missing"));
+    else if (!number || port < 1 || port > 65535)
+        fault = GetLangText(QStringLiteral("Port '%1' není číslo od 1 do 65535 (adresa:port)"),
+                            QStringLiteral("The port '%1' is no number from 1 to 65535 (address:port)"))
+                    .arg(colon < 0 ? QString() : addressText.mid(colon + 1).trimmed());
+    if (!fault.isEmpty()) {
+        // Told as the socket's own failures are: after this call.
+        QMetaObject::invokeMethod(this, [this, fault] { emit ConnectionFailed(fault); }, Qt::QueuedConnection);
+        return false;
+    }
+    m_connecting = true;
+    m_connectTimer->start(ConnectTimeoutMs);
+    m_socket->connectToHost(host, quint16(port));
+    return true;
 }
 
 void TSplitClient::Disconnect()

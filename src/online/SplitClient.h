@@ -11,6 +11,7 @@
 #include <functional>
 
 class QTcpSocket;
+class QTimer;
 
 namespace vesk {
 
@@ -32,8 +33,10 @@ class TSplitClient : public QObject {
     Q_OBJECT
 public:
     explicit TSplitClient(QObject *parent = nullptr);
-    // "address:port", split at the first colon; no colon means port 0.
-    void Connect(const QString &addressText);
+    // "address:port", split at the first colon. A port that is missing or
+    // no number from 1 to 65535 connects nowhere: ConnectionFailed tells it
+    // (queued, as every other failure) and false comes back.
+    bool Connect(const QString &addressText);
     void Disconnect();
     bool IsConnected() const;
     QTcpSocket *Socket() const { return m_socket; }
@@ -42,13 +45,23 @@ public:
     void Receive(const QByteArray &bytes);
     std::function<void(const QString &)> Trace;
 
+    // How long a connection may take before it counts as failed.
+    int ConnectTimeoutMs = 15000;
+
 signals:
     void Connected();
     void Disconnected();
+    // The connection could not be made (a host that is not found, a port
+    // closed or refused, no answer in time, a bad address); the reason.
+    void ConnectionFailed(const QString &reason);
 
 private:
+    void failConnecting(const QString &reason);
+
     QTcpSocket *m_socket;
+    QTimer *m_connectTimer;
     QByteArray m_buffer;
+    bool m_connecting = false;
 };
 
 // One live-results window: the ranking of a class at one control.

@@ -1,5 +1,6 @@
 #include "online/Transfer.h"
 
+#include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
 
@@ -41,6 +42,18 @@ QString tlsRefusedText()
 }
 
 QString abortedText() { return GetLangText(QStringLiteral("Přerušeno"), QStringLiteral("Aborted")); }
+
+// What the user can do about a certificate that is not trusted.
+QString untrustedCertificateHint()
+{
+    return GetLangText(QStringLiteral("Certifikát serveru není důvěryhodný. Je-li to správný server, uložte certifikát "
+                                      "jeho certifikační autority (soubor PEM) a zapište cestu k němu do %1, "
+                                      "sekce [OnlineService], klíč CAFile."),
+                       QStringLiteral("The server's certificate is not trusted. If it is the right server, save the "
+                                      "certificate of its certificate authority (a PEM file) and write its path into "
+                                      "%1, section [OnlineService], key CAFile."))
+        .arg(UserIniPath());
+}
 
 } // namespace
 
@@ -263,6 +276,8 @@ struct TCurlHandle {
         }
         if (!secret.isEmpty())
             text.replace(secret, QStringLiteral("***"));
+        if (rc == CURLE_PEER_FAILED_VERIFICATION)
+            text += QLatin1Char('\n') + untrustedCertificateHint();
         return text;
     }
 };

@@ -17,6 +17,7 @@
 #include "datastore/fields/RunFields.h"
 #include "datastore/fields/SplitFields.h"
 #include "datastore/TableSupport.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FoundationPorts.h"
@@ -26,6 +27,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"
 #include "reportcore/ReportPipeline.h"
@@ -146,15 +148,6 @@ private:
     qsizetype m_size = 0;
 };
 
-// Writes the page's bytes; an error box when it fails.
-bool writePage(const QString &path, const char *bytes, qsizetype size)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes, size) == size && f.flush())
-        return true;
-    MyMessageDlg(QString(), path + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
-    return false;
-}
 
 // The time texts of the rows. A row's key is a time text of ten characters
 // and its run ID; a page sorts its rows by key and shows the text with ":"
@@ -333,15 +326,34 @@ void forEachCompetitor(Fn fn)
 }
 } // namespace
 
-bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
+bool WriteControlPages(const QString &folder, bool tableMode, bool flags, QString *error, QString *warning)
 {
-    QDir().mkpath(folder);
+    // The reason goes to the caller, or into an error box when it asks for none.
+    const auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        else
+            MyMessageDlg(QString(), why, mtError, mbOK);
+        return false;
+    };
+    if (!QDir().mkpath(folder))
+        return failed(GetLangText(QStringLiteral("Složku %s nelze vytvořit"), QStringLiteral("Cannot create the folder %s"))
+                          .replace(QStringLiteral("%s"), folder));
     if (flags) {
-        QString error;
-        ExportClubFlagsToJpeg(folder, &error);
-        if (!error.isEmpty())
-            MyMessageDlg(QString(), error, mtError, mbOK);
+        QString flagError, writeError;
+        ExportClubFlagsToJpeg(folder, &flagError, &writeError);
+        if (!writeError.isEmpty())
+            return failed(writeError);
+        // A flag picture that cannot be read leaves its flag out of the pages.
+        if (!flagError.isEmpty()) {
+            if (warning)
+                *warning = flagError;
+            else
+                MyMessageDlg(QString(), flagError, mtError, mbOK);
+        }
     }
+    // The pages take their names together once all of them were written.
+    TStagedFiles staged;
     TRecordReadPass pass;
     const int stage = CurrentStage;
 
@@ -373,8 +385,8 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
     index << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");
     TPageEncoder encoder;
     const QByteArray indexBytes = encoder.encode(index.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (!writePage(folder + QStringLiteral("/index.htm"), indexBytes.constData(), indexBytes.size()))
-        return false;
+    if (!staged.Write(folder + QStringLiteral("/index.htm"), indexBytes))
+        return failed(staged.Error());
 
     // Competitors, clubs and the runs of the stage, each read once.
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
@@ -576,10 +588,13 @@ bool WriteControlPages(const QString &folder, bool tableMode, bool flags)
             }
             page.Add(pageEnd);
             const QString name = WebPageBaseName(className) + (position ? QString::number(position) : QString());
-            if (!writePage(folder + QLatin1Char('/') + name + QStringLiteral(".htm"), page.Data(), page.Size()))
-                return false;
+            if (!staged.Write(folder + QLatin1Char('/') + name + QStringLiteral(".htm"),
+                              QByteArray::fromRawData(page.Data(), page.Size())))
+                return failed(staged.Error());
         }
     }
+    if (!staged.Commit())
+        return failed(staged.Error());
     return true;
 }
 
@@ -596,7 +611,7 @@ bool HttpGetText(const QString &url, QString &text, QString *error)
 
 TOnlineResults::TOnlineResults(QObject *parent) : QObject(parent)
 {
-    connect(&m_timer, &QTimer::timeout, this, [this] { CreateExportFiles(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { CreateExportFiles(true); });
 }
 
 TOnlineResults::~TOnlineResults() { Stop(); }
@@ -656,7 +671,72 @@ void TOnlineResults::Stop()
         m_ftp.Abort();
 }
 
-void TOnlineResults::writeSingleFile()
+namespace {
+
+// The file's text again as UTF-8 with its mark, in one whole write. A text
+// that is UTF-8 already (marked or not) is kept as it is read; anything else
+// is read in the code page.
+void rewriteAsUtf8(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(path + QStringLiteral(": ") + f.errorString());
+    QByteArray bytes = f.readAll();
+    f.close();
+    const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+    if (bytes.startsWith(mark))
+        bytes.remove(0, mark.size());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = FromCodePage(bytes);
+    QString error;
+    if (!WriteFileWhole(path, mark + text.toUtf8(), &error))
+        throw EInOutError(error);
+}
+
+// Watches the boxes of an export: an error or warning box means the export
+// failed, whatever its producer returned. Unattended, no box is shown: the
+// texts are kept for the status and the log, and each box takes the answer
+// the self-tests give.
+class TExportMessages {
+public:
+    explicit TExportMessages(bool unattended)
+    {
+        m_old = SetMessageDlgAnswerer([this, unattended](const QString &caption, const QString &msg, TMsgDlgType type,
+                                                         TMsgDlgButtons buttons, int help) {
+            if (type == mtError || type == mtWarning)
+                Failures << msg;
+            if (unattended)
+                return AutoMessageAnswer(buttons);
+            return m_old(caption, msg, type, buttons, help);
+        });
+    }
+    ~TExportMessages() { SetMessageDlgAnswerer(m_old); }
+    TExportMessages(const TExportMessages &) = delete;
+    TExportMessages &operator=(const TExportMessages &) = delete;
+
+    QStringList Failures;
+
+private:
+    MessageDlgAnswerer m_old;
+};
+
+} // namespace
+
+void TOnlineResults::report(const QString &text, bool failure)
+{
+    if (failure)
+        LastError = text;
+    status(text);
+    if (ShowLog)
+        ShowLog(QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat) + QLatin1Char(' ') + text);
+    WriteLog(QStringLiteral("Online results: ") + text, failure ? 1 : 2);
+    if (failure && !m_unattended && !m_stopped)
+        MyMessageDlg(QString(), text, mtError, mbOK);
+}
+
+bool TOnlineResults::writeSingleFile(QString &error)
 {
     const QString info = ExportKind == wekText ? QStringLiteral(".txt") : QStringLiteral(".xml");
     const QString tmp = LocalFolder + QStringLiteral("/AllResults.tmp");
@@ -677,41 +757,31 @@ void TOnlineResults::writeSingleFile()
             ExportCompetitors(runKeys, tmp);
         } else {
             ExportResultsIof(3, rkTextFile, classes, true, tmp);
-            // The export may already be UTF-8 without a mark; marking it keeps
-            // the conversion from reading it a second time as the code page.
-            QFile f(tmp);
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = f.readAll();
-                f.close();
-                QStringDecoder utf8(QStringDecoder::Utf8);
-                (void)utf8.decode(bytes);
-                if (!bytes.startsWith("\xEF\xBB\xBF") && !utf8.hasError() && f.open(QIODevice::WriteOnly))
-                    f.write(QByteArrayLiteral("\xEF\xBB\xBF") + bytes);
-                f.close();
-            }
-            SaveFileAsUtf8(tmp, tmp);
+            // A producer that wrote nothing has failed, whatever it said.
+            if (QFileInfo::exists(tmp))
+                rewriteAsUtf8(tmp);
         }
-        // A producer that wrote nothing has failed, whatever it said.
-        if (!QFileInfo::exists(tmp) || !RenameReplace(tmp, target))
+        if (!QFileInfo::exists(tmp))
             throw EInOutError(target);
-        if (ShowExportInfo)
-            ShowExportInfo(QStringLiteral("AllResults") + info + QLatin1Char(' ') +
-                           GetLangText(QStringLiteral("Soubor vytvořen"),
-                                       QStringLiteral("File created:") +
-                                           QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat)));
-    } catch (const std::exception &) {
-        if (ShowExportInfo)
-            ShowExportInfo(GetLangText(QStringLiteral("Chyba během vytváření souboru"), QStringLiteral("File creation failed")));
+        // The file is whole: it takes the name in one step.
+        QString why;
+        if (!RenameOver(tmp, target, &why))
+            throw EInOutError(why);
+        return true;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        QFile::remove(tmp);
+        return false;
     }
 }
-
-bool TOnlineResults::CreateExportFiles()
+bool TOnlineResults::CreateExportFiles(bool unattended)
 {
     if (m_busy)
         return false;
+    m_unattended = unattended;
+    LastError.clear();
     if (LocalFolder.trimmed().isEmpty()) {
-        MyMessageDlg(QString(), GetLangText(QStringLiteral("Není vybrána složka"), QStringLiteral("Folder is not selected")),
-                     mtWarning, mbOK);
+        report(GetLangText(QStringLiteral("Není vybrána složka"), QStringLiteral("Folder is not selected")), true);
         return false;
     }
     m_busy = true;
@@ -721,37 +791,84 @@ bool TOnlineResults::CreateExportFiles()
         emit Idle();
     });
     ++ExportsRun;
-    // A failed export is told, and the files there are still uploaded.
-    try {
-        QDir().mkpath(LocalFolder);
-        switch (ExportKind) {
-        case wekHtml:
-            WriteControlPages(LocalFolder, HtmlTables, Flags);
-            break;
-        case wekText:
-        case wekIofXml:
-            writeSingleFile();
-            break;
-        case wekOlgCsv: {
-            const QString old = ReportFileName;
-            const TScopeGuard back([old] { ReportFileName = old; });
-            ReportFileName = LocalFolder + QStringLiteral("/results.csv");
-            QStringList classes = GetClassList(1, 1, 0);
-            ClassListReport(rkTextFile, 0, 1, 0, classes, true);
-            break;
+    const auto exportInfo = [this](const QString &text) {
+        if (ShowExportInfo)
+            ShowExportInfo(text);
+    };
+    QString error;
+    bool written = false;
+    {
+        TExportMessages messages(unattended);
+        try {
+            if (!QDir().mkpath(LocalFolder))
+                throw EInOutError(LocalFolder);
+            switch (ExportKind) {
+            case wekHtml: {
+                QString warning;
+                written = WriteControlPages(LocalFolder, HtmlTables, Flags, &error, &warning);
+                if (!warning.isEmpty())
+                    report(warning, false);
+                break;
+            }
+            case wekText:
+            case wekIofXml:
+                written = writeSingleFile(error);
+                if (written)
+                    exportInfo(QStringLiteral("AllResults") + (ExportKind == wekText ? QStringLiteral(".txt") : QStringLiteral(".xml")) +
+                               QLatin1Char(' ') +
+                               GetLangText(QStringLiteral("Soubor vytvořen"),
+                                           QStringLiteral("File created:") +
+                                               QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat)));
+                break;
+            case wekOlgCsv: {
+                // Written under a hidden name, renamed when whole.
+                const QString target = LocalFolder + QStringLiteral("/results.csv");
+                const QString tmp = LocalFolder + QStringLiteral("/.results.csv.tmp");
+                const QString old = ReportFileName;
+                const TScopeGuard back([old, tmp] {
+                    ReportFileName = old;
+                    QFile::remove(tmp);
+                });
+                ReportFileName = tmp;
+                QStringList classes = GetClassList(1, 1, 0);
+                ClassListReport(rkTextFile, 0, 1, 0, classes, true);
+                written = messages.Failures.isEmpty() && QFileInfo::exists(tmp) && RenameOver(tmp, target, &error);
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (const std::exception &e) {
+            written = false;
+            error = QString::fromUtf8(e.what());
         }
-        default:
-            break;
+        if (!messages.Failures.isEmpty()) {
+            written = false;
+            if (error.isEmpty())
+                error = messages.Failures.join(QLatin1Char(' '));
         }
-    } catch (const std::exception &e) {
-        MyMessageDlg(QString(), QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    if (!written) {
+        // Nothing of a failed export goes out: the server keeps the last good files.
+        exportInfo(GetLangText(QStringLiteral("Chyba během vytváření souboru"), QStringLiteral("File creation failed")));
+        report(GetLangText(QStringLiteral("Export selhal, nic nebylo nahráno"), QStringLiteral("Export failed, nothing was uploaded")) +
+                   (error.isEmpty() ? QString() : QStringLiteral(": ") + error),
+               true);
+        return true;
     }
     if (m_ftp.Connected())
-        UploadFiles();
+        uploadFiles();
     return true;
 }
 
 bool TOnlineResults::UploadFiles()
+{
+    m_unattended = false;
+    LastError.clear();
+    return uploadFiles();
+}
+
+bool TOnlineResults::uploadFiles()
 {
     QStringList files;
     ListFolderFiles(LocalFolder, &files);
@@ -764,7 +881,7 @@ bool TOnlineResults::UploadFiles()
     QString error;
     const auto failed = [this, &error] {
         if (!m_stopped)
-            MyMessageDlg(QString(), error, mtError, mbOK);
+            report(error, true);
         return false;
     };
     if (!m_ftp.CurrentFolder(current, &error))
@@ -774,8 +891,8 @@ bool TOnlineResults::UploadFiles()
         if (!m_ftp.CurrentFolder(current, &error))
             return failed();
         if (current != QLatin1Char('/') + folder) {
-            MyMessageDlg(QString(), QStringLiteral("Error changing remote directory ") + folder, mtError, mbOK);
-            return false;
+            error = QStringLiteral("Error changing remote directory ") + folder;
+            return failed();
         }
     }
     for (const QString &path : std::as_const(files)) {
@@ -790,7 +907,7 @@ bool TOnlineResults::UploadFiles()
         if (BetweenFiles)
             BetweenFiles();
     }
-    status(GetLangText(QStringLiteral("Všechny soubory nahrány"), QStringLiteral("All files uploaded")));
+    report(GetLangText(QStringLiteral("Všechny soubory nahrány"), QStringLiteral("All files uploaded")), false);
     if (WebUrl.trimmed().size() > 5) {
         QString answer;
         if (!HttpGetText(WebUrl.trimmed(), answer, &error))

@@ -24,9 +24,13 @@ QString WebPageBaseName(const QString &className);
 QString WebPageLink(const QString &fileName);
 
 // The HTML export: "index.htm", one page per radio control of every class's
-// course and one per class finish, flags "<country>.jpg" when asked. False
-// after an error box when a file cannot be written.
-bool WriteControlPages(const QString &folder, bool tableMode, bool flags);
+// course and one per class finish, flags "<country>.jpg" when asked. The
+// pages replace those in the folder only once all of them were written
+// whole. False when a file cannot be written, with the reason in error (an
+// error box without it); a flag picture that cannot be read is left out,
+// with the reason in warning (an error box without it).
+bool WriteControlPages(const QString &folder, bool tableMode, bool flags, QString *error = nullptr,
+                       QString *warning = nullptr);
 
 // The body of a GET of the address as text; false with the reason.
 bool HttpGetText(const QString &url, QString &text, QString *error);
@@ -52,6 +56,8 @@ public:
     std::function<void(const QString &)> ShowWebAnswer;
     // Runs between two uploaded files (the window lets events through).
     std::function<void()> BetweenFiles;
+    // A line for the window's log: the time, what was done or what failed.
+    std::function<void(const QString &)> ShowLog;
 
     bool Connected() const { return m_ftp.Connected(); }
     bool Busy() const { return m_busy; }
@@ -59,12 +65,19 @@ public:
     bool Connect(const QString &host, const QString &user, const QString &password);
     void Disconnect();
 
-    // Writes the chosen export and uploads it when connected. False when
-    // it did not run: no folder, or the last run has not ended yet.
-    bool CreateExportFiles();
+    // Writes the chosen export and, once it was written whole, uploads it
+    // when connected; nothing of an export that failed is uploaded, so the
+    // server keeps the last good files. Unattended (the timer's ticks), a
+    // failure is told in the status and the log only, and no box waits for
+    // a click: the next tick tries again; otherwise an error box tells it
+    // too. False when it did not run: no folder, or the last run has not
+    // ended yet.
+    bool CreateExportFiles(bool unattended = false);
     // Uploads every file of the local folder and calls the web address;
     // false after an error box when a step failed.
     bool UploadFiles();
+    // Why the last run failed; empty after one that did not.
+    QString LastError;
     // Lists the current remote folder.
     bool ListRemoteFiles(QStringList &lines);
 
@@ -83,13 +96,18 @@ signals:
     void Idle();
 
 private:
-    void writeSingleFile();
+    bool writeSingleFile(QString &error);
+    bool uploadFiles();
     void status(const QString &text);
+    // Into the status, the window's log and the debug log; a failure also
+    // into an error box unless the run is unattended.
+    void report(const QString &text, bool failure);
 
     TFtpClient m_ftp;
     QTimer m_timer;
     bool m_busy = false;
     bool m_stopped = false; // a transfer ended by Stop fails without a box
+    bool m_unattended = false; // the running export was started by the timer
 };
 
 } // namespace vesk

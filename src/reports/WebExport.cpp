@@ -6,7 +6,9 @@
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -52,27 +54,41 @@ QString WebSafeFileName(const QString &text)
     return s;
 }
 
-bool ConvertBmpToJpeg(const QString &source, const QString &target, QString *error)
+QImage ReadBmpPicture(const QString &source, QString *error)
 {
     QImageReader reader(source, "bmp");
-    QImage image = reader.read();
+    const QImage image = reader.read();
     if (image.isNull()) {
         if (error)
             *error = source + QStringLiteral(": ") + reader.errorString();
-        return false;
+        return image;
     }
-    // Every BMP pixel format ends as a plain picture.
-    image = image.convertToFormat(QImage::Format_RGB888);
-    QImageWriter writer(target, "jpeg");
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+bool ConvertBmpToJpeg(const QString &source, const QString &target, QString *error)
+{
+    const QImage image = ReadBmpPicture(source, error);
+    return !image.isNull() && WriteJpegWhole(image, target, error);
+}
+
+bool WriteJpegWhole(const QImage &image, const QString &target, QString *error)
+{
+    // Encoded in memory first: the writer does not tell when the file's
+    // last bytes fail to reach the disk.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     if (!writer.write(image)) {
         if (error)
             *error = target + QStringLiteral(": ") + writer.errorString();
         return false;
     }
-    return true;
+    return WriteFileWhole(target, bytes, error);
 }
 
-int ExportClubFlagsToJpeg(const QString &folder, QString *error)
+int ExportClubFlagsToJpeg(const QString &folder, QString *error, QString *writeError)
 {
     int written = 0;
     QSet<QString> done;
@@ -90,9 +106,20 @@ int ExportClubFlagsToJpeg(const QString &folder, QString *error)
         if (!QFileInfo::exists(sourceFile))
             continue;
         QString why;
-        if (ConvertBmpToJpeg(sourceFile, folder + QLatin1Char('/') + country + QStringLiteral(".jpg"), &why))
-            ++written;
-        else if (error && error->isEmpty())
+        const QImage image = ReadBmpPicture(sourceFile, &why);
+        if (!image.isNull()) {
+            if (WriteJpegWhole(image, folder + QLatin1Char('/') + country + QStringLiteral(".jpg"), &why)) {
+                ++written;
+                continue;
+            }
+            // The folder takes no more: the other flags would fail alike.
+            if (writeError)
+                *writeError = why;
+            if (error && error->isEmpty())
+                *error = why;
+            break;
+        }
+        if (error && error->isEmpty())
             *error = why;
     }
     return written;

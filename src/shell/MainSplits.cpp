@@ -157,6 +157,13 @@ void TMainForm::ConnectServerClick()
             MyMessageDlg(QString(), GetLangText(QStringLiteral("Rozpojeno"), QStringLiteral("Disconnected")),
                          mtInformation, mbOK);
         });
+        connect(m_splitClient, &TSplitClient::ConnectionFailed, this, [item](const QString &reason) {
+            item->setChecked(false);
+            MyMessageDlg(QString(),
+                         GetLangText(QStringLiteral("Chyba spojení"), QStringLiteral("Connection error")) +
+                             QStringLiteral(": ") + reason,
+                         mtWarning, mbOK);
+        });
     }
     if (m_splitClient->IsConnected()) {
         m_splitClient->Disconnect();

@@ -5,6 +5,7 @@
 #include "analysis/LegComparison.h"
 
 #include <QTest>
+#include <cmath>
 
 using namespace vesk;
 using test::T;
@@ -64,12 +65,20 @@ private slots:
         a->BestSplitTime[1] = T(5.00);
         a->BestSplitTime[2] = T(8.00); // the best cumulative time at the finish is unknown
 
+        // A missing value shows as "-": no place and no loss, not 0.
+        const auto values = [](const TChartSeries &series) {
+            QStringList out;
+            for (const double v : series.Values)
+                out << (std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', 2));
+            return out;
+        };
         TAnalChartOptions o;
         std::vector<TChartSeries> s = BuildAnalysisChartSeries(*a, o);
         QCOMPARE(int(s.size()), 10);
         QCOMPARE(s[0].Title, QStringLiteral(" 15.00 Anna"));
         QCOMPARE(s[1].Title, QStringLiteral("       Bert"));
-        QCOMPARE(s[0].Values, (QVector<double>{1, 0}));
+        QCOMPARE(values(s[0]), (QStringList{"1.00", "-"}));
+        QCOMPARE(values(s[1]), (QStringList{"-", "-"}));
         QCOMPARE(s[1].Style, Qt::DashDotDotLine);
         QCOMPARE(s[4].Style, Qt::DotLine);
         o.FirstTen = false;
@@ -77,21 +86,20 @@ private slots:
         o.PlaceLoss = 1;
         s = BuildAnalysisChartSeries(*a, o);
         QCOMPARE(int(s.size()), 12);
-        QCOMPARE(s[0].Values, (QVector<double>{0, 2.00}));
-        QCOMPARE(s[1].Values, (QVector<double>{1.00, 0}));
+        QCOMPARE(values(s[0]), (QStringList{"0.00", "2.00"}));
+        QCOMPARE(values(s[1]), (QStringList{"1.00", "-"}));
         o.PlaceLoss = 2;
         s = BuildAnalysisChartSeries(*a, o);
-        QCOMPARE(s[0].Values, (QVector<double>{0, 25}));
-        QCOMPARE(s[1].Values[0], 20.0); // fuzzy: 6 / 5 - 1 is not exact
-        QCOMPARE(s[1].Values[1], 0.0);
+        QCOMPARE(values(s[0]), (QStringList{"0.00", "25.00"}));
+        QCOMPARE(values(s[1]), (QStringList{"20.00", "-"}));
         o.Legs = false;
         s = BuildAnalysisChartSeries(*a, o);
-        QCOMPARE(s[0].Values, (QVector<double>{0, 0}));
+        QCOMPARE(values(s[0]), (QStringList{"0.00", "-"}));
         o.Aver = true;
         o.Kind = TChartKind::Bar;
         s = BuildAnalysisChartSeries(*a, o);
-        QCOMPARE(s[0].Values, (QVector<double>{5.00, 5.00}));
-        QCOMPARE(s[1].Values, (QVector<double>{6.00, 0}));
+        QCOMPARE(values(s[0]), (QStringList{"5.00", "5.00"}));
+        QCOMPARE(values(s[1]), (QStringList{"6.00", "-"}));
         QCOMPARE(s[1].Style, Qt::SolidLine);
     }
 

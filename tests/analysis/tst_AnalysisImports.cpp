@@ -21,6 +21,7 @@
 #include "foundation/Folders.h"
 #include "platform/IniFile.h"
 #include "foundation/VeskConfig.h"
+#include "platform/CodePage.h"
 #include "results/CardReadout.h"
 
 #include <QDir>
@@ -239,7 +240,8 @@ private slots:
             m_fx->folders->writeFile(QStringLiteral("res.csv"), (header + "\r\n" + ann + "\r\n\r\n" + bob + "\r\n").toLatin1());
         test::MessageRecorder shown;
         ImportOE2000Results(file, false);
-        QCOMPARE(shown.texts(), QStringList{QStringLiteral("Import has finished")});
+        QCOMPARE(shown.texts(), (QStringList{QStringLiteral("Save data to be able to return data after import?"),
+                                             QStringLiteral("Import has finished")}));
 
         const qint32 course = FindCourseByName(1, QStringLiteral("X"));
         QVERIFY(course > 0);
@@ -286,15 +288,72 @@ private slots:
                                           {47, "31"}, {48, "5:00"}});
         const QString big = Columns(50, {{4, "Big"}, {19, "M21"}, {40, "Z"}, {43, "71"}});
         const QString file = m_fx->folders->writeFile(QStringLiteral("oe3.csv"),
-                                                      ("head\n" + big + "\n" + line + "\n").toLatin1());
+                                                      (Columns(50, {{1, "Stno"}}) + "\n" + big + "\n" + line + "\n").toLatin1());
         test::MessageRecorder shown;
         ImportOE2000Results(file, true);
-        QCOMPARE(shown.texts(), (QStringList{QStringLiteral("Line 2: too many controls or punches (71), the line was not imported."),
+        QCOMPARE(shown.texts(), (QStringList{QStringLiteral("Save data to be able to return data after import?"),
+                                             QStringLiteral("Line 2: too many controls or punches (71), the line was not imported."),
                                              QStringLiteral("Import has finished")}));
         const qint32 c = CompetitorNamed(QStringLiteral("Jan Novak"));
         QVERIFY(c > 0);
         QCOMPARE(RunField_(c, RunField::RunTime), 25.0);
         QCOMPARE(CompetitorNamed(QStringLiteral("Big")), 0);
+    }
+
+    // A file that is no OE results file is refused whole: nothing stored,
+    // no question, no "Import has finished".
+    void wrongFilesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        const QByteArray oeLine = Columns(48, {{4, "Ann"}, {17, "W21"}, {38, "X"}, {41, "0"}}).toLatin1();
+        QTest::newRow("countries") << QByteArray("CZE;Czech Republic\r\nSVK;Slovakia\r\nAUT;Austria\r\n")
+                                   << QStringLiteral("the header has 2 columns, at least 44 are needed");
+        QTest::newRow("short line") << (Columns(50, {{1, "Stno"}}).toLatin1() + "\r\n" + oeLine + "\r\nBob;W21\r\n")
+                                    << QStringLiteral("line 3: 2 columns, at least 41 are needed");
+        QTest::newRow("controls no number")
+            << (Columns(50, {{1, "Stno"}}).toLatin1() + "\r\n" + Columns(48, {{17, "W21"}, {38, "X"}, {41, "two"}}).toLatin1())
+            << QStringLiteral("line 2: the number of controls (column 41) 'two' is not a whole number");
+        QTest::newRow("no class") << (Columns(50, {{1, "Stno"}}).toLatin1() + "\r\n" + Columns(48, {{38, "X"}, {41, "1"}}).toLatin1())
+                                  << QStringLiteral("line 2: the class or the course is missing (columns 17 and 38)");
+        QTest::newRow("header only") << Columns(50, {{1, "Stno"}}).toLatin1() << QStringLiteral("the file holds no result line");
+    }
+    void wrongFilesRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        const QString file = m_fx->folders->writeFile(QStringLiteral("Countries.csv"), bytes);
+        const int competitors = RecordCount(rkCompetitor);
+        const int courses = RecordCount(rkCourse);
+        const int classes = RecordCount(rkClass);
+        test::MessageRecorder shown;
+        ImportOE2000Results(file, false);
+        QCOMPARE(shown.texts(), QStringList{QStringLiteral("The file %1 is not an OE2000 results file, nothing was imported: %2")
+                                                .arg(file, why)});
+        QCOMPARE(RecordCount(rkCompetitor), competitors);
+        QCOMPARE(RecordCount(rkCourse), courses);
+        QCOMPARE(RecordCount(rkClass), classes);
+    }
+
+    // UTF-8 with or without its mark is read as UTF-8; the code page as before.
+    void encodings_data()
+    {
+        QTest::addColumn<int>("encoding"); // 0 UTF-8, 1 UTF-8 with its mark, 2 the code page
+        QTest::newRow("utf-8") << 0;
+        QTest::newRow("utf-8 with mark") << 1;
+        QTest::newRow("code page") << 2;
+    }
+    void encodings()
+    {
+        QFETCH(int, encoding);
+        const QString text = Columns(50, {{1, "Stno"}}) + QStringLiteral("\r\n") +
+                             Columns(48, {{4, "Žofie Šťastná"}, {17, "W21"}, {38, "X"}, {41, "0"}}) + QStringLiteral("\r\n");
+        const QByteArray bytes = encoding == 2 ? ToCodePage(text)
+                                               : (encoding == 1 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+        const QString file = m_fx->folders->writeFile(QStringLiteral("enc.csv"), bytes);
+        test::MessageRecorder shown;
+        ImportOE2000Results(file, false);
+        QVERIFY2(CompetitorNamed(QStringLiteral("Žofie Šťastná")) > 0, qPrintable(shown.texts().join('|')));
     }
 
 private:
@@ -355,6 +414,25 @@ private slots:
         for (qint32 n = 1; n <= MaxRecordNo(rkCompetitor); ++n)
             count += LoadRecordInPlace(rkCompetitor, n) && GetText(CompetitorBuf, CompetitorField::Name, 40) == QStringLiteral("Ann Lee");
         QCOMPARE(count, 1);
+    }
+
+    // The finish split is the finish minus the start as times: 40:10 after
+    // a start at 5:30 is 34:40, not 34.80 (35:20); without a finish there
+    // is no finish split.
+    void wocFinishSplitSubtractsTimes()
+    {
+        const QString h21 = QStringLiteral("H21;x;7.5;300;1");
+        const QString ann = Columns(22, {{4, "Ann"}, {5, "Lee"}, {14, "34:40"}, {15, "5:30"}, {16, "40:10"}, {21, "51"},
+                                         {22, "20:00"}});
+        const QString bob = Columns(22, {{4, "Bob"}, {5, "Ray"}, {14, "0:00"}, {15, "5:30"}, {21, "51"}, {22, "21:00"}});
+        const QString file = m_fx->folders->writeFile(
+            QStringLiteral("woc.txt"), QStringList{QStringLiteral("head"), h21, ann, bob}.join(QStringLiteral("\r\n")).toLatin1());
+        test::MessageRecorder shown;
+        ImportWocTextFile(file);
+        const qint32 a = RunOf(CompetitorNamed(QStringLiteral("Ann Lee")));
+        QCOMPARE(SplitOf(a, 2), std::make_pair(34.40, 14.40));
+        const qint32 b = RunOf(CompetitorNamed(QStringLiteral("Bob Ray")));
+        QCOMPARE(SplitOf(b, 2), std::make_pair(32000.0, 32000.0));
     }
 
     void wocCsvFile()

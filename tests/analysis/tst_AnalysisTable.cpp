@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <cmath>
 
 using namespace vesk;
 
@@ -125,10 +126,21 @@ private slots:
     {
         QCOMPARE(LegLossPercent(ClassAnalysis, 1, 2), 60.0);
         QCOMPARE(LegLossPercent(ClassAnalysis, 2, 2), 0.0);
-        // A missing leg time is a very large loss.
-        QVERIFY(LegLossPercent(ClassAnalysis, 3, 2) > 1000);
+        // A missing leg time is no loss: no colour, neither a mistake's nor the best one's.
+        QVERIFY(std::isnan(LegLossPercent(ClassAnalysis, 3, 2)));
+        QVERIFY(!LegLossColor(LegLossPercent(ClassAnalysis, 3, 4), VeskConfig));
         QCOMPARE(WinColor(32768), QColor(0, 128, 0));
         QCOMPARE(WinColor(10526975), QColor(255, 160, 160));
+
+        // Cora alone: no best time at the finish either, where her missing
+        // finish split used to show as the best leg.
+        const QString coraLine = AnalRunList.At(2);
+        AnalRunList.Clear();
+        AnalRunList.Add(coraLine);
+        ComputeClassAnalysis(QStringLiteral("H21"));
+        QCOMPARE(ClassAnalysis.RunnerName[1], QStringLiteral("Cora"));
+        QVERIFY(std::isnan(LegLossPercent(ClassAnalysis, 1, 4)));
+        QVERIFY(!LegLossColor(LegLossPercent(ClassAnalysis, 1, 4), VeskConfig));
     }
 
     void csvLines()

@@ -1,4 +1,5 @@
 #include "AnalysisFixture.h"
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "ScopedPort.h"
 #include "TestMain.h"
@@ -49,6 +50,19 @@ QStringList linesStarting(const QStringList &lines, const QString &prefix)
             out << l;
     return out;
 }
+
+// The map window shows a green template of 1000 x 800 pixels at 0.1 mm per
+// pixel while the object lives.
+struct TGreenTemplate {
+    TGreenTemplate() { Picture.fill(Qt::green); }
+    QImage Picture{1000, 800, QImage::Format_RGB32};
+    test::TScopedPort<decltype(AnalysisPorts.MapTemplatePicture)> Port{
+        AnalysisPorts.MapTemplatePicture, [this](QImage &p, double &mm) {
+            p = Picture;
+            mm = 0.1;
+            return true;
+        }};
+};
 
 // A written scrambled field back to its value.
 double unscrambled(int key, const QString &field) { return UnscrambleAnimValue(key, StrToReal(field.trimmed())); }
@@ -205,13 +219,7 @@ private slots:
     // template's left edge and with its top edge at 400.
     void tilesOfTemplate()
     {
-        QImage picture(1000, 800, QImage::Format_RGB32);
-        picture.fill(Qt::green);
-        test::TScopedPort map(AnalysisPorts.MapTemplatePicture, [&picture](QImage &p, double &mm) {
-            p = picture;
-            mm = 0.1;
-            return true;
-        });
+        const TGreenTemplate map;
         SetReal(EventBuf, EventField::StageMapCornerX(1), 50.0);
         SetReal(EventBuf, EventField::StageMapCornerY(1), 20.0);
         QVERIFY(WriteRovantaData(m_out, TRovantaOptions()));
@@ -230,6 +238,22 @@ private slots:
         const QStringList point52 = linesStarting(lines, QStringLiteral("v 52 "))[0].split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QCOMPARE(unscrambled(AnimKeyObjectX, point52.value(2)), 50.0);
         QCOMPARE(unscrambled(AnimKeyObjectY, point52.value(3)), 350.0);
+    }
+
+    // On a full disk no map tile counts as written: the export ends with an
+    // error box and leaves no empty picture behind.
+    void tilesOnFullDisk()
+    {
+        const TGreenTemplate map;
+        test::TFullDisk disk(m_fx->folders->root() + QStringLiteral("/full"));
+        test::MessageRecorder boxes;
+        QVERIFY(disk.Fill());
+        const bool written = WriteRovantaData(disk.Folder(), TRovantaOptions());
+        disk.Free();
+        QVERIFY(!written);
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        QVERIFY2(boxes.texts()[0].contains(QStringLiteral("11.jpg")), qPrintable(boxes.texts()[0]));
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Runners in result order: a full card, one missing its third punch, a

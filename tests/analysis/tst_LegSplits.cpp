@@ -1,11 +1,20 @@
 #include "AnalysisFixture.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
+#include "analysis/AnalysisWeb.h"
+#include "analysis/AnimationCore.h"
+#include "analysis/ClassAnalysis.h"
+#include "analysis/LegComparison.h"
 #include "analysis/LegSplits.h"
+#include "analysis/RunSelection.h"
+#include "courses/CourseOfRun.h"
+#include "datastore/fields/CourseFields.h"
 #include "datastore/fields/LineFields.h"
 #include "maps/LineDrawing.h"
 #include "maps/MapLines.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace vesk;
@@ -148,6 +157,58 @@ private slots:
         QCOMPARE(ApplyRouteSelection(lines, {hidden}), 2);
         QCOMPARE(DrawLineOf(shown), quint16(0));
         QCOMPARE(DrawLineOf(hidden), quint16(1));
+    }
+
+    // Splits are kept per punching position: on S-51-52-M11-53-F the third
+    // leg runs from 52 to 53 through the map exchange, in the leg list, the
+    // animation, the leg comparison, the distances of the analysis and the
+    // course lines of the web export alike.
+    void mapExchangeMakesNoLeg()
+    {
+        m_fx->event->AddPoint(11, 50, 50);
+        const qint32 course = test::TCourseBuilder(QStringLiteral("X")).Codes({1, 51, 52, 11, 53, 21}).Append();
+        m_fx->event->Edit(rkCourse, course, [](quint8 *c) { SetU16(c, CourseField::ControlCount, 3); });
+        const qint32 cls = m_fx->Class(QStringLiteral("X21"));
+        m_fx->event->SetClassCourse(cls, 1, course);
+        const qint32 run = m_fx->Runner(QStringLiteral("Anna"), cls, 30.00);
+        m_fx->Splits(run, {{{5.00, 5.00, 1, 1}}, {{9.00, 4.00, 1, 1}}, {{17.00, 8.00, 1, 1}}, {{30.00, 13.00, 1, 1}}});
+
+        QCOMPARE(LegNumbers(cls), (QStringList{"1", "2", "3", "4"}));
+        int from = 0, to = 0;
+        QVERIFY(LegEnds(cls, 3, from, to));
+        QCOMPARE(QPoint(from, to), QPoint(52, 53));
+        QVERIFY(LegEnds(cls, 4, from, to));
+        QCOMPARE(QPoint(from, to), QPoint(53, 21));
+        QVERIFY(!LegEnds(cls, 5, from, to));
+        QCOMPARE(LegRows({QString::number(run)}, 3).value(0).left(6), QStringLiteral("  8.00"));
+
+        TLegComparison compared;
+        QVERIFY(CompareLegs(52, 53, false, QStringLiteral("X21"), compared));
+        QCOMPARE(compared.Lines.size(), 1);
+        QCOMPARE(compared.Rows[0][1], QStringLiteral("  8.00"));
+        QVERIFY(CompareLegs(52, 11, false, QStringLiteral("X21"), compared));
+        QVERIFY(compared.Lines.isEmpty());
+
+        QVERIFY(LoadRecordInPlace(rkRun, run));
+        QVERIFY(LoadCourseOfRun());
+        QVERIFY(LoadRecordInPlace(rkRun, run));
+        const TRunPositions p = ReadRunPositions(run);
+        QCOMPARE(p.Positions, (QList<int>{1, 51, 52, 53, 21}));
+        QCOMPARE(p.RawTimes, (QList<double>{0, 5.00, 9.00, 17.00, 30.00}));
+
+        FillAnalysisRunList(QStringLiteral("X21"), true);
+        ComputeClassAnalysis(QStringLiteral("X21"));
+        const double km[] = {0, 1.0, 1.5, 2.5, 4.5}; // 52 -> 11 -> 53 is 0.5 + 0.5 km
+        for (int w = 1; w <= 4; ++w)
+            QCOMPARE(ClassAnalysis.CumDistance[size_t(w)], km[w]);
+        AnalRunList.Clear();
+
+        const QString out = m_fx->folders->root() + QStringLiteral("/web");
+        QDir().mkpath(out);
+        QVERIFY(WriteClassData({QStringLiteral("X21")}, out, TAnimOffset()));
+        QFile data(out + QStringLiteral("/class_X21.dat"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QCOMPARE(data.readLine(), QByteArray("c 1 51 52 53 21 \r\n"));
     }
 
     void prepareRunnersWay()

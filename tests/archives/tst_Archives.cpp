@@ -230,17 +230,23 @@ private slots:
         const qint32 keep = addClub(QStringLiteral("ABC"), QStringLiteral("Abc"), QStringLiteral("CZE"),
                                     QStringLiteral("keep@abc.cz"));
         const qint32 fill = addClub(QStringLiteral("DEF"), QStringLiteral("Def"), QStringLiteral("CZE"));
+        const qint32 longer = addClub(QStringLiteral("JKL"), QStringLiteral("Jkl"), QStringLiteral("CZE"));
         VeskConfig.ClubArchiveFormat = QStringLiteral("clubs");
         saveFormat(QStringLiteral("clubs"), akClubs, ffDelimited, {"clubShort", "clubName", "clubEmail", "clubCity"});
         UpdateClubsFromArchive(m_folders->writeFile(
-            QStringLiteral("clubs.csv"), lines({"ABC;Other name;new@abc.cz;Brno", "DEF;;def@def.cz;Praha", "GHI;Ghi;;"})));
+            QStringLiteral("clubs.csv"), lines({"ABC;Other name;new@abc.cz;Brno", "DEF;;def@def.cz;Praha", "GHI;Ghi;;",
+                                                "JKL;;druhy.clen.oddilu@example-domain.test;Ostrava"})));
+        // An address longer than its field of 35 is not cut into another one.
+        LoadRecord(rkClub, longer);
+        QCOMPARE(GetText(ClubBuf, ClubField::Email, 35), QString());
+        QCOMPARE(GetText(ClubBuf, ClubField::AddrTown, 20), QStringLiteral("Ostrava"));
         LoadRecord(rkClub, keep);
         QCOMPARE(GetText(ClubBuf, ClubField::Email, 35), QStringLiteral("keep@abc.cz"));
         QCOMPARE(GetText(ClubBuf, ClubField::Name, 40), QStringLiteral("Abc"));
         QCOMPARE(GetText(ClubBuf, ClubField::AddrTown, 20), QStringLiteral("Brno"));
         LoadRecord(rkClub, fill);
         QCOMPARE(GetText(ClubBuf, ClubField::Email, 35), QStringLiteral("def@def.cz"));
-        QCOMPARE(RecordCount(rkClub), 2);
+        QCOMPARE(RecordCount(rkClub), 3);
     }
 
     void fileFilterAndCountries()

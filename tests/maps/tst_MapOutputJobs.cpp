@@ -1,5 +1,6 @@
 #include "DeviceFixture.h"
 #include "FixtureEvent.h"
+#include "FullDisk.h"
 #include "MapJobFixture.h"
 #include "ScopedPort.h"
 #include "MessageRecorder.h"
@@ -305,6 +306,37 @@ private slots:
                       false, nullptr);
         QVERIFY(messages.shown.empty());
         QCOMPARE(MapOutputDevice, qint16(odScreen));
+    }
+
+    // On a full disk neither a BMP nor a DXF export is "finished": an error
+    // box, and no short file is left where the output was to go.
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bmp") << int(mokBmp) << QStringLiteral("map.bmp");
+        QTest::newRow("dxf") << int(mokDxf) << QStringLiteral("map.txt");
+    }
+    void fullDisk()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        window.SetTemplate(100, 100, qRgb(0, 128, 0), 1.0);
+        printWindow(0, 100, 100, 0);
+        ev->AddPoint(31, 60, 60);
+        ev->AddPoint(32, 70, 60);
+        test::TFullDisk disk(folders.root() + QStringLiteral("/full"));
+        chosenFile = QDir(disk.Folder()).filePath(name);
+        test::MessageRecorder messages;
+        QVERIFY(disk.Fill());
+        PrintMapItems({QStringLiteral("Control 31"), QStringLiteral("Control 32")}, 1, 1, 1.0, 127, kind, true, true,
+                      false, nullptr);
+        disk.Free();
+        QCOMPARE(fileDialogs, 1);
+        QVERIFY2(!messages.texts().contains(QStringLiteral("Export has finished")), qPrintable(messages.texts().join('|')));
+        QCOMPARE(int(messages.shown.size()), 1);
+        QCOMPARE(messages.shown[0].type, mtError);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void relayItems()

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "LocalServers.h"
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
@@ -112,7 +113,8 @@ private slots:
         QVERIFY(SendClubMail({"ABC", "DEF ", "GHI", "MNO"}, m, result));
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('\n')));
         QCOMPARE(result.Sent, (QStringList{"ABC", "MNO"}));
-        QCOMPARE(result.Unknown, (QStringList{"DEF", "GHI"}));
+        QCOMPARE(result.Unknown, (QStringList{"DEF"}));
+        QCOMPARE(result.Malformed, (QStringList{"GHI: a@x.cz  Bcc: y@z.cz (malformed address)"}));
         QVERIFY(!QFile::exists(old));
         QVERIFY(QFile::exists(GetMailFolder() + QStringLiteral("/ABC.TXT")));
 
@@ -124,6 +126,8 @@ private slots:
         QVERIFY(!first.contains("\nBcc:"));
         QVERIFY(first.contains("Content-Type: multipart/mixed"));
         QVERIFY(first.contains("Content-Disposition: inline; filename=\"ABC.TXT\"\r\nContent-ID: <ABC.TXT>"));
+        // The start list is in the code page, and says so.
+        QVERIFY(first.contains("Content-Type: text/plain; charset=windows-1250"));
         QVERIFY(first.contains("Content-Disposition: attachment; filename=\"map.pdf\""));
         QVERIFY(first.contains(QByteArray("%PDF map").toBase64()));
         const int textAt = first.indexOf("quoted-printable");
@@ -163,6 +167,54 @@ private slots:
         QCOMPARE(boxes.shown.size(), size_t(1));
         QVERIFY(!boxes.texts()[0].contains(QStringLiteral("wrong-one")));
         QCOMPARE(messages().size(), before);
+    }
+
+    // A field that is no address, or one that fills the field whole and so
+    // may have been cut at 35 characters, gets no mail and is named.
+    void malformedAddressesNamed()
+    {
+        TMailEvent ev;
+        TShortTimeouts limits;
+        SetTransferCaFile(cert);
+        MessageRecorder boxes;
+        const std::pair<const char *, const char *> clubs[] = {{"PQR", "verylongname.of.a.club@example.test"},
+                                                               {"STU", "no address"},
+                                                               {"VWX", "a@x.cz, b.y.cz"},
+                                                               {"YZA", "short.enough.club.name@example.cz"}};
+        for (const auto &[name, email] : clubs) {
+            const qint32 club = ev.fx.event->AddClub(QLatin1String(name), QLatin1String(name));
+            ev.fx.event->Edit(rkClub, club, [email](quint8 *c) { SetText(c, ClubField::Email, 35, QString::fromLatin1(email)); });
+        }
+        TClubMail m = mail();
+        m.StartLists = false;
+        TClubMailResult result;
+        const int before = messages().size();
+        QVERIFY(SendClubMail({"PQR", "STU", "VWX", "YZA"}, m, result));
+        QCOMPARE(result.Sent, QStringList{"YZA"});
+        QVERIFY(result.Unknown.isEmpty());
+        QCOMPARE(result.Malformed,
+                 (QStringList{"PQR: verylongname.of.a.club@example.test (the address fills the whole field of 35 "
+                              "characters and may be cut)",
+                              "STU: no address (malformed address)", "VWX: a@x.cz, b.y.cz (malformed address)"}));
+        QCOMPARE(WaitForFiles(sink, QStringLiteral("*.eml"), before + 1).size(), before + 1);
+    }
+
+    // On a full disk the labels file is no "Finished": false after an error
+    // box, and the file of that name keeps what it held.
+    void labelsOnFullDisk()
+    {
+        TMailEvent ev;
+        TFullDisk disk(ev.fx.folders->root() + QStringLiteral("/full"));
+        const QString file = disk.Folder() + QStringLiteral("/labels.csv");
+        QVERIFY(WriteLabelsFile(file));
+        const QByteArray before = ReadAll(file);
+        MessageRecorder boxes;
+        QVERIFY(disk.Fill());
+        const bool written = WriteLabelsFile(file);
+        disk.Free();
+        QVERIFY(!written);
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        QCOMPARE(ReadAll(file), before);
     }
 
     void labels()

@@ -17,6 +17,7 @@
 #include "online/SplitClient.h"
 #include "online/OnlinePorts.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <optional>
@@ -217,6 +218,38 @@ private slots:
         station.write(BuildFrame(FormatSplitPayload(123, 12, 21), true, FrameStartFinish, FrameEndFinish));
         QTRY_COMPARE_WITH_TIMEOUT(SplitQueue.size(), 1, 5000);
         QCOMPARE(SplitQueue[0], QByteArray("   123 12 21"));
+    }
+
+    // A client that cannot connect says so, with the reason, and is not
+    // connected: a closed port, a host that is not found, a port that is no
+    // number, no port at all.
+    void connectionFailures_data()
+    {
+        QTest::addColumn<QString>("address");
+        quint16 closed = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            closed = probe.serverPort();
+        }
+        QTest::newRow("closed port") << QStringLiteral("127.0.0.1:%1").arg(closed);
+        QTest::newRow("unknown host") << QStringLiteral("no-such-host.invalid:8888");
+        QTest::newRow("port no number") << QStringLiteral("127.0.0.1:88a8");
+        QTest::newRow("no port") << QStringLiteral("127.0.0.1");
+    }
+    void connectionFailures()
+    {
+        QFETCH(QString, address);
+        TSplitClient client;
+        QStringList failures;
+        bool connected = false;
+        connect(&client, &TSplitClient::ConnectionFailed, this, [&failures](const QString &why) { failures << why; });
+        connect(&client, &TSplitClient::Connected, this, [&connected] { connected = true; });
+        client.Connect(address);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 30000);
+        QVERIFY(!failures[0].isEmpty());
+        QVERIFY(!connected);
+        QVERIFY(!client.IsConnected());
     }
 };
 VESK_TEST(TestSplitClient)

@@ -1,6 +1,7 @@
 #include "LocalServers.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "foundation/AppConfig.h"
 #include "online/Transfer.h"
 
 #include <QDir>
@@ -139,6 +140,9 @@ private slots:
         QString error;
         QVERIFY(!ftp.Connect(ftps.Address(), FtpUser, FtpPassword, &error));
         QVERIFY(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive));
+        // How to trust the server: the key and the file it lives in.
+        QVERIFY2(error.contains(QStringLiteral("section [OnlineService], key CAFile")), qPrintable(error));
+        QVERIFY(error.contains(UserIniPath()));
         SetTransferCaFile(cert);
         QVERIFY(!ftp.Connect(ftps.Address(), FtpUser, QStringLiteral("wrong-pw-123"), &error));
         QVERIFY(!error.isEmpty());

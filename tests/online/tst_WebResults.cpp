@@ -1,4 +1,5 @@
 #include "EventGenerator.h"
+#include "FullDisk.h"
 #include "LocalServers.h"
 #include "MessageRecorder.h"
 #include "ResultFixture.h"
@@ -13,6 +14,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/fields/ClubFields.h"
 #include "datastore/fields/ControlPunchFields.h"
+#include "datastore/fields/RunFields.h"
 #include "foundation/FoundationPorts.h"
 #include "foundation/VeskConfig.h"
 #include "online/WebResults.h"
@@ -22,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -47,6 +50,7 @@ struct TWebEvent {
     TResultFixture fx;
     qint32 radio = 0;
     QStringList runners;
+    QList<qint32> runs; // in the order of the entries below
 
     TWebEvent()
     {
@@ -61,6 +65,7 @@ struct TWebEvent {
             {"Malý Jiří", double(rsDidNotFinish), 12.00}, {"Nový Karel", double(NoTimeMinutes), 0}};
         for (const auto &[name, result, split] : entries) {
             const qint32 run = fx.Runner(QString::fromUtf8(name), slash, result);
+            runs << run;
             if (split > 0)
                 StoreSplitTime(1, run, 2, split, split);
         }
@@ -114,6 +119,18 @@ class TestWebResults : public QObject {
         for (const char *name : {"index.htm", "H21.htm", "CZE.jpg", "SUI.jpg", "notes.JPG"})
             folders.writeFile(QStringLiteral("local/") + QLatin1String(name), name);
         return local;
+    }
+    // The person archive format "web": the full name, delimited.
+    static void useWebPersonFormat()
+    {
+        VeskConfig.PersonArchiveFormat = QStringLiteral("web");
+        QDir().mkpath(GetFormatsFolder());
+        ArchiveDefinition def;
+        def.FileFormat = ffDelimited;
+        def.Delimiter = QLatin1Char(';');
+        def.FieldList.push_back({QStringLiteral("fullName"), 0, 0});
+        def.RecalcStarts();
+        def.SaveToFile(GetArchiveFormatFileName(QStringLiteral("web"), akPersons));
     }
     QStringList uploaded(const QString &folder) { return QDir(root + QLatin1Char('/') + folder).entryList(QDir::Files); }
     int webCalls() { return QDir(folders.root() + QStringLiteral("/requests")).entryList(QDir::Files).size(); }
@@ -311,14 +328,7 @@ private slots:
         VeskConfig.PersonArchiveFormat.clear();
         QVERIFY(r.CreateExportFiles());
         QCOMPARE(info, QStringLiteral("File creation failed"));
-        VeskConfig.PersonArchiveFormat = QStringLiteral("web");
-        QDir().mkpath(GetFormatsFolder());
-        ArchiveDefinition def;
-        def.FileFormat = ffDelimited;
-        def.Delimiter = QLatin1Char(';');
-        def.FieldList.push_back({QStringLiteral("fullName"), 0, 0});
-        def.RecalcStarts();
-        def.SaveToFile(GetArchiveFormatFileName(QStringLiteral("web"), akPersons));
+        useWebPersonFormat();
         QVERIFY(r.CreateExportFiles());
         QVERIFY2(info.startsWith(QStringLiteral("AllResults.txt File created:")), qPrintable(info));
         QVERIFY(info.size() > QStringLiteral("AllResults.txt File created:").size());
@@ -394,6 +404,82 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Error changing remote directory web")});
         QVERIFY(uploaded(QStringLiteral("web")).isEmpty());
         QCOMPARE(webCalls(), calls);
+    }
+
+    // A failed export never reaches the web. With the local folder on a
+    // full disk the export fails whole: nothing is uploaded and the server
+    // keeps the last good files; a run of the timer tells it in the status
+    // and the log, without a box, and the next run that can write publishes
+    // again. Run by hand, the failure is a box too.
+    void fullDiskKeepsTheLastGoodFiles_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file"); // on the server
+        QTest::newRow("html") << int(wekHtml) << QStringLiteral("H21_A.htm");
+        QTest::newRow("text") << int(wekText) << QStringLiteral("AllResults.txt");
+        QTest::newRow("iof xml") << int(wekIofXml) << QStringLiteral("AllResults.xml");
+        QTest::newRow("olg csv") << int(wekOlgCsv) << QStringLiteral("results.csv");
+    }
+    void fullDiskKeepsTheLastGoodFiles()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        TWebEvent ev;
+        TShortTimeouts limits;
+        SetTransferCaFile(cert);
+        if (kind == wekText)
+            useWebPersonFormat();
+        const auto noFormat = qScopeGuard([] { VeskConfig.PersonArchiveFormat.clear(); });
+        const QString remote = QStringLiteral("full%1").arg(kind);
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + remote));
+        const QString served = root + QLatin1Char('/') + remote + QLatin1Char('/') + file;
+        TFullDisk disk(ev.fx.folders->root() + QStringLiteral("/full"));
+        MessageRecorder boxes;
+        TOnlineResults r;
+        QStringList log, status;
+        r.ShowLog = [&log](const QString &t) { log << t; };
+        r.ShowStatus = [&status](const QString &t) { status << t; };
+        r.ExportKind = kind;
+        r.Flags = false;
+        r.LocalFolder = disk.Folder();
+        r.RemoteFolder = remote;
+        QVERIFY(r.Connect(ftps.Address(), QStringLiteral("org"), QStringLiteral("pw1")));
+        QVERIFY(r.CreateExportFiles(true));
+        QVERIFY2(r.LastError.isEmpty(), qPrintable(r.LastError));
+        const QByteArray good = ReadAll(served);
+        QVERIFY(!good.isEmpty());
+
+        // Svoboda runs faster: the next export differs.
+        ev.fx.event->Edit(rkRun, ev.runs[2], [](quint8 *run) {
+            TPackedTime t;
+            RealToPackedTime(t, 44.00);
+            WritePackedTime(run, RunField::RunTime, t);
+        });
+        QVERIFY(disk.Fill());
+        log.clear();
+        QVERIFY(r.CreateExportFiles(true));
+        disk.Free();
+        QVERIFY(!r.LastError.isEmpty());
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].contains(QStringLiteral("Export failed, nothing was uploaded: ")), qPrintable(log[0]));
+        QVERIFY(status.last().startsWith(QStringLiteral("Export failed")));
+        QCOMPARE(ReadAll(served), good);
+        // Nothing half written is left for a later upload.
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.(?!filler$)|\\.tmp$")),
+                 QStringList());
+
+        QVERIFY(r.CreateExportFiles(true));
+        QVERIFY2(r.LastError.isEmpty(), qPrintable(r.LastError));
+        QVERIFY(ReadAll(served) != good);
+        QVERIFY(log.last().contains(QStringLiteral("All files uploaded")));
+
+        // By hand the failure is told in a box as well.
+        QVERIFY(disk.Fill());
+        QVERIFY(r.CreateExportFiles());
+        disk.Free();
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts()[0].startsWith(QStringLiteral("Export failed, nothing was uploaded")));
     }
 
     // 0 seconds never fires; a tick while an upload runs is skipped.

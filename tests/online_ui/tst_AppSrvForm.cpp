@@ -1,3 +1,4 @@
+#include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/AppSrvFrame.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -47,6 +49,13 @@ int connectLoopback(quint16 port)
     return fd;
 }
 
+// A port nobody listens on now, chosen by the system.
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, 0) ? probe.serverPort() : 0;
+}
+
 // The calling thread's processor time.
 qint64 threadMs()
 {
@@ -79,8 +88,21 @@ private slots:
         QVERIFY(AppServerWindowOpen && FAppSrv && AppServer);
         QCOMPARE(FAppSrv->windowTitle(), QString("Application server"));
         QCOMPARE(FAppSrv->edPort->text(), QString("8888"));
-        // A port text that is no number listens on port 0: any free port.
-        FAppSrv->edPort->setText("abc");
+        // A port text that is no number is refused: no port the system picks.
+        {
+            test::MessageRecorder boxes;
+            for (const char *port : {"abc", "0", "65536"}) {
+                FAppSrv->edPort->setText(QString::fromLatin1(port));
+                QTest::mouseClick(FAppSrv->chbServer, Qt::LeftButton, {}, QPoint(5, 5));
+                QVERIFY(!FAppSrv->chbServer->isChecked());
+                QVERIFY(!AppServer->IsListening());
+            }
+            QCOMPARE(boxes.texts().value(0),
+                     QStringLiteral("The port 'abc' is no number from 1 to 65535, the server is not running"));
+            QCOMPARE(boxes.texts().size(), 3);
+            QCOMPARE(FAppSrv->ListBox2->item(0)->text(), boxes.texts().value(0));
+        }
+        FAppSrv->edPort->setText(QString::number(freePort()));
         QTest::mouseClick(FAppSrv->chbServer, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(FAppSrv->chbServer->isChecked());
         QVERIFY(AppServer->IsListening());
@@ -121,7 +143,7 @@ private slots:
         TAppServer *server = FAppSrv->Server;
         server->Settings.Interface = QStringLiteral("127.0.0.1");
         server->Settings.ReadoutStations = QStringList{QStringLiteral("127.0.0.1")};
-        FAppSrv->edPort->setText(QStringLiteral("0"));
+        FAppSrv->edPort->setText(QString::number(freePort()));
         FAppSrv->chbServer->click();
         QVERIFY(server->IsListening());
         const quint16 port = quint16(server->Port());

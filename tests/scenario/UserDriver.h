@@ -8,12 +8,17 @@
 #include "foundation/ui/KWMForms.h"
 #include "shell/MyMainForm.h"
 #include "shell/MainForm.h"
+#include "shell/OptApp.h"
+#include "shell/OptEvent.h"
+#include "shell/SingleInstance.h"
 #include "shell/StartUp.h"
 #include "shell/ShellPorts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStringList>
@@ -21,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk::test {
@@ -343,5 +349,37 @@ private:
     FileDialogRunner m_oldFiles;
     std::optional<test::TScopedPort<decltype(ShellPorts.EventFileDialog)>> m_eventFileDialog;
 };
+
+// Starts the program as main() does, answering the first-start questions
+// with No and the application options with their defaults, then makes a new
+// event from the File menu, named `name` unless that is empty. The prompts
+// keep the answers for the first-start questions and the question to save
+// the event of the first start. Fails the calling test when a window the
+// steps need does not come.
+inline void StartWithNewEvent(TPrompts &prompts, std::unique_ptr<TSingleInstance> &instance,
+                              std::unique_ptr<TMainForm> &form, const QString &name)
+{
+    instance = std::make_unique<TSingleInstance>();
+    for (const char *q : {"template data", "template map", "image", "archives", "template report", "archive formats"})
+        prompts.Allow(QString::fromLatin1(q), mrNo);
+    WithModal([&] { form = StartProgram(QString(), *instance); }, [](QWidget *w) {
+        if (auto *options = qobject_cast<TFOptApp *>(w))
+            QTest::mouseClick(options->BitBtn1, Qt::LeftButton);
+    });
+    QVERIFY2(form, "the start-up ended without a main window");
+    prompts.Allow(QStringLiteral("Save data before closing?"), mrNo);
+    QAction *newEvent = form->Item(QStringLiteral("FileNewItem"));
+    QVERIFY2(newEvent && newEvent->isEnabled(), "File > New event is not there");
+    const bool shown = WithModal([newEvent] { newEvent->trigger(); }, [name](QWidget *w) {
+        auto *options = qobject_cast<TFOptEvent *>(w);
+        QVERIFY2(options, qPrintable(w->metaObject()->className()));
+        if (!name.isEmpty()) {
+            options->edNazZav->selectAll();
+            QTest::keyClicks(options->edNazZav, name);
+        }
+        QTest::mouseClick(options->btOK, Qt::LeftButton);
+    });
+    QVERIFY2(shown, "File > New event opened no event options");
+}
 
 } // namespace vesk::test

@@ -97,23 +97,9 @@ private slots:
 
     void newEventWithTheCourseExample()
     {
-        m_instance = std::make_unique<TSingleInstance>();
-        for (const char *q : {"template data", "template map", "image", "archives", "template report", "archive formats"})
-            m_prompts->Allow(QString::fromLatin1(q), mrNo);
-        WithModal([this] { m_form = StartProgram(QString(), *m_instance); }, [](QWidget *w) {
-            if (auto *options = qobject_cast<TFOptApp *>(w))
-                QTest::mouseClick(options->BitBtn1, Qt::LeftButton);
-        });
-        QVERIFY2(m_form, "the start-up ended without a main window");
-        m_prompts->Allow(QStringLiteral("Save data before closing?"), mrNo);
-        const bool shown = WithModal([this] { run("FileNewItem"); }, [](QWidget *w) {
-            auto *options = qobject_cast<TFOptEvent *>(w);
-            QVERIFY2(options, qPrintable(w->metaObject()->className()));
-            options->edNazZav->selectAll();
-            QTest::keyClicks(options->edNazZav, QStringLiteral("Spring Cup"));
-            QTest::mouseClick(options->btOK, Qt::LeftButton);
-        });
-        QVERIFY2(shown, "File > New event opened no event options");
+        StartWithNewEvent(*m_prompts, m_instance, m_form, QStringLiteral("Spring Cup"));
+        if (QTest::currentTestFailed())
+            return;
         m_prompts->Allow(QStringLiteral("Continue?"), mrYes);
         m_prompts->FileAnswer(CourseExample());
         run("IOFXML3");

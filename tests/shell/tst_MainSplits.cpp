@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QListWidget>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +52,31 @@ private slots:
         form.ConnectServerClick();
         SetInputQueryAnswerer(old2);
         QCOMPARE(VeskConfig.AppServerIP, QString(25, '1'));
+        VeskConfig.AppServerIP.clear();
+    }
+
+    // The client says when it cannot connect, as the readout station does,
+    // and its menu item stays unticked.
+    void saysWhenItCannotConnect()
+    {
+        test::TestFolders folders;
+        TMainForm form;
+        quint16 closed = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            closed = probe.serverPort();
+        }
+        test::MessageBoxes boxes;
+        const InputQueryAnswerer old = SetInputQueryAnswerer([closed](const QString &, const QString &, QString &value) {
+            value = QStringLiteral("127.0.0.1:%1").arg(closed);
+            return true;
+        });
+        form.ConnectServerClick();
+        SetInputQueryAnswerer(old);
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.filter(QStringLiteral("Connection error: ")).isEmpty(), 20000);
+        QVERIFY(!form.SplitClient()->IsConnected());
+        QVERIFY(!form.Item(QStringLiteral("ConnectServer"))->isChecked());
         VeskConfig.AppServerIP.clear();
     }
 

@@ -37,6 +37,10 @@ TEventTables::~TEventTables()
     }
     EventDatabase().Close();
     UseDbTables = false;
+    // The record routines of the tables go too: a club cleared by a later
+    // test class of the binary must not take their default country.
+    for (TRecordKind kind : TableKinds)
+        SetClearRecordHook(kind, nullptr);
 }
 
 } // namespace vesk::test

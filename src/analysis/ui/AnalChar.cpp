@@ -88,21 +88,33 @@ void TAnalChartView::paintEvent(QPaintEvent *)
         const TChartSeries &s = m_series[size_t(i)];
         QPen pen(s.Colour, s.Width, s.Style);
         p.setPen(pen);
+        // A missing value (NaN) is left out: the line breaks there.
         if (m_kind == TChartKind::Line) {
             QPolygonF line;
-            for (int w = 1; w <= s.Values.size(); ++w)
-                line << QPointF(xOf(w), yOf(s.Values[w - 1]));
-            p.drawPolyline(line);
+            for (int w = 1; w <= s.Values.size() + 1; ++w) {
+                if (w <= s.Values.size() && !std::isnan(s.Values[w - 1])) {
+                    line << QPointF(xOf(w), yOf(s.Values[w - 1]));
+                    continue;
+                }
+                if (line.size() == 1)
+                    p.drawPoint(line.first());
+                else if (line.size() > 1)
+                    p.drawPolyline(line);
+                line.clear();
+            }
         } else if (m_kind == TChartKind::Bar) {
             const double barWidth = slot * 0.8 / std::max(1, count);
             for (int w = 1; w <= s.Values.size(); ++w) {
+                if (std::isnan(s.Values[w - 1]))
+                    continue;
                 const double x = xOf(w) - slot * 0.4 + barWidth * i;
                 p.fillRect(QRectF(x, yOf(s.Values[w - 1]), barWidth, plot.bottom() - yOf(s.Values[w - 1])), s.Colour);
             }
         } else {
             p.setBrush(s.Colour);
             for (int w = 1; w <= s.Values.size(); ++w)
-                p.drawEllipse(QPointF(xOf(w), yOf(s.Values[w - 1])), 3, 3);
+                if (!std::isnan(s.Values[w - 1]))
+                    p.drawEllipse(QPointF(xOf(w), yOf(s.Values[w - 1])), 3, 3);
             p.setBrush(Qt::NoBrush);
         }
         // The legend.

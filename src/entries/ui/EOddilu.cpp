@@ -372,7 +372,9 @@ TFOddil::TFOddil(const QString &shortName, int mode, QWidget *parent) : TKWMForm
     edZip = field("PSČ", "Zip code", 11);
     edTown = field("Město", "Town", 20);
     edCountryName = field("Jméno země", "Country name", 20);
-    edEmail = field("el.adresa", "e-mail", 35);
+    // No limit here: a longer address is refused on OK rather than cut
+    // into another one as it is typed or pasted.
+    edEmail = field("el.adresa", "e-mail", 0);
     edEntryFee = field("Vklad", "Entry fee", 0);
     edCardFee = field("Průkazy", "Cards", 0);
     const int items = FeeItemCount();
@@ -491,6 +493,17 @@ bool TFOddil::eventFilter(QObject *watched, QEvent *event)
 
 void TFOddil::BitBtn1Click()
 {
+    constexpr int EmailWidth = 35;
+    if (edEmail->text().trimmed().size() > EmailWidth) {
+        MyMessageDlg(QString(),
+                     GetLangText("E-mailová adresa je delší než %1 znaků a nelze ji uložit celou. Zadejte kratší.",
+                                 "The e-mail address is longer than %1 characters and cannot be stored whole. Enter "
+                                 "a shorter one.")
+                         .arg(EmailWidth),
+                     mtWarning, mbOK);
+        edEmail->setFocus();
+        return;
+    }
     const QString shortName = ClubShortNameFromText(edShortName->text()).left(10);
     if (m_mode == 1) {
         const qint32 no = FindClubByShortName(shortName);
@@ -509,7 +522,7 @@ void TFOddil::BitBtn1Click()
     SetText(ClubBuf, CF::AddrZip, 11, edZip->text());
     SetText(ClubBuf, CF::AddrTown, 20, edTown->text());
     SetText(ClubBuf, CF::AddrCountry, 20, edCountryName->text());
-    SetText(ClubBuf, CF::Email, 35, edEmail->text());
+    SetText(ClubBuf, CF::Email, 35, edEmail->text().trimmed());
     SetDouble(ClubBuf, CF::EntryFee, Amount(edEntryFee));
     SetDouble(ClubBuf, CF::CardFee, Amount(edCardFee));
     SetDouble(ClubBuf, CF::Penalty, Amount(edPenalty));

@@ -1,6 +1,7 @@
 #include "online/ui/AppSrvForm.h"
 
 #include "foundation/Lang.h"
+#include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "online/AppSrv.h"
 
@@ -69,7 +70,20 @@ TFAppSrv::~TFAppSrv()
 void TFAppSrv::chbServerClick()
 {
     if (chbServer->isChecked()) {
-        if (!Server->Listen(int(StrToIntRound(edPort->text()))))
+        // A port that is no number would listen on one the system picks,
+        // where no readout station looks for the server.
+        bool number = false;
+        const int port = edPort->text().trimmed().toInt(&number);
+        if (!number || port < 1 || port > 65535) {
+            chbServer->setChecked(false);
+            const QString text = GetLangText(QStringLiteral("Port '%1' není číslo od 1 do 65535, server neběží"),
+                                             QStringLiteral("The port '%1' is no number from 1 to 65535, the server is not running"))
+                                     .arg(edPort->text());
+            AddListLine(text);
+            MyMessageDlg(QString(), text, mtWarning, mbOK);
+            return;
+        }
+        if (!Server->Listen(port))
             chbServer->setChecked(false);
     } else {
         Server->Stop();

@@ -77,6 +77,8 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     edWebUrl = new QLineEdit(this);
     memoWeb = new QPlainTextEdit(this);
     memoWeb->setReadOnly(true);
+    ListLog = new QListWidget(this);
+    ListLog->setObjectName(QStringLiteral("ListLog"));
 
     auto *grid = new QGridLayout(this);
     int row = 0;
@@ -107,6 +109,8 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     grid->addWidget(new QLabel(T("WWW adresa", "Web address"), this), ++row, 0);
     grid->addWidget(edWebUrl, row, 1, 1, 3);
     grid->addWidget(memoWeb, ++row, 0, 1, 4);
+    grid->addWidget(new QLabel(T("Záznam", "Log"), this), ++row, 0);
+    grid->addWidget(ListLog, ++row, 0, 1, 4);
 
     FormCreate();
     edHost->setText(VeskConfig.FTPServer);
@@ -121,6 +125,14 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     Online.ShowExportInfo = [this](const QString &t) { lbExportInfo->setText(t); };
     Online.ShowWebAnswer = [this](const QString &t) { memoWeb->setPlainText(t); };
     Online.BetweenFiles = [] { QCoreApplication::processEvents(); };
+    Online.ShowLog = [this](const QString &t) {
+        // An unattended day of ticks keeps its last lines.
+        constexpr int MaxLogLines = 500;
+        if (ListLog->count() >= MaxLogLines)
+            delete ListLog->takeItem(0);
+        ListLog->addItem(t);
+        ListLog->scrollToBottom();
+    };
     connect(&Online, &TOnlineResults::ConnectedChanged, this, [this] { UpdateControls(); });
     // A close asked for while a transfer ran happens once it has ended.
     connect(&Online, &TOnlineResults::Idle, this, [this] {

@@ -46,6 +46,8 @@ public:
     QCheckBox *chbStorePassword;
     QLineEdit *edWebUrl;
     QPlainTextEdit *memoWeb;
+    // What the exports and uploads did and what failed, newest last.
+    QListWidget *ListLog;
 
     // The export, upload and timer behind the window.
     TOnlineResults Online;

@@ -174,6 +174,7 @@ void TFPostOffice::btSendAllClick()
     const bool sent = SendClubMail(clubs, mail, result);
     libSent->addItems(result.Sent);
     libUnknown->addItems(result.Unknown);
+    libUnknown->addItems(result.Malformed);
     if (sent)
         MyMessageDlg(QString(), T("Odesláno", "Sent"), mtInformation, mbOK);
 }

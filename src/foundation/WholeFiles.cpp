@@ -1,0 +1,122 @@
+#include "foundation/WholeFiles.h"
+
+#include "foundation/Lang.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vesk {
+
+namespace {
+
+QString writeFailed(const QString &path, const QString &reason)
+{
+    return GetLangText(QStringLiteral("Chyba zápisu do souboru %s"), QStringLiteral("Error writing the file %s"))
+               .replace(QStringLiteral("%s"), path) +
+           QStringLiteral(": ") + reason;
+}
+
+// Writes the bytes to a new hidden file beside path; its name, or empty
+// with the reason.
+QString writeTemporary(const QString &path, const QByteArray &bytes, QString &error)
+{
+    const QFileInfo target(path);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
+        error = writeFailed(path, file.errorString());
+        return QString();
+    }
+    // Readable as a file written in place would be: the web server reads it.
+    file.setPermissions(target.exists() ? target.permissions()
+                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther);
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    QString reason = file.errorString();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError) {
+        file.setAutoRemove(false);
+        return file.fileName();
+    }
+    if (file.error() != QFileDevice::NoError)
+        reason = file.errorString();
+    error = writeFailed(path, reason);
+    return QString(); // the temporary file goes with the object
+}
+
+// Over an existing file in one step: the old one is never missing.
+bool renameOver(const QString &from, const QString &to, QString &error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    error = writeFailed(to, QString::fromLocal8Bit(std::strerror(errno)));
+    QFile::remove(from);
+    return false;
+}
+
+} // namespace
+
+bool RenameOver(const QString &source, const QString &target, QString *error)
+{
+    QString why;
+    if (renameOver(source, target, why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool WriteFileWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QString why;
+    const QString temporary = writeTemporary(path, bytes, why);
+    if (!temporary.isEmpty() && renameOver(temporary, path, why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+TStagedFiles::~TStagedFiles() { discard(); }
+
+void TStagedFiles::discard()
+{
+    for (const TStaged &f : m_files)
+        QFile::remove(f.Temporary);
+    m_files.clear();
+}
+
+bool TStagedFiles::Write(const QString &path, const QByteArray &bytes)
+{
+    if (!m_error.isEmpty())
+        return false;
+    const QString temporary = writeTemporary(path, bytes, m_error);
+    if (temporary.isEmpty()) {
+        discard();
+        return false;
+    }
+    m_files.push_back({temporary, path});
+    return true;
+}
+
+bool TStagedFiles::Commit()
+{
+    if (!m_error.isEmpty())
+        return false;
+    size_t i = 0;
+    for (; i < m_files.size(); ++i)
+        if (!renameOver(m_files[i].Temporary, m_files[i].Target, m_error))
+            break;
+    // Those renamed are in place; the rest goes.
+    m_files.erase(m_files.begin(), m_files.begin() + std::ptrdiff_t(std::min(i + 1, m_files.size())));
+    discard();
+    return m_error.isEmpty();
+}
+
+} // namespace vesk
