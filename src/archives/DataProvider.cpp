@@ -109,6 +109,7 @@ bool DataProvider::ScanRecords(const QString &fileName, ArchiveRecordConvertor *
     // update writes row after row: into the tables in batches.
     const TRecordReadPass reads;
     TRecordWriteBatch batch(scanMode == smImport || scanMode == smUpdate || scanMode == smUpdateOverwrite);
+    m_recordsDone = 0;
     while (!Eof()) {
         ReadLine();
         ParseLine(GetLine());
@@ -126,12 +127,15 @@ bool DataProvider::ScanRecords(const QString &fileName, ArchiveRecordConvertor *
         switch (scanMode) {
         case smImport:
             m_convertor->ImportRecord();
+            ++m_recordsDone;
             break;
         case smUpdate:
             m_convertor->UpdateRecord(false);
+            ++m_recordsDone;
             break;
         case smUpdateOverwrite:
             m_convertor->UpdateRecord(true);
+            ++m_recordsDone;
             break;
         case smCollect:
             m_collected.push_back({RawLine(), m_items, false});

@@ -75,6 +75,8 @@ public:
     // Delimiters found inside values by BuildLine since the last reset
     // (each became a blank so the columns stay in place).
     int ReplacedDelimiters() const { return m_replacedDelimiters; }
+    // Records the last import or update has handled so far.
+    int RecordsDone() const { return m_recordsDone; }
 
 protected:
     // The raw bytes of the line last read, for writing it back unchanged.
@@ -86,6 +88,7 @@ protected:
 
     TItemList m_items;
     int m_replacedDelimiters = 0;
+    int m_recordsDone = 0;
 
 private:
     bool matches(const QStringList &names, const QStringList &values) const;

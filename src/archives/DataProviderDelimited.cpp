@@ -35,7 +35,10 @@ QString DataProviderDelimited::BuildLine()
         if (!first)
             line += delimiter;
         first = false;
-        QString value = TrimItem(item.value);
+        // A line break inside a value would split the record over two lines.
+        int breaks = 0;
+        QString value = TrimItem(OneLineText(item.value, &breaks));
+        m_replacedDelimiters += breaks;
         // A delimiter inside a value would shift every later column on
         // reading; the format has no quoting, so it becomes a blank.
         if (const qsizetype n = value.count(delimiter); n > 0) {

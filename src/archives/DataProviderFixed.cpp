@@ -1,5 +1,7 @@
 #include "archives/DataProviderFixed.h"
 
+#include "foundation/StrUtils.h"
+
 namespace vesk {
 
 QString FitToWidth(const QString &text, int width)
@@ -41,7 +43,8 @@ QString DataProviderFixed::BuildLine()
     QString line;
     for (size_t i = 0; i < m_items.size(); ++i) {
         const int width = i < fields.size() ? fields[i].width : 0;
-        line += FitToWidth(m_items[i].value, width);
+        // A line break inside a value would split the record over two lines.
+        line += FitToWidth(OneLineText(m_items[i].value), width);
     }
     return line;
 }

@@ -1,6 +1,7 @@
 #include "archives/PersonArchive.h"
 
 #include "archives/PersonRecordConvertor.h"
+#include "datastore/TypedFilesUndo.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
 
@@ -44,7 +45,9 @@ bool FindPersonInArchiveByField(const QString &name, const QString &value, TPers
 void ImportPersons(const QString &fileName)
 {
     PersonArchive archive(fileName, VeskConfig.PersonArchiveFormat, false);
-    archive.ImportRecords();
+    // All or nothing: an error half-way (a full disk) leaves the event as it was.
+    RunWholeImport({rkClass, rkClub, rkCompetitor, rkRun, rkTeam}, [&archive] { archive.ImportRecords(); },
+                   [&archive] { return archive.Provider().RecordsDone(); });
 }
 
 void ImportPersonRegistrations(const QString &fileName)

@@ -291,7 +291,7 @@ void PersonRecordConvertor::StoreCompetitor(qint32 clubId)
     const TPersonArchiveRecord &r = Current;
     // A name read from a "fullName" column ends in a blank, and a line
     // without name columns holds a blank alone.
-    const QString name = r.fullName.trimmed();
+    const QString name = OneLineText(r.fullName).trimmed();
     if (!name.isEmpty())
         SetText(CompetitorBuf, CompetitorField::Name, 40, name);
     if (clubId != 0)
@@ -364,7 +364,7 @@ void PersonRecordConvertor::appendCompetitor(const TStageClassIds &classIds, qin
     LoadRecordInPlace(rkCompetitor, id);
     SetU16(CompetitorBuf, CompetitorField::Id, quint16(id));
     SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
-    SetText(CompetitorBuf, CompetitorField::Name, 40, Current.fullName.trimmed().left(40));
+    SetText(CompetitorBuf, CompetitorField::Name, 40, OneLineText(Current.fullName).trimmed().left(40));
     SetU16(CompetitorBuf, CompetitorField::FeeType, quint16(ArchiveEntryFeeType));
     StoreCompetitor(clubId);
     WriteRecordInPlace(rkCompetitor);

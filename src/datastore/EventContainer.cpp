@@ -97,7 +97,12 @@ bool CopyContainerBytes(QIODevice &from, QIODevice &to, qint64 size, TByteDigest
             return false;
         if (digest)
             digest->Add(block.get(), got);
-        if (to.write(block.get(), got) != got)
+        qint64 written = to.write(block.get(), got);
+        // A write cut short (a full disk) sets no error: writing the rest
+        // fails with the cause.
+        if (written >= 0 && written < got && to.write(block.get() + written, got - written) == got - written)
+            written = got;
+        if (written != got)
             return false;
         size -= got;
     }

@@ -5,6 +5,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/ServerTables.h"
 #include "datastore/SavedDatabases.h"
+#include "datastore/TypedFilesUndo.h"
 #include "foundation/AppConfig.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
@@ -198,6 +199,23 @@ void ReplaceEventFile(const QString &from, const QString &to)
 
 QString EventSaveTempName(const QString &target) { return pendingName(EventFileName(target)); }
 
+void RemoveSaveLeftovers(const QString &base)
+{
+    QStringList leftovers{EventSaveTempName(base), pendingName(base + BackupFileExt)};
+    // The copies an import keeps of the typed files until it is done.
+    for (TRecordKind kind = rkEvent; kind <= rkTeam; ++kind)
+        if (RecordFileLetter(kind))
+            leftovers << TypedFileUndoName(WorkFileName(base, RecordFileLetter(kind)));
+    for (const QString &file : std::as_const(leftovers)) {
+        if (!QFileInfo::exists(file))
+            continue;
+        if (QFile::remove(file))
+            WriteLog(QStringLiteral("removed the leftover of a save: ") + file, 1);
+        else
+            WriteLog(QStringLiteral("cannot remove the leftover of a save: ") + file, 1);
+    }
+}
+
 TContainerHeader WriteContainerHeader(QIODevice &container, const QString &commentsFile)
 {
     TContainerHeader header;
@@ -232,9 +250,18 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteD
         throw EInOutError(QStringLiteral("I/O error: cannot read %1: %2").arg(fileName, file.errorString()));
     if (!CopyContainerBytes(file, container, size, digest)) {
         WriteLog(QStringLiteral("error pack files (1)"), 1);
-        throw EInOutError(QStringLiteral("I/O error: cannot pack %1: %2")
-                              .arg(fileName, container.errorString().isEmpty() ? file.errorString()
-                                                                               : container.errorString()));
+        // A working file that cannot be read is named; otherwise the event
+        // file could not be written, and the user is told that one.
+        const auto *target = qobject_cast<const QFileDevice *>(&container);
+        if (file.error() != QFileDevice::NoError || !target || target->error() == QFileDevice::NoError)
+            throw EInOutError(QStringLiteral("I/O error: cannot read %1: %2").arg(fileName, file.errorString()));
+        QString name = target->fileName();
+        if (name.endsWith(pendingName(QString())))
+            name.chop(pendingName(QString()).size());
+        throw EInOutError(FillPercentS(GetLangText(QStringLiteral("Soubor závodu %s nelze zapsat, data nebyla uložena: "),
+                                                   QStringLiteral("The event file %s cannot be written, the data were not saved: ")),
+                                       {QDir::toNativeSeparators(name)})
+                          + target->errorString());
     }
 }
 

@@ -25,6 +25,9 @@ void PackEventFiles(const QString &target, const QString &backup = QString());
 // The name under which a save writes the event file of target until it is
 // complete; one left by a crash is removed by the next save.
 QString EventSaveTempName(const QString &target);
+// Removes what a save or a backup cut short by a crash left beside the event
+// file of base; a file that cannot be removed is only logged.
+void RemoveSaveLeftovers(const QString &base);
 // Makes backup a copy of what the event file holds now, put in place of the
 // old backup in one step: a hard link of the event file, or a copy synced to
 // disk where links are not possible. Nothing when the event file is missing:

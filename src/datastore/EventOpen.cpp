@@ -233,6 +233,10 @@ TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
 {
     EventBasePath = base;
     AssignEventFiles();
+    // A save cut short by a crash left its half-written file; on a shared
+    // folder another computer may be saving right now.
+    if (!LanMode)
+        RemoveSaveLeftovers(base);
     // Another computer has the event open when its working file exists.
     const bool unpacked = !fromWorkFiles && !(LanMode && QFileInfo::exists(WorkFileName(base, 'F')));
     try {

@@ -129,9 +129,11 @@ QList<TRecordKind> TableKindsInUse()
 
 namespace {
 
-void showOpenError(const QString &message)
+void showOpenError(const std::exception &error)
 {
+    const QString message = QString::fromStdString(error.what());
     QString text;
+    const auto *dbError = dynamic_cast<const db::EDbError *>(&error);
     if (LanMode)
         text = GetLangText(QStringLiteral("V síťovém režimu je nutno ze všech počítačů otevírat data se stejným "
                                           "názvem disku a složky."),
@@ -141,12 +143,28 @@ void showOpenError(const QString &message)
                + GetLangText(QStringLiteral("Zkontroluj jména otevřených dat na ostatních počítačích v síti."),
                              QStringLiteral("Check names of opened data on other computers in network."))
                + QStringLiteral("\r") + message;
-    else
-        text = GetLangText(QStringLiteral("Chyba otevření tabulky PARADOX. Zkontroluj instalaci Borland Database "
-                                          "Engine."),
-                           QStringLiteral("Error open PARADOX table. Check your Borland Database Engine "
-                                          "installation."))
-               + QStringLiteral("\r") + message;
+    else if (dbError && dbError->kind() == db::TDbErrorKind::Damaged) {
+        text = GetLangText(QStringLiteral("Databáze závodu je poškozená a nelze ji otevřít."),
+                           QStringLiteral("The event's database is damaged and cannot be opened."));
+        const QString backup = QDir::toNativeSeparators(EventBasePath + BackupFileExt);
+        if (QFileInfo::exists(EventBasePath + BackupFileExt))
+            text += QLatin1Char(' ')
+                    + GetLangText(QStringLiteral("Obnovte závod z poslední uložené kopie %1: poškozený soubor %2 "
+                                                 "odložte stranou, kopii přejmenujte na %2 a závod otevřete znovu."),
+                                  QStringLiteral("Restore the event from its last saved copy %1: move the damaged "
+                                                 "file %2 aside, rename the copy to %2 and open the event again."))
+                          .arg(backup, QDir::toNativeSeparators(EventBasePath + EventFileExt));
+        else
+            text += QLatin1Char(' ')
+                    + GetLangText(QStringLiteral("Záložní kopie %1 neexistuje; obnovte závod ze své vlastní zálohy."),
+                                  QStringLiteral("There is no saved copy %1; restore the event from a backup of "
+                                                 "your own."))
+                          .arg(backup);
+        text += QStringLiteral("\r") + message;
+    } else
+        text = GetLangText(QStringLiteral("Databázi závodu nelze otevřít: "),
+                           QStringLiteral("The event's database cannot be opened: "))
+               + message;
     MyMessageDlg(QString(), text, mtError, mbOK);
 }
 
@@ -163,7 +181,7 @@ bool OpenDatabaseTables()
         LoadServerTables();
     } catch (const std::exception &e) {
         database.Close();
-        showOpenError(QString::fromStdString(e.what()));
+        showOpenError(e);
         return false;
     }
     for (TRecordKind kind : TableKindsInUse()) {
@@ -179,7 +197,7 @@ bool OpenDatabaseTables()
             CloseDatabaseTables();
             if (kind != rkClub)
                 throw;
-            showOpenError(QString::fromStdString(e.what()));
+            showOpenError(e);
             return false;
         }
     }

@@ -1,4 +1,5 @@
 #include "entries/CompetitorStages.h"
+#include "entries/ZavGridRules.h"
 
 #include "courses/EditorCells.h"
 #include "courses/RecordList.h"
@@ -124,8 +125,9 @@ void StoreStageRunCell(qint32 competitorId, int stage, int col, const QString &t
         break;
     }
     case scCard: {
-        const qint64 card = tablesupport::RoundedNumber(text);
-        if (card < 0 || card > 0x7FFFFFFF)
+        qint64 card = 0;
+        if (!CellWholeNumber(text, 0, 0x7FFFFFFF, GetLangText(QStringLiteral("číslo e-karty"), QStringLiteral("e-card No")),
+                             card))
             return;
         int use = 0;
         if (card != 0 && !CheckCardReuse(stage, qint32(card), use))

@@ -1,5 +1,7 @@
 #include "entries/EntryImport.h"
 
+#include "datastore/TypedFilesUndo.h"
+
 #include "datastore/ClassRecord.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
@@ -10,6 +12,7 @@
 #include "datastore/fields/RunFields.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 
 #include <QFile>
 #include <QHash>
@@ -194,13 +197,14 @@ bool ParseIofPersonEntry(const QString &text, TIofEntry &entry)
     }
     if (r.hasError())
         return false;
-    e.NatCode = e.NatCode.trimmed();
-    e.Name = (given.trimmed() + QLatin1Char(' ') + family.trimmed()).trimmed();
+    // Line breaks and other control characters in a name become blanks.
+    e.NatCode = OneLineText(e.NatCode).trimmed();
+    e.Name = OneLineText(given.trimmed() + QLatin1Char(' ') + family.trimmed()).trimmed();
     e.Card = CardFromText(cardText);
-    e.ClubShort = e.ClubShort.trimmed();
-    e.ClubName = e.ClubName.trimmed();
+    e.ClubShort = OneLineText(e.ClubShort).trimmed();
+    e.ClubName = OneLineText(e.ClubName).trimmed();
     // Entry lists often give the class by its name only.
-    e.ClassName = classShort.trimmed().isEmpty() ? className.trimmed() : classShort.trimmed();
+    e.ClassName = OneLineText(classShort.trimmed().isEmpty() ? className : classShort).trimmed();
     entry = e;
     return true;
 }
@@ -222,7 +226,12 @@ TIofEntryImport ImportIofXmlEntries(const QString &fileName)
 
     ProgressStart(GetLangText(QStringLiteral("Import přihlášek"), QStringLiteral("Importing entries")), 1000);
     TProgressGuard progress;
-    StoreEntries(text, result);
+    // All or nothing: an error half-way (a full disk) leaves the event as it was.
+    if (!RunWholeImport({rkClass, rkClub, rkCompetitor, rkRun}, [&] { StoreEntries(text, result); },
+                        [&] { return result.Imported; })) {
+        result.EndedEarly = true;
+        return result;
+    }
     ProgressStop();
 
     if (result.Imported == 0 && result.Skipped == 0)

@@ -25,6 +25,8 @@ struct TIofEntryImport {
     bool FileRead = false;
     int Imported = 0;
     int Skipped = 0; // broken entries
+    // Stopped by an error: nothing was kept (Imported tells how far it came).
+    bool EndedEarly = false;
 };
 
 // Imports every PersonEntry of the file: a competitor with its run in the

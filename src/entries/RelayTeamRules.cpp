@@ -291,7 +291,7 @@ void StoreTeamCell(int col, qint32 teamId, const QString &text, TTeamEditContext
         SetU16(TeamBuf, T::ClubId, quint16(clubId));
         break;
     }
-    case tcName: SetText(TeamBuf, T::Name, 22, text); break;
+    case tcName: SetText(TeamBuf, T::Name, 22, OneLineText(text)); break;
     case tcNoOrder: SetU8(TeamBuf, T::NotCompeting, TextToBool(text)); break;
     case tcEntry: {
         const int current = GetI16(TeamBuf, T::FeeType);

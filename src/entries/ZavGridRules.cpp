@@ -141,6 +141,33 @@ qint64 CellInteger(const QString &text, qint64 lo, qint64 hi)
     return qBound(lo, tablesupport::RoundedNumber(text.trimmed()), hi);
 }
 
+} // namespace
+
+bool CellWholeNumber(const QString &text, qint64 lo, qint64 hi, const QString &what, qint64 &value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    const qint64 n = trimmed.toLongLong(&ok);
+    if (ok && n >= lo && n <= hi) {
+        value = n;
+        return true;
+    }
+    MyMessageDlg(QString(),
+                 FormatPercentS(GetLangText(QStringLiteral("Chybné %s: %s. Zadejte celé číslo od %s do %s; "
+                                                           "původní hodnota zůstává."),
+                                            QStringLiteral("Invalid %s: %s. Enter a whole number from %s to %s; "
+                                                           "the old value stays.")),
+                                {what, trimmed.left(40), QString::number(lo), QString::number(hi)}),
+                 mtError, mbOK);
+    return false;
+}
+
+namespace {
+
 qint32 RunCompetitorId() { return GetU16(RunBuf, R::CompetitorId); }
 
 bool LoadCompetitorRecord(qint32 id)
@@ -803,7 +830,8 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
         break;
     }
     case zcName:
-        SetText(CompetitorBuf, P::Name, 40, text.left(40));
+        // A pasted line break or tab is no part of a name.
+        SetText(CompetitorBuf, P::Name, 40, OneLineText(text).left(40));
         if (context.Editor && context.Editor->RegistrationTab)
             SetU16(CompetitorBuf, P::FeeType, quint16(GetU8(EventBuf, EventField::DefaultFeeType)));
         writeCompetitor = true;
@@ -813,7 +841,10 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
         writeCompetitor = true;
         break;
     case zcCard: {
-        const qint32 card = qint32(CellInteger(text, 0, std::numeric_limits<qint32>::max()));
+        qint64 number = 0;
+        if (!CellWholeNumber(text, 0, std::numeric_limits<qint32>::max(), OtherStageItem(zcCard), number))
+            return;
+        const qint32 card = qint32(number);
         int use = 0;
         if (!AcceptCard(CurrentStage, card, use))
             return;
@@ -839,10 +870,14 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
     case zcRankReq: RunBuf[R::RankReq] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
     case zcWildCard: RunBuf[R::WildCard] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
     case zcGroup: RunBuf[R::StartGroup] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
-    case zcRanking:
-        SetU16(CompetitorBuf, P::Ranking, quint16(CellInteger(text, 0, 65535)));
+    case zcRanking: {
+        qint64 ranking = 0;
+        if (!CellWholeNumber(text, 0, 65535, GetLangText(QStringLiteral("ranking"), QStringLiteral("ranking")), ranking))
+            return;
+        SetU16(CompetitorBuf, P::Ranking, quint16(ranking));
         writeCompetitor = true;
         break;
+    }
     case zcRankPoints:
         tablesupport::SetDouble(CompetitorBuf, P::RankPoints, double(CellInteger(text, -99999, 99999)));
         writeCompetitor = true;

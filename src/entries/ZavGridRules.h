@@ -155,6 +155,10 @@ struct TZavEditContext {
 // Stores an edited cell of the row (typed text, "1"/"0" of a check box, or
 // an empty text when a drop-down cell was clicked).
 void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEditContext &context);
+// A whole number typed into a cell for a field of lo..hi, an empty text 0.
+// Anything else (letters, a number outside the field) is refused with a
+// message naming what (the field keeps its value): false.
+bool CellWholeNumber(const QString &text, qint64 lo, qint64 hi, const QString &what, qint64 &value);
 // False only for the Class cell of a row whose class is empty.
 bool IsZavCellValid(int code, const QString &rowKey);
 

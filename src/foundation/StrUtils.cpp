@@ -2,6 +2,23 @@
 
 namespace vesk {
 
+QString OneLineText(const QString &text, int *count)
+{
+    QString line = text;
+    int replaced = 0;
+    for (QChar &c : line) {
+        const char16_t u = c.unicode();
+        // C0, DEL, C1 and the Unicode line and paragraph separators.
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) {
+            c = QLatin1Char(' ');
+            ++replaced;
+        }
+    }
+    if (count)
+        *count = replaced;
+    return line;
+}
+
 TFields Fields;
 
 const QString &TFields::operator[](int n) const

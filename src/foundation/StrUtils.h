@@ -32,6 +32,10 @@ int ParseFieldsPlain(const QString &line, QChar separator);
 // over stay as they are.
 QString FormatPercentS(const QString &text, const QStringList &args);
 QString Spaces(int n);
+// Line breaks, tabs and every other control character as blanks: a name or a
+// value of one line stays one line wherever it is written. count, when
+// given, gets the number of characters replaced.
+QString OneLineText(const QString &text, int *count = nullptr);
 QString RepeatChar(int n, QChar c);
 QString PadRight(const QString &text, int width);
 QString PadLeft(const QString &text, int width);

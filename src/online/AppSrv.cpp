@@ -12,10 +12,14 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QLocale>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace vesk {
 
@@ -108,17 +112,25 @@ TAppServerSettings ReadAppServerSettings()
         s.MaxConnections = qBound(1, ini.ReadInteger(QStringLiteral("AppServer"), QStringLiteral("MaxConnections"),
                                                      DefaultMaxConnections),
                                   1000);
+        const auto seconds = [&ini](const char *key, int fallbackMs) {
+            return qBound(1, ini.ReadInteger(QStringLiteral("AppServer"), QString::fromLatin1(key), fallbackMs / 1000),
+                          3600) * 1000;
+        };
+        s.HandshakeTimeoutMs = seconds("HandshakeTimeout", DefaultHandshakeTimeout);
+        s.IdleTimeoutMs = seconds("IdleTimeout", DefaultIdleTimeout);
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("AppServer settings: ") + QString::fromLocal8Bit(e.what()), 1);
     }
     return s;
 }
 
-TAppServer::TAppServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+TAppServer::TAppServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this)), m_watch(new QTimer(this))
 {
     // Connections are taken a few at a time, between other work.
     m_server->setMaxPendingConnections(8);
     connect(m_server, &QTcpServer::newConnection, this, &TAppServer::onNewConnection);
+    m_clock.start();
+    connect(m_watch, &QTimer::timeout, this, &TAppServer::watch);
 }
 
 TAppServer::~TAppServer()
@@ -137,6 +149,8 @@ bool TAppServer::Listen(int port)
     }
     const bool ok = m_server->listen(at, quint16(qBound(0, port, 65535)));
     if (ok) {
+        // Often enough that a timeout is kept to within a quarter of it.
+        m_watch->start(qBound(10, std::min(Settings.HandshakeTimeoutMs, Settings.IdleTimeoutMs) / 4, 1000));
         m_port = m_server->serverPort();
         WriteServerLog(QStringLiteral("listen: ") + DottedAddress(m_server->serverAddress()) + QStringLiteral(" : ") +
                        QString::number(m_port));
@@ -153,6 +167,7 @@ void TAppServer::Stop()
 {
     if (m_server->isListening())
         m_server->close();
+    m_watch->stop();
     const auto sockets = m_connections.keys();
     for (QTcpSocket *s : sockets) {
         s->disconnect(this);
@@ -162,6 +177,7 @@ void TAppServer::Stop()
     m_connections.clear();
     m_pending.clear();
     m_refusedConnections = 0;
+    m_evictedConnections = 0;
     for (const int id : std::as_const(m_lookups))
         QHostInfo::abortHostLookup(id);
     m_lookups.clear();
@@ -182,11 +198,57 @@ int TAppServer::ConnectionCount() const
     return int(m_connections.size());
 }
 
+int TAppServer::StationCount() const
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(), [](const TConnection &c) { return c.Station; }));
+}
+
 qsizetype TAppServer::BufferedBytes() const
 {
     qsizetype n = 0;
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
         n += it->Buffer.size() + it.key()->bytesAvailable();
+    return n;
+}
+
+QStringList TAppServer::ListenAddresses() const
+{
+    QStringList list;
+    if (!m_server->isListening())
+        return list;
+    const QString port = QLatin1Char(':') + QString::number(m_port);
+    const QHostAddress bound = m_server->serverAddress();
+    if (bound != QHostAddress::Any && bound != QHostAddress::AnyIPv4 && bound != QHostAddress::AnyIPv6)
+        return {DottedAddress(bound) + port};
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        if (!i.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry &e : i.addressEntries()) {
+            const QHostAddress a = e.ip();
+            // The addresses another computer uses: IPv4, not loopback.
+            if (a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback())
+                continue;
+            list << DottedAddress(a) + port;
+        }
+    }
+    // This computer itself last.
+    list << QStringLiteral("127.0.0.1") + port;
+    return list;
+}
+
+qsizetype TAppServer::QueuedBytes() const
+{
+    qsizetype n = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        n += it.key()->bytesToWrite();
+    return n;
+}
+
+qsizetype TAppServer::MostQueuedBytes() const
+{
+    qsizetype n = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        n = std::max(n, qsizetype(it.key()->bytesToWrite()));
     return n;
 }
 
@@ -213,12 +275,84 @@ void TAppServer::RelaySplit(int runId, int position, int code)
 {
     const QByteArray payload = FormatSplitPayload(runId, position, code);
     const QByteArray frame = BuildFrame(payload, true, FrameStartSplit, FrameEndSplit);
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
         QTcpSocket *s = it.key();
         if (!DoNotSendAddress.trimmed().isEmpty() && DottedAddress(s->peerAddress()) == DoNotSendAddress.trimmed())
             continue;
+        // A peer that does not read gets no more than its share: its splits
+        // are lost rather than kept without bound.
+        if (s->bytesToWrite() + frame.size() > MaxConnectionBacklog) {
+            if (it->FullSince < 0)
+                it->FullSince = now;
+            continue;
+        }
+        it->FullSince = -1;
         s->write(frame);
     }
+}
+
+bool TAppServer::full(const QTcpSocket *socket) const
+{
+    return socket->bytesToWrite() + FrameStartSplit.size() + 13 + FrameEndSplit.size() > MaxConnectionBacklog;
+}
+
+void TAppServer::watch()
+{
+    const qint64 now = m_clock.elapsed();
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *s : sockets) {
+        auto it = m_connections.find(s);
+        if (it == m_connections.end())
+            continue;
+        if (!full(s))
+            it->FullSince = -1;
+        else if (it->FullSince < 0)
+            it->FullSince = now;
+        if (it->FullSince >= 0 && now - it->FullSince > Settings.IdleTimeoutMs)
+            drop(s, QStringLiteral("takes no splits"));
+        else if (it->FrameSince >= 0 && now - it->FrameSince > Settings.HandshakeTimeoutMs)
+            drop(s, QStringLiteral("no frame in %1 ms").arg(Settings.HandshakeTimeoutMs));
+        else if (it->FrameSince >= 0 && now - it->LastByte > Settings.IdleTimeoutMs)
+            drop(s, QStringLiteral("idle in a frame for %1 ms").arg(Settings.IdleTimeoutMs));
+    }
+}
+
+QTcpSocket *TAppServer::roomFor(const QTcpSocket *newcomer) const
+{
+    // First a peer that stalls: it takes no splits, or its frame is late.
+    QTcpSocket *victim = nullptr;
+    qint64 since = std::numeric_limits<qint64>::max();
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const qint64 stalled = it->FullSince >= 0 ? it->FullSince : it->FrameSince;
+        if (it.key() != newcomer && stalled >= 0 && stalled < since) {
+            since = stalled;
+            victim = it.key();
+        }
+    }
+    if (victim)
+        return victim;
+    // Then a silent peer, which may be a spectator as well as a squatter:
+    // from the address that holds the most of them, the latest to come. A
+    // flood of connections then replaces itself and leaves the computers
+    // that were there before it alone.
+    QHash<QString, int> silentPerAddress;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        if (it.key() != newcomer && !it->Station)
+            ++silentPerAddress[it->Address];
+    int most = 0;
+    quint64 latest = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (it.key() == newcomer || it->Station)
+            continue;
+        const int count = silentPerAddress.value(it->Address);
+        if (count > most || (count == most && it->Order > latest)) {
+            most = count;
+            latest = it->Order;
+            victim = it.key();
+        }
+    }
+    return victim;
 }
 
 bool TAppServer::fromReadoutStation(const QTcpSocket *socket) const
@@ -241,9 +375,10 @@ void TAppServer::forget(QTcpSocket *socket)
     m_pending.removeAll(socket);
 }
 
-void TAppServer::drop(QTcpSocket *socket, const QString &why)
+void TAppServer::drop(QTcpSocket *socket, const QString &why, bool log)
 {
-    logConnection(socket, QStringLiteral("dropped:"), QLatin1Char(' ') + why);
+    if (log)
+        logConnection(socket, QStringLiteral("dropped:"), QLatin1Char(' ') + why);
     forget(socket);
     socket->disconnect(this);
     socket->abort();
@@ -253,6 +388,16 @@ void TAppServer::drop(QTcpSocket *socket, const QString &why)
 void TAppServer::onNewConnection()
 {
     while (QTcpSocket *s = m_server->nextPendingConnection()) {
+        bool evicted = false;
+        if (m_connections.size() >= Settings.MaxConnections) {
+            if (QTcpSocket *victim = roomFor(s)) {
+                evicted = true;
+                // One line for a run of these as well.
+                if (m_evictedConnections++ == 0)
+                    logConnection(victim, QStringLiteral("evicted:"), QStringLiteral(" for a new connection"));
+                drop(victim, QString(), false);
+            }
+        }
         if (m_connections.size() >= Settings.MaxConnections) {
             // One line for a run of refusals, not one for each.
             if (m_refusedConnections++ == 0)
@@ -265,8 +410,16 @@ void TAppServer::onNewConnection()
         if (m_refusedConnections > 1)
             WriteServerLog(QStringLiteral("connections refused: %1").arg(m_refusedConnections));
         m_refusedConnections = 0;
+        if (!evicted) {
+            if (m_evictedConnections > 1)
+                WriteServerLog(QStringLiteral("connections evicted: %1").arg(m_evictedConnections));
+            m_evictedConnections = 0;
+        }
         s->setReadBufferSize(ConnectionReadBuffer);
-        m_connections.insert(s, TConnection());
+        TConnection c;
+        c.Order = ++m_connectionOrder;
+        c.Address = DottedAddress(s->peerAddress());
+        m_connections.insert(s, c);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (!m_connections.contains(s))
@@ -279,7 +432,10 @@ void TAppServer::onNewConnection()
             if (error != QAbstractSocket::RemoteHostClosedError && m_connections.contains(s))
                 logConnection(s, QStringLiteral("socket error:"), QLatin1Char(' ') + QString::number(int(error)));
         });
-        logConnection(s, QStringLiteral("connect:"));
+        // A run of connections that take each other's places is counted, not
+        // logged one by one.
+        if (!evicted || m_evictedConnections <= 1)
+            logConnection(s, QStringLiteral("connect:"));
         // The host name comes later and only names the connection's next lines.
         // A loopback peer is this computer: nothing to look up.
         if (s->peerAddress().isLoopback()) {
@@ -335,6 +491,10 @@ void TAppServer::take(QTcpSocket *socket, const QByteArray &text)
     emit ListLine(QStringLiteral("receive:") + ListLineText(FromCodePage(text.left(ListLineWidth))));
     TConnection &c = m_connections[socket];
     c.BytesWithoutFrame += text.size();
+    const qint64 now = m_clock.elapsed();
+    c.LastByte = now;
+    if (c.FrameSince < 0)
+        c.FrameSince = now;
     if (!fromReadoutStation(socket)) {
         // Logged once per connection: a chatty stranger cannot fill the disk.
         if (!c.Refused) {
@@ -351,6 +511,9 @@ void TAppServer::take(QTcpSocket *socket, const QByteArray &text)
                 continue;
             }
             c.BytesWithoutFrame = 0;
+            c.Station = true;
+            // What follows the frame is the start of the next one.
+            c.FrameSince = c.Buffer.isEmpty() ? -1 : now;
             RelaySplit(split.RunId, split.Position, split.Code);
         }
     }

@@ -6,6 +6,7 @@
 #include "foundation/AppSrvFrame.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace vesk {
@@ -32,8 +34,17 @@ constexpr qsizetype ReadPerTurn = 64 * 1024;
 // A peer that sends this much without one valid frame is no readout station
 // in order: its connection is dropped.
 constexpr qint64 MaxBytesWithoutFrame = 64 * 1024;
+// Split frames one connection may have waiting to be sent, in the program;
+// a peer that does not read gets no more, and is dropped once it stays over
+// this for the idle time.
+constexpr qsizetype MaxConnectionBacklog = 256 * 1024;
 // Connections kept at once unless the settings say otherwise.
 constexpr int DefaultMaxConnections = 50;
+// A frame must be complete this long after its first byte, and a peer in the
+// middle of a frame (or with splits it does not take) may stay idle this
+// long; in milliseconds.
+constexpr int DefaultHandshakeTimeout = 10000;
+constexpr int DefaultIdleTimeout = 5000;
 // The window's list: at most this many lines, each at most this wide.
 constexpr int MaxListLines = 300;
 constexpr int ListLineWidth = 160;
@@ -62,12 +73,14 @@ QString DottedAddress(const QHostAddress &address);
 
 // Where the server binds and whom it takes finish frames from: [AppServer]
 // Interface (empty: every interface), ReadoutStations (addresses separated
-// by ";" or ","; empty: any peer) and MaxConnections (1 to 1000) of the
-// settings file.
+// by ";" or ","; empty: any peer), MaxConnections (1 to 1000),
+// HandshakeTimeout and IdleTimeout (seconds, 1 to 3600) of the settings file.
 struct TAppServerSettings {
     QString Interface;
     QStringList ReadoutStations;
     int MaxConnections = DefaultMaxConnections;
+    int HandshakeTimeoutMs = DefaultHandshakeTimeout;
+    int IdleTimeoutMs = DefaultIdleTimeout;
 };
 TAppServerSettings ReadAppServerSettings();
 
@@ -83,6 +96,9 @@ public:
     void Stop();
     bool IsListening() const;
     int Port() const;
+    // The addresses with port at which peers reach the server: the set
+    // interface, or every address of this computer's interfaces that are up.
+    QStringList ListenAddresses() const;
 
     // Sends one split frame to every connection whose peer is not
     // DoNotSendAddress.
@@ -95,8 +111,13 @@ public:
     // The readout station's address: it gets no splits back.
     QString DoNotSendAddress;
     int ConnectionCount() const;
+    // Connections that have sent a valid frame.
+    int StationCount() const;
     // Bytes waiting in the connections' receive texts.
     qsizetype BufferedBytes() const;
+    // Bytes waiting to be sent to the connections, and the most one holds.
+    qsizetype QueuedBytes() const;
+    qsizetype MostQueuedBytes() const;
 
 signals:
     // A line for the window's list.
@@ -108,15 +129,28 @@ private:
         QString HostName;
         bool Refused = false; // not a readout station: its frames are dropped
         qint64 BytesWithoutFrame = 0;
+        // Has sent a valid frame: a readout station, never made room for others.
+        bool Station = false;
+        quint64 Order = 0; // of connecting
+        QString Address;    // the peer's, dotted
+        // Times on the server's clock, -1 for none: the first byte since the
+        // last valid frame, the last byte, and since when the peer takes no
+        // more splits.
+        qint64 FrameSince = -1;
+        qint64 LastByte = -1;
+        qint64 FullSince = -1;
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void readPending();
     void take(QTcpSocket *socket, const QByteArray &text);
-    void drop(QTcpSocket *socket, const QString &why);
+    void drop(QTcpSocket *socket, const QString &why, bool log = true);
     void forget(QTcpSocket *socket);
     void logConnection(QTcpSocket *socket, const QString &what, const QString &extra = QString());
     bool fromReadoutStation(const QTcpSocket *socket) const;
+    void watch();
+    QTcpSocket *roomFor(const QTcpSocket *newcomer) const;
+    bool full(const QTcpSocket *socket) const;
 
     QTcpServer *m_server;
     int m_port = 0;
@@ -124,8 +158,13 @@ private:
     // Connections with unread bytes, in turn.
     QList<QTcpSocket *> m_pending;
     bool m_readQueued = false;
-    // Connections refused since the last one was taken.
+    // Connections refused since the last one was taken, and connections
+    // dropped to make room for new ones.
     int m_refusedConnections = 0;
+    int m_evictedConnections = 0;
+    quint64 m_connectionOrder = 0;
+    QElapsedTimer m_clock;
+    QTimer *m_watch;
     QSet<int> m_lookups;
 };
 

@@ -694,10 +694,14 @@ void TMainForm::PlaceToolBars(const IniFile &ini)
         m_items.value(QString::fromLatin1(def.viewItem))->setChecked(!m_bars.value(QString::fromLatin1(def.name))->isHidden());
     if (ToolMap) {
         if (ToolMap->Floating) {
-            ToolMap->move(ini.ReadInteger(section, QStringLiteral("CSBarLeft"), 0),
-                          ini.ReadInteger(section, QStringLiteral("CSBarTop"), 0));
-            ToolMap->resize(RunOptions.CourseBarWidth > 0 ? RunOptions.CourseBarWidth : 154,
-                            ini.ReadInteger(section, QStringLiteral("CSBarHeight"), m_panel2->height()));
+            const int left = ini.ReadInteger(section, QStringLiteral("CSBarLeft"), 0);
+            const int top = ini.ReadInteger(section, QStringLiteral("CSBarTop"), 0);
+            const QRect placed =
+                KeepOnScreen(left, top, RunOptions.CourseBarWidth > 0 ? RunOptions.CourseBarWidth : 154,
+                             ini.ReadInteger(section, QStringLiteral("CSBarHeight"), m_panel2->height()),
+                             AvailableAreaAt(QPoint(left, top)), QSize(154, m_panel2->height()), QSize(50, 50));
+            ToolMap->move(placed.topLeft());
+            ToolMap->resize(placed.size());
         }
         ToolMap->setVisible(ini.ReadBool(section, QStringLiteral("CSBarOn"), true));
         m_items.value(QStringLiteral("ShowCSBar1"))->setChecked(!ToolMap->isHidden());

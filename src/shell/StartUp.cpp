@@ -294,10 +294,13 @@ void PlaceMainWindow(QWidget &window, const IniFile &ini)
         window.showMaximized();
         return;
     }
-    window.setGeometry(ini.ReadInteger(windows, QStringLiteral("MainLeft"), 0),
-                       ini.ReadInteger(windows, QStringLiteral("MainTop"), 0),
-                       ini.ReadInteger(windows, QStringLiteral("MainWidth"), 640),
-                       ini.ReadInteger(windows, QStringLiteral("MainHeight"), 480));
+    // Kept on the screen: a damaged or foreign ini must not place the
+    // window out of reach nor size it (and the map it holds) beyond it.
+    const int left = ini.ReadInteger(windows, QStringLiteral("MainLeft"), 0);
+    const int top = ini.ReadInteger(windows, QStringLiteral("MainTop"), 0);
+    window.setGeometry(KeepOnScreen(left, top, ini.ReadInteger(windows, QStringLiteral("MainWidth"), 640),
+                                    ini.ReadInteger(windows, QStringLiteral("MainHeight"), 480),
+                                    AvailableAreaAt(QPoint(left, top)), QSize(640, 480)));
     window.show();
 }
 

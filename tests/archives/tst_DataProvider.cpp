@@ -103,6 +103,9 @@ private slots:
         QCOMPARE(p->ReplacedDelimiters(), 1);
         p->ParseLine(p->BuildLine());
         QCOMPARE(values(p->Items()), QStringList({"A B", "x", ""}));
+        // Nor does a record ever go over two lines.
+        p->SetItems(items({"clubShort", "clubName", "clubCity"}, {"A\r\nB", "x\ny\u2028z", "\x1b\t"}));
+        QCOMPARE(p->BuildLine(), QStringLiteral("A  B;x y z;"));
     }
 
     void fixedLines()
@@ -114,6 +117,8 @@ private slots:
         QCOMPARE(values(p->Items()), QStringList({"ABC", "", ""}));
         p->SetItems(items({"clubShort", "clubName", "clubCity"}, {"  AB", "Alphabet", ""}));
         QCOMPARE(p->BuildLine(), QStringLiteral("  AB Alphab    "));
+        p->SetItems(items({"clubShort", "clubName", "clubCity"}, {"A\nB", "x\r", ""}));
+        QCOMPARE(p->BuildLine(), QStringLiteral("A B  x         "));
     }
 
     void headerLines()

@@ -1,6 +1,7 @@
 #include "MessageRecorder.h"
 #include "EventFileFixture.h"
 #include "FullDisk.h"
+#include "foundation/Identity.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
@@ -379,12 +380,24 @@ private slots:
         writeBytes(DatabaseFileName(event.base), QByteArray(2048, 'G'));
         for (const QString &file : DatabaseSideFiles(event.base))
             QFile::remove(file);
-        MessageRecorder log;
-        QVERIFY(!OpenEventData());
-        QVERIFY(!EventFilesOpen);
-        QCOMPARE(log.texts().size(), 1);
-        QVERIFY(log.texts()[0].startsWith(
-            QStringLiteral("Error open PARADOX table. Check your Borland Database Engine installation.\r")));
+        // The message says what is wrong and how to get the event back.
+        for (const bool withBackup : {false, true}) {
+            if (withBackup)
+                writeBytes(event.base + BackupFileExt, "saved before");
+            MessageRecorder log;
+            QVERIFY(!OpenEventData());
+            QVERIFY(!EventFilesOpen);
+            QCOMPARE(log.texts().size(), 1);
+            const QString text = log.texts()[0];
+            QVERIFY2(text.startsWith(QStringLiteral("The event's database is damaged and cannot be opened. ")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(withBackup ? QStringLiteral("Restore the event from its last saved copy %1: move "
+                                                               "the damaged file %2 aside, rename the copy to %2")
+                                                    .arg(event.base + BackupFileExt, event.base + EventFileExt)
+                                              : QStringLiteral("There is no saved copy")),
+                     qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("Borland")));
+        }
     }
 
     void runTableLackingAFieldIsRefused()
@@ -592,15 +605,22 @@ private slots:
         small.rlim_cur = rlim_t(old.size() + 100);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         bool failed = false;
+        QString error;
         try {
             PackEventFiles(event.base);
-        } catch (const EInOutError &) {
+        } catch (const EInOutError &e) {
             failed = true;
+            error = e.message();
         }
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(failed);
+        // The message names the event file and the system's cause.
+        QVERIFY2(error.startsWith(QStringLiteral("The event file %1 cannot be written, the data were not saved: ")
+                                      .arg(name)),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
         QCOMPARE(readBytes(name), old);
         // No half-written file is left beside it.
         const QStringList left = QDir(event.folders.dataRoot()).entryList({QStringLiteral("Ev.VESK*")}, QDir::Files);

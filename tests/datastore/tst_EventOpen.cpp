@@ -4,6 +4,7 @@
 #include "datastore/EventFile.h"
 #include "datastore/EventOpen.h"
 #include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClassReportFields.h"
@@ -12,6 +13,8 @@
 #include "foundation/Errors.h"
 #include "foundation/Identity.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace vesk;
@@ -29,6 +32,35 @@ class TestEventOpen : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { InitRecordLayouts(); }
+
+    // What a save or a backup cut short by a crash left beside the event
+    // file goes when the event is opened; the event file stays as it was.
+    void leftoversOfACrashedSaveGo()
+    {
+        EventFixture event(false);
+        event.Create();
+        ClearEventRecord();
+        WriteRecord(rkEvent);
+        PackEventFiles(event.base);
+        DeleteEventFiles(event.base);
+        const QString eventFile = EventFileName(event.base);
+        QFile file(eventFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        const QStringList leftovers{EventSaveTempName(event.base), event.base + BackupFileExt + ".saving",
+                                    WorkFileName(event.base, 'Z') + ".undo"};
+        for (const QString &name : leftovers) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("half a save");
+        }
+        QCOMPARE(OpenEventData(event.base, false), TEventOpenFault::None);
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFileInfo::exists(name), qPrintable(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved);
+    }
 
     // An event saved by an old version opens without a window: its control
     // and class get their stage sets, the settings its version, and the

@@ -1,4 +1,5 @@
 #include "FixtureEvent.h"
+#include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "datastore/ClubTable.h"
@@ -47,6 +48,13 @@ private slots:
         QCOMPARE(GetI32(RunBuf, R::CardNo), 1234);
         QCOMPARE(StageRunCellText(comp, 2, scCard), QStringLiteral("1234"));
         QCOMPARE(GetU16(RunBuf, R::ClassId), 0);
+        // A card that is no card number is refused; the run keeps its card.
+        for (const char *bad : {"abc", "-1", "99999999999"}) {
+            MessageRecorder boxes;
+            StoreStageRunCell(comp, 2, scCard, QString::fromLatin1(bad));
+            QCOMPARE(boxes.shown.size(), size_t(1));
+            QCOMPARE(StageRunCellText(comp, 2, scCard), QStringLiteral("1234"));
+        }
 
         // Numbers, start requests and groups round; the start clears to no time.
         StoreStageRunCell(comp, 1, scStart, "10.15");

@@ -13,8 +13,13 @@
 #include "entries/EntryImport.h"
 #include "foundation/Prompts.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace vesk;
 
@@ -141,15 +146,21 @@ private slots:
         file += Entry("13", "Dvořák", "Petr", "ABC", "ignored", "H21", "no number");
         file += Entry("14", "Evil", "&xxe;", "DEF", "D", "D21");
         file += Entry("15", "Solo", "Sam", QString(), QString(), "H21");
+        // Line breaks and control characters in names come in as blanks.
+        file += Entry("16", "Line&#10;Break", "Tab&#9;", "L&#13;&#10;B", "Club&#10;Name", "D&#10;21");
         file += "</EntryList>\n";
         const qint32 classesBefore = LiveCount(rkClass);
         const TIofEntryImport r = ImportIofXmlEntries(m_folders->writeFile(QStringLiteral("entries.xml"), file));
-        QCOMPARE(r.Imported, 3);
+        QCOMPARE(r.Imported, 4);
         QCOMPARE(r.Skipped, 2);
-        QCOMPARE(m_fx->Messages, QStringList({"3 entries imported, 2 broken entries skipped"}));
+        QCOMPARE(m_fx->Messages, QStringList({"4 entries imported, 2 broken entries skipped"}));
 
         const QList<TImported> people = Imported();
-        QCOMPARE(people.size(), 3);
+        QCOMPARE(people.size(), 4);
+        QCOMPARE(people.at(3).name, QStringLiteral("Tab Line Break"));
+        QCOMPARE(people.at(3).clubShort, QStringLiteral("L  B"));
+        QCOMPARE(people.at(3).clubName, QStringLiteral("Club Name"));
+        QCOMPARE(people.at(3).className, QStringLiteral("D 21"));
         QCOMPARE(people.at(0).name, QString::fromUtf8("Jan Novák"));
         QCOMPARE(people.at(0).card, 124);
         QCOMPARE(people.at(0).clubName, QStringLiteral("A & B"));
@@ -159,10 +170,73 @@ private slots:
         QCOMPARE(people.at(1).clubId, people.at(0).clubId);
         QCOMPARE(people.at(2).clubId, 0);
         // One new club, one new class for all three.
-        QCOMPARE(LiveCount(rkClub), 1);
-        QCOMPARE(LiveCount(rkClass), classesBefore + 1);
+        QCOMPARE(LiveCount(rkClub), 2);
+        QCOMPARE(LiveCount(rkClass), classesBefore + 2);
         QCOMPARE(people.at(2).className, QStringLiteral("H21"));
         QVERIFY(FindClubByShortName(QStringLiteral("DEF")) <= 0);
+    }
+
+    // A disk that fills up half-way: nothing of the import stays, the user
+    // is told how far it came, and with room again the same file imports.
+    void fullDiskLeavesTheEventAsItWas()
+    {
+        const QString folder = m_folders->root();
+        QByteArray first = "<EntryList>\n" + Entry("1", "Early", "Eve", "OLD", "Old club", "H21", "77") + "</EntryList>\n";
+        QCOMPARE(ImportIofXmlEntries(m_folders->writeFile(QStringLiteral("first.xml"), first)).Imported, 1);
+        constexpr int Many = 400;
+        QByteArray file = "<EntryList>\n";
+        for (int i = 0; i < Many; ++i)
+            file += Entry(QString::number(100 + i), QStringLiteral("Runner"), QString::number(i),
+                          QStringLiteral("C%1").arg(i % 50), QStringLiteral("Club %1").arg(i % 50),
+                          QStringLiteral("K%1").arg(i % 20), QString::number(5000 + i));
+        file += "</EntryList>\n";
+        const QString name = m_folders->writeFile(QStringLiteral("many.xml"), file);
+        const auto files = [&folder] {
+            QMap<QString, QByteArray> bytes;
+            for (const QFileInfo &f : QDir(folder).entryInfoList({QStringLiteral("fx.*")}, QDir::Files)) {
+                QFile in(f.filePath());
+                if (in.open(QIODevice::ReadOnly))
+                    bytes.insert(f.fileName(), in.readAll());
+            }
+            return bytes;
+        };
+        const QMap<QString, QByteArray> before = files();
+        qint64 largest = 0;
+        for (const QByteArray &b : before)
+            largest = std::max<qint64>(largest, b.size());
+
+        // Files may grow by some thirty competitors.
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(largest + 30 * CompetitorBufSize);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const TIofEntryImport r = ImportIofXmlEntries(name);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(r.EndedEarly);
+        QVERIFY2(r.Imported > 0 && r.Imported < Many, qPrintable(QString::number(r.Imported)));
+        QCOMPARE(m_fx->Messages.size(), 1);
+        QVERIFY2(m_fx->Messages.first().startsWith(
+                     QStringLiteral("The import ended early after %1 records; the event was left as it was before "
+                                    "the import.\r")
+                         .arg(r.Imported)),
+                 qPrintable(m_fx->Messages.first()));
+        const QMap<QString, QByteArray> after = files();
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(Imported().size(), 1);
+
+        m_fx->Messages.clear();
+        const TIofEntryImport again = ImportIofXmlEntries(name);
+        QVERIFY(!again.EndedEarly);
+        QCOMPARE(again.Imported, Many);
+        QVERIFY(m_fx->Messages.isEmpty());
+        QCOMPARE(LiveCount(rkCompetitor), Many + 1);
+        QCOMPARE(LiveCount(rkClub), 51);
     }
 
     void unreadableFileImportsNothing()

@@ -1,5 +1,6 @@
 #include "ScopedPort.h"
 #include "FixtureEvent.h"
+#include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "archives/PersonRecord.h"
@@ -250,6 +251,47 @@ private slots:
         Store(zcClass, Row(b), QStringLiteral("X99"));
         QCOMPARE(ZavCellText(zcClass, Row(b)), QStringLiteral("D21"));
         Q_UNUSED(d21);
+    }
+
+    // A card or ranking that is no whole number of its field is refused
+    // with a message, and the runner keeps the card or ranking it had; an
+    // empty cell clears it.
+    void badNumbersAreRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        for (const int code : {int(zcCard), int(zcRanking)}) {
+            const QByteArray name = code == zcCard ? "card " : "ranking ";
+            QTest::newRow(name + "too large") << code << QStringLiteral("99999999999");
+            QTest::newRow(name + "negative") << code << QStringLiteral("-1");
+            QTest::newRow(name + "letters") << code << QStringLiteral("abc");
+            QTest::newRow(name + "digits and letters") << code << QStringLiteral("12a");
+            QTest::newRow(name + "fraction") << code << QStringLiteral("7.5");
+        }
+        QTest::newRow("ranking past its field") << int(zcRanking) << QStringLiteral("65536");
+    }
+    void badNumbersAreRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        build(1);
+        const qint32 h21 = m_fx->AddClass(QStringLiteral("H21"), 0);
+        const qint32 a = m_fx->AddCompetitor(QStringLiteral("Anna"));
+        m_fx->AddRun(a, h21);
+        Store(code, Row(a), QStringLiteral(" 4321 "));
+        QCOMPARE(ZavCellText(code, Row(a)), QStringLiteral("4321"));
+        {
+            test::MessageRecorder boxes;
+            Store(code, Row(a), text);
+            QCOMPARE(boxes.shown.size(), size_t(1));
+            QCOMPARE(boxes.shown[0].type, mtError);
+            QVERIFY2(boxes.shown[0].text.startsWith(code == zcCard ? QStringLiteral("Invalid e-card No: ")
+                                                                   : QStringLiteral("Invalid ranking: ")),
+                     qPrintable(boxes.shown[0].text));
+        }
+        QCOMPARE(ZavCellText(code, Row(a)), QStringLiteral("4321"));
+        Store(code, Row(a), QString());
+        QCOMPARE(ZavCellText(code, Row(a)), QString());
     }
 
     void otherStages()

@@ -8,6 +8,12 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -168,8 +174,9 @@ private slots:
                  1);
     }
 
-    // The connection limit is a setting; connections past it are closed at
-    // once and the list says so once, not for each.
+    // The connection limit is a setting. With every place held by a readout
+    // station, connections past it are closed at once and the list says so
+    // once, not for each.
     void connectionsPastTheLimitAreRefused_data()
     {
         QTest::addColumn<QString>("setting");
@@ -196,7 +203,13 @@ private slots:
         QStringList lines;
         connect(&server, &TAppServer::ListLine, this, [&lines](const QString &l) { lines << l; });
         std::vector<std::unique_ptr<QTcpSocket>> peers;
-        for (int i = 0; i < limit + 3; ++i) {
+        for (int i = 0; i < limit; ++i) {
+            peers.push_back(connectTo(server));
+            QVERIFY(peers.back());
+            peers.back()->write(finishFrame(i + 1, 1, 21));
+            QTRY_COMPARE_WITH_TIMEOUT(server.StationCount(), i + 1, 5000);
+        }
+        for (int i = 0; i < 3; ++i) {
             peers.push_back(connectTo(server));
             QVERIFY(peers.back());
         }
@@ -216,6 +229,124 @@ private slots:
         QVERIFY(late);
         QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), limit, 5000);
         QVERIFY(lines.contains(QStringLiteral("connections refused: 3")));
+    }
+
+    // Places held by peers that send nothing useful are given to newcomers:
+    // first a peer that stalls in a frame, then the latest silent one; the
+    // readout station keeps its place.
+    void silentPeersMakeRoomForNewOnes()
+    {
+        test::TestFolders folders;
+        TAppServer server;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        server.Settings.MaxConnections = 3;
+        QVERIFY(server.Listen(0));
+        auto station = connectTo(server);
+        QVERIFY(station);
+        station->write(finishFrame(1, 1, 21));
+        QTRY_COMPARE_WITH_TIMEOUT(server.StationCount(), 1, 5000);
+        auto older = connectTo(server);
+        QVERIFY(older);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 5000);
+        auto newer = connectTo(server);
+        QVERIFY(newer);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 3, 5000);
+        const auto closed = [](QTcpSocket &s) {
+            s.waitForReadyRead(1);
+            return s.state() == QAbstractSocket::UnconnectedState;
+        };
+        auto client = connectTo(server);
+        QVERIFY(client);
+        QTRY_VERIFY_WITH_TIMEOUT(closed(*newer), 5000);
+        // The older one begins a frame and stops: it goes before the client.
+        older->write(finishFrame(2, 1, 21).left(15));
+        QTRY_VERIFY_WITH_TIMEOUT(server.BufferedBytes() == 15, 5000);
+        auto another = connectTo(server);
+        QVERIFY(another);
+        QTRY_VERIFY_WITH_TIMEOUT(closed(*older), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 3, 5000);
+        station->write(finishFrame(3, 1, 21));
+        QCOMPARE(readAtLeast(*client, 31), splitFrame(3, 1, 21));
+        QCOMPARE(readAtLeast(*another, 31), splitFrame(3, 1, 21));
+        QVERIFY(!closed(*station));
+        QFile log(server.LogFileName());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("evicted:"), 1);
+    }
+
+    // A peer that trickles bytes or stops inside a frame loses its place; a
+    // silent one (a spectator) and the readout station keep theirs.
+    void peersStalledInAFrameAreDropped()
+    {
+        test::TestFolders folders;
+        TAppServer server;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        server.Settings.HandshakeTimeoutMs = 400;
+        server.Settings.IdleTimeoutMs = 200;
+        QVERIFY(server.Listen(0));
+        auto station = connectTo(server);
+        auto silent = connectTo(server);
+        auto trickle = connectTo(server);
+        auto half = connectTo(server);
+        QVERIFY(station && silent && trickle && half);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 4, 5000);
+        station->write(finishFrame(1, 1, 21));
+        half->write(finishFrame(2, 1, 21).left(20));
+        QTimer drip;
+        connect(&drip, &QTimer::timeout, trickle.get(), [&trickle] { trickle->write("7"); });
+        drip.start(20);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 10000);
+        drip.stop();
+        QCOMPARE(server.StationCount(), 1);
+        readAtLeast(*silent, 31);
+        station->write(finishFrame(3, 1, 21));
+        QCOMPARE(readAtLeast(*silent, 31), splitFrame(3, 1, 21));
+        QCOMPARE(server.ConnectionCount(), 2);
+        QFile log(server.LogFileName());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("dropped:"), 2);
+    }
+
+    // A peer that never reads: what waits for it in the program stays
+    // bounded, it is dropped, and a reader beside it gets every split.
+    void aPeerThatDoesNotReadIsDropped()
+    {
+        test::TestFolders folders;
+        TAppServer server;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        server.Settings.IdleTimeoutMs = 300;
+        QVERIFY(server.Listen(0));
+        const int deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(deaf >= 0);
+        const int small = 4096;
+        ::setsockopt(deaf, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(quint16(server.Port()));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(deaf, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0);
+        auto reader = connectTo(server);
+        QVERIFY(reader);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 5000);
+        QByteArray got;
+        int sent = 0;
+        qsizetype most = 0;
+        // Batches as a busy station's reads bring them, until the deaf
+        // peer's place is full; bounded in count.
+        for (int batch = 0; batch < 2000 && server.MostQueuedBytes() + 31 <= MaxConnectionBacklog; ++batch) {
+            for (int i = 0; i < 200; ++i)
+                server.RelaySplit(++sent, 1, 21);
+            most = std::max(most, server.MostQueuedBytes());
+            QCoreApplication::processEvents();
+            got += reader->readAll();
+        }
+        QVERIFY(most <= MaxConnectionBacklog);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 1, 10000);
+        QVERIFY(server.QueuedBytes() <= MaxConnectionBacklog);
+        got += readAtLeast(*reader, qsizetype(sent) * 31 - got.size());
+        QCOMPARE(got.size(), qsizetype(sent) * 31);
+        QCOMPARE(got.right(31), splitFrame(sent, 1, 21));
+        ::close(deaf);
     }
 
     void strangersFramesAreDropped()

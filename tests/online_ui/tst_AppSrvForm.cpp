@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRandomGenerator>
@@ -107,10 +108,14 @@ private slots:
         QVERIFY(FAppSrv->chbServer->isChecked());
         QVERIFY(AppServer->IsListening());
         QVERIFY(FAppSrv->ListBox2->count() > 0);
+        // The address the other computers need is in the window.
+        QVERIFY2(FAppSrv->lbListen->text().contains(QStringLiteral("127.0.0.1:%1").arg(AppServer->Port())),
+                 qPrintable(FAppSrv->lbListen->text()));
         FAppSrv->Edit2->setText("10.0.0.5");
         QCOMPARE(AppServer->DoNotSendAddress, QString("10.0.0.5"));
         QTest::mouseClick(FAppSrv->chbServer, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!AppServer->IsListening());
+        QVERIFY(FAppSrv->lbListen->text().isEmpty());
         // A second call shows the same window.
         TFAppSrv *first = FAppSrv;
         ShowAppServer();
@@ -270,12 +275,14 @@ private slots:
         QVERIFY(FAppSrv->ListBox2->count() <= MaxListLines);
         for (int i = 0; i < FAppSrv->ListBox2->count(); ++i)
             QVERIFY(FAppSrv->ListBox2->item(i)->text().size() <= ListLineWidth);
-        // Both floods were cut off, the connections over the limit refused.
+        // Both floods were cut off; the idle connections over the limit took
+        // each other's places, not the viewer's.
         QFile log(server->LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray lines = log.readAll();
-        QCOMPARE(lines.count("dropped:"), 2);
-        QVERIFY(lines.contains("refused"));
+        // (A flood may also lose its place to a newcomer before it is cut off.)
+        QVERIFY(lines.count("dropped:") >= 1);
+        QVERIFY(lines.contains("evicted:"));
 
         FAppSrv->close();
         QTRY_VERIFY_WITH_TIMEOUT(!FAppSrv, 5000);

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 using namespace vesk;
@@ -148,6 +150,42 @@ private slots:
         PlaceMainWindow(window, ini);
         QVERIFY(!window.isMaximized());
         QCOMPARE(window.geometry(), QRect(20, 0, 640, 480));
+    }
+
+    // Places and sizes from the ini stay on the screen, whatever they say.
+    void mainWindowStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QList<int>>("stored"); // left, top, width, height
+        QTest::newRow("huge") << QList<int>{0, 0, 0x7fffffff, 0x7fffffff};
+        QTest::newRow("huge, moved") << QList<int>{300, 200, 0x7fffffff, 0x7fffffff};
+        QTest::newRow("far left and up") << QList<int>{-0x7fffffff, -100000, 640, 480};
+        QTest::newRow("far right and down") << QList<int>{0x7fffffff, 0x7fffffff, 640, 480};
+        QTest::newRow("no size") << QList<int>{10, 10, 0, -5};
+    }
+    void mainWindowStaysOnTheScreen()
+    {
+        QFETCH(QList<int>, stored);
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath("vesk.ini"));
+        const char *keys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+        for (int i = 0; i < 4; ++i)
+            ini.WriteInteger("Windows", keys[i], stored[i]);
+        QWidget window;
+        PlaceMainWindow(window, ini);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // The size fits the screen and the window begins on it.
+        const QString where = QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
+                                  .arg(window.x())
+                                  .arg(window.y())
+                                  .arg(window.width())
+                                  .arg(window.height())
+                                  .arg(screen.x())
+                                  .arg(screen.y())
+                                  .arg(screen.width())
+                                  .arg(screen.height());
+        QVERIFY2(window.width() <= screen.width() && window.height() <= screen.height(), qPrintable(where));
+        QVERIFY2(screen.contains(window.pos()), qPrintable(where));
+        QVERIFY(window.width() >= 100 && window.height() >= 50);
     }
 
     void secondStartChangesNothing()

@@ -19,8 +19,11 @@
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -318,10 +321,40 @@ void LoadWindowPosition(const QString &keyName, QWidget *form)
     const int width = read("width", form->width());
     const int height = read("height", form->height());
     reg->endGroup();
-    if (left != form->x() || top != form->y())
-        form->move(left, top);
-    if (width != form->width() || height != form->height())
-        form->resize(width, height);
+    const QRect area = AvailableAreaAt(QPoint(left, top));
+    const QRect placed = KeepOnScreen(left, top, width, height, area, form->size(),
+                                      form->minimumSize().expandedTo(QSize(100, 50)));
+    if (placed.topLeft() != form->pos())
+        form->move(placed.topLeft());
+    if (placed.size() != form->size())
+        form->resize(placed.size());
+}
+
+QRect KeepOnScreen(int left, int top, int width, int height, const QRect &available, const QSize &fallback,
+                   const QSize &minimum)
+{
+    // Without a screen nothing is known: the fallback size at the origin.
+    if (available.isEmpty())
+        return QRect(QPoint(0, 0), fallback);
+    // In 64 bits: a stored 0x7fffffff must not wrap when added to.
+    const auto fit = [](qint64 pos, qint64 length, qint64 fallbackLength, qint64 least, qint64 start, qint64 room) {
+        if (length <= 0)
+            length = fallbackLength;
+        length = std::clamp<qint64>(length, std::min(least, room), room);
+        pos = std::clamp<qint64>(pos, start, start + room - length);
+        return std::pair<int, int>(int(pos), int(length));
+    };
+    const auto [x, w] = fit(left, width, fallback.width(), minimum.width(), available.x(), available.width());
+    const auto [y, h] = fit(top, height, fallback.height(), minimum.height(), available.y(), available.height());
+    return QRect(x, y, w, h);
+}
+
+QRect AvailableAreaAt(const QPoint &point)
+{
+    const QScreen *screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 } // namespace vesk

@@ -1,4 +1,5 @@
 #pragma once
+#include <QRect>
 // The windows behind the prompt hooks (message box, confirmation box, input
 // box, information box, progress in the status bar, file and folder dialogs),
 // window placement and the printer's page size.
@@ -46,6 +47,16 @@ void GetpPrinterSizeMM(double &width, double &height);
 void DrawRectLines(QPainter &canvas, int x1, int y1, int x2, int y2);
 
 void SaveWindowPosition(const QString &keyName, QWidget *form);
+// The stored place and size, kept on the screen (see KeepOnScreen).
 void LoadWindowPosition(const QString &keyName, QWidget *form);
+// A place and size read from settings, made to fit the free area of the
+// screens: no larger than the area (nor smaller than minimum), and moved so
+// that the whole window lies inside it. A size of 0 or less takes the
+// fallback.
+QRect KeepOnScreen(int left, int top, int width, int height, const QRect &available, const QSize &fallback,
+                   const QSize &minimum = QSize(100, 50));
+// The free area of the screen that holds the point, else of the primary
+// screen; an empty rectangle without screens.
+QRect AvailableAreaAt(const QPoint &point);
 
 } // namespace vesk

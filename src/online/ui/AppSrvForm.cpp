@@ -35,6 +35,9 @@ TFAppSrv::TFAppSrv(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::WindowSt
                              this);
     Edit2 = new QLineEdit(this);
     ListBox2 = new QListWidget(this);
+    lbListen = new QLabel(this);
+    lbListen->setWordWrap(true);
+    lbListen->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // One line each: no line is measured on its own.
     ListBox2->setUniformItemSizes(true);
     auto *grid = new QGridLayout(this);
@@ -43,7 +46,8 @@ TFAppSrv::TFAppSrv(QWidget *parent) : TKWMForm(parent, Qt::Window | Qt::WindowSt
     grid->addWidget(lbReadOutStation, 1, 0);
     grid->addWidget(Edit2, 1, 1);
     grid->addWidget(lbDoNotSend, 2, 0, 1, 2);
-    grid->addWidget(ListBox2, 3, 0, 1, 2);
+    grid->addWidget(lbListen, 3, 0, 1, 2);
+    grid->addWidget(ListBox2, 4, 0, 1, 2);
 
     Server = new TAppServer(this);
     Server->Settings = ReadAppServerSettings();
@@ -88,6 +92,10 @@ void TFAppSrv::chbServerClick()
     } else {
         Server->Stop();
     }
+    lbListen->setText(Server->IsListening()
+                          ? GetLangText(QStringLiteral("Naslouchá na: "), QStringLiteral("Listening on: ")) +
+                                Server->ListenAddresses().join(QStringLiteral(", "))
+                          : QString());
 }
 
 void TFAppSrv::AddListLine(const QString &line)

@@ -28,6 +28,8 @@ public:
     QLabel *lbDoNotSend;
     QLineEdit *Edit2;
     QListWidget *ListBox2;
+    // Where the other computers find the server while it listens.
+    QLabel *lbListen;
     TAppServer *Server;
 
     void chbServerClick();
