@@ -622,11 +622,15 @@ bool finishPlot()
 void deviceEnd(int device, int dpi)
 {
     switch (device) {
-    case odDxf:
+    case odDxf: {
         DxfFileEnd();
         EndDeviceJob();
+        const QString written = DeviceOutputFileName();
         CloseDeviceOutput();
+        if (!written.isEmpty())
+            MapJob.WrittenFiles << written;
         break;
+    }
     case odPrinter:
         endDocument(PrintAborted);
         EndDeviceJob();
@@ -635,9 +639,10 @@ void deviceEnd(int device, int dpi)
         endPictureCanvas();
         const bool saved = !MapJob.Picture.isNull() && MapJob.Picture.save(MapJob.OutputFileName, "BMP");
         MapJob.Picture = QImage();
-        if (saved)
+        if (saved) {
             SetBitmapDpi(MapJob.OutputFileName, dpi);
-        else
+            MapJob.WrittenFiles << MapJob.OutputFileName;
+        } else
             error(bitmapExportError() + QStringLiteral(" [") + MapJob.OutputFileName + QLatin1Char(']'));
         EndDeviceJob();
         break;
@@ -750,6 +755,7 @@ void PrintMapItems(const QStringList &items, int sheetsX, int sheetsY, double zo
     MapJob.SheetOpen = false;
     MapJob.Printer = nullptr;
     MapJob.DocumentOpen = false;
+    MapJob.WrittenFiles.clear();
     QPainter *const previewBefore = PreviewCanvas;
     const int count = int(items.size());
     auto endJob = [&] {
@@ -867,9 +873,13 @@ void PrintMapItems(const QStringList &items, int sheetsX, int sheetsY, double zo
         MapsPorts.ClosePrintAbort();
     if (progress)
         ProgressStop();
-    if (device == odDxf || device == odBmp)
-        MyMessageDlg(QString(), L("Export ukončen", "Export has finished"),
-                     mtInformation, mbOK);
+    // The message names the files written, so the user finds them.
+    if (device == odDxf || device == odBmp) {
+        QString text = L("Export ukončen", "Export has finished");
+        for (const QString &file : std::as_const(MapJob.WrittenFiles))
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(file);
+        MyMessageDlg(QString(), text, mtInformation, mbOK);
+    }
     endJob();
     SetDevicePen(QColor(255, 0, 255), lineWidth(), textSize());
 }

@@ -53,6 +53,8 @@ struct TMapJobState {
     bool SheetOpen = false;
     // The outputs of the item being output so far (the legs of a class).
     int ItemOutput = 0;
+    // The files a DXF or BMP job has written, for its finish message.
+    QStringList WrittenFiles;
 };
 extern TMapJobState MapJob;
 

@@ -162,8 +162,8 @@ private slots:
         QVERIFY(s.boxes.texts.last().contains("3"));
         QCOMPARE(ToolMap->tcStages->currentIndex(), 0);
         QCOMPARE(CurrentStage, 1);
-        // The height of the picture for the IOF XML corner.
-        QCOMPARE(CoursesPorts.MapBitmapHeight(), 300.0);
+        // The size of the picture for the map extent of the IOF XML courses.
+        QCOMPARE(CoursesPorts.MapBitmapSize(), QSizeF(300, 300));
     }
 
     // A split shown by a live-results window centres the map on its control
