@@ -86,6 +86,8 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
     btOK = new TBitBtn(bkOK, this);
     btSuggest = new QPushButton(this);
     btSuggest->setDefault(true);
+    // Its caption changes with the comment, always in the user's language.
+    SetComponentTag(btSuggest, NoTranslateTag);
     btnCancel = new TBitBtn(bkCancel, this);
     for (auto [widget, name] : {std::pair<QObject *, const char *>{edSubject, "edSubject"}, {chxNote, "chxNote"},
                                 {memComment, "memComment"}, {cbxTransparent, "cbxTransparent"},
@@ -130,7 +132,6 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
     m_savedStatus = comment->Status;
     m_savedImportance = comment->Importance;
     m_savedNote = comment->NoteOnly;
-    setWindowTitle(lang("Komentář pro", "Comment for") + QLatin1Char(' ') + comment->Description());
     edSubject->setText(comment->Subject);
     // 4. Newest entry first.
     QStringList history;
@@ -183,6 +184,8 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateButtons();
     FormCreate();
+    // After the designed texts are translated: the caption is made here.
+    setWindowTitle(lang("Komentář pro", "Comment for") + QLatin1Char(' ') + comment->Description());
 }
 
 void TCommentForm::showEvent(QShowEvent *event)
