@@ -4,6 +4,7 @@
 // every member at start-up through the Install...Ports routine of the
 // library that serves it; shell/PortsCheck.cpp lists them all.
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -64,10 +65,10 @@ struct TCoursesPorts {
     // (lookup 0) or by name (1); draws nothing until the patterns are installed.
     // Filled by the descriptions (InstallDescriptionsPorts); holds its own routine until then.
     std::function<void(int x, int y, QPainter *canvas, int lookup, int height, int width, const QString &id)> DrawPunchPattern = DefaultDrawPunchPattern();
-    // Height in millimetres of the loaded map bitmap of the stage; filled by the
-    // map window (0 until then).
+    // Width and height in millimetres of the loaded map bitmap of the stage;
+    // empty without one.
     // Filled by the map windows (InstallMapsPorts).
-    std::function<double()> MapBitmapHeight;
+    std::function<QSizeF()> MapBitmapSize;
     // The "UTM properties" input of a new GPS point: true with the two
     // co-ordinates on OK. Empty: the point keeps 1000/1000.
     // Filled by the map windows (InstallMapsPorts).

@@ -251,7 +251,7 @@ TFileMap ReadPointsAndMap(const TXmlTree &t, int root, int version)
         const double y = StrToRealTrimmed(t.Attribute(at, QStringLiteral("y")));
         SetReal(EventBuf, EventField::StageMapCornerX(s), x + shiftX);
         const bool hasTemplate = !GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty();
-        const double height = hasTemplate && CoursesPorts.MapBitmapHeight ? CoursesPorts.MapBitmapHeight() : 0;
+        const double height = hasTemplate && CoursesPorts.MapBitmapSize ? CoursesPorts.MapBitmapSize().height() : 0;
         SetReal(EventBuf, EventField::StageMapCornerY(s), y + shiftY + (hasTemplate ? height : -300));
     }
 
@@ -589,12 +589,12 @@ bool PrepareIofXmlImport(int version)
                      mtInformation, mbOK);
     QString warning;
     if (GetU16(EventBuf, EventField::AutoClimb) == 1)
-        warning = L("Chcete-li načíst stoupání, vypněte \"Automatické sčítání stoupání\"",
-                       "If you want to read climbing, turn off \"Automatic climbing addition\"");
+        warning = L("Chcete-li načíst stoupání, vypněte \"Automatické sčítání převýšení\"",
+                       "If you want to read climbing, turn off \"Automatic climb addition\"");
     if (GetU16(EventBuf, EventField::AutoLength) == 1)
         warning += QLatin1Char(' ')
-            + L("Chcete-li načíst délky tratí, vypněte \"Automatické sčítání délek\"",
-                   "If you want to read course lengths, turn off \"Automatic length addition\"");
+            + L("Chcete-li načíst délky tratí, vypněte \"Automatický výpočet délek\"",
+                   "If you want to read course lengths, turn off \"Automatic length calculation\"");
     warning = warning.trimmed();
     if (warning.isEmpty())
         return true;
@@ -740,15 +740,17 @@ QByteArray IofXml3Text()
     Element(w, QStringLiteral("Name"), EventName());
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("RaceCourseData"));
-    // The map's corners are known only with its template.
-    if (!GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty()) {
-        const double x = GetReal(EventBuf, EventField::StageMapCornerX(s));
-        const double y = GetReal(EventBuf, EventField::StageMapCornerY(s));
-        const double height = CoursesPorts.MapBitmapHeight ? CoursesPorts.MapBitmapHeight() : 0;
+    // The map's extent is known only with its template loaded. Its corners
+    // are written as the controls are, in map millimetres with y upwards
+    // from the stage's bottom left corner of the template.
+    const QSizeF map = CoursesPorts.MapBitmapSize ? CoursesPorts.MapBitmapSize() : QSizeF();
+    if (!GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty() && map.width() > 0 && map.height() > 0) {
+        const double left = GetReal(EventBuf, EventField::StageMapCornerX(s));
+        const double bottom = GetReal(EventBuf, EventField::StageMapCornerY(s));
         w.writeStartElement(QStringLiteral("Map"));
         Element(w, QStringLiteral("Scale"), int(std::lround(StageMapScale(s) * 1000)));
-        Position(w, QStringLiteral("MapPositionTopLeft"), x, y);
-        Position(w, QStringLiteral("MapPositionBottomRight"), x, y - height);
+        Position(w, QStringLiteral("MapPositionTopLeft"), left, bottom + map.height());
+        Position(w, QStringLiteral("MapPositionBottomRight"), left + map.width(), bottom);
         w.writeEndElement();
     }
     static const char *const types[] = {"", "Start", "Control", "Finish"};

@@ -272,9 +272,11 @@ void CalcCourseLengthClimb(quint8 *c, bool doLength, bool doClimb)
 void RecalcCourseLengths(int code)
 {
     const qint32 last = LastRecordNo(rkCourse);
-    ProgressStart(GetLangText(QStringLiteral("Počítám délky..."), QStringLiteral("Calculating length...")), last);
+    if (code == 0)
+        ProgressStart(GetLangText(QStringLiteral("Počítám délky..."), QStringLiteral("Calculating length...")), last);
     for (qint32 r = 1; r <= last; ++r) {
-        ProgressStep(r);
+        if (code == 0)
+            ProgressStep(r);
         if (!LoadRecordInPlace(rkCourse, r) || IsRecordDeleted(rkCourse)
             || GetU16(CourseBuf, C::Stage) != CurrentStage)
             continue;
@@ -288,7 +290,19 @@ void RecalcCourseLengths(int code)
         CalcCourseLengthClimb(CourseBuf, true, true);
         WriteRecordInPlace(rkCourse);
     }
-    ProgressStop();
+    if (code == 0)
+        ProgressStop();
+}
+
+std::vector<qint32> CoursesHoldingCode(int code)
+{
+    std::vector<qint32> out;
+    const qint32 last = LastRecordNo(rkCourse);
+    for (qint32 r = 1; r <= last; ++r)
+        if (LoadRecordInPlace(rkCourse, r) && !IsRecordDeleted(rkCourse)
+            && GetU16(CourseBuf, C::Stage) == CurrentStage && HoldsCode(CourseBuf, code))
+            out.push_back(r);
+    return out;
 }
 
 int PositionBranch(const quint8 *c, int p, int b) { return Common(c, p) ? 1 : b; }

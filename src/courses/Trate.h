@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 namespace vesk {
 
@@ -32,8 +33,11 @@ void CalcCourseLength(quint8 *course);
 // Lengths, climbs and control counts over the branches and, for a relay
 // course, its fork sections and number of variants.
 void CalcCourseLengthClimb(quint8 *course, bool doLength, bool doClimb);
-// Every course of CurrentStage, or those holding the code when it is not 0.
+// Every course of CurrentStage, or those holding the code when it is not 0
+// (the few courses of one control go without a progress bar).
 void RecalcCourseLengths(int code);
+// The records of the courses of CurrentStage that hold the code.
+std::vector<qint32> CoursesHoldingCode(int code);
 
 int PositionBranch(const quint8 *course, int p, int b);
 int NextBranchControl(const quint8 *course, int p, int last, int b);

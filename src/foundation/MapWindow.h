@@ -44,7 +44,10 @@ public:
     // --- the template bitmap
     // Loads a bitmap as the template with its left and top edge in map
     // millimetres (or centred); false when it does not load.
+    // A bitmap that does not load leaves the template shown before.
     virtual bool LoadBitmap(const QString &path, bool centred, double left, double top, double zoom) = 0;
+    // Why the last LoadBitmap failed.
+    virtual QString BitmapLoadError() const { return QString(); }
     virtual void CloseBitmap() = 0;
     virtual void PlaceBitmap(double left, double top) = 0;
     // Empty when no template is shown.

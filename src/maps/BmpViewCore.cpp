@@ -1,5 +1,6 @@
 #include "maps/BmpViewCore.h"
 
+#include "foundation/Lang.h"
 #include "maps/MapUnits.h"
 
 #include <QFile>
@@ -14,7 +15,11 @@ namespace vesk {
 namespace {
 
 constexpr int FileHeaderSize = 14;
+// The fields read lie in the first 40 bytes of every information header.
 constexpr int InfoHeaderSize = 40;
+// The information headers read: Windows 3.0, the two with colour masks and
+// BITMAPV4/V5, which most picture editors write.
+constexpr qint32 InfoHeaderSizes[] = {40, 52, 56, 108, 124};
 // Resolutions beyond this are no scan but a broken header; they would make
 // the frame larger than any scroll bar holds.
 constexpr qint32 MaxPixelsPerMetre = 1000000;
@@ -28,11 +33,25 @@ quint16 le16(const QByteArray &b, int off) { return qFromLittleEndian<quint16>(b
 const QString NotBitmapText = QStringLiteral("Not a Windows 3.0 bitmap file");
 const QString CannotCreateText = QStringLiteral("Unable to create Windows 3.0 bitmap from file");
 
+// Says plainly that only Windows bitmaps are read, naming the picture
+// format of the file where Qt knows it.
+QString NotBmpText(const QString &fileName)
+{
+    const QString format = QString::fromLatin1(QImageReader::imageFormat(fileName)).toUpper();
+    if (format.isEmpty())
+        return GetLangText(QStringLiteral("Soubor není bitmapa Windows (BMP); jiné formáty se jako mapový podklad nečtou."),
+                           QStringLiteral("The file is not a Windows bitmap (BMP); other formats are not read as map templates."));
+    return GetLangText(QStringLiteral("Soubor je obrázek %1; jako mapový podklad se čte jen bitmapa Windows (BMP)."),
+                       QStringLiteral("The file is a %1 picture; only Windows bitmaps (BMP) are read as map templates."))
+        .arg(format);
+}
+
 } // namespace
 
 bool ReadBmpHeader(const QByteArray &header, qint64 fileSize, TBmpHeaderInfo &info, QString &error)
 {
-    if (header.size() < FileHeaderSize + 4 || le32(header, FileHeaderSize) != InfoHeaderSize) {
+    const qint32 headerSize = header.size() < FileHeaderSize + 4 ? 0 : le32(header, FileHeaderSize);
+    if (std::find(std::begin(InfoHeaderSizes), std::end(InfoHeaderSizes), headerSize) == std::end(InfoHeaderSizes)) {
         error = NotBitmapText;
         return false;
     }
@@ -52,7 +71,7 @@ bool ReadBmpHeader(const QByteArray &header, qint64 fileSize, TBmpHeaderInfo &in
     const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
     if (info.Width <= 0 || info.Width > 0xFFFF || height == 0 || height > 0xFFFF || planes != 1 || !knownDepth
         || compression < 0 || compression > 3 || colourCount < 0 || info.PixelsPerMetreX < 0
-        || info.PixelsPerMetreX > MaxPixelsPerMetre || dataOffset < FileHeaderSize + InfoHeaderSize
+        || info.PixelsPerMetreX > MaxPixelsPerMetre || dataOffset < FileHeaderSize + headerSize
         || dataOffset >= fileSize) {
         error = NotBitmapText;
         return false;
@@ -121,8 +140,8 @@ int TBmpViewCore::MapToWindowY(double y) const
 bool TBmpViewCore::LoadBitmap(const QString &fileName, bool centred, double zoom, double leftX, double bottomY)
 {
     m_loadError.clear();
+    // A file that does not load leaves the template shown before as it was.
     auto fail = [this](const QString &why) {
-        CloseBitmap();
         m_loadError = why;
         return false;
     };
@@ -132,6 +151,8 @@ bool TBmpViewCore::LoadBitmap(const QString &fileName, bool centred, double zoom
     const QByteArray header = file.read(FileHeaderSize + InfoHeaderSize);
     const qint64 fileSize = file.size();
     file.close();
+    if (!header.startsWith("BM"))
+        return fail(NotBmpText(fileName));
     TBmpHeaderInfo info;
     QString error;
     if (!ReadBmpHeader(header, fileSize, info, error))

@@ -346,7 +346,7 @@ void DrawCourseControl(int number, int sequence, int position, double diameter, 
     DrawControlSymbol(number, sequence == 0 ? -1 : sequence, position, diameter, courseMode, labelDx, labelDy, 0);
 }
 
-void DrawLeg(int fromNumber, int toNumber, int route, const QColor &colour)
+void DrawLeg(int fromNumber, int toNumber, quint16 route, const QColor &colour)
 {
     if (fromNumber == 0 || toNumber == 0)
         return;

@@ -27,7 +27,7 @@ void DrawControlSymbol(int number, int sequence, int position, double diameter, 
                        int labelDy, int textMode);
 void DrawCourseControl(int number, int sequence, int position, double diameter, bool courseMode, int labelDx,
                        int labelDy, const QColor &colour);
-void DrawLeg(int fromNumber, int toNumber, int route, const QColor &colour);
+void DrawLeg(int fromNumber, int toNumber, quint16 route, const QColor &colour);
 // From LastDrawnPoint; from and to are object numbers, or positions of
 // CurrentCourse when byNumber is false.
 void DrawLegLine(bool byNumber, int from, int to, double fromDiameter, double toDiameter);

@@ -1,7 +1,8 @@
 #pragma once
 // The DXF writer of the map output: drawn segments, texts and map symbols as
-// entities of a plain ASCII DXF file (an ENTITIES section only), one value a
-// line. Coordinates are absolute map millimetres times the job's scale factor.
+// entities of a plain ASCII DXF file, one value a line: a BLOCKS section that
+// defines the map symbols and an ENTITIES section that references them.
+// Coordinates are absolute map millimetres times the job's scale factor.
 #include <QString>
 
 namespace vesk {
@@ -42,7 +43,8 @@ void DxfSegment(double layer, double x1, double y1, double x2, double y2);
 void DxfText(const QString &text, double layer, double x, double y, double angle);
 void DxfInsert(double symbolNumber, double x, double y, double angle);
 
-// The section frame the job writes around the entities.
+// The section frame the job writes around the entities; the start writes
+// the symbol blocks before it.
 void DxfFileStart();
 void DxfFileEnd();
 

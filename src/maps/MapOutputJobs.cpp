@@ -631,10 +631,13 @@ void deviceEnd(int device, int dpi)
     case odDxf: {
         DxfFileEnd();
         EndDeviceJob();
+        const QString written = DeviceOutputFileName();
         CloseDeviceOutput();
         const QString failed = TakeDeviceOutputError();
         if (!failed.isEmpty())
             error(failed);
+        else if (!written.isEmpty())
+            MapJob.WrittenFiles << written;
         break;
     }
     case odPrinter:
@@ -654,9 +657,10 @@ void deviceEnd(int device, int dpi)
                 bytes.clear();
         }
         MapJob.Picture = QImage();
-        if (!bytes.isEmpty() && WriteFileWhole(MapJob.OutputFileName, bytes, &why))
+        if (!bytes.isEmpty() && WriteFileWhole(MapJob.OutputFileName, bytes, &why)) {
             SetBitmapDpi(MapJob.OutputFileName, dpi);
-        else
+            MapJob.WrittenFiles << MapJob.OutputFileName;
+        } else
             error(bitmapExportError() + QStringLiteral(" [") + MapJob.OutputFileName + QLatin1Char(']') +
                   (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         EndDeviceJob();
@@ -771,6 +775,7 @@ void PrintMapItems(const QStringList &items, int sheetsX, int sheetsY, double zo
     MapJob.Printer = nullptr;
     MapJob.DocumentOpen = false;
     MapJob.Failed = false;
+    MapJob.WrittenFiles.clear();
     QPainter *const previewBefore = PreviewCanvas;
     const int count = int(items.size());
     auto endJob = [&] {
@@ -888,9 +893,13 @@ void PrintMapItems(const QStringList &items, int sheetsX, int sheetsY, double zo
         MapsPorts.ClosePrintAbort();
     if (progress)
         ProgressStop();
-    if ((device == odDxf || device == odBmp) && !MapJob.Failed)
-        MyMessageDlg(QString(), L("Export ukončen", "Export has finished"),
-                     mtInformation, mbOK);
+    // The message names the files written, so the user finds them.
+    if ((device == odDxf || device == odBmp) && !MapJob.Failed) {
+        QString text = L("Export ukončen", "Export has finished");
+        for (const QString &file : std::as_const(MapJob.WrittenFiles))
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(file);
+        MyMessageDlg(QString(), text, mtInformation, mbOK);
+    }
     endJob();
     SetDevicePen(QColor(255, 0, 255), lineWidth(), textSize());
 }

@@ -55,6 +55,8 @@ struct TMapJobState {
     int ItemOutput = 0;
     // An error was shown: the job is not reported as finished.
     bool Failed = false;
+    // The files a DXF or BMP job has written, for its finish message.
+    QStringList WrittenFiles;
 };
 extern TMapJobState MapJob;
 

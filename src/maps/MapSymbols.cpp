@@ -23,8 +23,6 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 constexpr int TitleObject = 601;
-constexpr double FirstAidArm = 1.75;
-constexpr double FirstAidHalfWidth = 0.5;
 constexpr double PenPositionArm = 1.75;
 constexpr double LabelShift = 0.5;
 constexpr double DescriptionWidthFactor = 8 * 1.07;
@@ -69,7 +67,7 @@ bool dxfInsert(double symbol, double x, double y, double angleDeg)
 }
 
 // A pen-down run through the points, starting with a move to the first.
-void strokeThrough(std::initializer_list<TMapPoint> points)
+void strokeThrough(const std::vector<TMapPoint> &points)
 {
     bool first = true;
     for (const TMapPoint &p : points) {
@@ -202,24 +200,19 @@ void DrawRefreshment(double x, double y)
     DevicePenUp();
 }
 
+std::vector<TMapPoint> FirstAidOutline(double x, double y)
+{
+    const double a = FirstAidArm, w = FirstAidHalfWidth;
+    return {{x - w, y + a}, {x + w, y + a}, {x + w, y + w}, {x + a, y + w}, {x + a, y - w},
+            {x + w, y - w}, {x + w, y - a}, {x - w, y - a}, {x - w, y - w}, {x - a, y - w},
+            {x - a, y + w}, {x - w, y + w}, {x - w, y + a}};
+}
+
 void DrawFirstAid(double x, double y)
 {
     if (dxfInsert(DxfFirstAidSymbol, x, y, 0))
         return;
-    const double a = FirstAidArm, w = FirstAidHalfWidth;
-    strokeThrough({{x - w, y + a},
-                   {x + w, y + a},
-                   {x + w, y + w},
-                   {x + a, y + w},
-                   {x + a, y - w},
-                   {x + w, y - w},
-                   {x + w, y - a},
-                   {x - w, y - a},
-                   {x - w, y - w},
-                   {x - a, y - w},
-                   {x - a, y + w},
-                   {x - w, y + w},
-                   {x - w, y + a}});
+    strokeThrough(FirstAidOutline(x, y));
 }
 
 void DrawSmallSquare(double x, double y)

@@ -8,6 +8,7 @@
 #include "maps/MapOutputDevice.h"
 
 #include <QString>
+#include <vector>
 
 namespace vesk {
 
@@ -24,6 +25,8 @@ constexpr double CrossingArcOffset = 6.4;
 constexpr double RefreshmentArcRadius = 3.0;
 constexpr double SymbolLabelSize = 2.0;
 constexpr double RegistrationCrossSize = 5.0;
+constexpr double FirstAidArm = 1.75;
+constexpr double FirstAidHalfWidth = 0.5;
 
 // Start 1-10 or map exchange 11-20, pointing at the object nextNumber (0 none).
 void DrawStartTriangle(int number, int nextNumber, bool labels);
@@ -35,6 +38,8 @@ void DrawTitle(const QString &text);
 void DrawCrossingSymbol(double x, double y, double angle);
 void DrawRefreshment(double x, double y);
 void DrawFirstAid(double x, double y);
+// The closed outline of the first-aid cross around (x, y).
+std::vector<TMapPoint> FirstAidOutline(double x, double y);
 void DrawSmallSquare(double x, double y);
 void DrawRegistrationCross(const QString &label, double x, double y, double size);
 void DrawPenPosition(const QString &label, double x, double y);

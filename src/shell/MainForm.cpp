@@ -570,6 +570,10 @@ bool TMainForm::SelectStage(int stage, bool keepData)
     if (ToolMap) {
         ToolMap->FillCourseList();
         ToolMap->UpdateFromEvent();
+        // A course's comments show by the ticks of the bar's course list,
+        // filled only now.
+        if (MapForm)
+            MapForm->UpdateCommentVisibility();
     }
     UpdateLockAndDimButtons();
     RefreshMenus();

@@ -113,8 +113,10 @@ public:
     void Panel2DockDrop();
     void Panel2UnDock();
     // Shows the stage's template in the map window, keeping the path for the
-    // stage; answers whether the bitmap loaded.
-    bool OpenMapTemplate(const QString &path, bool centred, bool dimmed);
+    // stage; answers whether the bitmap loaded. A template the user chose
+    // is shown whole; one of those that does not load leaves the map shown
+    // before, and the user is told why.
+    bool OpenMapTemplate(const QString &path, bool centred, bool dimmed, bool chosen = false);
     // The zoom items of the View menu.
     void ClearZoomChecks();
     void UpdateZoomMenu(double zoom);

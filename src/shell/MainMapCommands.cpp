@@ -47,6 +47,7 @@
 #include "courses/CoursesNotifier.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -174,7 +175,7 @@ void TMainForm::SaveMapView()
 
 // Shows the stage's template under the courses. Without a map window the
 // path is only kept for the stage when the file is found.
-bool TMainForm::OpenMapTemplate(const QString &path, bool centred, bool dimmed)
+bool TMainForm::OpenMapTemplate(const QString &path, bool centred, bool dimmed, bool chosen)
 {
     const int stage = stageIndex();
     const double cornerX = GetReal(EventBuf, EventField::StageMapCornerX(stage));
@@ -197,6 +198,15 @@ bool TMainForm::OpenMapTemplate(const QString &path, bool centred, bool dimmed)
     }
     const QString file = path.isEmpty() ? QString() : findTemplate(path);
     const bool loaded = !file.isEmpty() && MapForm->LoadBitmap(file, centred, cornerX, MapFrameHeight - cornerY, zoom);
+    if (!loaded && chosen) {
+        const QString why = file.isEmpty() ? QStringLiteral("Cannot open bitmap file") : MapForm->BitmapLoadError();
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Mapový podklad %1 nelze načíst: %2"),
+                                 QStringLiteral("The map template %1 cannot be loaded: %2"))
+                         .arg(QDir::toNativeSeparators(path), why),
+                     mtError, mbOK);
+        return false;
+    }
     if (loaded) {
         storeTemplatePath(path);
         SetReal(EventBuf, EventField::StageMapCornerX(stage), MapForm->BitmapLeft());
@@ -207,8 +217,14 @@ bool TMainForm::OpenMapTemplate(const QString &path, bool centred, bool dimmed)
     }
     m_items.value(QStringLiteral("Entire1"))->setEnabled(loaded);
     MapForm->SetDimmed(dimmed);
-    MapForm->SetView(scrollX, scrollY, zoom, centred);
-    UpdateZoomMenu(zoom);
+    if (loaded && chosen) {
+        // The stage's stored view may lie beside a template new to it.
+        MapForm->ZoomToFit();
+        UpdateZoomMenu(MapForm->FitZoom());
+    } else {
+        MapForm->SetView(scrollX, scrollY, zoom, centred);
+        UpdateZoomMenu(zoom);
+    }
     ShowCaption();
     return loaded;
 }
@@ -220,7 +236,7 @@ void TMainForm::Opentemplate1Click()
                            QStringLiteral("Bitmap file |*.BMP"), GetMapsFolder(), false)
         || fileName.isEmpty())
         return;
-    OpenMapTemplate(fileName, false, GetU8(EventBuf, EventField::DimmedMap) != 0);
+    OpenMapTemplate(fileName, false, GetU8(EventBuf, EventField::DimmedMap) != 0, true);
 }
 
 void TMainForm::Movemap1Click()

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace vesk::optcontrols {
 
 inline QLineEdit *NewEdit(QWidget *parent, const QString &name, int maxLength)
@@ -63,8 +65,10 @@ inline TMySpinEdit *NewSpin(QWidget *parent, const QString &name, int min, int m
     se->Devider = devider;
     se->Decimal = devider == 100 ? 2 : 0;
     se->SetValue(min);
-    // Wide enough for the longest value and the buttons, no wider.
-    const QString widest(se->FormatValue(max).size() + 2, QLatin1Char('0'));
+    // Wide enough for the longest value and the buttons, no wider; a box
+    // without limits holds seven digits (a map scale of 1:15000 and more).
+    const qsizetype longest = min == max ? 7 : std::max(se->FormatValue(min).size(), se->FormatValue(max).size());
+    const QString widest(longest + 2, QLatin1Char('0'));
     se->setMaximumWidth(se->fontMetrics().horizontalAdvance(widest) + se->minimumHeight() + 12);
     return se;
 }

@@ -43,7 +43,7 @@ const std::vector<TPortMember> &PortMembers()
         {VESK_PORT(CoursesPorts.RefillToolBarCourses)},
         {VESK_PORT(CoursesPorts.SelectPunchPattern)},
         {VESK_PORT(CoursesPorts.DrawPunchPattern)},
-        {VESK_PORT(CoursesPorts.MapBitmapHeight)},
+        {VESK_PORT(CoursesPorts.MapBitmapSize)},
         {VESK_PORT(CoursesPorts.EditControlUtm)},
         {VESK_PORT(CoursesPorts.ShowRecordList)},
         {VESK_PORT(CoursesPorts.VariantDrawSeed)},

@@ -1,6 +1,9 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "ScopedPort.h"
+#include "courses/CoursesPorts.h"
+#include "datastore/fields/EventMapFields.h"
 #include "courses/CourseAccess.h"
 #include "courses/CourseFiles.h"
 #include "courses/IofCourseXml.h"
@@ -20,6 +23,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace vesk;
 namespace C = CourseField;
@@ -249,12 +253,15 @@ private slots:
         QCOMPARE(CourseCodes("T"), (std::vector<int>{1, 31, 21}));
         QCOMPARE(PointAt(45), std::make_pair(-1.0, -1.0));
 
-        // With automatic climb on the user is asked first; No reads nothing.
+        // With automatic climb and lengths on the user is asked first, the
+        // options named as the course options name them; No reads nothing.
         ev->SetAutoClimb(true);
+        ev->SetAutoLength(true);
         ev->Answers = {mrNo};
         IofXmlCourseFormat(3).ImportFile(path);
         QCOMPARE(ev->Messages.last(), QStringLiteral(
-            "If you want to read climbing, turn off \"Automatic climbing addition\" Continue?"));
+            "If you want to read climbing, turn off \"Automatic climb addition\" If you want to read course lengths, "
+            "turn off \"Automatic length calculation\" Continue?"));
         QCOMPARE(LiveCourses(), 1);
 
         // A file cut in the middle.
@@ -429,6 +436,54 @@ private slots:
             QCOMPARE(GetReal(CourseBuf, C::Length), 5.234);
             QCOMPARE(GetU16(CourseBuf, C::Climb), quint16(120));
         }
+    }
+
+    void mapExtentHoldsTheControls()
+    {
+        // A template of 200 x 254 mm whose bottom left corner lies at
+        // (20, 10): the map's corners in the file bound the controls that
+        // lie on it, in the same co-ordinates as the controls.
+        SetText(EventBuf, EventField::StageTemplatePath(1), 79, QStringLiteral("map.bmp"));
+        SetReal(EventBuf, EventField::StageMapCornerX(1), 20);
+        SetReal(EventBuf, EventField::StageMapCornerY(1), 10);
+        ev->SetStageMapScale(1, 10);
+        test::TScopedPort size(CoursesPorts.MapBitmapSize, [] { return QSizeF(200, 254); });
+        const std::vector<std::pair<double, double>> points = {{45, 35}, {210, 250}, {120, 231}, {21, 263}};
+        const int numbers[] = {1, 31, 32, 21};
+        for (size_t i = 0; i < points.size(); ++i)
+            ev->AddPoint(numbers[i], points[i].first, points[i].second);
+        test::TCourseBuilder(QStringLiteral("A")).Codes({1, 31, 32, 21}).Append();
+
+        const QString path = Path(QStringLiteral("extent.xml"));
+        QVERIFY(WriteIofXmlCourseFile(3, path));
+        if (!iof.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+            QCOMPARE(Xmllint({"--nonet", "--noout", "--schema", iof + "/3.0/IOF.xsd", path}), QString());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader r(&f);
+        QMap<QString, QPointF> corners;
+        QList<QPointF> controls;
+        while (!r.atEnd()) {
+            if (r.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QPointF at(r.attributes().value("x").toDouble(), r.attributes().value("y").toDouble());
+            if (r.name() == QLatin1String("MapPosition"))
+                controls << at;
+            else if (r.name().startsWith(QLatin1String("MapPosition")))
+                corners.insert(r.name().toString(), at);
+        }
+        QVERIFY(!r.hasError());
+        QCOMPARE(corners.value("MapPositionTopLeft"), QPointF(20, 264));
+        QCOMPARE(corners.value("MapPositionBottomRight"), QPointF(220, 10));
+        QCOMPARE(controls.size(), 4);
+        const QRectF map = QRectF(corners.value("MapPositionTopLeft"), corners.value("MapPositionBottomRight")).normalized();
+        for (const QPointF &c : controls)
+            QVERIFY2(map.contains(c), qPrintable(QStringLiteral("%1 %2").arg(c.x()).arg(c.y())));
+
+        // Without the template loaded the extent is not known: no map at all.
+        size.reset();
+        test::TScopedPort none(CoursesPorts.MapBitmapSize, [] { return QSizeF(); });
+        QVERIFY(!IofXml3Text().contains("MapPositionTopLeft"));
     }
 
     void relayImport()

@@ -10,11 +10,22 @@
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/CompetitorFields.h"
 #include "datastore/fields/CoursePositionFields.h"
+#include "datastore/fields/EventMapFields.h"
 #include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
+#include "datastore/fields/SplitFields.h"
+#include "datastore/fields/SplitPlaceFields.h"
+#include "datastore/EventRecord.h"
+#include "datastore/PackedTime.h"
+#include "entries/ResultPasses.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTest>
+
+#include <array>
+#include <cmath>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -70,6 +81,87 @@ private slots:
         QVERIFY(LoadRecord(rkCourse, courseNo));
         const int controls = GetI16(CourseBuf, CourseField::Positions);
         QVERIFY(controls >= 15 && controls <= 30);
+    }
+
+    // A complete event on a map, as the demonstration event is made: the
+    // points lie on the template placed at the stage's corner, and every
+    // finished run has its finish split and the places the result pass gives.
+    void completeEventOnItsMap_data()
+    {
+        QTest::addColumn<bool>("dbTables");
+        QTest::newRow("database tables") << true;
+        QTest::newRow("typed files") << false;
+    }
+    void completeEventOnItsMap()
+    {
+        QFETCH(bool, dbTables);
+        EventFixture event(dbTables);
+        TEventGenOptions options;
+        options.Competitors = 60;
+        options.DbTables = dbTables;
+        options.Classes = 3;
+        options.MinControls = 6;
+        options.MaxControls = 10;
+        options.Controls = 18;
+        options.Finished = 0.75;
+        options.Complete = true;
+        options.MapWidthMm = 250;
+        options.MapHeightMm = 180;
+        options.MapTemplate = QStringLiteral("Map.bmp");
+        options.MapScale = 10;
+        const TEventGenResult made = GenerateEvent(event.base, options);
+        EventBasePath = event.base;
+        AssignEventFiles();
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        CurrentStage = 1;
+
+        QVERIFY(LoadRecord(rkEvent, 1));
+        const double left = GetReal(EventBuf, EventField::StageMapCornerX(1));
+        const double bottom = GetReal(EventBuf, EventField::StageMapCornerY(1));
+        QCOMPARE(made.Positions.size(), size_t(20));
+        for (const auto &[code, at] : made.Positions)
+            QVERIFY2(at.x() > left && at.x() < left + 250 && at.y() > bottom && at.y() < bottom + 180,
+                     qPrintable(QStringLiteral("%1 at %2/%3").arg(code).arg(at.x()).arg(at.y())));
+
+        // Splits by run: control number to (time from the start, leg, places).
+        using TSplit = std::array<double, 4>;
+        const auto splits = [] {
+            QMap<qint32, QMap<int, TSplit>> out;
+            for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
+                ReadRecordInPlace(rkSplit);
+                out[GetI32(SplitBuf, SplitField::RunId)][SplitBuf[SplitField::ControlNo]] = {
+                    PackedTimeToReal(ReadPackedTime(SplitBuf, SplitField::AbsTime)),
+                    PackedTimeToReal(ReadPackedTime(SplitBuf, SplitField::SplitTime)),
+                    double(GetI32(SplitBuf, SplitField::PlaceOnControl)), double(GetI32(SplitBuf, SplitField::PlaceOnLeg))};
+            }
+            return out;
+        };
+        const QMap<qint32, QMap<int, TSplit>> before = splits();
+        QCOMPARE(qint64(RecordCount(rkSplit)), made.Splits);
+        int finished = 0;
+        for (qint32 n = 1; n <= LastRecordNo(rkRun); ++n) {
+            QVERIFY(LoadRecord(rkRun, n));
+            const double runTime = PackedTimeToReal(ReadPackedTime(RunBuf, RunField::RunTime));
+            if (runTime == 0 || runTime >= FirstResultState)
+                continue;
+            ++finished;
+            const QMap<int, TSplit> own = before.value(GetU16(RunBuf, RunField::CompetitorId));
+            const int punches = RunBuf[RunField::PunchCount];
+            QCOMPARE(own.size(), punches + 1);
+            QCOMPARE(own.lastKey(), punches + 1);
+            QCOMPARE(own.last()[0], runTime);
+            int seconds = 0;
+            for (const TSplit &s : own) {
+                QVERIFY(s[1] > 0);
+                QVERIFY(s[2] >= 1 && s[2] <= 60 && s[3] >= 1 && s[3] <= 60);
+                seconds += int(s[1]) * 60 + int(std::lround(s[1] * 100)) % 100;
+            }
+            QCOMPARE(seconds, int(runTime) * 60 + int(std::lround(runTime * 100)) % 100);
+        }
+        QVERIFY(finished > 30);
+        CalculatePlaces();
+        QCOMPARE(splits(), before);
     }
 
     // More classes than names: the names come round with a number, each once.

@@ -4,6 +4,7 @@
 #include "maps/MapUnits.h"
 
 #include <QTemporaryDir>
+#include <QBuffer>
 #include <QTest>
 #include <climits>
 
@@ -124,7 +125,7 @@ private slots:
             return b;
         };
         QTest::newRow("core header") << patched(14, 12) << notBitmap;
-        QTest::newRow("v5 header") << patched(14, 124) << notBitmap;
+        QTest::newRow("v5 header size, pixels inside it") << patched(14, 124) << notBitmap;
         QTest::newRow("only the file header") << good.left(16) << notBitmap;
         QTest::newRow("zero width") << patched(18, 0) << notBitmap;
         QTest::newRow("huge width") << patched(18, 70000) << notBitmap;
@@ -132,6 +133,15 @@ private slots:
         QTest::newRow("data offset past the end") << patched(10, 1 << 20) << notBitmap;
         QTest::newRow("pixels cut off") << good.left(good.size() - 10) << QStringLiteral("Unable to create Windows 3.0 bitmap from file");
         QTest::newRow("no file") << QByteArray() << QStringLiteral("Cannot open bitmap file");
+        // Other formats are named plainly.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+        QTest::newRow("png picture") << png
+                                     << QStringLiteral("The file is a PNG picture; only Windows bitmaps (BMP) are read as map templates.");
+        QTest::newRow("text") << QByteArray("no picture at all")
+                              << QStringLiteral("The file is not a Windows bitmap (BMP); other formats are not read as map templates.");
     }
     void brokenTemplatesAreRefused()
     {
@@ -140,12 +150,34 @@ private slots:
         TBmpViewCore view;
         view.SetClientSize(100, 100);
         QVERIFY(view.LoadBitmap(bmp("good.bmp", test::BmpBytes(8, 8, 3780)), false, 1.0, 0, 0));
+        const QString good = view.FileName();
         const QString path = bytes.isEmpty() ? m_dir.filePath("missing.bmp") : bmp("broken.bmp", bytes);
         QVERIFY(!view.LoadBitmap(path, false, 1.0, 0, 0));
         QCOMPARE(view.LoadError(), error);
-        QVERIFY(view.FileName().isEmpty());
-        QVERIFY(view.Picture().isNull());
-        QCOMPARE(view.MmPerPixel(), 25.4 / 150);
+        // The template shown before stays.
+        QCOMPARE(view.FileName(), good);
+        QCOMPARE(view.Picture().size(), QSize(8, 8));
+        QCOMPARE(view.Dpi(), 96);
+    }
+
+    // Picture editors write the larger information headers.
+    void largerInfoHeadersLoad_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray rgb = test::BmpBytes(30, 20, 3937, qRgb(0, 128, 255));
+        QTest::newRow("v4, 24 bits") << test::WithInfoHeaderSize(rgb, 108);
+        QTest::newRow("v5, 24 bits") << test::WithInfoHeaderSize(rgb, 124);
+        QTest::newRow("v5, 32 bits with masks") << test::BmpV5Bytes(30, 20, 3937, qRgb(0, 128, 255));
+    }
+    void largerInfoHeadersLoad()
+    {
+        QFETCH(QByteArray, bytes);
+        TBmpViewCore view;
+        view.SetClientSize(100, 100);
+        QVERIFY2(view.LoadBitmap(bmp("v5.bmp", bytes), false, 1.0, 0, 0), qPrintable(view.LoadError()));
+        QCOMPARE(view.Picture().size(), QSize(30, 20));
+        QCOMPARE(view.Dpi(), 100);
+        QCOMPARE(view.Picture().pixel(3, 3), qRgb(0, 128, 255));
     }
 
     void zoomKeepsCentreAndStopsAtTheEdges()

@@ -55,12 +55,32 @@ private slots:
         QCOMPARE(DxfFinishSymbol, 604.0);
     }
 
-    void emptyJobIsTheSectionFrame()
+    void emptyJobIsTheBlocksAndTheSectionFrame()
     {
         TDeviceFixture f(odDxf);
+        DeviceState.ScaleFactor = 2;
+        SetReal(EventBuf, EventField::CourseCircleDiameter, 6);
+        // Two symbols of one number make one block.
+        SetU16(EventBuf, EventField::DxfSymbols(3), 6020);
+        ReadDxfSymbolNumbers();
         DxfFileStart();
         DxfFileEnd();
-        QCOMPARE(lines(f.take()), (QStringList{"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
+        const QStringList out = lines(f.take());
+        QCOMPARE(out.mid(0, 4), (QStringList{"  0", "SECTION", "  2", "BLOCKS"}));
+        QCOMPARE(out.mid(out.size() - 10), (QStringList{"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
+        // The blocks in the order start, control, crossing, first aid,
+        // refreshment, registration; the finish shares the control's.
+        QStringList names;
+        for (qsizetype i = 0; i + 1 < out.size(); ++i)
+            if (out[i] == QLatin1String("0") && out[i + 1] == QLatin1String("BLOCK"))
+                names << out[i + 5];
+        QCOMPARE(names, (QStringList{"601.0", "602.0", "606.0", "610.0", "611.0", "900.0"}));
+        // The control block: a circle of the course's diameter, scaled.
+        const qsizetype control = out.indexOf(QStringLiteral("602.0"));
+        QCOMPARE(out.mid(control + 9, 10), (QStringList{"0", "CIRCLE", "8", "0", "10", "  0.00", "20", "  0.00", "40", "  6.00"}));
+        QCOMPARE(out.mid(control + 19, 4), (QStringList{"0", "ENDBLK", "8", "0"}));
+        ResetDxfStartFinishSymbols();
+        ReadDxfSymbolNumbers();
     }
 
     void filesThroughTheDeviceOutput()
@@ -88,8 +108,9 @@ private slots:
             TDeviceFixture::Polyline({{10, 10}, {20, 10}});
             DxfFileEnd();
         });
-        QCOMPARE(lines(dxf).size(), 8 + 24);
-        QVERIFY(dxf.startsWith("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n"));
+        QVERIFY(dxf.startsWith("  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n"));
+        QVERIFY(dxf.contains("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n"));
+        QCOMPARE(dxf.count("POLYLINE"), 1);
         QVERIFY(dxf.endsWith("0\r\nSEQEND\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n"));
         const QByteArray hpgl = run(odPlotter, QStringLiteral("plot.txp"), [] {
             SetCurrentPoint(10, 10);

@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTest>
 
 using namespace vesk;
@@ -45,6 +47,77 @@ QStringList dxfTexts(const QByteArray &dxf)
 }
 
 int inserts(const QByteArray &dxf) { return int(DxfEntities(dxf, QStringLiteral("INSERT")).size()); }
+
+// A strict reading of the file's structure: group code/value pairs, a BLOCKS
+// section whose blocks each hold geometry, then the ENTITIES section, then
+// EOF. The blocks by name with their entity counts and the names the block
+// references use; the first fault found in `error`.
+struct TDxfReading {
+    QMap<QString, int> Blocks;
+    QStringList Inserts;
+    QString Error;
+};
+
+TDxfReading ReadDxfStrictly(const QByteArray &dxf)
+{
+    TDxfReading r;
+    QStringList lines = QString::fromLatin1(dxf).split(QStringLiteral("\r\n"));
+    if (lines.isEmpty() || !lines.last().isEmpty() || lines.size() % 2 != 1) {
+        r.Error = QStringLiteral("not whole pairs of lines ending in CR LF");
+        return r;
+    }
+    lines.removeLast();
+    QList<std::pair<int, QString>> pairs;
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        bool ok = false;
+        const int code = lines[i].trimmed().toInt(&ok);
+        if (!ok) {
+            r.Error = QStringLiteral("group code %1 at line %2").arg(lines[i]).arg(i + 1);
+            return r;
+        }
+        pairs.append({code, lines[i + 1]});
+    }
+    qsizetype k = 0;
+    const auto expect = [&](int code, const QString &value) {
+        if (r.Error.isEmpty() && (k >= pairs.size() || pairs[k].first != code || pairs[k].second != value))
+            r.Error = QStringLiteral("%1 %2 expected at pair %3").arg(code).arg(value).arg(k);
+        ++k;
+    };
+    expect(0, QStringLiteral("SECTION"));
+    expect(2, QStringLiteral("BLOCKS"));
+    QString block;
+    for (; r.Error.isEmpty() && k < pairs.size() && !(pairs[k].first == 0 && pairs[k].second == QLatin1String("ENDSEC")); ++k) {
+        if (pairs[k].first != 0)
+            continue;
+        if (pairs[k].second == QLatin1String("BLOCK")) {
+            for (qsizetype j = k + 1; j < pairs.size() && pairs[j].first != 0; ++j)
+                if (pairs[j].first == 2)
+                    block = pairs[j].second;
+            if (block.isEmpty() || r.Blocks.contains(block))
+                r.Error = QStringLiteral("block without a name or defined twice: %1").arg(block);
+            r.Blocks.insert(block, 0);
+        } else if (pairs[k].second == QLatin1String("ENDBLK")) {
+            block.clear();
+        } else if (block.isEmpty()) {
+            r.Error = QStringLiteral("%1 outside a block").arg(pairs[k].second);
+        } else {
+            ++r.Blocks[block];
+        }
+    }
+    expect(0, QStringLiteral("ENDSEC"));
+    expect(0, QStringLiteral("SECTION"));
+    expect(2, QStringLiteral("ENTITIES"));
+    for (; r.Error.isEmpty() && k < pairs.size() && !(pairs[k].first == 0 && pairs[k].second == QLatin1String("ENDSEC")); ++k)
+        if (pairs[k].first == 0 && pairs[k].second == QLatin1String("INSERT"))
+            for (qsizetype j = k + 1; j < pairs.size() && pairs[j].first != 0; ++j)
+                if (pairs[j].first == 2)
+                    r.Inserts << pairs[j].second;
+    expect(0, QStringLiteral("ENDSEC"));
+    expect(0, QStringLiteral("EOF"));
+    if (r.Error.isEmpty() && k != pairs.size())
+        r.Error = QStringLiteral("pairs after EOF");
+    return r;
+}
 
 } // namespace
 
@@ -247,7 +320,7 @@ private slots:
         int hor = 0, ver = 0;
         GetBitmapDpi(file, hor, ver);
         QCOMPARE(hor, 127);
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Export has finished")});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Export has finished\n") + QDir::toNativeSeparators(file)});
     }
 
     void dxfFilesPerItem()
@@ -263,15 +336,17 @@ private slots:
         test::MessageRecorder messages(mrNo);
         PrintMapItems(items, 1, 1, 1.0, 150, mokDxf, false, false, false, nullptr);
         QCOMPARE(fileDialogs, 0);
+        QString finished = QStringLiteral("Export has finished");
         for (const char *name : {"Vete_1.DXF", "A@.DXF", "Cont_3.DXF", "D21--1.DXF"}) {
             const QByteArray dxf = readFile(exportFile(QString::fromLatin1(name)));
-            QVERIFY2(dxf.startsWith("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n"), name);
+            QVERIFY2(dxf.startsWith("  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n"), name);
             QVERIFY2(dxf.endsWith("  0\r\nENDSEC\r\n  0\r\nEOF\r\n"), name);
+            finished += QLatin1Char('\n') + QDir::toNativeSeparators(exportFile(QString::fromLatin1(name)));
         }
         QVERIFY(dxfTexts(readFile(exportFile(QStringLiteral("Vete_1.DXF")))).contains(QStringLiteral("Veterani 45")));
         // the course item is titled with its classes
         QVERIFY(dxfTexts(readFile(exportFile(QStringLiteral("A@.DXF")))).contains(QStringLiteral("Veterani 45,D21")));
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Export has finished")});
+        QCOMPARE(messages.texts(), QStringList{finished});
 
         // a second run asks once, and No keeps the files
         QFile::resize(exportFile(QStringLiteral("D21--1.DXF")), 3);
@@ -280,6 +355,73 @@ private slots:
         QCOMPARE(int(messages.shown.size()), 1);
         QVERIFY(messages.shown[0].buttons & mbNo);
         QCOMPARE(QFileInfo(exportFile(QStringLiteral("D21--1.DXF"))).size(), 3);
+    }
+
+    // Every symbol on a course map as a block reference, each naming a
+    // block that the file defines with its geometry.
+    QString symbolsDxf()
+    {
+        ev->AddPoint(1, 20, 20);
+        ev->AddPoint(31, 60, 60);
+        ev->AddPoint(21, 80, 20);
+        ev->AddPoint(651, 100, 100); // crossing point
+        ev->AddPoint(701, 120, 100); // refreshment
+        ev->AddPoint(751, 140, 100); // first aid
+        ev->AddPoint(621, 160, 100); // registration cross
+        test::TCourseBuilder(QStringLiteral("A")).Codes({1, 31, 21}).Append();
+        chosenFile = QDir(folders.root()).filePath(QStringLiteral("symbols"));
+        PrintMapItems({QStringLiteral("A@")}, 1, 1, 1.0, 150, mokDxf, false, false, false, nullptr);
+        return chosenFile + QStringLiteral(".DXF");
+    }
+
+    void dxfDefinesTheBlocksItReferences()
+    {
+        test::MessageRecorder messages;
+        const QString file = symbolsDxf();
+        // The message names the file written.
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Export has finished\n") + QDir::toNativeSeparators(file)});
+        const TDxfReading dxf = ReadDxfStrictly(readFile(file));
+        QVERIFY2(dxf.Error.isEmpty(), qPrintable(dxf.Error));
+        QStringList names = dxf.Inserts;
+        names.removeDuplicates();
+        names.sort();
+        QCOMPARE(names, (QStringList{"601.0", "602.0", "604.0", "606.0", "610.0", "611.0", "900.0"}));
+        for (const QString &name : names)
+            QVERIFY2(dxf.Blocks.value(name) > 0, qPrintable(name));
+    }
+
+    // A general DXF reader keeps the symbols: every reference finds its
+    // block, and its audit finds nothing to mend.
+    void dxfSymbolsSurviveAGeneralReader()
+    {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        QProcess probe;
+        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import ezdxf")});
+        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("python3-ezdxf is not installed (scripts/install-deps.sh)");
+        test::MessageRecorder messages;
+        const QString file = symbolsDxf();
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QStringLiteral(R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+for e in doc.modelspace().query('INSERT'):
+    block = doc.blocks.get(e.dxf.name)
+    print(e.dxf.name, -1 if block is None else len(block))
+print('mended', len(auditor.errors) + len(auditor.fixes))
+)"), file});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(out.last(), QStringLiteral("mended 0"));
+        QCOMPARE(out.size() - 1, inserts(readFile(file)));
+        QStringList names;
+        for (const QString &line : out.mid(0, out.size() - 1)) {
+            QVERIFY2(line.section(QLatin1Char(' '), 1).toInt() > 0, qPrintable(line));
+            names << line.section(QLatin1Char(' '), 0, 0);
+        }
+        names.removeDuplicates();
+        QCOMPARE(names.size(), 7);
     }
 
     void dxfOneSheet()
@@ -293,8 +435,10 @@ private slots:
                       1.0, 150, mokDxf, false, true, false, nullptr);
         QCOMPARE(fileDialogs, 1);
         const QByteArray dxf = readFile(QDir(folders.root()).filePath(QStringLiteral("both.DXF")));
-        QCOMPARE(dxf.count("SECTION"), 1);
-        QCOMPARE(dxf.count("ENDSEC"), 1);
+        // One file: the blocks and the entities once each.
+        QCOMPARE(dxf.count("BLOCKS"), 1);
+        QCOMPARE(dxf.count("ENTITIES"), 1);
+        QCOMPARE(dxf.count("ENDSEC"), 2);
         QCOMPARE(dxf.count("EOF"), 1);
         QCOMPARE(inserts(dxf), 2); // the missing control draws nothing
         QCOMPARE(GetU16(EventBuf, EventField::MapOutputKind), quint16(0));

@@ -37,7 +37,12 @@ private slots:
         ApplyLineKind(picker.Kind);
         QCOMPARE(GetU16(NewLineTemplate.data(), LineField::LineType), 3);
         QCOMPARE(GetU16(NewLineTemplate.data(), LineField::AreaType), 1);
-        QCOMPARE(LineSelectPosition(QRect(100, 50, 20, 20), QSize(120, 30)), QPoint(0, 85));
+        const QRect screen(0, 0, 800, 600);
+        QCOMPARE(LineSelectPosition(QRect(100, 50, 20, 20), QSize(120, 30), screen), QPoint(0, 85));
+        // A button near the screen's left or bottom edge keeps the picker on the screen.
+        QCOMPARE(LineSelectPosition(QRect(20, 50, 24, 24), QSize(120, 30), screen), QPoint(0, 89));
+        QCOMPARE(LineSelectPosition(QRect(400, 580, 24, 20), QSize(120, 30), screen), QPoint(304, 570));
+        QCOMPARE(LineSelectPosition(QRect(20, 50, 24, 24), QSize(120, 30), QRect(1920, 0, 800, 600)), QPoint(1920, 89));
     }
 
     void lineTypeDialogKeepsAZeroSpacingOpen()

@@ -2,6 +2,7 @@
 #include "MapWindowFixture.h"
 #include "TestMain.h"
 #include "courses/Kontroly.h"
+#include "courses/Trate.h"
 #include "datastore/fields/ControlDrawingFields.h"
 #include "datastore/fields/ControlFields.h"
 #include "datastore/fields/CourseLengthFields.h"
@@ -17,6 +18,7 @@
 #include "foundation/VeskConfig.h"
 #include "maps/MapComments.h"
 #include "maps/MapLines.h"
+#include "maps/MapTools.h"
 #include "maps/ui/CommentWindows.h"
 #include "maps/ui/ToolMap.h"
 
@@ -185,6 +187,26 @@ private slots:
         QVERIFY(opened(map->pmRoute));
     }
 
+    // A selected leg with a mandatory crossing shows the crossing in the
+    // selection colour.
+    void selectedCrossingLeg()
+    {
+        point(1, 60, 100);
+        point(45, 90, 100);
+        point(21, 110, 100);
+        const qint32 course = TCourseBuilder("A").Codes({1, 45, 21}).Append();
+        ev->Edit(rkCourse, course, [](quint8 *c) { SetU16(c, C::LegLine(1, 1), 65534); });
+        map->SetSelection(3, course, 13, 1, 1, 1, course);
+        const QImage shot = map->viewport()->grab().toImage();
+        const QRgb selected = SelectedItemColour().rgb();
+        int pixels = 0;
+        const QPoint middle = at(100, 100);
+        for (int y = middle.y() - 60; y <= middle.y() + 60; ++y)
+            for (int x = middle.x() - 60; x <= middle.x() + 60; ++x)
+                pixels += shot.valid(x, y) && shot.pixel(x, y) == selected;
+        QVERIFY2(pixels > 20, qPrintable(QString::number(pixels)));
+    }
+
     void rightClickLeavesAndReturnsToPlacing()
     {
         TToolMap bar(nullptr, true);
@@ -237,6 +259,41 @@ private slots:
         QVERIFY(LoadControl(1, 45));
         QCOMPARE(ev->Messages.size(), 1);
         QCOMPARE(ev->Messages[0].contains(QStringLiteral("Controls are locked")), locked);
+    }
+
+    // A control dragged takes its legs along on the screen and, with
+    // automatic lengths, gives its courses their new lengths.
+    void movedControlTakesItsLegs()
+    {
+        ev->SetAutoLength(true);
+        point(1, 60, 100);
+        point(45, 100, 100);
+        point(21, 140, 100);
+        const qint32 course = TCourseBuilder("A").Codes({1, 45, 21}).Append();
+        ev->Edit(rkCourse, course, [](quint8 *c) { c[C::ShownInList] = 1; });
+        RecalcCourseLengths(0);
+        const auto length = [course] {
+            LoadRecordInPlace(rkCourse, course);
+            return GetReal(CourseBuf, C::Length);
+        };
+        const auto path = [this] {
+            const QPointF a(controlField(1, K::X, true), controlField(1, K::Y, true));
+            const QPointF b(controlField(45, K::X, true), controlField(45, K::Y, true));
+            const QPointF c(controlField(21, K::X, true), controlField(21, K::Y, true));
+            return std::hypot(b.x() - a.x(), b.y() - a.y()) + std::hypot(c.x() - b.x(), c.y() - b.y());
+        };
+        const double before = length(), pathBefore = path();
+        QVERIFY(before > 0);
+        const QRgb colour = CourseColour().rgb();
+        QVERIFY(CountColour(Grab(*map), at(80, 100), 1, colour) > 0);
+        drag(at(100, 100), at(100, 130));
+        QCOMPARE(map->SelKind, 2);
+        // What the window shows now, without a repaint of the whole window.
+        const QImage shot = map->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(CountColour(shot, at(80, 100), 1, colour), 0);
+        QVERIFY(CountColour(shot, at(80, 115), 2, colour) > 0);
+        QVERIFY(CountColour(shot, at(120, 115), 2, colour) > 0);
+        QVERIFY(qAbs(length() / before - path() / pathBefore) < 1e-3);
     }
 
     void positionComment()

@@ -4,6 +4,7 @@
 #include "datastore/fields/CourseListFields.h"
 #include "datastore/fields/CourseVariantFields.h"
 #include "datastore/fields/EventMapViewFields.h"
+#include "maps/MapTools.h"
 #include "maps/MapsPorts.h"
 #include "maps/ui/ToolMap.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -111,6 +113,40 @@ private slots:
         QCOMPARE(int(MapEditMode), 2);
     }
 
+    // The tools that place a course symbol show it in the course colour,
+    // with no letters; every tool has a picture of its own.
+    void toolPictures()
+    {
+        makeBar();
+        const auto picture = [this](const char *name) {
+            return bar->Tool(QString::fromLatin1(name))->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        for (const char *name : {"sbContAdd", "sbStart", "sbFinish", "sbRefresh", "sbFirstAid", "sbCrossingPoint",
+                                 "sbMapExchange"}) {
+            const QImage image = picture(name);
+            int course = 0, black = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    course += image.pixel(x, y) == CourseColour().rgb();
+                    black += qAlpha(image.pixel(x, y)) > 0 && qGray(image.pixel(x, y)) < 60;
+                }
+            QVERIFY2(course > 8 && black == 0, name);
+        }
+        QSet<QByteArray> pictures;
+        for (const TMapToolDef &def : MapToolDefs()) {
+            if (qstrcmp(def.name, "sbGPS") == 0)
+                continue;
+            const QImage image = picture(def.name);
+            pictures.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+        }
+        QCOMPARE(pictures.size(), qsizetype(MapToolDefs().size() - 1));
+
+        // Escape in the bar does not hide it.
+        QTest::keyClick(bar.get(), Qt::Key_Escape);
+        QTest::keyClick(bar->ListBox1, Qt::Key_Escape);
+        QVERIFY(bar->isVisible());
+    }
+
     void newAndCopiedCourses()
     {
         makeBar();
@@ -121,9 +157,10 @@ private slots:
         QCOMPARE(ev->Messages.last(), QStringLiteral("Finish no.1 not found"));
         ev->AddPoint(21, 50, 10);
         const qint32 before = RecordCount(rkCourse);
-        ev->Inputs = {QString(), QStringLiteral("")};
+        ev->Inputs = {QString(), QStringLiteral(""), QStringLiteral("   ")};
         bar->CourseAddClick(); // cancelled
         bar->CourseAddClick(); // empty
+        bar->CourseAddClick(); // blanks
         QCOMPARE(RecordCount(rkCourse), before);
         ev->Inputs = {QStringLiteral("Long")};
         bar->CourseAddClick();
@@ -136,6 +173,12 @@ private slots:
         QCOMPARE(ev->Messages.last(), QStringLiteral("No course selected"));
         // Trailing blanks do not count.
         bar->SelectCourseByName(QStringLiteral("Long   "));
+        // A copy needs a name as a new course does.
+        ev->Inputs = {QStringLiteral(""), QStringLiteral("  ")};
+        bar->CourseCopyClick();
+        bar->CourseCopyClick();
+        QCOMPARE(RecordCount(rkCourse), before + 1);
+        QCOMPARE(bar->SelectedCourseName(), QStringLiteral("Long"));
         ev->Inputs = {QStringLiteral("Copy")};
         bar->CourseCopyClick();
         QVERIFY(item(QStringLiteral("Copy")));

@@ -47,6 +47,8 @@
 #include "foundation/Lang.h"
 #include "foundation/ui/KWMForms.h"
 #include "foundation/ui/SmallDialogs.h"
+#include "maps/MapComments.h"
+#include "maps/ui/CommentWindows.h"
 #include "maps/ui/LineType.h"
 #include "maps/ui/PlotrDef.h"
 #include "maps/ui/PlotrPohyb.h"
@@ -254,6 +256,9 @@ private slots:
         splits.Open(run);
         TPaperCard card;
         card.Open(1234, 0);
+        TComment comment;
+        comment.ObjectType = cotControl;
+        comment.ControlId = 31;
 
         const std::vector<std::function<QWidget *()>> windows = {
             [] { return new TAboutBox; },
@@ -338,6 +343,7 @@ private slots:
             [] { return new TMapPlotrPohybDlg(true, false); },
             [] { return new TFSerPort; },
             [] { return new TFPrnToBmp; },
+            [&] { return new TCommentForm(nullptr, &comment); },
         };
         QStringList czech;
         for (const auto &make : windows) {

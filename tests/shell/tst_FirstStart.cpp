@@ -130,16 +130,18 @@ private slots:
         // the winner's line is matched with or without it.
         QVERIFY2(!out.filter(QRegularExpression(QStringLiteral("^  1[> ] \\S"))).isEmpty(), qPrintable(out.join('\n')));
 
-        // The stage's map template opens at the event's corner, with every control on it.
+        // The stage's map template opens at the event's corner, its bottom
+        // left one, with every control on it.
         const QString stored = GetText(EventBuf, EventField::StageTemplatePath(1), 79).trimmed();
         QCOMPARE(stored, QStringLiteral("Demo.bmp"));
         TBmpViewCore map;
         QVERIFY2(map.LoadBitmap(GetMapsFolder() + QLatin1Char('/') + stored, false, 1.0,
                                 GetReal(EventBuf, EventField::StageMapCornerX(1)),
-                                MapFrameMm - GetReal(EventBuf, EventField::StageMapCornerY(1))),
+                                GetReal(EventBuf, EventField::StageMapCornerY(1))),
                  qPrintable(map.LoadError()));
         QCOMPARE(map.Dpi(), 100);
-        const double top = std::max(map.BmpTop(), map.BmpBottom()), bottom = std::min(map.BmpTop(), map.BmpBottom());
+        // The frame's edges are measured down from its top; the controls' y up.
+        const double top = MapFrameMm - map.BmpTop(), bottom = MapFrameMm - map.BmpBottom();
         QVERIFY(RecordCount(rkControl) > 10);
         for (qint32 n = 1; n <= RecordCount(rkControl); ++n) {
             QVERIFY(LoadRecord(rkControl, n));

@@ -73,9 +73,12 @@ struct StubMap : TMapWindow {
     bool LoadBitmap(const QString &path, bool, double left, double top, double) override
     {
         calls << QStringLiteral("LoadBitmap %1 %2 %3").arg(QFileInfo(path).fileName()).arg(left).arg(top);
-        bitmap = loads ? path : QString();
+        // A bitmap that does not load leaves the one before.
+        if (loads)
+            bitmap = path;
         return loads;
     }
+    QString BitmapLoadError() const override { return QStringLiteral("Not a Windows 3.0 bitmap file"); }
     void CloseBitmap() override
     {
         calls << QStringLiteral("CloseBitmap");
@@ -336,13 +339,24 @@ private slots:
         QCOMPARE(GetReal(EventBuf, EventField::StageMapCornerX(1)), 10.0);
         QCOMPARE(GetReal(EventBuf, EventField::StageMapCornerY(1)), 100.0);
         QVERIFY(s.enabled("Entire1"));
+        // The new template is shown whole, not the stage's old view.
+        QVERIFY(s.map.calls.contains(QStringLiteral("ZoomToFit")));
+        QVERIFY(s.map.calls.filter(QStringLiteral("SetView")).isEmpty());
+        QCOMPARE(s.checkedZoomItem(), QStringLiteral("Entire1"));
 
-        // A file the map window cannot load leaves the stage without a template.
+        // A file the map window cannot load keeps the template shown and
+        // says why.
         s.map.loads = false;
+        s.map.calls.clear();
+        s.boxes.texts.clear();
         answer = s.folders.writeFile(QStringLiteral("broken.bmp"), "not a bitmap");
         s.run("Opentemplate1");
-        QVERIFY(GetText(EventBuf, path, 79).isEmpty());
-        QVERIFY(!s.enabled("Entire1"));
+        QCOMPARE(s.map.calls, QStringList{"LoadBitmap broken.bmp 10 500"});
+        QCOMPARE(s.map.BitmapPath(), map);
+        QCOMPARE(GetText(EventBuf, path, 79), stored);
+        QVERIFY(s.enabled("Entire1"));
+        QCOMPARE(s.boxes.texts, QStringList{QStringLiteral("The map template %1 cannot be loaded: Not a Windows 3.0 bitmap file")
+                                                .arg(QDir::toNativeSeparators(answer))});
         // Cancelled: nothing changes.
         s.map.calls.clear();
         answer.clear();

@@ -6,10 +6,12 @@
 #include "datastore/CourseRecord.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/CourseFields.h"
+#include "datastore/fields/CourseListFields.h"
 #include "datastore/fields/EventMapFields.h"
 #include "foundation/VeskConfig.h"
 #include "datastore/RecordFields.h"
 #include "foundation/DebugLog.h"
+#include "maps/MapComments.h"
 #include "maps/ui/CommentWindows.h"
 #include "maps/ui/MapForm.h"
 #include "maps/ui/ToolMap.h"
@@ -162,8 +164,44 @@ private slots:
         QVERIFY(s.boxes.texts.last().contains("3"));
         QCOMPARE(ToolMap->tcStages->currentIndex(), 0);
         QCOMPARE(CurrentStage, 1);
-        // The height of the picture for the IOF XML corner.
-        QCOMPARE(CoursesPorts.MapBitmapHeight(), 300.0);
+        // The size of the picture for the map extent of the IOF XML courses.
+        QCOMPARE(CoursesPorts.MapBitmapSize(), QSizeF(300, 300));
+    }
+
+    // The comments of a course ticked in the bar's list show as the stage
+    // opens, before any course is clicked.
+    void courseCommentsShowWithTheStage()
+    {
+        test::Session s;
+        InstallPorts();
+        InstallMainWindowPorts(*s.form);
+        VeskConfig.ShowCommentsForSelectedObjectsOnly = true;
+        // The bar's list is filled before the course exists, as with the
+        // event open before.
+        s.form->CreateMapWindows();
+        QVERIFY(CreatePointObject(1, ObjectTypeOfNumber(1), QString(), 100, 100));
+        QVERIFY(CreatePointObject(31, ObjectTypeOfNumber(31), QString(), 150, 120));
+        QVERIFY(CreatePointObject(21, ObjectTypeOfNumber(21), QString(), 200, 100));
+        QVERIFY(AddCourse(QStringLiteral("A")));
+        const qint32 course = FindCourseByName(CurrentStage, QStringLiteral("A"));
+        QVERIFY(LoadRecordInPlace(rkCourse, course));
+        CourseBuf[CourseField::ShownInList] = 1;
+        WriteRecordInPlace(rkCourse);
+        auto comment = std::make_unique<TComment>();
+        comment->ObjectType = cotControlInCourse;
+        comment->CourseId = course;
+        comment->ControlId = 31;
+        comment->Subject = QStringLiteral("Too close");
+        comment->Status = csNew;
+        comment->CommentedLocation = {150, 120};
+        const TComment &added = MapCommentsManager().AddComment(std::move(comment), false);
+        QVERIFY(s.form->SelectStage(1, false));
+        TMapForm *map = MapWindowForm();
+        QVERIFY(map->CommentVisible(added));
+        const auto labels = map->CommentLabels();
+        QCOMPARE(labels.size(), 1);
+        QVERIFY(labels[0]->isVisibleTo(map));
+        MapCommentsManager().ClearComments();
     }
 
     // A split shown by a live-results window centres the map on its control

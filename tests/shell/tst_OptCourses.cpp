@@ -34,6 +34,11 @@ private slots:
         QCOMPARE(dlg.PageControl1->currentWidget(), dlg.tbCourses);
         QVERIFY(dlg.lbStageNo->text().endsWith(QStringLiteral(": 1")));
         QCOMPARE(dlg.seMerMapy->text(), QStringLiteral("15000"));
+        // The scale shows whole beside the box's buttons.
+        dlg.show();
+        QApplication::processEvents();
+        QVERIFY(dlg.seMerMapy->fontMetrics().horizontalAdvance(QStringLiteral("15000"))
+                <= dlg.seMerMapy->contentsRect().width() - dlg.seMerMapy->Button()->width() - 4);
         QCOMPARE(dlg.seFirstCode->text(), QStringLiteral("31"));
         QCOMPARE(dlg.sedPolicek->text(), QStringLiteral("21"));
         QCOMPARE(dlg.sedRadku->text(), QStringLiteral("7"));

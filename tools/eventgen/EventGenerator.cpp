@@ -25,6 +25,7 @@
 #include "datastore/fields/RunResultFields.h"
 #include "datastore/fields/RunStartFields.h"
 #include "datastore/fields/SplitFields.h"
+#include "datastore/fields/SplitPlaceFields.h"
 #include "foundation/Identity.h"
 
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -183,7 +185,8 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     if (onMap) {
         SetText(EventBuf, EventField::StageTemplatePath(1), 79, options.MapTemplate);
         SetReal(EventBuf, EventField::StageMapCornerX(1), 0);
-        SetReal(EventBuf, EventField::StageMapCornerY(1), options.MapHeightMm);
+        // The corner is the template's bottom left one: the points lie above it.
+        SetReal(EventBuf, EventField::StageMapCornerY(1), 0);
         SetReal(EventBuf, EventField::StageMapScale(1), options.MapScale);
     }
     SetU16(EventBuf, EventField::CreatedByVersion, quint16(ProgramVersion));
@@ -384,6 +387,14 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     }
     result.Runs = competitors;
 
+    // Complete events get the finish split and the places on every control
+    // and leg, as a readout and the result pass leave them.
+    struct TSplitPlan {
+        qint32 Run;
+        int Absolute;
+        int Leg;
+    };
+    std::map<std::pair<int, int>, std::vector<TSplitPlan>> byControl; // class and control
     for (int i = 1; i <= competitors; ++i) {
         const TRunPlan &run = runs[size_t(i)];
         if (!run.Finished)
@@ -394,19 +405,55 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
         const int leg = run.Seconds / (n + 1);
         int clock = 0;
         for (int p = 1; p <= n; ++p) {
-            const int split = std::max(15, leg + pick(-leg / 3, leg / 3));
+            int split = std::max(15, leg + pick(-leg / 3, leg / 3));
+            // Each leg still to come, the finish's too, keeps some time.
+            if (options.Complete)
+                split = std::max(1, std::min(split, run.Seconds - clock - 15 * (n + 1 - p)));
             clock += split;
             AddPunchRecord(1, CardOf(i), 0, p, plan.Codes[size_t(p - 1)], TimeOf(run.Start + clock));
             batch.Row();
-            ClearSplitRecord();
-            SetI32(SplitBuf, SplitField::RunId, i);
-            SetU8(SplitBuf, SplitField::ControlNo, quint8(p));
-            SetTime(SplitBuf, SplitField::AbsTime, TimeOf(clock));
-            SetTime(SplitBuf, SplitField::SplitTime, TimeOf(split));
-            AppendRecord(rkSplit);
-            batch.Row();
+            if (options.Complete) {
+                byControl[{classOf[size_t(i)], p}].push_back({i, clock, split});
+            } else {
+                ClearSplitRecord();
+                SetI32(SplitBuf, SplitField::RunId, i);
+                SetU8(SplitBuf, SplitField::ControlNo, quint8(p));
+                SetTime(SplitBuf, SplitField::AbsTime, TimeOf(clock));
+                SetTime(SplitBuf, SplitField::SplitTime, TimeOf(split));
+                AppendRecord(rkSplit);
+                batch.Row();
+            }
             ++result.Punches;
             ++result.Splits;
+        }
+        if (options.Complete) {
+            byControl[{classOf[size_t(i)], n + 1}].push_back({i, run.Seconds, run.Seconds - clock});
+            ++result.Splits;
+        }
+    }
+    // Places by time as the result pass gives them: equal times share a place.
+    const auto placesBy = [](std::vector<TSplitPlan> splits, int TSplitPlan::*time) {
+        std::stable_sort(splits.begin(), splits.end(),
+                         [time](const TSplitPlan &a, const TSplitPlan &b) { return a.*time < b.*time; });
+        std::map<qint32, qint32> places;
+        for (size_t k = 0; k < splits.size(); ++k)
+            places[splits[k].Run] = k > 0 && splits[k].*time == splits[k - 1].*time ? places[splits[k - 1].Run]
+                                                                                     : qint32(k + 1);
+        return places;
+    };
+    for (const auto &[key, splits] : byControl) {
+        const std::map<qint32, qint32> onControl = placesBy(splits, &TSplitPlan::Absolute);
+        const std::map<qint32, qint32> onLeg = placesBy(splits, &TSplitPlan::Leg);
+        for (const TSplitPlan &s : splits) {
+            ClearSplitRecord();
+            SetI32(SplitBuf, SplitField::RunId, s.Run);
+            SetU8(SplitBuf, SplitField::ControlNo, quint8(key.second));
+            SetTime(SplitBuf, SplitField::AbsTime, TimeOf(s.Absolute));
+            SetTime(SplitBuf, SplitField::SplitTime, TimeOf(s.Leg));
+            SetI32(SplitBuf, SplitField::PlaceOnControl, onControl.at(s.Run));
+            SetI32(SplitBuf, SplitField::PlaceOnLeg, onLeg.at(s.Run));
+            AppendRecord(rkSplit);
+            batch.Row();
         }
     }
     batch.Commit();

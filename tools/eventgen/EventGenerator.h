@@ -34,11 +34,14 @@ struct TEventGenOptions {
     QString EventName;
     // Records as the program's editors make them: class defaults (report
     // templates, prize places), control kinds, start and finish points and
-    // registration codes of the club's short name and a number.
+    // registration codes of the club's short name and a number; the splits
+    // as a readout and the result pass leave them, with the finish split
+    // (control n + 1) and the places on every control and leg.
     bool Complete = false;
     // With a width, the controls, start and finish lie on a map of this size
-    // in map millimetres whose upper left corner is (0, HeightMm), and the
-    // stage keeps the template file name and the scale (thousands).
+    // in map millimetres whose bottom left corner is (0, 0), the stage's map
+    // corner, and the stage keeps the template file name and the scale
+    // (thousands).
     double MapWidthMm = 0;
     double MapHeightMm = 0;
     QString MapTemplate;

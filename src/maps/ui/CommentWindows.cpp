@@ -45,7 +45,11 @@ QString lang(const char *czech, const char *english)
     return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
 
-QLabel *label(const char *czech, QWidget *parent) { return new QLabel(QString::fromUtf8(czech), parent); }
+// Designed in Czech; the base form puts the text of the user's language.
+QLabel *label(const char *czech, const char *english, QWidget *parent)
+{
+    return new QLabel(DesignedText(czech, english), parent);
+}
 
 // The course of a leg comment in the current-course buffer; false when it
 // does not load.
@@ -67,9 +71,9 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
     setObjectName(QStringLiteral("CommentForm"));
     TranslateCaptions = true;
     edSubject = new QLineEdit(this);
-    chxNote = new QCheckBox(QStringLiteral("Poznámka stavitele"), this);
+    chxNote = new QCheckBox(DesignedText("Poznámka stavitele", "Course setter's note"), this);
     memComment = new QPlainTextEdit(this);
-    cbxTransparent = new QCheckBox(QStringLiteral("Transparentní"), this);
+    cbxTransparent = new QCheckBox(DesignedText("Transparentní", "Transparent"), this);
     memHistory = new QPlainTextEdit(this);
     memHistory->setReadOnly(true);
     memHistory->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -82,6 +86,8 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
     btOK = new TBitBtn(bkOK, this);
     btSuggest = new QPushButton(this);
     btSuggest->setDefault(true);
+    // Its caption changes with the comment, always in the user's language.
+    SetComponentTag(btSuggest, NoTranslateTag);
     btnCancel = new TBitBtn(bkCancel, this);
     for (auto [widget, name] : {std::pair<QObject *, const char *>{edSubject, "edSubject"}, {chxNote, "chxNote"},
                                 {memComment, "memComment"}, {cbxTransparent, "cbxTransparent"},
@@ -91,21 +97,21 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
         widget->setObjectName(QString::fromLatin1(name));
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(label("Titulek", this), 0, 0);
+    grid->addWidget(label("Titulek", "Subject", this), 0, 0);
     grid->addWidget(edSubject, 0, 1, 1, 3);
     grid->addWidget(chxNote, 0, 4);
-    QLabel *newEntry = label("Nový komentář (vepiš zde)", this);
+    QLabel *newEntry = label("Nový komentář (vepiš zde)", "New comment (write here)", this);
     QFont bold = newEntry->font();
     bold.setBold(true);
     newEntry->setFont(bold);
     grid->addWidget(newEntry, 1, 0, 1, 4);
     grid->addWidget(cbxTransparent, 1, 4);
     grid->addWidget(memComment, 2, 0, 1, 5);
-    grid->addWidget(label("Historie", this), 3, 0);
+    grid->addWidget(label("Historie", "History", this), 3, 0);
     grid->addWidget(memHistory, 4, 0, 1, 5);
-    grid->addWidget(label("Status", this), 5, 0);
+    grid->addWidget(label("Status", "Status", this), 5, 0);
     grid->addWidget(cmxStatus, 5, 1);
-    grid->addWidget(label("Důležitost", this), 5, 2);
+    grid->addWidget(label("Důležitost", "Importance", this), 5, 2);
     grid->addWidget(cmxImportance, 5, 3);
     auto *legs = new QHBoxLayout;
     legs->addWidget(cmxFrom);
@@ -126,7 +132,6 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
     m_savedStatus = comment->Status;
     m_savedImportance = comment->Importance;
     m_savedNote = comment->NoteOnly;
-    setWindowTitle(lang("Komentář pro", "Comment for") + QLatin1Char(' ') + comment->Description());
     edSubject->setText(comment->Subject);
     // 4. Newest entry first.
     QStringList history;
@@ -179,6 +184,8 @@ TCommentForm::TCommentForm(QWidget *owner, TComment *c) : TKWMForm(owner), comme
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateButtons();
     FormCreate();
+    // After the designed texts are translated: the caption is made here.
+    setWindowTitle(lang("Komentář pro", "Comment for") + QLatin1Char(' ') + comment->Description());
 }
 
 void TCommentForm::showEvent(QShowEvent *event)

@@ -36,9 +36,11 @@ void InstallMapsPorts()
             ToolMap->FillCourseList();
     };
     CoursesPorts.RefillToolBarCourses = CoursesPorts.FillCourseList;
-    CoursesPorts.MapBitmapHeight = [] {
+    CoursesPorts.MapBitmapSize = [] {
         const TMapForm *map = MapWindowForm();
-        return map && !map->FileName().isEmpty() ? map->BmpHeight() * map->MmPerPixel() : 0.0;
+        if (!map || map->FileName().isEmpty())
+            return QSizeF();
+        return QSizeF(map->BmpWidth() * map->MmPerPixel(), map->BmpHeight() * map->MmPerPixel());
     };
     // The world co-ordinates of a new GPS calibration point.
     CoursesPorts.EditControlUtm = ExecUtmForm;

@@ -20,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 
 namespace vesk {
 
@@ -219,9 +221,14 @@ TFLineSelect::TFLineSelect(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::Wi
     FormCreate();
 }
 
-QPoint LineSelectPosition(const QRect &button, const QSize &size)
+QPoint LineSelectPosition(const QRect &button, const QSize &size, const QRect &screen)
 {
-    return {button.right() + 1 - size.width(), button.bottom() + 1 + 15};
+    QPoint at(button.right() + 1 - size.width(), button.bottom() + 1 + 15);
+    if (screen.isValid()) {
+        at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
+        at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
+    }
+    return at;
 }
 
 void InstallLineStyleWindows()
@@ -238,8 +245,12 @@ void InstallLineStyleWindows()
     MapsPorts.ShowLineSelect = [] {
         TFLineSelect picker;
         picker.adjustSize();
-        if (QWidget *anchor = LineSelectAnchor.data())
-            picker.move(LineSelectPosition(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()), picker.size()));
+        if (QWidget *anchor = LineSelectAnchor.data()) {
+            const QScreen *screen = anchor->screen();
+            picker.move(LineSelectPosition(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()),
+                                           picker.frameGeometry().size(),
+                                           screen ? screen->availableGeometry() : QRect()));
+        }
         if (picker.exec() == QDialog::Accepted)
             ApplyLineKind(picker.Kind);
     };

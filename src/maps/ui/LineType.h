@@ -54,8 +54,9 @@ public:
     QToolButton *sb1, *sb2, *sb3, *sb4, *sb5, *sb6;
 };
 
-// Right edge at the button's right edge, top 15 pixels below its bottom.
-QPoint LineSelectPosition(const QRect &buttonOnScreen, const QSize &windowSize);
+// Right edge at the button's right edge, top 15 pixels below its bottom,
+// moved inside the screen's available area where that would leave it.
+QPoint LineSelectPosition(const QRect &buttonOnScreen, const QSize &windowSize, const QRect &screen);
 // The tool bar's add-line button the picker opens below.
 extern QPointer<QWidget> LineSelectAnchor;
 

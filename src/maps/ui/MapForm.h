@@ -57,6 +57,7 @@ public:
     void RefreshView() override;
     // top: the template's lower edge measured from the frame's top.
     bool LoadBitmap(const QString &path, bool centred, double left, double top, double zoom) override;
+    QString BitmapLoadError() const override { return LoadError(); }
     void CloseBitmap() override;
     void PlaceBitmap(double left, double top) override;
     QString BitmapPath() const override { return FileName(); }

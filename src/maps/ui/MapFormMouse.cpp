@@ -7,6 +7,7 @@
 #include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
 #include "courses/Trate.h"
+#include "datastore/CourseRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ControlDrawingFields.h"
 #include "datastore/fields/ControlFields.h"
@@ -21,6 +22,7 @@
 #include "foundation/BitUtils.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
 #include "maps/CourseDrawing.h"
 #include "maps/LineDrawing.h"
@@ -261,7 +263,7 @@ void TMapForm::drawSelectedPart()
         const int from = CourseObjectAt(c, p, b);
         const int to = NextBranchControl(c, p, coursePositions(c), b);
         if (from > 0 && to > 0)
-            DrawLeg(from, to, qint16(GetU16(c, C::LegLine(p, b))), colour);
+            DrawLeg(from, to, GetU16(c, C::LegLine(p, b)), colour);
     } else {
         DrawForkSection(c, SelIndex, b, colour);
     }
@@ -729,22 +731,37 @@ void TMapForm::dropObject(double mx, double my)
     if (EventBuf[F::StageLocked(std::clamp(CurrentStage, 1, 10))] != 0)
         return;
     const int number = SelNumber;
-    const QRect before = ObjectRect(number);
+    // The legs of the courses through the object move with it.
+    const std::vector<qint32> courses = CoursesHoldingCode(number);
+    QRect before = ObjectRect(number);
+    for (const qint32 r : courses)
+        before |= CourseRect(r);
     if (!LoadControl(CurrentStage, number))
         return;
     SetReal(ControlBuf, ControlField::X, mx);
     SetReal(ControlBuf, ControlField::Y, my);
     PropagateControlToStages();
+    // With automatic lengths on, its courses get their new lengths.
+    if (!courses.empty())
+        RecalcCourseLengths(number);
     if (ObjectTypeOfNumber(number) == potGps) {
         EditControlUTM(number);
         CalibrateFromGpsPoints();
         UpdateLayers(viewport()->rect());
     } else {
-        UpdateLayers((before | ObjectRect(number)).adjusted(-4, -4, 4, 4));
+        QRect after = ObjectRect(number);
+        for (const qint32 r : courses)
+            after |= CourseRect(r);
+        UpdateLayers((before | after).adjusted(-4, -4, 4, 4));
     }
     SetMapCursor(0);
-    if (ToolMap)
+    if (ToolMap) {
+        const qint32 shown = FindCourseByName(CurrentStage, TrimRightSpaces(ToolMap->SelectedCourseName()));
+        if (shown > 0 && std::find(courses.begin(), courses.end(), shown) != courses.end()
+            && LoadRecordInPlace(rkCourse, shown))
+            ToolMap->ShowCourseInfo(CourseBuf);
         ToolMap->update();
+    }
     CommentsOnControlMoved(number, mx, my);
 }
 

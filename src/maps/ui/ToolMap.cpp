@@ -47,20 +47,86 @@ QString lang(const char *czech, const char *english)
     return GetLangText(QString::fromUtf8(czech), QString::fromUtf8(english));
 }
 
-// A 16 x 16 picture for a tool: the map cursor's mark.
-QIcon toolIcon(int cursor, const QString &fallback)
+// A 16 x 16 picture of what a tool places, drawn as the map shows it: the
+// course symbols in the course colour, the other marks in black.
+QIcon toolIcon(const QString &tool)
 {
     QPixmap pix(16, 16);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
-    p.setPen(QPen(QColor(255, 0, 255), 1));
-    p.drawEllipse(QRect(1, 1, 13, 13));
-    QFont font = p.font();
-    font.setPixelSize(8);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, cursor > 0 ? MapCursorName(cursor).left(2) : fallback);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPen course(CourseColour(), 1);
+    const QPen black(Qt::black, 1);
+    p.setPen(course);
+    p.setBrush(Qt::NoBrush);
+    auto text = [&p](const QString &t, int pixels) {
+        QFont font = p.font();
+        font.setPixelSize(pixels);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, t);
+    };
+    if (tool == QLatin1String("sbEdit")) {
+        p.setPen(black);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygon({QPoint(4, 1), QPoint(4, 13), QPoint(7, 10), QPoint(10, 15), QPoint(12, 14),
+                                QPoint(9, 9), QPoint(13, 9)}));
+    } else if (tool == QLatin1String("sbCut")) {
+        p.drawArc(QRect(2, 2, 12, 12), 60 * 16, 300 * 16);
+        p.setPen(black);
+        p.drawLine(9, 1, 15, 7);
+    } else if (tool == QLatin1String("sbLineAdd")) {
+        p.drawPolyline(QPolygon({QPoint(1, 14), QPoint(5, 4), QPoint(10, 11), QPoint(14, 2)}));
+    } else if (tool == QLatin1String("sbContAdd")) {
+        p.drawEllipse(QRect(2, 2, 11, 11));
+    } else if (tool == QLatin1String("sbStart") || tool == QLatin1String("sbMapExchange")) {
+        p.drawPolygon(QPolygon({QPoint(8, 1), QPoint(15, 13), QPoint(1, 13)}));
+        if (tool == QLatin1String("sbMapExchange"))
+            p.drawPolygon(QPolygon({QPoint(8, 12), QPoint(4, 5), QPoint(12, 5)}));
+    } else if (tool == QLatin1String("sbFinish")) {
+        p.drawEllipse(QRect(1, 1, 13, 13));
+        p.drawEllipse(QRect(4, 4, 7, 7));
+    } else if (tool == QLatin1String("sbAuxPoint")) {
+        p.setPen(black);
+        p.drawRect(QRect(5, 5, 5, 5));
+    } else if (tool == QLatin1String("sbRefresh")) {
+        p.drawArc(QRect(2, -4, 11, 14), 200 * 16, 140 * 16);
+        p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(6, 14), QPoint(10, 14), QPoint(12, 6)}));
+    } else if (tool == QLatin1String("sbFirstAid")) {
+        p.drawPolygon(QPolygon({QPoint(6, 1), QPoint(9, 1), QPoint(9, 6), QPoint(14, 6), QPoint(14, 9), QPoint(9, 9),
+                                QPoint(9, 14), QPoint(6, 14), QPoint(6, 9), QPoint(1, 9), QPoint(1, 6), QPoint(6, 6)}));
+    } else if (tool == QLatin1String("sbText")) {
+        text(QStringLiteral("Ab"), 10);
+    } else if (tool == QLatin1String("sbTitle")) {
+        text(QStringLiteral("H21"), 7);
+    } else if (tool == QLatin1String("sbMarkCross")) {
+        p.setPen(black);
+        p.drawLine(1, 8, 15, 8);
+        p.drawLine(8, 1, 8, 15);
+    } else if (tool == QLatin1String("sbCrossingPoint")) {
+        p.drawArc(QRect(-8, 1, 14, 14), -50 * 16, 100 * 16);
+        p.drawArc(QRect(10, 1, 14, 14), 130 * 16, 100 * 16);
+    } else if (tool == QLatin1String("sbPikto")) {
+        p.setPen(black);
+        p.drawRect(QRect(1, 4, 14, 8));
+        p.drawLine(1, 8, 15, 8);
+        for (const int x : {5, 8, 11})
+            p.drawLine(x, 4, x, 12);
+    } else if (tool == QLatin1String("sbPlotr")) {
+        p.setPen(black);
+        p.drawLine(2, 8, 14, 8);
+        p.drawLine(8, 2, 8, 14);
+        p.drawLine(8, 14, 14, 8);
+    } else if (tool == QLatin1String("sbCourseAdd")) {
+        text(QStringLiteral("+"), 14);
+    } else if (tool == QLatin1String("sbCourseCopy")) {
+        p.setPen(black);
+        p.drawRect(QRect(1, 1, 9, 10));
+        p.setBrush(Qt::white);
+        p.drawRect(QRect(5, 4, 9, 10));
+    }
+    p.end();
     return QIcon(pix);
 }
 
@@ -112,7 +178,7 @@ TToolMap::TToolMap(QWidget *dockPanel, bool floating) : TKWMForm(nullptr), m_doc
         b->setObjectName(QString::fromLatin1(def.name));
         b->setAutoRaise(true);
         b->setIconSize(QSize(16, 16));
-        b->setIcon(toolIcon(def.cursor, QStringLiteral("E")));
+        b->setIcon(toolIcon(QString::fromLatin1(def.name)));
         const bool gps = qstrcmp(def.name, "sbGPS") == 0;
         if (gps)
             b->setText(QStringLiteral("GPS"));
@@ -127,15 +193,15 @@ TToolMap::TToolMap(QWidget *dockPanel, bool floating) : TKWMForm(nullptr), m_doc
     }
     Tool(QStringLiteral("sbEdit"))->setChecked(true);
 
-    auto button = [this](const char *name, const QString &glyph) {
+    auto button = [this](const char *name) {
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
-        b->setIcon(toolIcon(0, glyph));
+        b->setIcon(toolIcon(QString::fromLatin1(name)));
         return b;
     };
-    sbCourseAdd = button("sbCourseAdd", QStringLiteral("+"));
-    sbCourseCopy = button("sbCourseCopy", QStringLiteral("C"));
+    sbCourseAdd = button("sbCourseAdd");
+    sbCourseCopy = button("sbCourseCopy");
     connect(sbCourseAdd, &QToolButton::clicked, this, &TToolMap::CourseAddClick);
     connect(sbCourseCopy, &QToolButton::clicked, this, &TToolMap::CourseCopyClick);
     chbControls = new QCheckBox(this);
@@ -654,7 +720,9 @@ void TToolMap::CourseAddClick()
         return;
     }
     QString name;
-    if (!MyInputQuery(lang("Zadej novou trať", "Enter new course"), lang("Jméno", "Name"), name) || name.isEmpty())
+    // A name of blanks is no name: the course key drops trailing blanks.
+    if (!MyInputQuery(lang("Zadej novou trať", "Enter new course"), lang("Jméno", "Name"), name)
+        || name.trimmed().isEmpty())
         return;
     if (!AddCourse(name))
         return;
@@ -670,7 +738,8 @@ void TToolMap::CourseCopyClick()
         return;
     }
     QString name;
-    if (!MyInputQuery(lang("Kopírovat trať %s", "Copy course %s.").replace(QStringLiteral("%s"), selected), QString(), name))
+    if (!MyInputQuery(lang("Kopírovat trať %s", "Copy course %s.").replace(QStringLiteral("%s"), selected), QString(), name)
+        || name.trimmed().isEmpty())
         return;
     if (!CopyCourse(selected, name))
         return;
