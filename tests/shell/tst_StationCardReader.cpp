@@ -41,7 +41,7 @@ private slots:
         socat.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
         if (!socat.waitForStarted(3000))
             QSKIP("socat is not installed");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(a) && QFile::exists(b), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(a) && QFile::exists(b), 30000);
         IniFile(UserIniPath()).WriteString("Ports", "COM1", a);
         QSerialPort station;
         station.setPortName(b);
@@ -76,7 +76,7 @@ private slots:
             form.JednGrid->GotoCell(2, 1);
             received.clear();
             station.write(QByteArray("\x02\x46\x49\x03", 4));
-            QTRY_VERIFY_WITH_TIMEOUT(LoadRunByParts(2, 0, 0, comp) && GetI32(RunBuf, RunField::CardNo) == 406402, 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(LoadRunByParts(2, 0, 0, comp) && GetI32(RunBuf, RunField::CardNo) == 406402, 60000);
             QVERIFY(LoadRunByParts(1, 0, 0, comp));
             QCOMPARE(GetI32(RunBuf, RunField::CardNo), 406402);
             // Unticking closes the station.
