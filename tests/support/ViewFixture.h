@@ -1,12 +1,17 @@
 #pragma once
-// Printing the views to PDF and reading the PDF back with poppler's tools.
+// Printing the views to PDF and reading the PDF back with poppler's tools
+// and Ghostscript.
 #include "reports/ui/ReportPrinter.h"
 #include "reports/ui/View_Con.h"
 
+#include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <vector>
 
 namespace vesk::test {
 
@@ -35,6 +40,57 @@ inline int pdfPages(const QString &path)
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runTool(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+inline bool haveGhostscript() { return !QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty(); }
+
+// Page n of a PDF as Ghostscript renders it at dpi: the path that CUPS-PDF
+// and most printer drivers take. A null image when gs fails.
+inline QImage ghostscriptPage(const QString &pdf, int dpi, int page = 1)
+{
+    const QString png = pdf + QStringLiteral(".%1.png").arg(page);
+    QFile::remove(png);
+    runTool(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                                   QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"),
+                                   QStringLiteral("-r%1").arg(dpi), QStringLiteral("-dFirstPage=%1").arg(page),
+                                   QStringLiteral("-dLastPage=%1").arg(page), QStringLiteral("-o"), png, pdf});
+    return QImage(png);
+}
+
+inline bool isDark(QRgb c) { return qGray(c) < 128; }
+
+inline int darkPixels(const QImage &image, const QRect &box)
+{
+    int n = 0;
+    const QRect r = box.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += isDark(image.pixel(x, y));
+    return n;
+}
+
+// The box of the dark areas that hold a solid (2 reach + 1) square around
+// some pixel, as a filled symbol does and text and rules do not; empty when
+// there is none.
+inline QRect solidDarkBox(const QImage &image, int reach)
+{
+    const int w = image.width(), h = image.height();
+    // Summed dark counts: sum[(y) * (w + 1) + x] over the pixels above and left.
+    std::vector<int> sum(size_t(w + 1) * size_t(h + 1), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            sum[size_t(y + 1) * (w + 1) + x + 1] = sum[size_t(y) * (w + 1) + x + 1] + sum[size_t(y + 1) * (w + 1) + x]
+                - sum[size_t(y) * (w + 1) + x] + (isDark(image.pixel(x, y)) ? 1 : 0);
+    const int side = 2 * reach + 1;
+    QRect box;
+    for (int y = 0; y + side <= h; ++y)
+        for (int x = 0; x + side <= w; ++x) {
+            const int n = sum[size_t(y + side) * (w + 1) + x + side] - sum[size_t(y) * (w + 1) + x + side]
+                - sum[size_t(y + side) * (w + 1) + x] + sum[size_t(y) * (w + 1) + x];
+            if (n == side * side)
+                box |= QRect(x, y, side, side);
+        }
+    return box;
 }
 
 // Sends the program's printer to a PDF file at 300 dpi on A4.
