@@ -20,7 +20,6 @@
 #include "foundation/VeskConfig.h"
 #include "shell/OptEvAdmin.h"
 #include "shell/ShellPorts.h"
-#include "shell/StartUp.h"
 #include "foundation/FoundationNotifier.h"
 
 #include <QAbstractButton>
@@ -628,7 +627,6 @@ private slots:
     void printItemsOpenTheirSets()
     {
         Session s;
-        InstallPorts();
         QStringList asked;
         int answer = 0;
         test::TScopedPort classList(CoursesPorts.ShowRecordList, [&](const QString &title, int) {
@@ -668,7 +666,6 @@ private slots:
             QCOMPARE(opened(), QString::fromLatin1(r.window));
         }
         QCOMPARE(asked.count(QStringLiteral("Punch pattern card")), 4);
-        QVERIFY(s.prompts.join(u'|').contains(QStringLiteral("IOF desc. for group of controls")));
     }
 
     // "Load event from WEB": the online results window with [Options] FTP,

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -69,28 +70,58 @@ inline int darkPixels(const QImage &image, const QRect &box)
     return n;
 }
 
-// The box of the dark areas that hold a solid (2 reach + 1) square around
-// some pixel, as a filled symbol does and text and rules do not; empty when
-// there is none.
-inline QRect solidDarkBox(const QImage &image, int reach)
+// The boxes of the dark areas that hold a solid (2 reach + 1) square around
+// some pixel, as a filled symbol does and text and rules do not; one box per
+// area whose squares touch each other.
+inline QList<QRect> solidDarkBoxes(const QImage &image, int reach)
 {
     const int w = image.width(), h = image.height();
-    // Summed dark counts: sum[(y) * (w + 1) + x] over the pixels above and left.
+    // Summed dark counts over the pixels above and left.
     std::vector<int> sum(size_t(w + 1) * size_t(h + 1), 0);
+    const auto at = [&](int x, int y) -> int & { return sum[size_t(y) * size_t(w + 1) + size_t(x)]; };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            sum[size_t(y + 1) * (w + 1) + x + 1] = sum[size_t(y) * (w + 1) + x + 1] + sum[size_t(y + 1) * (w + 1) + x]
-                - sum[size_t(y) * (w + 1) + x] + (isDark(image.pixel(x, y)) ? 1 : 0);
+            at(x + 1, y + 1) = at(x + 1, y) + at(x, y + 1) - at(x, y) + (isDark(image.pixel(x, y)) ? 1 : 0);
     const int side = 2 * reach + 1;
-    QRect box;
-    for (int y = 0; y + side <= h; ++y)
-        for (int x = 0; x + side <= w; ++x) {
-            const int n = sum[size_t(y + side) * (w + 1) + x + side] - sum[size_t(y) * (w + 1) + x + side]
-                - sum[size_t(y + side) * (w + 1) + x] + sum[size_t(y) * (w + 1) + x];
-            if (n == side * side)
-                box |= QRect(x, y, side, side);
+    const int cw = qMax(0, w - side + 1), ch = qMax(0, h - side + 1);
+    std::vector<char> solid(size_t(cw) * size_t(ch), 0);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            solid[size_t(y) * cw + x] =
+                at(x + side, y + side) - at(x + side, y) - at(x, y + side) + at(x, y) == side * side;
+    QList<QRect> boxes;
+    std::vector<QPoint> stack;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            if (!solid[size_t(y) * cw + x])
+                continue;
+            QRect box;
+            solid[size_t(y) * cw + x] = 0;
+            stack.push_back({x, y});
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                box |= QRect(p.x(), p.y(), side, side);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = p.x() + dx, ny = p.y() + dy;
+                        if (nx >= 0 && ny >= 0 && nx < cw && ny < ch && solid[size_t(ny) * cw + nx]) {
+                            solid[size_t(ny) * cw + nx] = 0;
+                            stack.push_back({nx, ny});
+                        }
+                    }
+            }
+            boxes << box;
         }
-    return box;
+    return boxes;
+}
+
+inline QRect solidDarkBox(const QImage &image, int reach)
+{
+    QRect all;
+    for (const QRect &box : solidDarkBoxes(image, reach))
+        all |= box;
+    return all;
 }
 
 // Sends the program's printer to a PDF file at 300 dpi on A4.
