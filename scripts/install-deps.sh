@@ -10,7 +10,7 @@ PACKAGES=(
   libpq-dev postgresql
   qtkeychain-qt6-dev
   libcurl4-openssl-dev openssl python3-pyftpdlib python3-aiosmtpd python3-openssl
-  socat libxml2-utils xsltproc fonts-liberation poppler-utils xvfb python3-ezdxf
+  socat libxml2-utils xsltproc fonts-liberation poppler-utils ghostscript xvfb python3-ezdxf
   famfamfam-flag-png
 )
 

@@ -386,38 +386,38 @@ int SymbolFontCharacter(const QString &code)
 }
 
 void DrawSymbolBitmap(QPainter &painter, const TSymbolBitmap &bitmap, int left, int top, int nx, int ny,
-                      const QColor &colour, int graphicType)
+                      const QColor &colour)
 {
     if (nx < 1 || ny < 1)
         return;
-    painter.save();
-    painter.setPen(QPen(colour, 1));
     const auto sampleRow = [ny](int i) {
         return ny >= SymbolPixels ? Nearest(double(i - 1) * SymbolPixels / ny) + 1
                                   : Nearest(double(SymbolPixels) * i / ny);
     };
-    for (int m = 1; m <= nx; ++m) {
-        const int column = qMax(1, Nearest(double(SymbolPixels) * m / nx));
-        const int x = left + m - 1;
+    const auto sampleColumn = [nx](int m) { return qMax(1, Nearest(double(SymbolPixels) * m / nx)); };
+    // Filled rectangles, not single pixels: PostScript and PDF renderers
+    // (Ghostscript, and with it most printer drivers) drop zero-length
+    // strokes, so a symbol drawn as dots prints blank. Device columns that
+    // sample the same bitmap column share their rectangles.
+    int m = 1;
+    while (m <= nx) {
+        const int column = sampleColumn(m);
+        int last = m;
+        while (last < nx && sampleColumn(last + 1) == column)
+            ++last;
+        const int x = left + m - 1, width = last - m + 1;
         int runStart = 0;
-        for (int i = 1; i <= ny; ++i) {
-            const bool inked = SymbolPixel(bitmap, column, sampleRow(i));
-            if (graphicType == 0) {
-                if (inked)
-                    painter.drawPoint(x, top + i - 1);
-                continue;
-            }
+        for (int i = 1; i <= ny + 1; ++i) {
+            const bool inked = i <= ny && SymbolPixel(bitmap, column, sampleRow(i));
             if (inked && runStart == 0)
                 runStart = i;
             if (!inked && runStart != 0) {
-                painter.drawLine(x, top + runStart - 1, x, top + i - 2);
+                painter.fillRect(x, top + runStart - 1, width, i - runStart, colour);
                 runStart = 0;
             }
         }
-        if (runStart != 0)
-            painter.drawLine(x, top + runStart - 1, x, top + ny - 1);
+        m = last + 1;
     }
-    painter.restore();
 }
 
 } // namespace vesk

@@ -117,8 +117,10 @@ QColor SymbolGroupColour(const QString &code);
 int SymbolFontCharacter(const QString &code);
 
 // Draws a bitmap into nx x ny device pixels from (left, top), sampled per
-// device pixel. graphicType 0 sets single pixels, 1 draws vertical runs.
+// device pixel, as filled rectangles of its inked runs (the same picture the
+// pixel and the run forms of the settings gave, and one that every print path
+// keeps).
 void DrawSymbolBitmap(QPainter &painter, const TSymbolBitmap &bitmap, int left, int top, int nx, int ny,
-                      const QColor &colour, int graphicType);
+                      const QColor &colour);
 
 } // namespace vesk

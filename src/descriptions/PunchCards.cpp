@@ -273,9 +273,11 @@ std::array<bool, PunchPinCount> PinsOf(const TPunchPatternRec &rec)
 void DrawCard(TCardCanvas &canvas, const TCardSettings &card, bool foldAcross, const TCardContent &content, double x0,
               double y0)
 {
+    // Without a pattern file the fields stay without pins; grid, numbers,
+    // codes and title still show (the card window says why).
     std::vector<TPunchPatternRec> patterns;
-    if (!content.Example && !ReadPunchPatterns(PunchPatternFile(), patterns))
-        return;
+    if (!content.Example)
+        ReadPunchPatterns(PunchPatternSource(), patterns);
     const TMeasures m = Measure(card);
     // Punch code and pins of each control, looked up once for both sides.
     struct TField {

@@ -101,8 +101,8 @@ struct TCardContent {
 };
 // The card of the course in CurrentCourse.
 TCardContent CurrentCourseCard();
-// Draws the card's sides from origin (x0, y0). Nothing without a readable
-// pattern file, except for the example, which needs none.
+// Draws the card's sides from origin (x0, y0); without a readable pattern
+// file the fields have no pins. The example needs no file.
 void DrawCard(TCardCanvas &canvas, const TCardSettings &card, bool foldAcross, const TCardContent &content, double x0,
               double y0);
 

@@ -98,6 +98,44 @@ QString PunchPatternFile()
     return found.isEmpty() ? UserFolder() + QLatin1Char('/') + PatternFileName : found;
 }
 
+std::vector<TPunchPatternRec> DefaultPunchPatterns()
+{
+    // Rows top to bottom, '#' a pin: twelve shapes a pin punch is made in,
+    // named by number so that they are easy to assign.
+    static const char *const shapes[] = {
+        "#...#" ".#.#." "..#.." ".#.#." "#...#", "..#.." "..#.." "#####" "..#.." "..#..",
+        "#####" "#...#" "#...#" "#...#" "#####", "#...." "#...." "#...." "#...." "#####",
+        "..#.." ".#.#." "#...#" ".#.#." "..#..", "#.#.#" "....." "#.#.#" "....." "#.#.#",
+        "#####" "....." "#####" "....." "#####", "#.#.#" "#.#.#" "#.#.#" "#.#.#" "#.#.#",
+        "#...." ".#..." "..#.." "...#." "....#", "....#" "...#." "..#.." ".#..." "#....",
+        "..#.." ".###." "#####" "....." ".....", "#...#" "#...#" "#####" "#...#" "#...#",
+    };
+    std::vector<TPunchPatternRec> set;
+    int n = 0;
+    for (const char *shape : shapes) {
+        std::array<bool, PunchPinCount> pins{};
+        for (int i = 0; i < PunchPinCount; ++i)
+            pins[size_t(i)] = shape[i] == '#';
+        set.push_back(MakePunchPattern(QString::number(++n), pins));
+    }
+    return set;
+}
+
+QString ShippedPunchPatternFile() { return FindFileAnyCase(ProgramFolder(), PatternFileName); }
+
+QString PunchPatternSource()
+{
+    if (QFile::exists(PunchPatternFile()))
+        return PunchPatternFile();
+    return ShippedPunchPatternFile();
+}
+
+QString NoPunchPatternsText()
+{
+    return GetLangText(QStringLiteral("Žádné vzory ražení: vytvořte je v Stavba tratí > Ražení > Vzory ražení."),
+                       QStringLiteral("No pin-punch patterns: make them in Course setting > Punches > Edit punch pattern."));
+}
+
 QString PunchPatternBackupFile() { return ExtractFolder(PunchPatternFile()) + QLatin1Char('/') + PatternBackupName; }
 
 bool ReadPunchPatterns(const QString &path, std::vector<TPunchPatternRec> &records, bool *brokenTail)
@@ -124,8 +162,13 @@ bool ReadPunchPatterns(const QString &path, std::vector<TPunchPatternRec> &recor
 TPunchPatternFile::TPunchPatternFile(const QString &path) : m_path(path)
 {
     if (!QFile::exists(m_path)) {
+        // A new file of the user's starts from the shipped set.
         QDir().mkpath(ExtractFolder(m_path));
-        WriteWhole(m_path, QByteArray());
+        std::vector<TPunchPatternRec> shipped;
+        const QString source = ShippedPunchPatternFile();
+        if (source.isEmpty() || !ReadPunchPatterns(source, shipped))
+            shipped.clear();
+        WriteWhole(m_path, Join(shipped));
     }
     Reload();
 }
@@ -196,7 +239,7 @@ void DrawPunchPattern(int x, int y, QPainter *canvas, int lookup, int height, in
         return;
     const double gw = width / 11.0, gh = height / 11.0;
     std::vector<TPunchPatternRec> records;
-    if (!ReadPunchPatterns(PunchPatternFile(), records))
+    if (!ReadPunchPatterns(PunchPatternSource(), records))
         return;
     const TPunchPatternRec *pattern = nullptr;
     if (lookup == plByNumber) {
@@ -228,7 +271,7 @@ void DrawPunchPattern(int x, int y, QPainter *canvas, int lookup, int height, in
 QString PunchPatternNameAt(int n)
 {
     std::vector<TPunchPatternRec> records;
-    if (!ReadPunchPatterns(PunchPatternFile(), records))
+    if (!ReadPunchPatterns(PunchPatternSource(), records))
         return QStringLiteral("-1");
     return n >= 1 && n <= int(records.size()) ? PunchPatternName(records[size_t(n - 1)]) : QString();
 }

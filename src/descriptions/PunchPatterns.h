@@ -33,6 +33,16 @@ TPunchPatternRec MakePunchPattern(const QString &name, const std::array<bool, Pu
 // case of its letters.
 QString PunchPatternFile();
 QString PunchPatternBackupFile(); // PUNCHES.~DA beside it
+// The program's own small set, shipped as PUNCHES.DAT beside the program: the
+// patterns the cards and the choice use until the user has a file of his own,
+// and the start of that file when the editor makes it.
+std::vector<TPunchPatternRec> DefaultPunchPatterns();
+QString ShippedPunchPatternFile();
+// The file the patterns are read from: the user's, else the shipped set; ""
+// when there is neither.
+QString PunchPatternSource();
+// The word for cards drawn without any pattern file.
+QString NoPunchPatternsText();
 
 // The whole records of a pattern file; false when it cannot be opened or
 // read. brokenTail tells that the file ends in an incomplete record, which is

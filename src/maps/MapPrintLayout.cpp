@@ -6,6 +6,7 @@
 #include "datastore/fields/EventPrintFields.h"
 #include "foundation/TimeUtils.h"
 #include "maps/MapOutputJobs.h"
+#include "maps/MapTools.h"
 #include "maps/MapUnits.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@ void StorePrintWindow(const TMapRect &w)
     SetReal(EventBuf, EventField::PrintWindowY1, w.Top);
     SetReal(EventBuf, EventField::PrintWindowX2, w.Right);
     SetReal(EventBuf, EventField::PrintWindowY2, w.Bottom);
+    WriteEventSettings();
 }
 
 namespace {

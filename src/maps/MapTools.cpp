@@ -3,6 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/TypedFile.h"
 #include "datastore/fields/CourseLengthFields.h"
 #include "datastore/fields/CourseListFields.h"
 #include "datastore/fields/CourseFields.h"
@@ -17,6 +18,16 @@
 #include <cmath>
 
 namespace vesk {
+
+void WriteEventSettings()
+{
+    if (RecordFile(rkEvent).IsOpen())
+        SaveEventRecord();
+    else
+        DataModified = true;
+}
+
+void MarkCommentsChanged() { DataModified = true; }
 
 quint16 MapEditMode = 2;
 quint16 PrevMapEditMode = 1;

@@ -15,6 +15,14 @@ namespace vesk {
 
 class TBmpViewCore;
 
+// Writes the event settings after the map, the bar or a print dialog changed
+// one of them (print window, template place, shown controls and codes,
+// background stages, print options), so that the change is kept and Exit
+// asks to save it; without an open event it only marks the event changed.
+void WriteEventSettings();
+// A comment edited by the user: the comments travel in the event file.
+void MarkCommentsChanged();
+
 // --- tool state (set by the course-setting bar, the map commands and the
 // comment windows; read by the map window)
 extern quint16 MapEditMode;

@@ -199,14 +199,22 @@ void TMainForm::buildToolBars()
     }
     for (const TToolButtonDef &def : MainToolButtons()) {
         QToolBar *bar = m_bars.value(QString::fromLatin1(def.bar));
-        QAction *item = m_items.value(QString::fromLatin1(def.item));
         QAction *button = bar->addAction(ToolGlyph(QString::fromLatin1(def.glyph)), def.hint());
         button->setObjectName(QString::fromLatin1(def.name));
+        m_buttons.insert(button->objectName(), button);
+        if (def.tool) {
+            // Runs the bar's own button, which then shows pressed there.
+            connect(button, &QAction::triggered, this, [tool = QString::fromLatin1(def.tool)] {
+                if (ToolMap)
+                    ToolMap->ToolClick(tool);
+            });
+            continue;
+        }
+        QAction *item = m_items.value(QString::fromLatin1(def.item));
         button->setCheckable(item->isCheckable());
         button->setEnabled(item->isEnabled());
         connect(item, &QAction::changed, button, [item, button] { button->setEnabled(item->isEnabled()); });
         connect(button, &QAction::triggered, item, [item] { item->trigger(); });
-        m_buttons.insert(button->objectName(), button);
     }
 }
 

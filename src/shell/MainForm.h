@@ -30,6 +30,7 @@ struct TRunOptions {
     int RefreshTime = 2000;
     bool ShowMap = true;
     bool ShowTCPIPRead = false;
+    bool FTP = false; // "Load event from WEB" opens the online results window
     bool MDIForms = false;
     int LogLevel = 2;
     bool SIBanner = false;
@@ -194,6 +195,7 @@ public slots:
     // Network and spectators (MainSplits.cpp).
     void ConnectServerClick();
     void onlineresultsClick();
+    void LoadeventfromWEB1Click();
     void PostOfficeClick();
     void Uploadwebevent1Click();
     void UpdateWebEvent1Click();
@@ -288,6 +290,16 @@ public slots:
     void MapsClick();
     void CardsClick();
     void Piktogramy();
+    // The single description sets and control-card sets of the Print menu.
+    void Piktogramyskupiny1Click();
+    void Piktogramyvsechkontrol1Click();
+    void Piktogramytrati1Click();
+    void IOFdescrforclass1Click();
+    void Piktogramyoptim1Click();
+    void IOFdescriptionsforrelay1Click();
+    void Punchingcard1Click();
+    void Forallclasses1Click();
+    void Forallteamsinclass1Click();
     void Movecontrols1Click();
     void Takecoordinatesbyplotter1Click();
     void ImportRoute1Click();

@@ -19,8 +19,12 @@
 #include "datastore/fields/EventMapFields.h"
 #include "datastore/fields/EventMapViewFields.h"
 #include "datastore/fields/EventPrintFields.h"
+#include "courses/RecordList.h"
+#include "descriptions/DescriptionSets.h"
 #include "descriptions/PunchPatterns.h"
+#include "descriptions/ui/DescriptionWindows.h"
 #include "descriptions/ui/Punc_frm.h"
+#include "descriptions/ui/PunchCardWindows.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
@@ -433,6 +437,33 @@ void TMainForm::CardsClick()
 }
 
 void TMainForm::Piktogramy() { callHook(ShellPorts.ShowDescriptionEditor, 0); }
+
+// Each set asks for its group, course or class itself.
+void TMainForm::Piktogramyskupiny1Click() { ShowDescriptions(dmGroup, {}, false); }
+void TMainForm::Piktogramyvsechkontrol1Click() { ShowDescriptions(dmAllControls, {}, false); }
+void TMainForm::Piktogramytrati1Click() { ShowDescriptions(dmCourse, {}, false); }
+void TMainForm::IOFdescrforclass1Click() { ShowDescriptions(dmClass, {}, false); }
+void TMainForm::Piktogramyoptim1Click() { ShowDescriptions(dmAllClasses, {}, false); }
+void TMainForm::IOFdescriptionsforrelay1Click() { ShowDescriptions(dmEveryEntry, {}, false); }
+
+namespace {
+bool ChooseCardClass()
+{
+    return ChooseClassFromList(GetLangText(QStringLiteral("Vzorové ražení"), QStringLiteral("Punch pattern card"))) > 0;
+}
+} // namespace
+
+void TMainForm::Punchingcard1Click()
+{
+    if (ChooseCardClass())
+        ShowPunchCards(cmClass);
+}
+void TMainForm::Forallclasses1Click() { ShowPunchCards(cmAllClasses); }
+void TMainForm::Forallteamsinclass1Click()
+{
+    if (ChooseCardClass())
+        ShowPunchCards(cmAllTeams);
+}
 void TMainForm::Movecontrols1Click()
 {
     if (MapForm)

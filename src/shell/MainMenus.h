@@ -25,9 +25,11 @@ struct TMenuItemDef {
 struct TToolButtonDef {
     const char *name;
     const char *bar;
-    const char *item; // the menu item whose handler it shares
+    const char *item; // the menu item whose handler it shares; nullptr for a tool
     QString (*hint)();
     const char *glyph; // short text drawn on the button image
+    // The course-setting bar's tool button it clicks, in place of an item.
+    const char *tool = nullptr;
 };
 
 struct TToolBarDef {

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTimer>
+#include <QUrl>
 
 namespace vesk {
 
@@ -121,6 +122,16 @@ void TMainForm::RunAppSrv1Click()
 void TMainForm::onlineresultsClick()
 {
     ShowOnlineResultsForm(this);
+}
+
+// With [Options] FTP the results go up from here; otherwise the event's data
+// are fetched from the program's web page in the browser.
+void TMainForm::LoadeventfromWEB1Click()
+{
+    if (RunOptions.FTP)
+        ShowOnlineResultsForm(this);
+    else
+        OpenDesktopUrl(QUrl(QStringLiteral("http://") + GetHomePageUrl(true)));
 }
 
 void TMainForm::PostOfficeClick()

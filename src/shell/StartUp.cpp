@@ -195,6 +195,7 @@ void ReadRunOptions(const IniFile &ini)
     LogLevel = o.LogLevel;
     o.SIBanner = ini.ReadBool(opt, QStringLiteral("SIBanner"), false);
     o.PrintIcons = ini.ReadBool(opt, QStringLiteral("PrintIcons"), false);
+    o.FTP = ini.ReadBool(opt, QStringLiteral("FTP"), false);
     TicketPrintLogo = o.PrintIcons;
     o.RTS = ini.ReadBool(opt, QStringLiteral("RTS"), false);
     o.OldBMS = ini.ReadBool(opt, QStringLiteral("OldBMS"), false);

@@ -108,6 +108,28 @@ QIcon ToolGlyph(const QString &g)
         p.setPen(QPen(QColor(80, 80, 80), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(2, 2, 20, 20);
+    } else if (g == "select") {
+        // The mouse arrow.
+        p.setPen(QPen(QColor(30, 30, 30), 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(6, 2), QPointF(6, 19), QPointF(10, 15), QPointF(13, 22), QPointF(16, 21),
+                                 QPointF(13, 14), QPointF(18, 14)}));
+    } else if (g == "control") {
+        // A control circle in the course colour.
+        p.setPen(QPen(QColor(200, 40, 160), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 12), 8, 8);
+    } else if (g == "text" || g == "title") {
+        QFont f = p.font();
+        f.setPixelSize(g == "text" ? 16 : 13);
+        f.setBold(g == "title");
+        p.setFont(f);
+        p.setPen(QColor(30, 30, 30));
+        p.drawText(QRectF(0, 0, S, g == "text" ? S : 18), Qt::AlignCenter, g == "text" ? QStringLiteral("T") : QStringLiteral("H21"));
+        if (g == "title") {
+            p.setPen(QPen(QColor(200, 40, 160), 2));
+            p.drawLine(3, 20, 21, 20);
+        }
     } else if (g == "lock") {
         p.setPen(QPen(QColor(90, 90, 90), 2.5));
         p.setBrush(Qt::NoBrush);

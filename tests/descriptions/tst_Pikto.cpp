@@ -27,12 +27,12 @@ TSymbolBitmap FrameBitmap()
     return b;
 }
 
-QImage Drawn(const TSymbolBitmap &b, int nx, int ny, int type)
+QImage Drawn(const TSymbolBitmap &b, int nx, int ny)
 {
     QImage image(nx, ny, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    DrawSymbolBitmap(p, b, 0, 0, nx, ny, Qt::black, type);
+    DrawSymbolBitmap(p, b, 0, 0, nx, ny, Qt::black);
     p.end();
     return image;
 }
@@ -252,27 +252,23 @@ private slots:
     void drawingSamplesPerDevicePixel()
     {
         const TSymbolBitmap b = FrameBitmap();
-        // At 48 x 48 every bitmap pixel is one device pixel; runs and single
-        // pixels draw the same picture.
-        const QImage pixels = Drawn(b, 48, 48, 0);
-        QCOMPARE(pixels, Drawn(b, 48, 48, 1));
+        // At 48 x 48 every bitmap pixel is one device pixel.
+        const QImage pixels = Drawn(b, 48, 48);
         for (int c = 1; c <= 48; ++c)
             for (int r = 1; r <= 48; ++r)
                 QCOMPARE(pixels.pixelColor(c - 1, r - 1) == Qt::black, SymbolPixel(b, c, r));
         // Enlarged, the top row and the left column reach the edges; the last
         // device row samples row 49, beyond the bitmap, and stays empty.
-        const QImage big = Drawn(b, 100, 100, 1);
+        const QImage big = Drawn(b, 100, 100);
         QCOMPARE(big.pixelColor(99, 0), QColor(Qt::black));
         QCOMPARE(big.pixelColor(0, 98), QColor(Qt::black));
         QCOMPARE(big.pixelColor(0, 99), QColor(Qt::white));
-        QCOMPARE(big, Drawn(b, 100, 100, 0));
-        // Reduced, a full bitmap fills the whole box either way.
+        // Reduced, a full bitmap fills the whole box.
         TSymbolBitmap full;
         full.fill(0xFF);
         QImage black(10, 10, QImage::Format_RGB32);
         black.fill(Qt::black);
-        QCOMPARE(Drawn(full, 10, 10, 0), black);
-        QCOMPARE(Drawn(full, 10, 10, 1), black);
+        QCOMPARE(Drawn(full, 10, 10), black);
     }
 };
 

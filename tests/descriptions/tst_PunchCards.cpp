@@ -164,11 +164,18 @@ private slots:
         QVERIFY(qAbs(back.Pins[0].x() - (3 * w + 9 * ux)) < 1e-9);
         QVERIFY(back.Pins[0].y() < 20);
 
-        // Without the pattern file nothing of the card is drawn.
+        // Without the pattern file the card keeps its grid, numbers and
+        // title; only the pins are missing.
         QFile::remove(PunchPatternFile());
+        qputenv("VESK_PROGRAM_FOLDER", (folders->root() + QStringLiteral("/program")).toUtf8());
+        QCOMPARE(PunchPatternSource(), QString());
+        content.Title = QStringLiteral("Course A");
         TRecordingCanvas none;
         DrawCard(none, c, false, content, 0, 0);
-        QCOMPARE(none.Lines + none.Texts.size() + none.Pins.size(), 0);
+        QCOMPARE(none.Lines, back.Lines);
+        QCOMPARE(none.Texts.size(), back.Texts.size());
+        QVERIFY(none.FindText(QStringLiteral("Course A"), false));
+        QCOMPARE(none.Pins.size(), 0);
     }
 
     void emitMarks_data()

@@ -9,9 +9,11 @@
 #include "descriptions/PunchPatterns.h"
 #include "foundation/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 using namespace vesk;
@@ -73,10 +75,17 @@ bool Ink(const QImage &image, int x, int y) { return image.pixelColor(x, y) == Q
 class TestPunchPatterns : public QObject {
     Q_OBJECT
     std::unique_ptr<test::TestFolders> folders;
+    QString program;
 
 private slots:
     void initTestCase() { RegisterControlRecord(); }
-    void init() { folders = std::make_unique<test::TestFolders>(); }
+    void init()
+    {
+        folders = std::make_unique<test::TestFolders>();
+        // A program folder without the shipped patterns.
+        program = folders->root() + QStringLiteral("/program");
+        qputenv("VESK_PROGRAM_FOLDER", program.toUtf8());
+    }
     void cleanup() { folders.reset(); }
 
     void recordLayout()
@@ -194,9 +203,37 @@ private slots:
 
     void aMissingFileIsCreatedEmpty()
     {
+        QCOMPARE(PunchPatternSource(), QString());
         TPunchPatternFile file(PunchPatternFile());
         QCOMPARE(file.Count(), 0);
         QVERIFY(QFile::exists(folders->userFolder() + QStringLiteral("/PUNCHES.DAT")));
+    }
+
+    // The program's own set beside the program: distinct named patterns that
+    // the cards read until the user has a file, and that start his file.
+    void theShippedSetStandsInAndStartsTheUsersFile()
+    {
+        const std::vector<TPunchPatternRec> set = DefaultPunchPatterns();
+        QVERIFY(set.size() >= 10);
+        QSet<QString> names;
+        QSet<QByteArray> shapes;
+        for (const TPunchPatternRec &rec : set) {
+            names << PunchPatternName(rec);
+            shapes << QByteArray(reinterpret_cast<const char *>(rec.data()) + PunchPinsOffset, PunchPinCount);
+        }
+        QCOMPARE(names.size(), int(set.size()));
+        QCOMPARE(shapes.size(), int(set.size()));
+
+        QByteArray bytes;
+        for (const TPunchPatternRec &rec : set)
+            bytes.append(reinterpret_cast<const char *>(rec.data()), PunchRecSize);
+        QDir().mkpath(program);
+        WriteBytes(program + QStringLiteral("/PUNCHES.DAT"), bytes);
+        QCOMPARE(PunchPatternSource(), ShippedPunchPatternFile());
+        QCOMPARE(PunchPatternNameAt(2), QStringLiteral("2"));
+        TPunchPatternFile file(PunchPatternFile());
+        QCOMPARE(file.Count(), int(set.size()));
+        QCOMPARE(PunchPatternSource(), PunchPatternFile());
     }
 
     void exportAndImportOfTheControlsPatterns()

@@ -47,6 +47,8 @@ private slots:
     void init()
     {
         folders = std::make_unique<test::TestFolders>();
+        // A program folder without the shipped patterns.
+        qputenv("VESK_PROGRAM_FOLDER", (folders->root() + QStringLiteral("/program")).toUtf8());
         AppConfig.Language = 2;
     }
     void cleanup() { folders.reset(); }

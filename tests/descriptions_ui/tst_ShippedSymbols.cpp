@@ -12,12 +12,14 @@
 #include "datastore/fields/ControlRouteFields.h"
 #include "descriptions/ui/ViewPikto.h"
 #include "descriptions/DescriptionsPorts.h"
+#include "descriptions/PunchPatterns.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 #include <optional>
+#include <vector>
 
 using namespace vesk;
 
@@ -86,6 +88,12 @@ private slots:
         const QByteArray table = readShipped(QStringLiteral("PIKT_DEF.CFG"));
         QVERIFY(table.startsWith("0.1    33\r\n"));
         QCOMPARE(readShipped(QStringLiteral("FONT.DAT")).size(), SymbolRecordCount() * SymbolFontRecSize);
+        // The pin-punch patterns beside the program are the program's own
+        // set, and stand in for the user's file.
+        std::vector<TPunchPatternRec> patterns;
+        QVERIFY(ReadPunchPatterns(ShippedPunchPatternFile(), patterns));
+        QVERIFY(patterns == DefaultPunchPatterns());
+        QCOMPARE(PunchPatternSource(), ShippedPunchPatternFile());
     }
 
     void damagedCopyIsReported()

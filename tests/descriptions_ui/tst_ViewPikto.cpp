@@ -161,6 +161,34 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("H21 103 4.320 85")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Hello")), qPrintable(text));
     }
+
+    // Printer drivers render the PDF through Ghostscript: the symbol of
+    // column C must come out filled there, in a box of 0.9 W.
+    void symbolsSurviveGhostscript()
+    {
+        if (!test::haveGhostscript())
+            QSKIP("gs is not installed");
+        DescriptionsPorts.FillDescriptionRows = [](TViewPikto &v) {
+            v.Rows.AddRow(1, 1, TPikRadek::Control, 31, QString(), -1, 0, 0, 0, 0);
+        };
+        QWidget owner;
+        TViewPiktoRep v(&owner);
+        v.resize(700, 1000);
+        v.CreateView(false);
+        const QString path = folders->root() + QStringLiteral("/symbols.pdf");
+        test::printToPdf(path);
+        QVERIFY(v.PrintViewer(false));
+        // At the printer's resolution the gaps between the symbol and the
+        // column rules stay white.
+        const int dpi = 300;
+        const QImage page = test::ghostscriptPage(path, dpi);
+        QVERIFY(!page.isNull());
+        const QRect box = test::solidDarkBox(page, 6);
+        const double side = 0.9 * v.Geometry.W / 25.4 * dpi;
+        QVERIFY2(qAbs(box.width() - side) <= 3 && qAbs(box.height() - side) <= 3,
+                 qPrintable(QStringLiteral("%1 x %2, expected %3").arg(box.width()).arg(box.height()).arg(side)));
+        QVERIFY(test::darkPixels(page, box) >= 0.95 * box.width() * box.height());
+    }
 };
 
 VESK_TEST(TestViewPikto)

@@ -1,6 +1,7 @@
 #include "MainSession.h"
 #include "ScopedPort.h"
 #include "TestMain.h"
+#include "courses/CourseSelection.h"
 #include "courses/CoursesPorts.h"
 #include "courses/Kontroly.h"
 #include "datastore/Comments.h"
@@ -9,7 +10,12 @@
 #include "datastore/fields/EventMapFields.h"
 #include "datastore/fields/EventMapViewFields.h"
 #include "datastore/fields/EventPrintFields.h"
+#include "descriptions/DescriptionSets.h"
+#include "descriptions/ui/DescriptionWindows.h"
+#include "descriptions/ui/PunchCardWindows.h"
+#include "foundation/Desktop.h"
 #include "foundation/MapWindow.h"
+#include "online/ui/FTPEvent.h"
 #include "foundation/ui/KWMForms.h"
 #include "foundation/VeskConfig.h"
 #include "shell/OptEvAdmin.h"
@@ -29,6 +35,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 
 using namespace vesk;
 using test::Session;
@@ -627,6 +634,81 @@ private slots:
             delete w.data(); // a window may own another
         UseDbTables = false;
         QCOMPARE(seen.join(QStringLiteral(" | ")), opened);
+    }
+
+    // The single description sets open their viewer in their mode; the card
+    // items ask for the class where they need one and open nothing without.
+    void printItemsOpenTheirSets()
+    {
+        Session s;
+        QStringList asked;
+        int answer = 0;
+        test::TScopedPort classList(CoursesPorts.ShowRecordList, [&](const QString &title, int) {
+            asked << title;
+            CourseSelection.ChosenClass = answer;
+        });
+        const auto opened = [] {
+            QStringList windows;
+            for (QWidget *w : QApplication::allWidgets()) {
+                if (auto *d = qobject_cast<Tfm_pikto *>(w))
+                    windows << QStringLiteral("descriptions %1").arg(d->Pikto()->DescriptionMode);
+                else if (auto *c = qobject_cast<Tfm_punch *>(w))
+                    windows << QStringLiteral("cards %1").arg(c->Cards()->Mode);
+                else
+                    continue;
+                static_cast<Tfm_view *>(w)->Frame()->deleteLater();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return windows.join(QLatin1Char(','));
+        };
+        const struct {
+            const char *item;
+            int answer;
+            const char *window;
+        } rows[] = {
+            {"Piktogramyskupiny1", 0, "descriptions 0"},  {"Piktogramyvsechkontrol1", 0, "descriptions 1"},
+            {"Piktogramytrati1", 0, "descriptions 2"},    {"IOFdescrforclass1", 0, "descriptions 3"},
+            {"Piktogramyoptim1", 0, "descriptions 4"},    {"IOFdescriptionsforrelay1", 0, "descriptions 5"},
+            {"Punchingcard1", 0, ""},                     {"Punchingcard1", 1, "cards 1"},
+            {"Forallclasses1", 0, "cards 2"},             {"Forallteamsinclass1", 0, ""},
+            {"Forallteamsinclass1", 1, "cards 3"},
+        };
+        for (const auto &r : rows) {
+            answer = r.answer;
+            QVERIFY2(s.enabled(r.item), r.item);
+            s.run(r.item);
+            QCOMPARE(opened(), QString::fromLatin1(r.window));
+        }
+        QCOMPARE(asked.count(QStringLiteral("Punch pattern card")), 4);
+    }
+
+    // "Load event from WEB": the online results window with [Options] FTP,
+    // else the program's web page in the browser.
+    void loadEventFromWeb()
+    {
+        Session s;
+        QList<QUrl> browsed;
+        const DesktopOpener previous = SetDesktopOpener([&](const QUrl &url) {
+            browsed << url;
+            return true;
+        });
+        const bool ftp = RunOptions.FTP;
+        RunOptions.FTP = false;
+        s.run("LoadeventfromWEB1");
+        QCOMPARE(browsed.size(), 1);
+        QCOMPARE(browsed[0].host(), QStringLiteral("www.vesklan.cz"));
+        RunOptions.FTP = true;
+        s.run("LoadeventfromWEB1");
+        RunOptions.FTP = ftp;
+        SetDesktopOpener(previous);
+        QCOMPARE(browsed.size(), 1);
+        int windows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFFtp *>(w) && w->isVisible()) {
+                ++windows;
+                w->deleteLater();
+            }
+        QCOMPARE(windows, 1);
     }
 
     void commentFiltersAndExport()

@@ -94,6 +94,15 @@ const MenuRow CommandRows[] = {
     {"Descriptions", "Print1", "&Descriptions...", "&Popisy...", "Ctrl+D", "tbDescriptions"},
     {"Maps", "Print1", "&Maps...", "&Mapy...", "Ctrl+A", "tbMaps"},
     {"Cards", "Print1", "&Control cards...", "P&růkazy...", "Ctrl+H", "tbCards"},
+    {"Piktogramyskupiny1", "Print1", "IOF descriptions for &group of controls...", "Piktogramy s&kupiny kontrol...", "", ""},
+    {"Piktogramyvsechkontrol1", "Print1", "IOF descriptions for &all controls...", "Piktogramy &všech kontrol...", "", ""},
+    {"Piktogramytrati1", "Print1", "IOF descriptions for c&ourse...", "Piktogramy &trati...", "", ""},
+    {"IOFdescrforclass1", "Print1", "IOF descriptions for c&lass...", "Piktogramy k&ategorie...", "", ""},
+    {"Piktogramyoptim1", "Print1", "IOF descriptions for all classes on &pages...", "Piktogramy všech kategorií na &stránky...", "", ""},
+    {"IOFdescriptionsforrelay1", "Print1", "IOF descriptions for all &entries of class...", "Piktogramy pro všechny &závodníky kategorie...", "", ""},
+    {"Punchingcard1", "Print1", "Punching card...", "Průkaz s ražením...", "", ""},
+    {"Forallclasses1", "Print1", "Punching for all classes", "Ražení pro všechny kategorie", "", ""},
+    {"Forallteamsinclass1", "Print1", "Punching for all teams in class...", "Ražení pro všechny štafety kategorie...", "", ""},
     {"Reports1", "CourseSetting", "&Reports", "S&eznamy", "", ""},
     {"Codesbyclasses1", "Reports1", "&Codes by classes...", "&Kódy pro kategorie...", "", ""},
     {"Codesbycourses1", "Reports1", "C&odes by courses...", "Kó&dy pro tratě...", "", ""},
@@ -190,7 +199,8 @@ private slots:
         for (const TToolButtonDef &def : MainToolButtons()) {
             QAction *button = form.ToolButton(QString::fromLatin1(def.name));
             QVERIFY2(button && !button->toolTip().isEmpty(), def.name);
-            QCOMPARE(button->isEnabled(), form.Item(QString::fromLatin1(def.item))->isEnabled());
+            if (def.item)
+                QCOMPARE(button->isEnabled(), form.Item(QString::fromLatin1(def.item))->isEnabled());
         }
         QCOMPARE(form.findChildren<QToolBar *>().size(), 6);
         // Commands of later work wait disabled; emergency open only in network mode.
@@ -199,7 +209,7 @@ private slots:
         for (const char *name : {"FileNewItem", "FileSaveAsItem", "FilePrintItem", "HelpAboutItem", "OptEvent1", "ShowCMToolBar1", "Toolbars1",
                                  "Competitors1", "Clubs1", "Competitor1", "Viewcard1", "OptCourses1", "Setcourse1",
                                  "EnterClimbing1", "Editvariants1", "Kontroly1", "Stage", "Uploadwebevent1",
-                                 "UpdateWebEvents", "PostOffice", "onlineresults", "Prn2BMP1"})
+                                 "UpdateWebEvents", "LoadeventfromWEB1", "PostOffice", "onlineresults", "Prn2BMP1"})
             QVERIFY2(form.Item(name)->isEnabled(), name);
     }
 

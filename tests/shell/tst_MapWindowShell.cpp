@@ -4,15 +4,21 @@
 #include "courses/IofCourseXml.h"
 #include "courses/Kontroly.h"
 #include "datastore/CourseRecord.h"
+#include "datastore/DataV.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/CourseFields.h"
 #include "datastore/fields/CourseListFields.h"
 #include "datastore/fields/EventMapFields.h"
+#include "datastore/fields/EventMapViewFields.h"
+#include "datastore/fields/EventPrintFields.h"
 #include "foundation/VeskConfig.h"
 #include "datastore/RecordFields.h"
 #include "foundation/DebugLog.h"
 #include "maps/MapComments.h"
+#include "maps/MapPrintLayout.h"
+#include "maps/MapTools.h"
 #include "maps/ui/CommentWindows.h"
+#include "maps/ui/MapPrintDlg.h"
 #include "maps/ui/MapForm.h"
 #include "maps/ui/ToolMap.h"
 #include "online/SplitClient.h"
@@ -22,7 +28,15 @@
 #include "shell/SingleInstance.h"
 #include "shell/StartUp.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <functional>
 #include <QFrame>
 #include <QTabBar>
 #include <QTest>
@@ -229,6 +243,99 @@ private slots:
         QCOMPARE(map->CourseDrawnOnce(), course);
         QVERIFY(std::abs(map->MapToWindowX(200) - map->ClientWidth() / 2) <= 1);
         QVERIFY(std::abs(map->MapToWindowY(300) - map->ClientHeight() / 2) <= 1);
+    }
+
+    // The main window's own tool buttons run the bar's tools.
+    void toolButtonsRunTheBarsTools()
+    {
+        test::Session s;
+        InstallPorts();
+        InstallMainWindowPorts(*s.form);
+        s.form->CreateMapWindows();
+        const struct {
+            const char *button, *tool;
+            int mode, type;
+        } tools[] = {{"tbControl", "sbContAdd", 1, 1}, {"tbText", "sbText", 1, 7}, {"tbTitle", "sbTitle", 1, 8},
+                     {"tbSelect", "sbEdit", 2, 8}};
+        for (const auto &t : tools) {
+            QAction *button = s.form->ToolButton(QString::fromLatin1(t.button));
+            QVERIFY2(button && button->isEnabled(), t.button);
+            button->trigger();
+            QCOMPARE(ToolMap->PressedTool(), QString::fromLatin1(t.tool));
+            QCOMPARE(int(MapEditMode), t.mode);
+            QCOMPARE(int(MapObjectType), t.type);
+        }
+        QCOMPARE(int(PrevMapEditMode), 1);
+    }
+
+    // What the map, the bar, the print dialogs and the comment form change is
+    // written at once: each change alone marks the event, so Exit asks.
+    void everyMapChangeMarksTheEvent()
+    {
+        test::Session s;
+        SetStageCount(2);
+        InstallPorts();
+        InstallMainWindowPorts(*s.form);
+        s.form->CreateMapWindows();
+        TMapForm *map = MapWindowForm();
+        map->resize(400, 300);
+        ToolMap->UpdateFromEvent();
+        auto fresh = std::make_unique<TComment>();
+        fresh->Status = csNew;
+        fresh->Subject = QStringLiteral("Gate");
+        TComment &comment = MapCommentsManager().AddComment(std::move(fresh), false);
+        TTiskMapDlg print(1, false);
+        // One edit in the comment form, confirmed.
+        const auto edit = [&comment](const std::function<void(TCommentForm &)> &change) {
+            TCommentForm f(nullptr, &comment);
+            change(f);
+            f.ApplyChanges();
+        };
+        const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+            {"Controls box", [] { ToolMap->chbControls->click(); }},
+            {"Codes box", [] {
+                 ToolMap->chbControls->click();
+                 DataModified = false;
+                 ToolMap->chbCodes->click();
+             }},
+            {"background stage", [] { ToolMap->StageButton(2)->click(); }},
+            {"print window", [] { StorePrintWindow({10, 200, 150, 20}); }},
+            {"template place",
+             [map] {
+                 MapEditMode = 6;
+                 map->FormMouseDown(Qt::LeftButton, {}, QPoint(100, 100));
+                 map->FormMouseUp(Qt::LeftButton, {}, QPoint(130, 110));
+             }},
+            {"print scale", [&print] { print.cbScale->setEditText(QStringLiteral("7500")); }},
+            {"overlap", [&print] { print.seOverX->setValue(print.seOverX->value() + 3); }},
+            {"DPI", [&print] { print.meDpi->setText(QStringLiteral("250")); }},
+            {"template flag", [&print] { print.chbPrintMap->toggle(); }},
+            {"subject", [&edit] { edit([](TCommentForm &f) { f.edSubject->setText(QStringLiteral("Gate 2")); }); }},
+            {"entry", [&edit] { edit([](TCommentForm &f) { f.memComment->setPlainText(QStringLiteral("Moved")); }); }},
+            {"status",
+             [&edit] {
+                 edit([](TCommentForm &f) { f.cmxStatus->setCurrentIndex((f.cmxStatus->currentIndex() + 1) % 5); });
+             }},
+            {"importance",
+             [&edit] {
+                 edit([](TCommentForm &f) { f.cmxImportance->setCurrentIndex((f.cmxImportance->currentIndex() + 1) % 3); });
+             }},
+            {"note", [&edit] { edit([](TCommentForm &f) { f.chxNote->toggle(); }); }},
+        };
+        for (const auto &[name, change] : changes) {
+            DataModified = false;
+            change();
+            QVERIFY2(DataModified, name);
+        }
+        // The settings went into the event's record, not only its buffer.
+        QVERIFY(LoadRecord(rkEvent, 1));
+        QCOMPARE(GetReal(EventBuf, EventField::PrintWindowX2), 150.0);
+        QCOMPARE(GetU16(EventBuf, EventField::BackgroundStages), quint16(2));
+        // Confirming the form unchanged leaves the event as it is.
+        DataModified = false;
+        edit([](TCommentForm &) {});
+        QVERIFY(!DataModified);
+        MapCommentsManager().ClearComments();
     }
 };
 

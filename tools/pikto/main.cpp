@@ -1,9 +1,11 @@
 // Writes the IOF description symbol files into the given folder: SYMBOLS.DAT
 // with our own drawings, the name files in English, Czech and Slovak, FONT.DAT
-// and PIKT_DEF.CFG. SYMBOLS.DAT is balanced to the byte sum the program checks.
+// and PIKT_DEF.CFG, and the program's own pin-punch patterns PUNCHES.DAT.
+// SYMBOLS.DAT is balanced to the byte sum the program checks.
 #include "Symbols.h"
 
 #include "descriptions/Pikto.h"
+#include "descriptions/PunchPatterns.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
@@ -116,10 +118,14 @@ int main(int argc, char **argv)
         sum += quint8(symbols[i]);
     symbols[symbols.size() - 1] = char(quint8(SymbolFileCheckValue - sum));
 
+    QByteArray punches;
+    for (const TPunchPatternRec &rec : DefaultPunchPatterns())
+        punches.append(reinterpret_cast<const char *>(rec.data()), PunchRecSize);
+
     const QString base = folder + QLatin1Char('/');
     const bool written = Write(base + QStringLiteral("SYMBOLS.DAT"), symbols)
         && Write(base + QStringLiteral("SYM_NAME.ENG"), english) && Write(base + QStringLiteral("SYM_NAME.CZE"), czech)
         && Write(base + QStringLiteral("SYM_NAME.SVK"), slovak) && Write(base + QStringLiteral("FONT.DAT"), font)
-        && Write(base + QStringLiteral("PIKT_DEF.CFG"), table);
+        && Write(base + QStringLiteral("PIKT_DEF.CFG"), table) && Write(base + QStringLiteral("PUNCHES.DAT"), punches);
     return written ? 0 : 1;
 }

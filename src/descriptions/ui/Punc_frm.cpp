@@ -199,7 +199,7 @@ TfSelectPunch::TfSelectPunch(const QString &nameInUse, QWidget *parent) : TKWMFo
     setObjectName(QStringLiteral("fSelectPunch"));
     setModal(true);
     std::vector<TPunchPatternRec> records;
-    ReadPunchPatterns(PunchPatternFile(), records);
+    ReadPunchPatterns(PunchPatternSource(), records);
     const int count = int(records.size());
     sgPunch = new QTableWidget((count - 1) / Columns + 1, Columns, this);
     sgPunch->setObjectName(QStringLiteral("sgPunch"));
@@ -243,7 +243,7 @@ int TfSelectPunch::SelectedNumber() const
 
 QString SelectPunchPattern(const QString &nameInUse)
 {
-    if (!QFile::exists(PunchPatternFile()))
+    if (PunchPatternSource().isEmpty())
         return QStringLiteral("-1");
     TfSelectPunch form(nameInUse);
     const int result = form.exec();

@@ -9,6 +9,7 @@
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClassStartFields.h"
+#include "descriptions/PunchPatterns.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
@@ -231,6 +232,9 @@ Tfm_punch *OpenCards()
 {
     auto *window = new Tfm_punch(ViewerMdiArea ? nullptr : ViewerMainWindow.data());
     window->Frame()->show();
+    // The cards still show their grid, numbers and titles; the pins need a file.
+    if (PunchPatternSource().isEmpty())
+        MyMessageDlg(QString(), NoPunchPatternsText(), mtInformation, mbOK);
     return window;
 }
 } // namespace

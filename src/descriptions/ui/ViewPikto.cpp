@@ -246,7 +246,7 @@ void TViewPikto::DrawBitmap(const TSymbolBitmap &bitmap, double x, double y, con
     const int nx = int(std::trunc(0.9 * Geometry.W / DevicePixelMM(true)));
     const int ny = int(std::trunc(0.9 * Geometry.H / DevicePixelMM(false)));
     DrawSymbolBitmap(*OutputCanvas, bitmap, XToPixelMM(x + 0.05 * Geometry.W), YToPixelMM(y + 0.05 * Geometry.H), nx, ny,
-                     colour, VeskConfig.PictoGraphicType);
+                     colour);
 }
 
 void TViewPikto::SymbolCell(const QString &code, int column, double x, double y, bool descriptionColour)

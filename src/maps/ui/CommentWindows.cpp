@@ -233,6 +233,9 @@ void TCommentForm::toChanged(int index)
 void TCommentForm::ApplyChanges()
 {
     const bool firstTime = comment->Status == csWriting;
+    const QString subjectBefore = comment->Subject;
+    const auto entriesBefore = comment->Iterations.size();
+    const auto pathBefore = comment->CommentedPath.size();
     // 1.
     TCommentStatus status = csNew;
     if (!firstTime)
@@ -249,6 +252,7 @@ void TCommentForm::ApplyChanges()
     comment->Importance = TCommentImportance(std::clamp(cmxImportance->currentIndex(), 0, 2));
     comment->NoteOnly = chxNote->isChecked();
     // 4. The commented path follows the chosen positions.
+    bool pathRebuilt = false;
     if (comment->ObjectType == cotLeg) {
         const bool moved = cmxFrom->currentIndex() != m_savedFrom || cmxTo->currentIndex() != m_savedTo;
         const bool rebuild = comment->Id == 0
@@ -259,6 +263,7 @@ void TCommentForm::ApplyChanges()
                                 mtConfirmation, mbYes | mbNo)
                     == mrYes);
         if (rebuild) {
+            pathRebuilt = true;
             if (cmxFrom->currentIndex() >= 0)
                 comment->CoursePart = cmxFrom->currentText().toInt();
             if (cmxTo->currentIndex() >= 0)
@@ -274,6 +279,12 @@ void TCommentForm::ApplyChanges()
     // 5.
     Changed = comment->Status != m_savedStatus || comment->Importance != m_savedImportance
         || comment->NoteOnly != m_savedNote;
+    // Every edit of an existing comment counts; a new one is marked when the
+    // map window adds it.
+    if (!firstTime
+        && (Changed || comment->Subject != subjectBefore || comment->Iterations.size() != entriesBefore
+            || comment->CommentedPath.size() != pathBefore || pathRebuilt))
+        MarkCommentsChanged();
 }
 
 void TCommentForm::done(int result)
@@ -580,6 +591,7 @@ void TCommentViewControl::endDrag(const QPoint &pos)
     m_map->CommentDragFrame = QRect();
     if (TComment *c = ioComment()) {
         c->LabelLocation = {m_map->ScreenToMapX(lowerLeft.x()), m_map->ScreenToMapY(lowerLeft.y())};
+        MarkCommentsChanged();
         PlaceLabel(c->CommentedLocation.x, c->CommentedLocation.y, m_map->Zoom());
     }
     m_map->viewport()->update();

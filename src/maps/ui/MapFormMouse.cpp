@@ -30,6 +30,7 @@
 #include "maps/MapHitTests.h"
 #include "maps/MapLineEdit.h"
 #include "maps/MapLines.h"
+#include "maps/MapTools.h"
 #include "maps/MapUnits.h"
 #include "maps/MapsPorts.h"
 #include "maps/ui/CommentWindows.h"
@@ -340,6 +341,7 @@ void TMapForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modif
         if (MapObjectType == 1) {
             if (LastCommentLabel && LastCommentLabel->ioComment()) {
                 LastCommentLabel->ioComment()->SuggestedLocation = {mx, my};
+                MarkCommentsChanged();
                 UpdateLayers(viewport()->rect());
             }
             SetMapCursor(0);
@@ -663,6 +665,7 @@ void TMapForm::FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifie
         const double bottom = GetReal(EventBuf, F::StageMapCornerY(s)) + my - PressMapPoint.y();
         SetReal(EventBuf, F::StageMapCornerX(s), left);
         SetReal(EventBuf, F::StageMapCornerY(s), bottom);
+        WriteEventSettings();
         PlaceBitmap(left, MapFrameMm - bottom);
         SetMapCursor(0);
         ResetEditMode();
@@ -719,6 +722,7 @@ void TMapForm::releasePrintWindow()
         SetReal(EventBuf, F::PrintWindowY1, y1);
         SetReal(EventBuf, F::PrintWindowX2, x2);
         SetReal(EventBuf, F::PrintWindowY2, y2);
+        WriteEventSettings();
         PrintWindowChanged = false;
         updateOverlay((before | PrintWindowRect() | PrintWindowPixels.normalized()).adjusted(-8, -8, 8, 8));
     }

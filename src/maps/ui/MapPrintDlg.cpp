@@ -11,6 +11,7 @@
 #include "foundation/ui/SubWin.h"
 #include "maps/MapOutputDevice.h"
 #include "maps/MapOutputJobs.h"
+#include "maps/MapTools.h"
 #include "maps/MapUnits.h"
 
 #include <QCheckBox>
@@ -208,18 +209,22 @@ TTiskMapDlg::TTiskMapDlg(int itemCount, bool wizard, QWidget *parent) : TKWMForm
     connect(cbScale, &QComboBox::currentTextChanged, this, &TTiskMapDlg::cbScaleChange);
     connect(seOverX, &QSpinBox::valueChanged, this, [this](int v) {
         SetU16(EventBuf, EventField::PrintOverlapX, quint16(v));
+        WriteEventSettings();
         Recompute();
     });
     connect(seOverY, &QSpinBox::valueChanged, this, [this](int v) {
         SetU16(EventBuf, EventField::PrintOverlapY, quint16(v));
+        WriteEventSettings();
         Recompute();
     });
     connect(meDpi, &QLineEdit::textChanged, this, [this](const QString &text) {
         SetU16(EventBuf, EventField::BmpResolution, quint16(std::clamp<qint64>(StrToIntRound(text.trimmed()), 0, 999)));
+        WriteEventSettings();
         Recompute();
     });
     connect(chbPrintMap, &QCheckBox::toggled, this, [this](bool on) {
         EventBuf[EventField::PrintTemplate] = on ? 1 : 0;
+        WriteEventSettings();
         Recompute();
     });
     connect(btMapSize, &QPushButton::clicked, this, [this] {
@@ -288,6 +293,7 @@ void TTiskMapDlg::cbScaleChange(const QString &text)
     if (ZoomFromScale(text, mapScale(), zoom)) {
         Zoom = zoom;
         SetReal(EventBuf, EventField::PrintZoom, zoom);
+        WriteEventSettings();
         meZoom->setText(RealToStrF(5, 2, Zoom));
     }
     Recompute();

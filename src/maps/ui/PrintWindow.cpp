@@ -8,6 +8,7 @@
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/ui/SubWin.h"
+#include "maps/MapTools.h"
 #include "maps/ui/DialogFields.h"
 
 #include <QDoubleSpinBox>
@@ -104,6 +105,7 @@ void TPrintWindow::OKBtnClick()
         SetReal(EventBuf, EventField::PrintWindowY1, top);
         SetReal(EventBuf, EventField::PrintWindowX2, left + msWidth->value());
         SetReal(EventBuf, EventField::PrintWindowY2, top - msHeight->value());
+        WriteEventSettings();
     }
     done(mrOk);
 }

@@ -802,6 +802,7 @@ void TToolMap::ControlsClick()
     if (!CheckBoxGuard)
         return;
     EventBuf[F::ShowAllControls] = chbControls->isChecked() ? 1 : 0;
+    WriteEventSettings();
     chbCodes->setEnabled(chbControls->isChecked());
     if (TMapForm *map = MapWindowForm())
         map->UpdateCommentVisibility();
@@ -813,6 +814,7 @@ void TToolMap::CodesClick()
     if (!CheckBoxGuard)
         return;
     EventBuf[F::ShowCodes] = chbCodes->isChecked() ? 1 : 0;
+    WriteEventSettings();
     repaintMap();
 }
 
@@ -836,6 +838,7 @@ void TToolMap::ToggleBackgroundStage(int n)
         return;
     if (StageCount() >= n) {
         SetU16(EventBuf, F::BackgroundStages, quint16(GetU16(EventBuf, F::BackgroundStages) ^ (1u << (n - 1))));
+        WriteEventSettings();
         if (n != CurrentStage)
             repaintMap();
     } else {
