@@ -589,12 +589,13 @@ bool PrepareIofXmlImport(int version)
                      mtInformation, mbOK);
     QString warning;
     if (GetU16(EventBuf, EventField::AutoClimb) == 1)
-        warning = L("Chcete-li načíst stoupání, vypněte \"Automatické sčítání stoupání\"",
-                       "If you want to read climbing, turn off \"Automatic climbing addition\"");
+        // The options as Options > Course setting names them.
+        warning = L("Chcete-li načíst stoupání, vypněte \"Automatické sčítání převýšení\" (Možnosti > Stavba tratí)",
+                       "If you want to read climbing, turn off \"Automatic climb addition\" (Options > Course setting)");
     if (GetU16(EventBuf, EventField::AutoLength) == 1)
         warning += QLatin1Char(' ')
-            + L("Chcete-li načíst délky tratí, vypněte \"Automatické sčítání délek\"",
-                   "If you want to read course lengths, turn off \"Automatic length addition\"");
+            + L("Chcete-li načíst délky tratí, vypněte \"Automatický výpočet délek\" (Možnosti > Stavba tratí)",
+                   "If you want to read course lengths, turn off \"Automatic length calculation\" (Options > Course setting)");
     warning = warning.trimmed();
     if (warning.isEmpty())
         return true;

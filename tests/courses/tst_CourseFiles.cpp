@@ -254,7 +254,7 @@ private slots:
         ev->Answers = {mrNo};
         IofXmlCourseFormat(3).ImportFile(path);
         QCOMPARE(ev->Messages.last(), QStringLiteral(
-            "If you want to read climbing, turn off \"Automatic climbing addition\" Continue?"));
+            "If you want to read climbing, turn off \"Automatic climb addition\" (Options > Course setting) Continue?"));
         QCOMPARE(LiveCourses(), 1);
 
         // A file cut in the middle.
