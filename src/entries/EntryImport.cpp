@@ -58,16 +58,20 @@ public:
 
     qint32 Club(const TIofEntry &e)
     {
-        if (e.ClubShort.isEmpty())
+        // Lists of other programs give the club by its name alone: it is
+        // found or made by that name.
+        const bool byName = e.ClubShort.isEmpty();
+        if (byName && e.ClubName.isEmpty())
             return 0;
-        const QString key = e.ClubShort.left(10);
-        const auto it = m_clubs.constFind(key);
+        const QString key = byName ? e.ClubName.left(40) : e.ClubShort.left(10);
+        const QString cacheKey = (byName ? QStringLiteral("N:") : QStringLiteral("S:")) + key;
+        const auto it = m_clubs.constFind(cacheKey);
         if (it != m_clubs.constEnd())
             return *it;
-        qint32 id = FindClubByShortName(key);
+        qint32 id = byName ? FindClubByName(key) : FindClubByShortName(key);
         if (id <= 0) {
             ClearClubRecord();
-            SetText(ClubBuf, ClubField::ShortName, 10, key);
+            SetText(ClubBuf, ClubField::ShortName, 10, byName ? key.left(10).trimmed() : key);
             SetText(ClubBuf, ClubField::Name, 40, e.ClubName.left(40));
             if (!e.Country.isEmpty())
                 SetText(ClubBuf, ClubField::Country, 3, e.Country.left(3));
@@ -76,7 +80,7 @@ public:
             if (id <= 0)
                 id = MaxRecordNo(rkClub);
         }
-        m_clubs.insert(key, id);
+        m_clubs.insert(cacheKey, id);
         return id;
     }
 

@@ -84,7 +84,12 @@ bool TElPunObj::SetPortActive(bool active, int port, int readerType)
     if (m_port.isOpen())
         m_port.close();
     if (!OpenPort()) {
-        MyMessageDlg(QString(), QStringLiteral("Comport Error %1: %2").arg(int(m_port.error())).arg(m_port.errorString()),
+        // The logical port and the device behind it, so that the user knows
+        // which setting to mend.
+        MyMessageDlg(QString(),
+                     QStringLiteral("Comport Error %1 %2 (%3): %4")
+                         .arg(int(m_port.error()))
+                         .arg(m_deviceName, SerialDevicePath(PortNumber()), m_port.errorString()),
                      mtError, mbOK);
         return false;
     }
@@ -94,6 +99,12 @@ bool TElPunObj::SetPortActive(bool active, int port, int readerType)
 
 int TElPunObj::DetectStation()
 {
+    // An Emit reader sends its frames unasked and never answers the
+    // SportIdent query: an open port is a working reader.
+    if (System == 1) {
+        ProtocolState = IsOpen() ? 1 : 0;
+        return ProtocolState;
+    }
     SendText(QByteArray("\x02\x71\x03", 3));
     const QByteArray answer = WaitForReply(VeskConfig.SITimeSwitchOn / 10.0);
     ProtocolState = !answer.isEmpty() ? 4 : (OldBMS ? 2 : 0);

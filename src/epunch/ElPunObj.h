@@ -31,6 +31,7 @@ public:
     // settings of the system and reader type. False when the port did not open.
     bool SetPortActive(bool active, int port, int readerType);
     // 4 when the station answered the query, else 2 with [Options] OldBMS, else 0.
+    // An Emit reader is not asked: 1 while its port is open, else 0.
     int DetectStation();
     QString GetDeviceName() const { return m_deviceName; }
     // The logical port number, as file names carry it.
@@ -50,7 +51,7 @@ public:
     QTimer PollTimer;
     int System = 0;         // 0 SportIdent, 1 Emit
     int EmitReaderType = 0; // 0, 1, or 2 for text readers
-    int ProtocolState = 0;  // 0 unknown, 2 old station, 4 base, 5 extended
+    int ProtocolState = 0;  // 0 unknown, 1 Emit reader, 2 old station, 4 base, 5 extended
     int CardKind = 0;
     TCardMemory CardMemory;
     int HeaderOffset = 0;

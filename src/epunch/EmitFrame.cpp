@@ -190,6 +190,10 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
             r.Finish.Time = t;
             r.FinishClock = SecondsToClock(seconds);
         } else if (code >= 250 && code <= 253) {
+            // A history card (MTR) begins with such a record at time 0, left
+            // from its clearing: the run's punches follow it.
+            if (i == 1 && seconds == 0)
+                continue;
             r.Check.Time = t;
             r.CheckClock = SecondsToClock(seconds);
             break;

@@ -143,6 +143,15 @@ int TFinishQueueRows::RowOfPosition(int position) const
 
 void TFinishQueueRows::AddQueueRow(qint32 runId, double finish)
 {
+    // A card read again keeps the row of its run: the row takes the new time.
+    if (runId > 0 && FindQueuedRun(CurrentStage, m_lane, m_status, runId)) {
+        tablesupport::SetTime(FinishQueueBuf, F::Time, finish);
+        WriteRecordInPlace(rkFinishQueue);
+        const int row = int(m_keys.indexOf(GetRecordId(rkFinishQueue))) + 1;
+        if (row > 0 && OnSelectRow)
+            OnSelectRow(row);
+        return;
+    }
     const int position = HighestQueuePosition(CurrentStage, m_lane, m_status) + 1;
     AppendFinishQueueRow(m_lane, m_status, position, finish, runId);
     if (runId > 0)

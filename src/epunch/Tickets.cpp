@@ -112,6 +112,11 @@ bool IsRelayRun() { return GetU16(RunBuf, RunField::TeamId) != 0; }
 int RunStage() { return GetU16(RunBuf, RunField::Stage); }
 qint32 RunId() { return GetRecordId(rkRun); }
 int RunTimeMinutes() { return ReadPackedTime(RunBuf, RunField::RunTime).Minutes; }
+// A stored place, empty while it holds a result state or no place.
+QString StoredPlaceText(qint32 place)
+{
+    return place > 0 && place < FirstResultState ? QString::number(place) : QString();
+}
 
 QString TeamLeg()
 {
@@ -784,10 +789,16 @@ QString TicketFieldValue(const QString &name, bool drawing, const TTicketTemplat
         return total ? L("Celkem", "Total") + QStringLiteral(": ") + RunResultText(RunBuf, ClassBuf, stage, true)
                      : QString();
     }
-    if (name == QLatin1String("RunPlace"))
-        return QString::number(GetI32(RunBuf, RunField::Place));
+    if (name == QLatin1String("RunPlace")) {
+        // The place the class rank list gives now; the stored field is a
+        // result state or 32000 until the results are computed.
+        int place = 0, count = 0;
+        if (!IsRelayRun() && RunTimeMinutes() < FirstResultState)
+            PlaceInClass(RunBuf, place, count);
+        return place > 0 ? QString::number(place) : StoredPlaceText(GetI32(RunBuf, RunField::Place));
+    }
     if (name == QLatin1String("RunPlaceTotal"))
-        return QString::number(GetI32(RunBuf, RunField::TotalPlace));
+        return StoredPlaceText(GetI32(RunBuf, RunField::TotalPlace));
     if (name == QLatin1String("SplitTimes")) {
         QVector<int> scratch;
         return SplitTimesBlock(drawing, tpl, percent ? *percent : scratch);
@@ -943,6 +954,8 @@ void RunPrint(int channel, bool old)
         }
         g_lastSheet = sheets.last();
         QString error;
+        if (drawing && !g_drawer)
+            error = L("tiskárna není připravena", "the printer is not set up");
         if (drawing && g_drawer) {
             if (!g_batchFlag)
                 g_drawer->BeginJob();
@@ -968,7 +981,7 @@ void RunPrint(int channel, bool old)
                 MyMessageDlg(QString(),
                              FormatPercentS(L("Lístky se nepodařilo vytisknout na tiskárně %s: %s. Zůstávají v bufferu tisku.",
                                               "Tickets could not be printed on the printer %s: %s. They stay in the print buffer."),
-                                            {g_drawer->PrinterName(), error}),
+                                            {g_drawer ? g_drawer->PrinterName() : QString(), error}),
                              mtError, mbOK);
             g_batchFailureShown = g_batchFlag != 0;
             return;

@@ -223,29 +223,24 @@ QString IofStatusWord(int minutes, int version, bool notCompeting)
 
 // ---- root, event, class ----------------------------------------------------------
 
-QStringList IofXml3Root(const QString &element, const QString &extra, bool withNamespace)
+QStringList IofXml3Root(const QString &element, const QString &extra)
 {
-    const QString ns = XmlAttr(QStringLiteral("xmlns"), IofXml3Namespace);
-    const QString xsi = XmlAttr(QStringLiteral("xmlns:xsi"), XsiNamespace);
     QStringList out;
     out << QLatin1Char('<') + element;
-    out << QStringLiteral("  ") + (withNamespace ? ns : xsi);
+    out << QStringLiteral("  ") + XmlAttr(QStringLiteral("xmlns"), IofXml3Namespace);
+    out << QStringLiteral("  ") + XmlAttr(QStringLiteral("xmlns:xsi"), XsiNamespace);
     out << QStringLiteral("  ") + XmlAttr(QStringLiteral("iofVersion"), QStringLiteral("3.0"));
     out << QStringLiteral("  ") + XmlAttr(QStringLiteral("createTime"), IofCreateTime());
     out << QStringLiteral("  ") + XmlAttr(QStringLiteral("creator"), ProductName + QLatin1Char(' ') + VersionText);
     if (!extra.isEmpty())
         out << QStringLiteral("  ") + extra;
     out << QStringLiteral("  >");
-    if (withNamespace)
-        out << QStringLiteral("  <!-- ") + xsi + QStringLiteral(" - required to work with XSL -->");
-    else
-        out << QStringLiteral("<!-- ") + ns + QStringLiteral(" - may be necessary for some software -->");
     return out;
 }
 
-void AddIofXml3Root(TIofDoc &doc, const QString &element, const QString &extra, bool withNamespace)
+void AddIofXml3Root(TIofDoc &doc, const QString &element, const QString &extra)
 {
-    for (const QString &line : IofXml3Root(element, extra, withNamespace))
+    for (const QString &line : IofXml3Root(element, extra))
         doc.Line(line);
 }
 
@@ -330,6 +325,11 @@ void WriteIofClassCourse(TIofDoc &doc)
     doc.Leaf(6, QStringLiteral("Id"), QString::number(GetRecordId(rkClass)));
     doc.Leaf(6, QStringLiteral("Name"), name);
     doc.Close(4, QStringLiteral("Class"));
+    // A class without a course of this stage has none to tell: CurrentCourse
+    // still holds the course of the class before. Relay legs take theirs
+    // from the team variants.
+    if (GetI16(ClassBuf, ClassField::CourseId(CurrentStage)) <= 0 && !StageRelay(CurrentStage))
+        return;
     doc.Open(4, QStringLiteral("Course"));
     doc.Leaf(6, QStringLiteral("Name"), CurrentCourse.Title);
     doc.Leaf(6, QStringLiteral("Length"), QString::number(std::lround(CurrentCourse.Length * 100) * 10));
@@ -419,12 +419,17 @@ QString WriteIofPerson(TIofDoc &doc, int c)
     QString given, family;
     SplitPersonName(name, given, family);
     doc.Open(c, QStringLiteral("Person"));
-    doc.Leaf(c, QStringLiteral("Id"), IofPersonIdText());
+    const QString personId = IofPersonIdText().trimmed();
+    if (!personId.isEmpty())
+        doc.Leaf(c + 2, QStringLiteral("Id"), personId);
     doc.Open(c + 2, QStringLiteral("Name"));
     doc.Leaf(c + 4, QStringLiteral("Family"), family);
     doc.Leaf(c + 4, QStringLiteral("Given"), given);
     doc.Close(c + 2, QStringLiteral("Name"));
     doc.Close(c, QStringLiteral("Person"));
+    // Without a club the buffer holds no club of this competitor.
+    if (clubId <= 0)
+        return QString();
     doc.Open(c, QStringLiteral("Organisation"));
     doc.Leaf(c + 2, QStringLiteral("Id"), QString::number(clubId));
     doc.Leaf(c + 2, QStringLiteral("Name"), clubName);
@@ -541,10 +546,13 @@ void WriteIofSplitTime(TIofDoc &doc, int b, bool placesAndLaps, bool exists, int
             const auto placeText = [](qint32 p) { return p < FirstResultState && p != 0 ? QString::number(p) : QString(); };
             const bool lapValid = lap.Minutes < NoTimeMinutes && PackedTimeToReal(lap) > 0;
             doc.Open(b + 2, QStringLiteral("Extensions"), XmlAttr(QStringLiteral("xmlns:vx"), VeskIofNamespace));
-            doc.Leaf(b + 4, QStringLiteral("vx:Position"), placeText(controlPlace));
+            // A place not computed is left out rather than written empty.
+            if (!placeText(controlPlace).isEmpty())
+                doc.Leaf(b + 4, QStringLiteral("vx:Position"), placeText(controlPlace));
             if (lapValid) {
                 doc.Leaf(b + 4, QStringLiteral("vx:LapTime"), IofSecondsText(lap));
-                doc.Leaf(b + 4, QStringLiteral("vx:LapPosition"), placeText(lapPlace));
+                if (!placeText(lapPlace).isEmpty())
+                    doc.Leaf(b + 4, QStringLiteral("vx:LapPosition"), placeText(lapPlace));
             }
             doc.Close(b + 2, QStringLiteral("Extensions"));
         }
@@ -631,7 +639,7 @@ private:
 
 } // namespace
 
-void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, bool withNamespace,
+void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, bool,
                       const QString &fileName)
 {
     TIofDoc doc(kind, format);
@@ -674,13 +682,13 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
         else
             AddIofXml3Root(doc, QStringLiteral("ResultList"),
                            XmlAttr(QStringLiteral("status"),
-                                   finalResults ? QStringLiteral("Complete") : QStringLiteral("Snapshot")),
-                           withNamespace);
-        if (!SelfTestMode) {
+                                   finalResults ? QStringLiteral("Complete") : QStringLiteral("Snapshot")));
+        // The 3.0 stylesheet goes into the list's Extensions at its end,
+        // where the schema admits it.
+        if (!SelfTestMode && format == iofXml203) {
             doc.Line(QString());
             doc.Line(QString());
-            WriteIofResource(doc, format == iofXml203 ? QStringLiteral("XmlResultList2Body")
-                                                      : QStringLiteral("XmlResultList3Body"));
+            WriteIofResource(doc, QStringLiteral("XmlResultList2Body"));
             doc.Line(QString());
             doc.Line(QString());
         }
@@ -861,6 +869,8 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
         if (opened && xml)
             doc.Close(2, QStringLiteral("ClassResult"));
     }
+    if (xml && format == iofXml30 && !SelfTestMode)
+        WriteIofResource(doc, QStringLiteral("XmlResultList3Body"));
     if (xml)
         doc.Close(0, QStringLiteral("ResultList"));
     ProgressStop();

@@ -66,8 +66,8 @@ QString IofCreateTime();
 QString IofStatusWord(int minutes, int version, bool notCompeting);
 
 // The root start tag of an IOF XML 3.0 document, one line a list entry.
-QStringList IofXml3Root(const QString &element, const QString &extra, bool withNamespace);
-void AddIofXml3Root(TIofDoc &doc, const QString &element, const QString &extra, bool withNamespace);
+QStringList IofXml3Root(const QString &element, const QString &extra);
+void AddIofXml3Root(TIofDoc &doc, const QString &element, const QString &extra);
 
 // Given and family name of a stored name (see the event's given-name-first flag).
 void SplitPersonName(const QString &name, QString &given, QString &family);
@@ -88,13 +88,14 @@ void WriteIofResult(TIofDoc &doc, double totalTime, bool overall, int indent, co
 void WriteIofSplitTime(TIofDoc &doc, int indent, bool placesAndLaps, bool exists, int controlCode, int sequence);
 
 // Results of individual runs of the chosen classes: format 2 (IOF XML
-// 2.0.3), 3 (3.0, withNamespace choosing the root form) or 9 (Swiss CSV).
+// 2.0.3), 3 (3.0) or 9 (Swiss CSV). The 3.0 document is always in the IOF
+// namespace and valid against its schema; the flag is no longer read.
 // A non-empty fileName becomes the report file name.
 void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, bool withNamespace,
                       const QString &fileName = QString());
 // Relay team results (IOF XML 3.0, namespace form) of the chosen classes.
 void ExportTeamResultsIof3(TReportKind kind, const QStringList &classes);
-// Start list of individual runs (IOF XML 3.0, without namespace).
+// Start list of individual runs (IOF XML 3.0).
 void ExportStartListIof3(TReportKind kind, const QStringList &classes);
 
 // The course of the class into CurrentCourse (mode 1 the whole relay or a

@@ -52,8 +52,7 @@ void ExportTeamResultsIof3(TReportKind kind, const QStringList &classes)
     const bool finalResults = EventBuf[EventField::FinalResults] != 0;
     doc.Line(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"));
     AddIofXml3Root(doc, QStringLiteral("ResultList"),
-                   XmlAttr(QStringLiteral("status"), finalResults ? QStringLiteral("Complete") : QStringLiteral("Snapshot")),
-                   true);
+                   XmlAttr(QStringLiteral("status"), finalResults ? QStringLiteral("Complete") : QStringLiteral("Snapshot")));
     if (!SelfTestMode)
         for (int i = 0; i < 4; ++i)
             doc.Line(QString());
@@ -165,11 +164,7 @@ void ExportStartListIof3(TReportKind kind, const QStringList &classes)
     TProgressGuard progress;
     WriteIofResource(doc, QStringLiteral("XmlStartListHeader"));
     doc.Line(QString());
-    AddIofXml3Root(doc, QStringLiteral("StartList"), QString(), false);
-    for (int i = 0; i < 3; ++i)
-        doc.Line(QString());
-    WriteIofResource(doc, QStringLiteral("XmlStartListBody"));
-    doc.Line(QString());
+    AddIofXml3Root(doc, QStringLiteral("StartList"), QString());
     doc.Line(QString());
     WriteIofEvent(doc);
 
@@ -215,6 +210,8 @@ void ExportStartListIof3(TReportKind kind, const QStringList &classes)
         if (opened)
             doc.Close(2, QStringLiteral("ClassStart"));
     }
+    // The stylesheet for browsers, in the list's Extensions where the schema admits it.
+    WriteIofResource(doc, QStringLiteral("XmlStartListBody"));
     doc.Close(0, QStringLiteral("StartList"));
     ProgressStop();
     EndReport(kind, doc.Lines,

@@ -603,6 +603,7 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
     const int stage = CurrentStage;
     std::vector<quint8> cls(ClassBufSize, 0);
     int teamId = 0, noInClass = 0, classId = 0, competitorId = 0;
+    bool hasCourse = false;
     if (runId > 0) {
         if (!LoadRecordInPlace(rkRun, runId) || IsRecordDeleted(rkRun))
             runId = 0;
@@ -616,6 +617,8 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
             std::copy(ClassBuf, ClassBuf + ClassBufSize, cls.begin());
         LoadRecordInPlace(rkRun, runId);
         LoadCourseOfRun();
+        // CurrentCourse keeps the course loaded before when the class has none.
+        hasCourse = teamId > 0 || ClassCourseId(cls.data(), stage) > 0;
     }
 
     int n = 0;
@@ -669,6 +672,21 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
     a.CardPunches = n;
     if (runId <= 0)
         return 0;
+    if (!hasCourse) {
+        // Nothing to check the punches against: the run is not OK, and it
+        // takes no place, until its class gets a course. A card read says so.
+        if (showMessage || storePunches) {
+            LoadCompetitor(competitorId, false);
+            MyMessageDlg(QString(),
+                         FormatPercentS(L("Kategorie závodníka %s nemá trať: ražení nelze zkontrolovat",
+                                          "The class of competitor %s has no course: the punches cannot be checked"),
+                                        {GetText(CompetitorBuf, CompetitorField::Name, 40)}),
+                         mtWarning, mbOK);
+            LoadRecordInPlace(rkRun, runId);
+        }
+        SetRunPunchCount(runId, n);
+        return rsMispunch;
+    }
 
     int earlyEnd = 0;
     TOmittedLegs omitted{};

@@ -226,7 +226,7 @@ bool TMyMainForm::AskSaveBeforeClosing()
 {
     int answer = mrNo;
     if (DataModified)
-        answer = ConfirmationDlg(QStringLiteral("VESK"),
+        answer = ConfirmationDlg(ProductTitle,
                               GetLangText(QStringLiteral("Uložit data před ukončením ?"),
                                           QStringLiteral("Save data before closing?")),
                               mtConfirmation, mbYes | mbNo | mbCancel, 0);

@@ -7,6 +7,7 @@
 #include "courses/ui/Tratestv.h"
 #include "courses/CoursesPorts.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +79,29 @@ private slots:
         }
         LoadRecordInPlace(rkCourse, id);
         QCOMPARE(std::vector<quint8>(CourseBuf, CourseBuf + CourseBufSize), before);
+    }
+
+    // Return in the code field adds the typed code once: it does not also
+    // press the window's default button and ask about a duplicate.
+    void returnAddsATypedCodeOnce()
+    {
+        const qint32 id = TCourseBuilder("A").Codes({1, 21}).Append();
+        TFTrateStv form(id);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.DstList->setCurrentRow(0);
+        form.Edit1->setFocus();
+        for (const char *code : {"31", "32"}) {
+            form.Edit1->selectAll();
+            QTest::keyClicks(form.Edit1, QLatin1String(code));
+            QTest::keyClick(form.Edit1, Qt::Key_Return);
+        }
+        QCOMPARE(ev->Messages, QStringList());
+        QCOMPARE(form.DstList->count(), 4);
+        QCOMPARE(form.DstList->item(1)->text(), QStringLiteral(" 31"));
+        QCOMPARE(form.DstList->item(2)->text(), QStringLiteral(" 32"));
+        QVERIFY(form.isVisible());
+        form.CancelBtn->click();
     }
 };
 

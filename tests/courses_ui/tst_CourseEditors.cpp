@@ -207,6 +207,16 @@ private slots:
         form = ShowClassesEditor(1);
         QCOMPARE(Cell(form->Grid, 4, 1), QStringLiteral("101"));
         QCOMPARE(Cell(form->Grid, 1, 2), QStringLiteral("H21Eli"));
+
+        // A name cut at the length says so; the open window follows a
+        // longer length set in the options.
+        Activate(form, form->Grid);
+        SetApplicationHint(QString());
+        Type(form->Grid, 1, 2, QStringLiteral("H21Elite"));
+        QCOMPARE(ApplicationHint(), QStringLiteral("This column takes at most 6 characters"));
+        EventBuf[EventField::EventClassLength] = 10;
+        Type(form->Grid, 1, 2, QStringLiteral("H21Elite"));
+        QCOMPARE(FindClassByName(QStringLiteral("H21Elite")), h);
         CloseAndWait(form);
     }
 

@@ -239,6 +239,31 @@ private slots:
         QCOMPARE(LiveCount(rkClub), 51);
     }
 
+    // Another program's list names the clubs without an Id: each competitor
+    // gets the club of that name, found in the event or made once.
+    void clubsByNameAlone()
+    {
+        m_fx->AddClub(QStringLiteral("KOB"), QStringLiteral("OK Kamenice"));
+        QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EntryList xmlns=\"http://www.orienteering.org/datastandard/3.0\">\n";
+        const auto entry = [](const char *family, const char *club) {
+            return QStringLiteral("<PersonEntry><Person><Name><Family>%1</Family><Given>A</Given></Name></Person>"
+                                  "<Organisation><Name>%2</Name></Organisation><Class><Name>H21</Name></Class></PersonEntry>\n")
+                .arg(QLatin1String(family), QLatin1String(club))
+                .toUtf8();
+        };
+        file += entry("One", "OK Kamenice") + entry("Two", "Orienteering Club Newtown") + entry("Three", "Orienteering Club Newtown");
+        file += "</EntryList>\n";
+        const TIofEntryImport r = ImportIofXmlEntries(m_folders->writeFile(QStringLiteral("entries.xml"), file));
+        QCOMPARE(r.Imported, 3);
+        const QList<TImported> people = Imported();
+        QCOMPARE(people.size(), 3);
+        QCOMPARE(people.at(0).clubShort, QStringLiteral("KOB"));
+        QCOMPARE(people.at(1).clubName, QStringLiteral("Orienteering Club Newtown"));
+        QVERIFY(!people.at(1).clubShort.isEmpty());
+        QCOMPARE(people.at(2).clubId, people.at(1).clubId);
+        QCOMPARE(LiveCount(rkClub), 2);
+    }
+
     void unreadableFileImportsNothing()
     {
         const TIofEntryImport r = ImportIofXmlEntries(m_folders->root() + QStringLiteral("/missing.xml"));

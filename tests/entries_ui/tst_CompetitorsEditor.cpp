@@ -459,14 +459,13 @@ private slots:
             return out;
         };
 
-        // No to either question draws nothing.
+        // No draws nothing; drawing all classes asks once.
         ev.Answers = {mrNo};
         form.btDrawClass->click();
-        ev.Answers = {mrYes, mrNo};
+        ev.Answers = {mrNo};
         form.btDrawAll->click();
         QCOMPARE(ev.Messages, (QStringList{"Draw class H21 ?",
-                                           "Draw all classes?\nAll start times will be overwritten.",
-                                           "All start times will be overwritten."}));
+                                           "Draw all classes?\nAll start times will be overwritten."}));
         QCOMPARE(noInClass(), (QList<int>{0, 0, 0, 0}));
 
         // Numbers from the class's first number, past the missing ones.

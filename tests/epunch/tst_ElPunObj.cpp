@@ -354,6 +354,19 @@ private slots:
         QVERIFY(m_received.isEmpty());
     }
 
+    // A port that does not open is named with its device.
+    void portThatDoesNotOpenIsNamed()
+    {
+        const QString missing = m_folders->root() + QStringLiteral("/no-such-tty");
+        IniFile(UserIniPath()).WriteString("Ports", "COM7", missing);
+        test::MessageRecorder messages;
+        TElPunObj d;
+        QVERIFY(!d.SetPortActive(true, 7, 0));
+        QCOMPARE(messages.shown.size(), size_t(1));
+        QVERIFY2(messages.shown[0].text.contains(QStringLiteral("COM7")) && messages.shown[0].text.contains(missing),
+                 qPrintable(messages.shown[0].text));
+    }
+
     void emitReaderType0()
     {
         EPUNCH_DATA_OR_SKIP(path, "emit/250-single-success-reading.bin");
@@ -365,6 +378,8 @@ private slots:
         int read = 0;
         d.OnCardRead = [&](TElPunObj &) { ++read; };
         QVERIFY(d.SetPortActive(true, 1, 0));
+        // The reader is not asked as a SportIdent station is: it is working.
+        QCOMPARE(d.DetectStation(), 1);
         StationSend(QByteArray("\x00\x13", 2) + bin);
         QTRY_COMPARE_WITH_TIMEOUT(read, 1, 5000);
         QCOMPARE(d.Readout.CardNo, 208560);
@@ -378,6 +393,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(read, 2, 5000);
         QCOMPARE(CardLogLines().size(), 1);
         QVERIFY(d.ReceiveBuffer.isEmpty());
+        QVERIFY2(m_received.isEmpty(), m_received.toHex(' ').constData());
     }
 
     // A cut record before a good frame, two cards and a repeat in one send:

@@ -219,6 +219,16 @@ private slots:
             QCOMPARE(r.Check.Time, 3.20);
             QCOMPARE(r.Finish.Time, 2.30);
         }
+        // A history card (MTR) starts with a 250 record at time 0: the punches
+        // after it are the run's, and the same rule holds from there on.
+        for (int type : {0, 1}) {
+            InitReadoutRecord(r);
+            QVERIFY(DecodeEmitFrame(EmitFrameOf(type, {{250, 0}, {31, 60}, {32, 70}, {100, 150}, {250, 200}, {33, 300}}),
+                                    type, Opt(), r));
+            QCOMPARE(Codes(r), QList<int>({31, 32}));
+            QCOMPARE(r.Finish.Time, 2.30);
+            QCOMPARE(r.Check.Time, 3.20);
+        }
         InitReadoutRecord(r);
         DecodeEmitFrame(EmitType0Frame({{31, 60}, {32, 70}, {253, 100}, {35, 110}, {253, 140}}), 0, Opt(), r);
         QCOMPARE(r.Check.Time, 1.40);

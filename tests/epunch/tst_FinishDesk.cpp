@@ -146,6 +146,15 @@ private slots:
         QVERIFY(!desk.ServeCard(test::ReadBack(300, test::DefaultControls(), 45)).Processed);
         QCOMPARE(fx->ev->Messages.last(), QStringLiteral("E-card 300 has already been read. Read it again?"));
         QCOMPARE(test::RunField(run, R::FinishTime), 30.0);
+        // Yes: the run's queue row takes the new finish; no second row comes.
+        const QList<TRowValue> first = RowValues(2);
+        QCOMPARE(first.size(), 1);
+        fx->ev->Answers = {mrYes};
+        QCOMPARE(desk.ServeCard(test::ReadBack(300, test::DefaultControls(), 45)).RunId, run);
+        const QList<TRowValue> again = RowValues(2);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.first().Run, run);
+        QVERIFY(again.first().Time != first.first().Time);
         // Without the card's finish: the next queue row's time, or the error.
         EventBuf[EventField::ReadFinishFromCard] = 0;
         fx->ev->Answers = {mrYes};

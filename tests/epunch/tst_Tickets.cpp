@@ -3,6 +3,7 @@
 
 #include "datastore/fields/EventReadoutFields.h"
 #include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
 #include "results/ClassRankLists.h"
 #include "epunch/EpunchFiles.h"
 #include "foundation/AppConfig.h"
@@ -262,6 +263,12 @@ private slots:
             QVERIFY2(leader.startsWith(QStringLiteral(" %1 ").arg(i + 1)) && leader.contains(names[i]), qPrintable(leader));
         }
         QCOMPARE(GetRecordId(rkRun), m_ev->Run);
+        // The place field is the rank list's place, not the stored "no place"
+        // the run holds until the results are computed.
+        SetI32(RunBuf, RunField::Place, 32000);
+        SetI32(RunBuf, RunField::TotalPlace, 32000);
+        QCOMPARE(TicketFieldValue(QStringLiteral("RunPlace"), false, tpl, nullptr), QStringLiteral("2"));
+        QCOMPARE(TicketFieldValue(QStringLiteral("RunPlaceTotal"), false, tpl, nullptr), QString());
         FreeClassRankLists();
     }
 
@@ -400,6 +407,17 @@ private slots:
         QCOMPARE(m_drawer.Sheets[0].Tickets, 1);
         QVERIFY(!QFile::exists(TicketBufferPath(1)));
         QCOMPARE(TicketBufferCount[1], 0);
+    }
+
+    // Without a printer output nothing is drawn, so nothing counts as printed.
+    void noPrinterOutputKeepsTheTicket()
+    {
+        SetTicketDrawer(nullptr);
+        SetTicketsPerPage(1);
+        PrintTicketBuffered(1, m_ev->Run, true, false);
+        QCOMPARE(m_ev->Ev->Messages.size(), 1);
+        QCOMPARE(TicketBufferCount[1], 1);
+        QCOMPARE(ReadTicketBufferLine(1, 1), m_ev->Run);
     }
 
     void goneRunSkipped()

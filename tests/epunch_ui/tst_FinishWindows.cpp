@@ -1,5 +1,6 @@
 #include "ScopedPort.h"
 #include "../epunch/QueueFixture.h"
+#include "../epunch/EmitFrames.h"
 #include "../epunch/SocatPair.h"
 #include "TestMain.h"
 
@@ -249,6 +250,41 @@ private slots:
         QCOMPARE(w.lbPlace->text(), QString());
         QVERIFY(!w.lbPlace->styleSheet().contains(QStringLiteral("red")));
         FreeClassRankLists();
+    }
+
+    // An Emit reader at the finish is switched on without the SportIdent
+    // query it never answers, and the card handed in makes its queue row.
+    void emitReaderInTheFinishWindow()
+    {
+        test::TSocatPair cable(folders.root());
+        if (!cable.Ready())
+            QSKIP("socat is not installed");
+        IniFile(UserIniPath()).WriteString("Ports", "COM1", cable.A);
+        EventBuf[EventField::ElPunchType] = 2;
+        EventBuf[EventField::ReadoutPort1] = 1;
+        EventBuf[EventField::ReadoutBaud1] = 0;
+        EventBuf[EventField::ReaderFlags] = 0;
+        EventBuf[EventField::ReadFinishFromCard] = 1;
+        SetU16(EventBuf, EventField::FinishControlCode, 100);
+        const qint32 run = fx->Runner(cls, 4242, 1.00, 0, "Emit Runner");
+        QSerialPort reader;
+        reader.setPortName(cable.B);
+        QVERIFY(reader.open(QIODevice::ReadWrite));
+        QByteArray asked;
+        connect(&reader, &QSerialPort::readyRead, this, [&] { asked += reader.readAll(); });
+
+        TfEditCile w;
+        QCOMPARE(w.chbSI[1]->text(), QStringLiteral("Read EMIT"));
+        QTest::mouseClick(w.chbSI[1], Qt::LeftButton);
+        QCOMPARE(w.lbVersion[1]->text(), QStringLiteral("EMIT"));
+        QVERIFY(w.Timer1.isActive());
+        reader.write(test::EmitType0Frame({{0, 0}, {31, 60}, {32, 120}, {33, 180}, {34, 240}, {35, 300}, {100, 330}, {250, 360}}, 4242));
+        reader.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(w.Grid()->Rows().RowCount(), 1, 10000);
+        QCOMPARE(RowValues().value(0).Run, run);
+        QVERIFY2(asked.isEmpty(), asked.toHex(' ').constData());
+        w.close();
+        IniFile(UserIniPath()).WriteString("Ports", "COM1", QString());
     }
 
     void serverLinkOfTheFinishWindow()

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QAbstractButton>
+#include <QDialog>
+#include <QWindow>
 #include <QMessageBox>
 #include <QFile>
 #include <QSettings>
@@ -116,6 +118,45 @@ private slots:
                  mrRetry);
         press(QStringLiteral("All"));
         QCOMPARE(MyMessageDlg(QString(), QStringLiteral("Which?"), mtConfirmation, mbYes | mbAll | mbNo), mrAll);
+        SetMessageDlgAnswerer(old);
+    }
+
+    // While a stay-on-top tool window is shown, the message box and any
+    // dialog run modally, with the main window or no parent, stay on top too.
+    void modalWindowsOpenAboveStayOnTopWindows()
+    {
+        MessageDlgAnswerer old = SetMessageDlgAnswerer({});
+        QWidget main;
+        main.show();
+        QApplication::setActiveWindow(&main);
+        const auto above = [](QWidget *w) {
+            return w->windowHandle() && (w->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        };
+        bool boxAbove = true;
+        const auto lookAndClose = [&](bool &seen) {
+            test::OnNextModal([&](QWidget *w) {
+                seen = above(w);
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    box->buttons().first()->click();
+                else if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+            });
+        };
+        // Nothing stays on top: the box is an ordinary one.
+        lookAndClose(boxAbove);
+        MyMessageDlg(QString(), QStringLiteral("Plain?"), mtConfirmation, mbYes | mbNo);
+        QVERIFY(!boxAbove);
+
+        QWidget tool(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
+        tool.show();
+        lookAndClose(boxAbove);
+        MyMessageDlg(QString(), QStringLiteral("Read it again?"), mtConfirmation, mbYes | mbNo);
+        QVERIFY(boxAbove);
+        bool dialogAbove = false;
+        QDialog dialog(&main);
+        lookAndClose(dialogAbove);
+        dialog.exec();
+        QVERIFY(dialogAbove);
         SetMessageDlgAnswerer(old);
     }
 

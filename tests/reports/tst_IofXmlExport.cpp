@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/CompetitorLookups.h"
+#include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClassResultFields.h"
 #include "datastore/fields/ClubFields.h"
 #include "datastore/fields/CompetitorFields.h"
@@ -197,29 +198,56 @@ private slots:
     void documentsValidate_data()
     {
         QTest::addColumn<int>("format");
-        QTest::addColumn<bool>("ns");
-        QTest::newRow("2.0.3") << 2 << false;
-        QTest::newRow("3.0") << 3 << false;
-        QTest::newRow("3.0 namespace") << 3 << true;
+        QTest::newRow("2.0.3") << 2;
+        QTest::newRow("3.0") << 3;
     }
+    // The 3.0 documents validate as they are written, browser stylesheet
+    // and all; the 2.0.3 document type admits no stylesheet.
     void documentsValidate()
     {
         QFETCH(int, format);
-        QFETCH(bool, ns);
         // The viewer form with places and laps is the fullest one.
         m_fx->event->Answers = {mrYes};
-        ExportResultsIof(format, rkViewer, {QStringLiteral("H21")}, ns);
+        ExportResultsIof(format, rkViewer, {QStringLiteral("H21")}, false);
         QCOMPARE(m_fx->event->Messages.last(), QStringLiteral("Export places at controls and lap times?"));
         const QByteArray viewer = LastReportShown().Lines.join(QLatin1Char('\n')).toUtf8();
         QVERIFY(viewer.contains("<?xml-stylesheet"));
-        if (format == 3)
+        if (format == 3) {
             QVERIFY(viewer.contains("<vx:LapTime>"));
-        const QByteArray file = results(format, ns);
+            // Places not computed (the laps' here) are left out, not empty.
+            QVERIFY(viewer.contains("<vx:Position>1</vx:Position>"));
+            QVERIFY(!viewer.contains("<vx:LapPosition>"));
+        }
+        const QByteArray file = results(format);
         QVERIFY(!file.contains("<vx:LapTime>"));
         if (test::TestFolders::sharedData().isEmpty() || !test::HaveTool(QStringLiteral("xmllint")))
             QSKIP("no shared data or no xmllint");
         for (const QByteArray &doc : {viewer, file})
-            QCOMPARE(test::ValidateIof(format, test::ValidationCopy(doc, format == 3 && !ns)), QString());
+            QCOMPARE(test::ValidateIof(format, format == 3 ? doc : test::ValidationCopy(doc, false)), QString());
+    }
+
+    // What the event does not have is left out: a class without a course
+    // gets no Course (not the course of the class before), a competitor
+    // without a club no Organisation, one without a national number no Id.
+    void missingPartsLeftOut()
+    {
+        const qint32 d21 = m_fx->Class(QStringLiteral("D21"));
+        m_fx->event->Edit(rkClass, d21, [](quint8 *c) { SetI16(c, ClassField::CourseId(1), 0); });
+        m_fx->Runner(QStringLiteral("Lone Runner"), d21, 40.00);
+        m_fx->event->Edit(rkCompetitor, m_fx->lastCompetitor, [](quint8 *c) { SetU16(c, CompetitorField::ClubId, 0); });
+        const QByteArray bytes = test::ExportBytes(
+            [](TReportKind k) { ExportResultsIof(3, k, {QStringLiteral("H21"), QStringLiteral("D21")}, false); });
+        const QString text = QString::fromUtf8(bytes);
+        const qsizetype d = text.indexOf(QStringLiteral("<Name>D21</Name>"));
+        QVERIFY2(d > 0, qPrintable(text));
+        const QString d21Part = text.mid(d, text.indexOf(QStringLiteral("</ClassResult>"), d) - d);
+        QVERIFY2(d21Part.contains(QStringLiteral("<Family>Lone</Family>")), qPrintable(d21Part));
+        QVERIFY2(!d21Part.contains(QStringLiteral("<Course>")), qPrintable(d21Part));
+        QVERIFY2(!d21Part.contains(QStringLiteral("<Organisation>")), qPrintable(d21Part));
+        QVERIFY(text.contains(QStringLiteral("<Organisation>")));
+        QVERIFY(!text.contains(QStringLiteral("<Id></Id>")));
+        if (!test::TestFolders::sharedData().isEmpty() && test::HaveTool(QStringLiteral("xmllint")))
+            QCOMPARE(test::ValidateIof(3, bytes), QString());
     }
 
     void bytesEscapesAndReadBack()
@@ -231,12 +259,12 @@ private slots:
         QVERIFY(bytes.contains("<Name>A &amp; B</Name>"));
         QVERIFY(bytes.contains("<Given>&quot;T&quot; &lt;Jr&gt;</Given>") ||
                 bytes.contains("<Given>\"T\" &lt;Jr&gt;</Given>"));
-        QVERIFY(bytes.contains("\r\n<ResultList\r\n  xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
+        QVERIFY(bytes.contains("\r\n<ResultList\r\n  xmlns=\"http://www.orienteering.org/datastandard/3.0\"\r\n"
+                               "  xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
                                "  iofVersion=\"3.0\"\r\n  createTime=\"2026-06-01T12:00:00\"\r\n"));
-        QVERIFY(bytes.contains("  status=\"Snapshot\"\r\n  >\r\n<!-- xmlns=\"http://www.orienteering.org/datastandard/3.0\""
-                               " - may be necessary for some software -->\r\n"));
+        QVERIFY(bytes.contains("  status=\"Snapshot\"\r\n  >\r\n"));
 
-        const QList<TPersonRead> people = ReadPersons(test::ValidationCopy(bytes, false));
+        const QList<TPersonRead> people = ReadPersons(bytes);
         QCOMPARE(people.size(), 5);
         // Novák and Tom share the first place; statuses and the not
         // competing run have no position.
@@ -313,9 +341,13 @@ private slots:
         m_fx->event->Edit(rkRun, m_novak, [](quint8 *r) { WritePackedTime(r, RunField::FinishTime, TPackedTime{72, 5, 0}); });
         QByteArray html;
         QCOMPARE(test::RunTool(QStringLiteral("xsltproc"), {}, results(3), &html), QString());
+        // The page shows the competitors of the namespaced document, as HTML.
         QVERIFY(html.contains("62.05"));
         QVERIFY(html.contains("<h1>X &amp; Y</h1>"));
+        QVERIFY2(html.contains("<b>Jan</b>, Nov"), html.constData());
+        QVERIFY(html.contains("A &amp; B"));
         QVERIFY(!html.contains("xsl:"));
+        QVERIFY(!html.contains("xmlns"));
         QCOMPARE(test::RunTool(QStringLiteral("xsltproc"), {}, results(2), &html), QString());
         QVERIFY(html.contains("abc"));
     }

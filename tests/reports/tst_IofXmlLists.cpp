@@ -184,7 +184,7 @@ private slots:
         QVERIFY(!bertPart.contains(QStringLiteral("ControlCard")));
 
         if (!test::TestFolders::sharedData().isEmpty() && test::HaveTool(QStringLiteral("xmllint")))
-            QCOMPARE(test::ValidateIof(3, test::ValidationCopy(bytes, true)), QString());
+            QCOMPARE(test::ValidateIof(3, bytes), QString());
         if (test::HaveTool(QStringLiteral("xsltproc"))) {
             QByteArray html;
             QCOMPARE(test::RunTool(QStringLiteral("xsltproc"), {}, bytes, &html), QString());

@@ -42,7 +42,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("has");
         QTest::addColumn<QString>("lacks");
-        QTest::newRow("Export IOF 3, no namespace") << 2 << "iofVersion=\"3.0\"" << "\n  xmlns=\"";
+        QTest::newRow("Export IOF 3") << 2 << "\n  xmlns=\"http://www.orienteering.org/datastandard/3.0\"" << "may be necessary for some software";
         QTest::newRow("Export IOF 2") << 3 << "<ResultList status=\"snapshot\">" << "iofVersion";
         QTest::newRow("Export Czech") << 4 << "H21       Anna                     OLG      40.00" << "#";
         QTest::newRow("Export Slovak") << 5 << "H21       OLG       40.00" << "Anna";

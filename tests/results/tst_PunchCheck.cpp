@@ -196,6 +196,25 @@ private slots:
         QCOMPARE(fx->ev->Messages, QStringList{"Competitor Jan is disqualified"});
     }
 
+    // A class without a course has nothing to check the card against: the
+    // run is not OK, and the reader is told, even with the course of another
+    // class still loaded.
+    void classWithoutCourseIsNotOk()
+    {
+        const qint32 cls = fx->ev->AddClass("H21", fx->Course(test::DefaultControls()));
+        const qint32 bare = fx->ev->AddClass("Open", 0);
+        const qint32 placed = fx->Runner(cls, 301, 0, 0, "Jan");
+        const qint32 run = fx->Runner(bare, 302, 0, 0, "Eva");
+        int missing, shortfall;
+        QCOMPARE(ComputeRunResult(placed, 301, 0, test::Readout(301, test::DefaultControls()), true, true, 30, 0, missing,
+                                  shortfall),
+                 0);
+        QCOMPARE(ComputeRunResult(run, 302, 0, test::Readout(302, test::DefaultControls()), true, true, 30, 0, missing,
+                                  shortfall),
+                 int(rsMispunch));
+        QCOMPARE(fx->ev->Messages, QStringList{"The class of competitor Eva has no course: the punches cannot be checked"});
+    }
+
     void loopsAnyVariant()
     {
         // S, 31, M, 37, 38, M, 39, M, 34, F with master point 1 (control 40).

@@ -23,6 +23,8 @@
 #include "entries/ui/ZavGrid.h"
 #include "entries/ui/Zavodnik.h"
 #include "epunch/ElPunObj.h"
+#include "epunch/ReadoutDesks.h"
+#include "epunch/ui/EditCile.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/FinishQueue.h"
 #include "epunch/ui/ViewECar.h"
@@ -605,6 +607,56 @@ private slots:
             QVERIFY2(m_tickets[c], qPrintable(QStringLiteral("no ticket of card %1 was printed to the PDF file").arg(c + 1)));
     }
 
+    // Event administration > Time taking, the finish window, once the finish
+    // queue is closed: the station reads Karel's card there, and "Print
+    // result" prints his ticket with his place, not a raw field value.
+    void finishWindowReadsACardAndPrintsItsTicket()
+    {
+        if (TFFinishQueue *queue = FinishQueueWindow())
+            queue->close();
+        QTRY_VERIFY2_WITH_TIMEOUT(!FinishQueueWindow() && !SportIdentWindowOpen,
+                                  "the finish queue and its SPORTident window did not close", 5000);
+        const TEntry &karel = Entries[4];
+        const int start = 10 * 3600 + m_starts.value(QString::fromLatin1(karel.Name));
+        QList<TStationPunch> punches;
+        for (int i = 0; i < CourseA.size(); ++i)
+            punches << TStationPunch{CourseA[i], ClockAt(start + 150 * (i + 1))};
+        const TStationCard card = Si5Card(karel.Card, ClockAt(start - 120), {}, ClockAt(start + 25 * 60), punches);
+        // The cards the queue read are not read a second time here.
+        m_prompts->Allow(QStringLiteral("Nonread e-cards"), mrNo);
+        m_prompts->Allow(QStringLiteral("higher than queue size"), mrYes);
+        QString ticket;
+        int rows = -1;
+        const bool shown = WithModal([this] { run("TimeTaking1"); }, [&](QWidget *w) {
+            auto *finish = qobject_cast<TfEditCile *>(w);
+            QVERIFY2(finish, qPrintable(w->metaObject()->className()));
+            const int before = finish->Grid()->Rows().RowCount();
+            if (!finish->chbPrintResults->isChecked())
+                QTest::mouseClick(finish->chbPrintResults, Qt::LeftButton);
+            if (!finish->chbSI[1]->isChecked())
+                QTest::mouseClick(finish->chbSI[1], Qt::LeftButton);
+            QVERIFY2(finish->Timer1.isActive(),
+                     qPrintable("the finish window does not read: station 1 shows " + finish->lbVersion[1]->text()));
+            m_station->Insert(card);
+            QTRY_VERIFY2_WITH_TIMEOUT(m_station->Acknowledged(),
+                                      qPrintable("the finish window did not read the card; traffic " + m_station->Traffic()),
+                                      15000);
+            QTRY_VERIFY2_WITH_TIMEOUT(finish->Grid()->Rows().RowCount() > before, "the card made no queue row", 10000);
+            rows = finish->Grid()->Rows().RowCount() - before;
+            // The printer's file holds the ticket of this card.
+            WaitFor([&] { return (ticket = PdfText(m_pdf)).contains(QString::fromLatin1(karel.Name)); }, 10000);
+            finish->reject();
+        });
+        QVERIFY2(shown, (QByteArray("Event administration > Time taking opened no finish window") + said()).constData());
+        QCOMPARE(rows, 1);
+        QVERIFY2(ticket.contains(QString::fromLatin1(karel.Name)), qPrintable("no ticket in the PDF file: " + ticket));
+        // His time and his place, first of the two Juniors; never the field's 32000.
+        QVERIFY2(QRegularExpression(QStringLiteral("\\b25[.:]00\\b")).match(ticket).hasMatch(), qPrintable(ticket));
+        QVERIFY2(ticket.contains(QStringLiteral("1st place out of 2")), qPrintable(ticket));
+        QVERIFY2(!ticket.contains(QStringLiteral("32000")), qPrintable(ticket));
+        verifyPlanned();
+    }
+
     // Event administration > Results of the class Men Open in the viewer: the
     // clean card placed first, the missing punch without a place.
     void resultsListOfAClass()
@@ -684,16 +736,11 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(m_xmlExport).size() > 0, "the viewer saved no XML file", 5000);
         viewer->close();
 
-        // The results export leaves out the namespace and embeds a
-        // stylesheet for browsers, as its own comments say: the copy that is
-        // validated has the namespace and no stylesheet.
+        // The file as saved, with its stylesheet for browsers, holds to the schema.
         QFile file(m_xmlExport);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        const int root = int(bytes.indexOf("<ResultList"));
-        QVERIFY2(root >= 0, bytes.left(400).constData());
-        const QByteArray rootTag = bytes.mid(root, bytes.indexOf('>', root) - root);
-        const QString verdict = ValidateIof(3, ValidationCopy(bytes, !rootTag.contains("xmlns=")));
+        const QString verdict = ValidateIof(3, bytes);
         QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
 
         // Status and time of each person's result, the lengths of the courses.
@@ -743,7 +790,7 @@ private slots:
         TEventView before;
         lookAtTheEvent(before);
         QCOMPARE(before.Classes.size(), 3);
-        QCOMPARE(before.Queue.size(), 3);
+        QCOMPARE(before.Queue.size(), 4);
         QCOMPARE(before.Competitors.size(), 6);
 
         m_eventPath = GetDataFolder() + "/RaceDayCup";

@@ -499,7 +499,7 @@ private slots:
         s.newEvent("Test");
         DataModified = true;
         QVERIFY(s.form->AskSaveBeforeClosing());
-        QCOMPARE(s.boxes.confirmations, QStringList{"VESK: Save data before closing?"});
+        QCOMPARE(s.boxes.confirmations, QStringList{ProductTitle + ": Save data before closing?"});
 
         // The window itself: caption, buttons from the left; Enter answers
         // Cancel, which keeps the program open and saves nothing.
@@ -519,7 +519,7 @@ private slots:
         const bool closed = s.form->close();
         SetConfirmationAnswerer(recorder);
         QVERIFY(!closed);
-        QCOMPARE(title, QStringLiteral("VESK"));
+        QCOMPARE(title, ProductTitle);
         QCOMPARE(buttons, (QStringList{"Yes", "No", "Cancel"}));
         QVERIFY(s.form->DataLoaded);
     }

@@ -1,5 +1,6 @@
 #include "MainSession.h"
 #include "TestMain.h"
+#include "epunch/Tickets.h"
 #include "shell/PortsCheck.h"
 #include "shell/StartUp.h"
 
@@ -124,6 +125,11 @@ private slots:
             if (!member.WaitsFor.isEmpty() && member.IsSet())
                 filledAnyway << member.Name;
         QCOMPARE(filledAnyway, QStringList());
+        // Tickets print from the finish windows without a ticket window
+        // having been opened first: the printer output is there from the start.
+        TTicketDrawer *drawer = SetTicketDrawer(nullptr);
+        SetTicketDrawer(drawer);
+        QVERIFY(drawer);
     }
 };
 

@@ -106,6 +106,11 @@ TKategGrid::TKategGrid(QWidget *parent) : TMyEditGrid(parent)
     LoadRows();
 }
 
+int TKategGrid::MaxTextLength(int col) const
+{
+    return col == 1 ? int(EventBuf[EventField::EventClassLength]) : TMyEditGrid::MaxTextLength(col);
+}
+
 void TKategGrid::LoadRows()
 {
     RowKeys.clear();

@@ -30,6 +30,9 @@ public:
 
     int EmitCol = -1;
     int CombLegsCol = -1;
+    // The name takes the class name length of the options as they are now,
+    // also in a window opened before they changed.
+    int MaxTextLength(int col) const override;
 };
 
 // Row r is the r-th class in class index order; no rows are added or removed.

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,7 +101,9 @@ TFTrateStv::TFTrateStv(qint32 courseId, QWidget *parent) : TKWMForm(parent)
     connect(IncAllBtn, &QPushButton::clicked, this, &TFTrateStv::IncAllBtnClick);
     connect(ExAllBtn, &QPushButton::clicked, this, &TFTrateStv::ExAllBtnClick);
     connect(SrcList, &QListWidget::itemDoubleClicked, this, &TFTrateStv::IncludeBtnClick);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFTrateStv::Edit1Enter);
+    // Return in the code field adds the code and goes no further: the dialog
+    // would also press its default button (">") and add the code again.
+    Edit1->installEventFilter(this);
     connect(cbStart, &QComboBox::activated, this, &TFTrateStv::cbStartChange);
     connect(cbFinish, &QComboBox::activated, this, &TFTrateStv::cbFinishChange);
     connect(DstList, &QListWidget::currentRowChanged, this, &TFTrateStv::SetButtons);
@@ -171,6 +174,18 @@ void TFTrateStv::Edit1Enter()
     if (entry >= 0)
         fillDst(entry);
     Edit1->selectAll();
+}
+
+bool TFTrateStv::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Edit1Enter();
+            return true;
+        }
+    }
+    return TKWMForm::eventFilter(watched, event);
 }
 
 void TFTrateStv::cbStartChange()

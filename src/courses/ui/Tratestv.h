@@ -34,6 +34,9 @@ public:
     void OKBtnClick();
     void SetButtons();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillDst(int selected);
     int selectedDst() const;

@@ -72,8 +72,8 @@ void TfEditZavodnik::btDrawClassClick()
 void TfEditZavodnik::btDrawAllClick()
 {
     const QString overwritten = GetLangText("Všechny startovní časy budou přepsány.", "All start times will be overwritten.");
-    if (!Ask(GetLangText("Losovat všechny kategorie?", "Draw all classes?") + QLatin1Char('\n') + overwritten)
-        || !Ask(overwritten))
+    // One question: it already says what the draw overwrites.
+    if (!Ask(GetLangText("Losovat všechny kategorie?", "Draw all classes?") + QLatin1Char('\n') + overwritten))
         return;
     QStringList protocol;
     JednGrid->CommitEdit();

@@ -121,7 +121,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     lbRacom->setStyleSheet(QStringLiteral("color: red"));
     lbRacom->hide();
     for (int r = 1; r <= 2; ++r) {
-        chbSI[size_t(r)] = check(L("Číst SPORTident", "Read SPORTident"), r == 1 ? "chbSI1" : "chbSI2");
+        chbSI[size_t(r)] = check(L("Číst ", "Read ") + PunchingSystemName(PunchingSystem()), r == 1 ? "chbSI1" : "chbSI2");
         lbVersion[size_t(r)] = label(QStringLiteral("OFF"), r == 1 ? "lbVersion1" : "lbVersion2");
         lamp[size_t(r)] = label(QStringLiteral("  "), r == 1 ? "Lamp1" : "Lamp2");
         lamp[size_t(r)]->setAutoFillBackground(true);
@@ -431,7 +431,10 @@ void TfEditCile::SetReaderActive(bool on, int reader)
         // reader's) stays closed.
         if (m_desk->ReaderUsed(reader) && driver.SetPortActive(true, port, Baud(reader)))
             state = driver.DetectStation();
-        version->setText(state <= 0 ? QStringLiteral("off") : state == 2 ? QStringLiteral("Old") : QStringLiteral("New"));
+        version->setText(state <= 0   ? QStringLiteral("off")
+                         : state == 1 ? PunchingSystemName(2)
+                         : state == 2 ? QStringLiteral("Old")
+                                      : QStringLiteral("New"));
         if (state < 1) {
             driver.SetPortActive(false, port, 0);
         } else {

@@ -3,6 +3,8 @@
 #include "foundation/AppConfig.h"
 #include "foundation/BitUtils.h"
 #include "foundation/Lang.h"
+#include "foundation/Prompts.h"
+#include "foundation/Desktop.h"
 #include "foundation/ui/SubWin.h"
 
 #include <QApplication>
@@ -340,6 +342,11 @@ void TMyEditGrid::SetEditText(int col, int row, const QString &text, bool modifi
     m_pending = modified;
 }
 
+int TMyEditGrid::MaxTextLength(int col) const
+{
+    return col >= 1 && col <= MaxDataCols ? ColMaxLen[col] : 0;
+}
+
 bool TMyEditGrid::CanEditAcceptKey(QChar key) const
 {
     if (ComboEditor && ComboEditor->isVisible())
@@ -367,8 +374,9 @@ bool TMyEditGrid::CanEditAcceptKey(QChar key) const
     default:
         break;
     }
-    if (col >= 1 && col <= MaxDataCols && ColMaxLen[col] > 0 && m_pending && !m_freshEdit)
-        return m_pendingText.size() < ColMaxLen[col];
+    const int maxLength = MaxTextLength(col);
+    if (maxLength > 0 && m_pending && !m_freshEdit)
+        return m_pendingText.size() < maxLength;
     return true;
 }
 
@@ -410,8 +418,17 @@ bool TMyEditGrid::EditorKey(QLineEdit *editor, QKeyEvent *event)
     m_lastKey = quint16(key);
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() && !ctrl) {
-        if (!CanEditAcceptKey(text.at(0)))
+        if (!CanEditAcceptKey(text.at(0))) {
+            // A text cut at the column's length is said to be cut.
+            const int maxLength = MaxTextLength(Col());
+            if (maxLength > 0 && m_pending && !m_freshEdit && m_pendingText.size() >= maxLength) {
+                Beep();
+                SetApplicationHint(GetLangText(QStringLiteral("Do sloupce se vejde nejvýše %1 znaků"),
+                                               QStringLiteral("This column takes at most %1 characters"))
+                                       .arg(maxLength));
+            }
             return true; // dropped
+        }
     }
     return false;
 }

@@ -67,6 +67,9 @@ public:
     std::array<quint8, MaxDataCols + 1> ColKind{};
     // Characters typed into a column at most; 0 or less: no limit.
     std::array<qint32, MaxDataCols + 1> ColMaxLen{};
+    // The most characters a cell of the column takes as typed (0: no limit);
+    // ColMaxLen unless a grid follows a setting that may change meanwhile.
+    virtual int MaxTextLength(int col) const;
     // Every data column is editable from creation.
     std::array<bool, MaxDataCols + 1> ColEditable{};
     int LastFoundRow = 0;

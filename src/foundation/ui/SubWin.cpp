@@ -24,6 +24,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <utility>
+#include <QWindow>
+#include <QPointer>
+#include <QEvent>
 #include <vector>
 
 namespace vesk {
@@ -160,8 +163,58 @@ QString DesktopFolderDialog(const QString &caption, const QString &startFolder)
 
 } // namespace
 
+bool StayOnTopWindowShown(const QWidget *except)
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (const QWidget *w : windows) {
+        if (w == except || !w->isVisible())
+            continue;
+        const QWindow *handle = w->windowHandle();
+        if ((w->windowFlags() & Qt::WindowStaysOnTopHint)
+            || (handle && (handle->flags() & Qt::WindowStaysOnTopHint)))
+            return true;
+    }
+    return false;
+}
+
+void KeepAboveStayOnTop(QWidget *window)
+{
+    if (!window || !StayOnTopWindowShown(window))
+        return;
+    // The handle's flags change in place: the window's own flags would hide
+    // and recreate it in the middle of its showing.
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+}
+
+namespace {
+
+// Every modal box and dialog, whoever shows it and with whatever parent,
+// opens above the program's stay-on-top windows instead of waiting unseen
+// beneath them.
+class TModalAboveFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(object);
+            if (w->isWindow() && w->windowModality() != Qt::NonModal)
+                KeepAboveStayOnTop(w);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void InstallUiPrompts()
 {
+    static QPointer<TModalAboveFilter> filter;
+    if (!filter) {
+        filter = new TModalAboveFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
     SetDefaultPrompts(ShowRealBox, ShowConfirmationDlg, ShowInputBox, ShowInformationDlg, ShowProgress,
                       DesktopFileDialog, DesktopFolderDialog);
     SetBeepRoutine([] { QApplication::beep(); });

@@ -19,6 +19,12 @@ namespace vesk {
 // its widget application exists, and the widget tests do so too.
 void InstallUiPrompts();
 
+// Whether a visible top-level window other than `except` stays on top.
+bool StayOnTopWindowShown(const QWidget *except = nullptr);
+// Puts the window above the stay-on-top windows while one is shown; every
+// modal window goes through it as it is shown (InstallUiPrompts).
+void KeepAboveStayOnTop(QWidget *window);
+
 // The message box and the input box themselves (what InstallUiPrompts puts in).
 int ShowRealBox(const QString &caption, const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
                 int helpCtx);
