@@ -132,10 +132,17 @@ namespace {
 void showOpenError(const QString &message)
 {
     QString text;
-    if (LanMode)
+    if (EventOnServer())
+        // The paths do not matter with a server: its answer is the cause.
+        text = GetLangText(QStringLiteral("Databázový server závodu nelze použít: "),
+                           QStringLiteral("The event's database server cannot be used: "))
+               + QStringLiteral("\r [") + EventServer.User + QLatin1Char('@') + EventServer.Server + QLatin1Char(':')
+               + QString::number(EventServer.Port) + QLatin1Char('/') + EventServer.DbName + QStringLiteral("]\r")
+               + message;
+    else if (LanMode)
         text = GetLangText(QStringLiteral("V síťovém režimu je nutno ze všech počítačů otevírat data se stejným "
                                           "názvem disku a složky."),
-                           QStringLiteral("It is neccessaary to open data as the same disk letter and the same "
+                           QStringLiteral("It is necessary to open data as the same disk letter and the same "
                                           "folder name from all computers in network."))
                + QStringLiteral("\r [") + EventBasePath + QStringLiteral("]\r")
                + GetLangText(QStringLiteral("Zkontroluj jména otevřených dat na ostatních počítačích v síti."),
@@ -386,7 +393,7 @@ bool CheckSingleClient()
     if (EventDatabase().ClientCount() >= 2) {
         MyMessageDlg(QString(),
                      GetLangText(QStringLiteral("Více než jeden klient je připojen. Nejdříve odpoj ostatní klienty."),
-                                 QStringLiteral("More than one client is connected to the DB. Discnnect other "
+                                 QStringLiteral("More than one client is connected to the DB. Disconnect other "
                                                 "client first.")),
                      mtWarning, mbOK);
         return false;

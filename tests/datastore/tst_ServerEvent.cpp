@@ -128,7 +128,7 @@ private slots:
             second.Open();
             QVERIFY(!CheckSingleClient());
         }
-        QCOMPARE(log.texts(), QStringList{"More than one client is connected to the DB. Discnnect other client first."});
+        QCOMPARE(log.texts(), QStringList{"More than one client is connected to the DB. Disconnect other client first."});
         // The server lets a closed session go a moment after it was closed.
         QElapsedTimer clock;
         clock.start();

@@ -16,7 +16,33 @@ struct TServerSettings {
     QString DbName;
     QString User;
     QString Password; // never written anywhere
+    // TLS: libpq's sslmode; empty means verify-full with a CA file, else
+    // prefer. The CA file checks the server's certificate.
+    QString SslMode;
+    QString CAFile;
+    // The password may go (by SCRAM) to this server without TLS; a socket
+    // on this machine never needs this.
+    bool PasswordWithoutTls = false;
+    // A server that does not answer a statement in this time is cut off, as
+    // one that went away: the window does not hang on a stalled network.
+    int AnswerTimeoutMs = 15000;
 };
+
+struct pg_conn;
+
+// A connection made in steps, so that what the server asks for is seen
+// before anything is answered: a clear-text or MD5 password request gets
+// nothing (SCRAM only), and over a connection without TLS the password goes
+// only to a server allowed for it or on a socket of this machine. With TLS
+// the password goes only by SCRAM bound to the TLS channel.
+struct TCheckedConnection {
+    pg_conn *Conn = nullptr; // the caller finishes it; null only out of memory
+    QString Refused;         // why the program broke the login off itself
+    bool TimedOut = false;
+    bool ok() const;
+    QString error() const; // the reason of a failed connection
+};
+TCheckedConnection ConnectChecked(const TServerSettings &settings, const QString &applicationName, int timeoutMs);
 
 // libpq's keyword and value lists of a connection. Only given settings go in;
 // the rest are libpq's own defaults.
