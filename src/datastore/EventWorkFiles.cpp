@@ -15,6 +15,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 #include "datastore/DatastorePorts.h"
 
 #include <QDir>
@@ -336,12 +337,14 @@ void CloseFiles()
 {
     if (!EventFilesOpen)
         return;
+    // Closed or not, the files are no longer open to the record layer: a
+    // flag left set would make the next create or open skip its files.
+    const TScopeGuard closed([] { EventFilesOpen = false; });
     for (TRecordKind kind : {rkControl, rkClass, rkCourse, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint})
         RecordFile(kind).Close();
     CloseTableKindFiles();
     if (UseDbTables)
         CloseDatabaseTables();
-    EventFilesOpen = false;
 }
 
 void DeleteEventFiles(const QString &base)

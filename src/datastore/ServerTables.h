@@ -4,6 +4,7 @@
 // file beside the typed files whenever the event is saved, so the event file
 // stays whole and opens on a single computer.
 #include "platform/db/DbTable.h"
+#include "platform/db/PgBackend.h"
 
 #include <QString>
 

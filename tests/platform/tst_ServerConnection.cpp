@@ -314,6 +314,32 @@ private slots:
         again.Close();
     }
 
+    // Saving needs the event to itself: a computer whose session a restart
+    // of the server ended still counts until it closes the event.
+    void computerBeingReconnectedStillCounts()
+    {
+        vesk::test::PrivateServer own;
+        if (!own.ok())
+            QSKIP("no PostgreSQL server could be started (scripts/test-server.sh)");
+        const TServerSettings s = *own.settings(false);
+        QTemporaryDir dir;
+        TDbDatabase a(QStringLiteral("e_count_a"));
+        TDbTable t;
+        openNames(s, a, t, QStringLiteral("count"), dir);
+        TDbDatabase b(QStringLiteral("e_count_b"), [s] { return MakePgBackend(s); });
+        b.SetFileName(a.FileName());
+        b.SetMultiUser(true);
+        b.Open();
+        QCOMPARE(a.ClientCount(), 2);
+        QVERIFY(own.pause());
+        QVERIFY(own.resume());
+        QCOMPARE(a.ClientCount(), 2); // a connects anew, b is still away
+        b.Close();
+        QCOMPARE(a.ClientCount(), 1);
+        t.Close();
+        a.Close();
+    }
+
     // A server that takes the statement and never answers (a cut network,
     // a stopped process) is given up after the answer time, as one that
     // went away, and the connection is made again once it answers.

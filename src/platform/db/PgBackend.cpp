@@ -46,6 +46,9 @@ constexpr int ConnectTimeoutMs = 10000;
 constexpr int IdsLockWaitMs = 5000;
 // Serialises the first steps of programs that open events at the same time.
 constexpr qint64 SetupLockKey = 0x56534B00;
+// How long a program whose session went away still counts as having the
+// event open; it renews its mark three times in that time.
+constexpr int PresenceSeconds = 90;
 // A write's wait for another program's row when the caller names none.
 constexpr int UsualLockWaitMs = 1000;
 // Rows of a write sent ahead before their answers are awaited, and the IDs
@@ -175,12 +178,14 @@ public:
             if (m_tx != Tx::None && PQstatus(m_conn) == CONNECTION_OK) {
                 ++m_roundTrips;
                 PQclear(answer(PQsendQuery(m_conn, "ROLLBACK")));
-                m_tx = Tx::None;
             }
+            m_tx = Tx::None; // given up, or gone with the session
             giveBackIds();
+            leavePresence();
             PQfinish(m_conn);
         }
         m_freeIds.clear();
+        m_sequences.clear();
         m_conn = nullptr;
         m_tx = Tx::None;
         m_lost = false;
@@ -189,19 +194,38 @@ public:
 
     bool isOpen() const override { return m_conn != nullptr; }
 
+    // The programs that have the event open: those whose session marks it,
+    // and those whose session went with a restart of the server and that
+    // were seen lately (they make their session again with their next
+    // step). A program that closed the event, or was killed while the
+    // server ran on, is gone at once.
     int clientCount() override
     {
         ensureConnected();
         Params p;
         p.add(qint64(ClientsLockClass));
         p.add(m_eventId);
+        p.add(qint64(PresenceSeconds));
         Result r = run(QStringLiteral("clients"),
-                       "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                       "WITH live AS (SELECT DISTINCT l.pid FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
                        "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
                        "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' "
-                       "AND a.datname = current_database()",
+                       "AND a.datname = current_database()) "
+                       "SELECT (SELECT count(*) FROM live) + (SELECT count(*) FROM vesklan.clients c WHERE "
+                       "c.event = $2::int4 AND c.pid NOT IN (SELECT pid FROM live) "
+                       "AND c.seen < pg_postmaster_start_time() AND c.seen > now() - make_interval(secs => $3::int4))",
                        p);
         return int(r.integer(0, 0));
+    }
+
+    // Keeps this program counted while it has the event open: the session
+    // is made again when it went away, and its mark is renewed now and then.
+    void keepPresent() override
+    {
+        ensureConnected();
+        if (m_presence.isValid() && m_presence.elapsed() < PresenceSeconds * 1000 / 3)
+            return;
+        markPresent();
     }
 
     QString checkDatabase() override
@@ -996,6 +1020,7 @@ public:
     }
 
     QString schemaName() const override { return m_schema; }
+    QString clientName() const override { return m_client; }
     qint64 roundTrips() const override { return m_roundTrips; }
     void setEventKey(const QString &key) override { m_fileKey = key; }
     QString eventKey() const override { return m_eventKey; }
@@ -1188,6 +1213,7 @@ private:
             t.sequence = run(QStringLiteral("seqname"), "SELECT pg_get_serial_sequence($1, $2)", p).text(0, 0).toUtf8();
             if (t.sequence.isEmpty())
                 throw EDbError(TDbErrorKind::Schema, QStringLiteral("Table %1 numbers no rows").arg(shape.table));
+            m_sequences.insert(shape.table, t.sequence);
         }
         return t.sequence;
     }
@@ -1606,9 +1632,16 @@ private:
             PQfinish(c.Conn);
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + why);
         }
-        m_conn = c.Conn;
+        takeConnection(c.Conn);
+    }
+
+    void takeConnection(PGconn *conn)
+    {
+        m_conn = conn;
+        m_lost = false;
+        m_fatalSeen = false;
         PQsetErrorVerbosity(m_conn, PQERRORS_DEFAULT);
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        PQsetNoticeReceiver(m_conn, &PgBackend::NoticeReceiver, this);
         // The server gives up a statement the program would no longer wait for.
         Params limit;
         limit.add(QByteArray::number(qMax(1000, m_settings.AnswerTimeoutMs)));
@@ -1632,6 +1665,8 @@ private:
                  "path text NOT NULL, stamp text NOT NULL DEFAULT '')");
             // A list made before events kept an identity gets the column.
             exec("ALTER TABLE vesklan.events ADD COLUMN IF NOT EXISTS ident text NOT NULL DEFAULT ''");
+            exec("CREATE TABLE IF NOT EXISTS vesklan.clients (event int NOT NULL, client text NOT NULL, "
+                 "pid int NOT NULL, seen timestamptz NOT NULL, PRIMARY KEY (event, client))");
             Params byName;
             byName.add(m_eventName);
             Result found = run(QString(), "SELECT id, path, ident FROM vesklan.events WHERE name = $1", byName);
@@ -1696,6 +1731,45 @@ private:
         mark.add(qint64(ClientsLockClass));
         mark.add(m_eventId);
         run(QString(), "SELECT pg_advisory_lock_shared($1::int4, $2::int4)", mark);
+        markPresent();
+    }
+
+    void markPresent()
+    {
+        Params p;
+        p.add(m_eventId);
+        p.add(m_client);
+        run(QStringLiteral("present"),
+            "INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($1::int4, $2, pg_backend_pid(), now()) "
+            "ON CONFLICT (event, client) DO UPDATE SET pid = excluded.pid, seen = excluded.seen",
+            p);
+        m_presence.start();
+    }
+
+    void leavePresence()
+    {
+        if (m_eventId == 0 || m_presence.isValid() == false)
+            return;
+        // A session a restarted server ended is made again to say goodbye:
+        // otherwise this program would count a while longer.
+        if (m_tx == Tx::None && m_pending == 0) {
+            try {
+                ensureConnected();
+            } catch (const EDbError &) {
+                return;
+            }
+        }
+        if (m_lost || PQstatus(m_conn) != CONNECTION_OK)
+            return;
+        Params p;
+        p.add(m_eventId);
+        p.add(m_client);
+        try {
+            run(QString(), "DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = $2", p);
+            m_presence.invalidate();
+        } catch (const EDbError &) {
+            // Counted a little longer: its mark grows old.
+        }
     }
 
     // IDs taken ahead and not used go back to the sequence when no other
@@ -1705,13 +1779,13 @@ private:
         if (m_lost || PQstatus(m_conn) != CONNECTION_OK)
             return;
         for (auto it = m_freeIds.cbegin(); it != m_freeIds.cend(); ++it) {
-            const auto t = m_tables.constFind(it.key());
-            if (it->isEmpty() || t == m_tables.constEnd() || t->sequence.isEmpty())
+            const QByteArray sequence = m_sequences.value(it.key());
+            if (it->isEmpty() || sequence.isEmpty())
                 continue;
             Params p;
             p.add(qint64(IdsLockClass));
             p.add(m_eventId);
-            p.add(t->sequence);
+            p.add(sequence);
             p.add(it->front() - 1);
             p.add(it->back());
             try {
@@ -1745,6 +1819,7 @@ private:
         m_statements.clear();
         m_tables.clear();
         m_freeIds.clear(); // new tables number from 1 again
+        m_sequences.clear();
     }
 
     // Before each call: a connection lost outside a transaction is made
@@ -1757,8 +1832,11 @@ private:
         if (m_lost && m_tx != Tx::None)
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
         // What was sent ahead is answered with the next statement that waits.
-        if (!m_lost && m_tx == Tx::None && m_pending == 0)
+        if (!m_lost && m_tx != Tx::Write && m_pending == 0) {
             noticeDroppedConnection();
+            if (m_lost)
+                m_tx = Tx::None; // a read's state is taken anew
+        }
         if (!m_lost && PQstatus(m_conn) == CONNECTION_OK)
             return;
         drain();
@@ -1772,13 +1850,7 @@ private:
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
         }
         PQfinish(m_conn);
-        m_conn = c.Conn;
-        PQsetErrorVerbosity(m_conn, PQERRORS_DEFAULT);
-        m_lost = false;
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
-        Params limit;
-        limit.add(QByteArray::number(qMax(1000, m_settings.AnswerTimeoutMs)));
-        run(QString(), "SELECT set_config('statement_timeout', $1, false)", limit);
+        takeConnection(c.Conn);
         setupSession();
     }
 
@@ -1790,16 +1862,29 @@ private:
         for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
             pollfd p{PQsocket(m_conn), POLLIN, 0};
             if (p.fd < 0 || ::poll(&p, 1, 0) <= 0)
-                return;
+                break;
             if (PQconsumeInput(m_conn) == 0)
                 break;
             while (PGresult *r = PQisBusy(m_conn) ? nullptr : PQgetResult(m_conn))
                 PQclear(r);
         }
-        if (PQstatus(m_conn) != CONNECTION_OK) {
+        // The server's last words (FATAL) may come before it closes.
+        if (PQstatus(m_conn) != CONNECTION_OK || m_fatalSeen) {
             m_lost = true;
-            m_lostText = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            m_lostText = m_fatalSeen ? m_fatalText : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
             m_statements.clear();
+        }
+    }
+
+    // What the server says outside an answer: only the end of the session
+    // matters here.
+    static void NoticeReceiver(void *self, const PGresult *r)
+    {
+        const char *severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+        if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0)) {
+            auto *backend = static_cast<PgBackend *>(self);
+            backend->m_fatalSeen = true;
+            backend->m_fatalText = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
         }
     }
 
@@ -1979,6 +2064,7 @@ private:
     QHash<QString, QString> m_idColumns;
     QSet<QString> m_idSync;
     QHash<QString, QList<qint64>> m_freeIds;
+    QHash<QString, QByteArray> m_sequences; // of the tables with free IDs, over sessions
     bool m_idsLocked = false; // the ID lock, still held after a failed unlock
     int m_pending = 0; // statements sent ahead whose answers are not read yet
     Tx m_tx = Tx::None;
@@ -1991,6 +2077,11 @@ private:
     qint64 m_changes = 0;
     qint64 m_roundTrips = 0; // exchanges that waited for the server's answer
     bool m_stalled = false; // the connection was cut for want of an answer
+    bool m_fatalSeen = false; // the server ended the session
+    QString m_fatalText;
+    // This program among those that have the event open, for its lifetime.
+    const QString m_client = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QElapsedTimer m_presence; // since the mark was last renewed
 };
 
 } // namespace
@@ -2061,7 +2152,7 @@ TCheckedConnection Attempt(const TServerSettings &s, const QString &app, const Q
     // Without the password a TLS connection cannot be looked into: no
     // password file may answer for it either.
     if (use == TPasswordUse::None && sslMode != QLatin1String("disable"))
-        params.add("passfile", QStringLiteral("/dev/null"));
+        params.add("passfile", QStringLiteral("/nonexistent/vesklan-no-password-file"));
     TCheckedConnection c;
     c.Conn = PQconnectStartParams(params.keys(), params.values(), 0);
     if (!c.Conn || PQstatus(c.Conn) == CONNECTION_BAD)
