@@ -273,22 +273,32 @@ void CloseTableKindFiles()
         RecordFile(kind).Close();
 }
 
+namespace {
+// The typed files in the order OpenEventData opens them.
+constexpr TRecordKind OpenOrder[] = {rkControl, rkCourse, rkClass, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint,
+                                     rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam};
+} // namespace
+
 bool OpenEventData()
 {
     if (EventFilesOpen)
         return true;
     // A missing or locked file is not fatal here: the first record operation
     // on it fails. The log tells which one it was.
-    for (TRecordKind kind : {rkControl, rkCourse, rkClass, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint,
-                             rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam}) {
+    for (TRecordKind kind : OpenOrder) {
         try {
             RecordFile(kind).Reset();
         } catch (const EInOutError &e) {
             WriteLog(QStringLiteral("OpenEventData: ") + e.message(), 1);
         }
     }
-    if (UseDbTables && !OpenDatabaseTables())
+    if (UseDbTables && !OpenDatabaseTables()) {
+        // Nothing stays open that the flag does not tell of: a later close
+        // would skip these files and a new event would find them open.
+        for (TRecordKind kind : OpenOrder)
+            RecordFile(kind).Close();
         return false;
+    }
     EventFilesOpen = true;
     return true;
 }

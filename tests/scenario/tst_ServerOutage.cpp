@@ -21,6 +21,7 @@
 #include "datastore/fields/RunCardFields.h"
 #include "datastore/fields/RunFields.h"
 #include "epunch/CardLog.h"
+#include "epunch/FinishQueue.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/FinishQueue.h"
