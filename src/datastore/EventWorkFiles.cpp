@@ -241,6 +241,11 @@ const QStringList &EventFolderTableFiles()
 
 void AssignEventFiles()
 {
+    // Binding a file closes it: what is open is closed whole first, so that
+    // the flag is never left set over closed files (the next open would
+    // take them for open).
+    if (EventFilesOpen)
+        CloseFiles();
     for (const auto &kinds : {TypedKinds, TableKinds})
         for (TRecordKind kind : kinds) {
             RecordFile(kind).SetRecordSize(RecordSizeOf(kind));

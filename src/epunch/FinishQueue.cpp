@@ -456,7 +456,8 @@ TDeskTick TReadoutDesk::ServeTakenLine(int reader, qint32 cardNo, const std::fun
 {
     try {
         TDeskTick tick = serve();
-        if (tick.Processed)
+        // The server is back: the outage's hint goes.
+        if (tick.Processed && ApplicationHint() == m_outageHint && !m_outageHint.isEmpty())
             SetApplicationHint(QString());
         return tick;
     } catch (const db::EDbError &e) {
@@ -470,6 +471,7 @@ TDeskTick TReadoutDesk::ServeTakenLine(int reader, qint32 cardNo, const std::fun
                                             {QString::number(cardNo)})
                              + e.message();
         WriteLog(text, 1);
+        m_outageHint = text;
         SetApplicationHint(text);
         TDeskTick tick;
         tick.Reader = reader;

@@ -151,6 +151,7 @@ protected:
 private:
     std::array<bool, 4> m_sharedLogged{};
     qint64 m_lineStart = 0; // where the line TakeLine took last begins
+    QString m_outageHint;   // the hint this desk showed while the server was away
 };
 
 // The finish (or start) queue window's desk: up to three readers served in

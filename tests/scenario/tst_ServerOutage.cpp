@@ -21,12 +21,14 @@
 #include "datastore/fields/RunCardFields.h"
 #include "datastore/fields/RunFields.h"
 #include "epunch/CardLog.h"
+#include "epunch/ElPunObj.h"
 #include "epunch/FinishQueue.h"
 #include "epunch/ReadoutProcessing.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/FinishQueue.h"
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
+#include "foundation/Folders.h"
 #include "foundation/Prompts.h"
 #include "platform/IniFile.h"
 #include "platform/db/PgBackend.h"
@@ -36,6 +38,10 @@
 #include "shell/StartUp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QFile>
 #include <QTest>
 
@@ -246,6 +252,8 @@ private slots:
             QTest::mouseClick(queue->chbPrint, Qt::LeftButton);
 
         const int zero = 10 * 3600;
+        // The runners have no start times: nobody is disqualified for that.
+        m_prompts->Allow(QStringLiteral("started early"), mrNo);
         const size_t mark = m_prompts->Boxes.size();
         const auto read = [&](int i) {
             const int start = zero + 60 * i;
