@@ -194,6 +194,19 @@ QString TFinishQueueRows::HeaderText(int col)
 
 QString TFinishQueueRows::CellText(int col, int row)
 {
+    // Drawn while the server is away, a cell stays empty: an error out of a
+    // repaint would reach no one who can act on it.
+    try {
+        return CellTextOf(col, row);
+    } catch (const db::EDbError &e) {
+        if (e.kind() != db::TDbErrorKind::Io)
+            throw;
+        return QString();
+    }
+}
+
+QString TFinishQueueRows::CellTextOf(int col, int row)
+{
     if (row == 0)
         return HeaderText(col);
     if (col == 0)

@@ -79,6 +79,7 @@ public:
     std::function<void()> OnReloaded;
 
 private:
+    QString CellTextOf(int col, int row);
     void RecalcEditedRow(int row);
 
     int m_lane;
