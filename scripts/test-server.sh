@@ -5,14 +5,20 @@
 #                                            VESK_PG_HOST, VESK_PG_PORT, VESK_PG_USER, VESK_PG_DB, the
 #                                            folder and a user that logs in with a password (its database
 #                                            is named after it) into <env-file>
+#                                            The server speaks TLS with a certificate for 127.0.0.1 and
+#                                            localhost signed by a CA made for it (VESK_PG_CA), and has a
+#                                            user that the server asks for a clear-text password
+#                                            (VESK_PG_CLEAR_USER, VESK_PG_CLEAR_PASSWORD)
 #   scripts/test-server.sh stop <env-file>    stops that server by its PID and removes its folder
+#   scripts/test-server.sh pause <env-file>   stops that server and keeps its folder
+#   scripts/test-server.sh resume <env-file>  starts a paused server again on its port
 # The server refuses to run as root: as root the cluster belongs to the user postgres (or nobody).
 set -euo pipefail
 
 cmd=${1:-}
 envfile=${2:-}
 if [ -z "$cmd" ] || [ -z "$envfile" ]; then
-  echo "usage: $0 start|stop <env-file>" >&2
+  echo "usage: $0 start|stop|pause|resume <env-file>" >&2
   exit 2
 fi
 
@@ -76,10 +82,34 @@ start)
   # over TCP and the socket alike; everyone else is trusted.
   pwuser=vesk_pw
   pwpass=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  # A user the server asks for its password in clear text: the program must not answer.
+  clearuser=vesk_clear
+  clearpass=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
   hba=$dir/data/pg_hba.conf
-  { echo "local all $pwuser scram-sha-256"; echo "host all $pwuser 127.0.0.1/32 scram-sha-256"; cat "$hba"; } >"$hba.new"
+  { echo "local all $pwuser scram-sha-256"; echo "host all $pwuser 127.0.0.1/32 scram-sha-256"
+    echo "local all $clearuser password"; echo "host all $clearuser 127.0.0.1/32 password"; cat "$hba"; } >"$hba.new"
   mv "$hba.new" "$hba"
   [ "$(id -u)" -eq 0 ] && chown "$owner" "$hba"
+  # TLS with a CA of its own.
+  ssl=$dir/ssl
+  mkdir -p "$ssl"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vesklan test CA" \
+    -keyout "$ssl/ca.key" -out "$ssl/ca.crt" >/dev/null 2>&1
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$ssl/server.key" -out "$ssl/server.csr" \
+    >/dev/null 2>&1
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$ssl/ext.cnf"
+  openssl x509 -req -in "$ssl/server.csr" -CA "$ssl/ca.crt" -CAkey "$ssl/ca.key" -CAcreateserial -days 2 \
+    -extfile "$ssl/ext.cnf" -out "$ssl/server.crt" >/dev/null 2>&1
+  cp "$ssl/server.crt" "$ssl/server.key" "$dir/data/"
+  chmod 600 "$dir/data/server.key"
+  [ "$(id -u)" -eq 0 ] && chown "$owner" "$dir/data/server.crt" "$dir/data/server.key"
+  chmod 644 "$ssl/ca.crt"
+  rm -f "$ssl/ca.key" "$ssl/server.key"
+  {
+    echo "ssl = on"
+    echo "ssl_cert_file = 'server.crt'"
+    echo "ssl_key_file = 'server.key'"
+  } >>"$dir/data/postgresql.conf"
   started=
   for _ in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
@@ -96,7 +126,8 @@ start)
     exit 1
   fi
   as_owner "$bindir/psql" -h "$dir" -p "$port" -U "$user" -d postgres -q -v ON_ERROR_STOP=1 \
-    -c "CREATE ROLE $pwuser LOGIN PASSWORD '$pwpass'" -c "CREATE DATABASE $pwuser OWNER $pwuser" >/dev/null || {
+    -c "CREATE ROLE $pwuser LOGIN PASSWORD '$pwpass'" -c "CREATE DATABASE $pwuser OWNER $pwuser" \
+    -c "CREATE ROLE $clearuser LOGIN PASSWORD '$clearpass'" -c "CREATE DATABASE $clearuser OWNER $clearuser" >/dev/null || {
     stop_server "$dir"
     exit 1
   }
@@ -108,9 +139,28 @@ start)
     echo "VESK_PG_DIR=$dir"
     echo "VESK_PG_PW_USER=$pwuser"
     echo "VESK_PG_PW_PASSWORD=$pwpass"
+    echo "VESK_PG_CLEAR_USER=$clearuser"
+    echo "VESK_PG_CLEAR_PASSWORD=$clearpass"
+    echo "VESK_PG_CA=$ssl/ca.crt"
+    echo "VESK_PG_OWNER=$owner"
   } >"$envfile"
   chmod 600 "$envfile"
   echo "test server on port $port, socket in $dir (PID $(head -n 1 "$dir/data/postmaster.pid"))"
+  ;;
+pause)
+  dir=$(sed -n 's/^VESK_PG_DIR=//p' "$envfile")
+  owner=$(sed -n 's/^VESK_PG_OWNER=//p' "$envfile")
+  [ -n "$dir" ] || exit 1
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null
+  ;;
+resume)
+  dir=$(sed -n 's/^VESK_PG_DIR=//p' "$envfile")
+  port=$(sed -n 's/^VESK_PG_PORT=//p' "$envfile")
+  owner=$(sed -n 's/^VESK_PG_OWNER=//p' "$envfile")
+  [ -n "$dir" ] && [ -n "$port" ] || exit 1
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+    -o "-k $dir -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    start >/dev/null
   ;;
 stop)
   [ -f "$envfile" ] || exit 0
@@ -119,7 +169,7 @@ stop)
   rm -f "$envfile"
   ;;
 *)
-  echo "usage: $0 start|stop <env-file>" >&2
+  echo "usage: $0 start|stop|pause|resume <env-file>" >&2
   exit 2
   ;;
 esac

@@ -188,6 +188,7 @@ void LoadOpenedEvent(bool unpacked)
     log(QStringLiteral("MainForm.Initdata: before reading FFla"));
     if (!LoadRecord(rkEvent, 1))
         throw EInOutError(GetLangText(QStringLiteral("Chybí nastavení závodu"), QStringLiteral("Event settings record is missing")));
+    EventRecordRead();
     for (int s = 1; s <= 10; ++s)
         if (GetReal(EventBuf, EventField::StageZoom(s)) == 0)
             SetReal(EventBuf, EventField::StageZoom(s), 1.0);
@@ -229,6 +230,22 @@ void LoadOpenedEvent(bool unpacked)
 
 } // namespace
 
+namespace {
+// The working files this open unpacked and could not open go again: in
+// network mode they would tell the next open that another computer has the
+// event open, and it would take them as they are.
+void forgetUnpacked(const QString &base, bool unpacked)
+{
+    if (!unpacked)
+        return;
+    try {
+        DeleteEventFiles(base);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("MainForm.Initdata: ") + QString::fromLocal8Bit(e.what()), 1);
+    }
+}
+} // namespace
+
 TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
 {
     EventBasePath = base;
@@ -246,8 +263,10 @@ TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
             if (UseDbTables)
                 PrepareEventFolder(base);
             log(QStringLiteral("MainForm.Initdata: before UnpackFiles()"));
-            if (!UnpackFiles(base, false))
+            if (!UnpackFiles(base, false)) {
+                forgetUnpacked(base, unpacked);
                 return TEventOpenFault::Unpack;
+            }
             log(QStringLiteral("MainForm.Initdata: after UnpackFiles()"));
         }
         log(QStringLiteral("MainForm.Initdata: after unpack section"));
@@ -256,6 +275,7 @@ TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
             log(QStringLiteral("MainForm.Initdata: before CloseFiles()"));
             CloseFiles();
             log(QStringLiteral("MainForm.Initdata: after CloseFiles()"));
+            forgetUnpacked(base, unpacked);
             return TEventOpenFault::Tables;
         }
         LoadOpenedEvent(unpacked);
@@ -267,6 +287,8 @@ TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
         } catch (const std::exception &closing) {
             log(QStringLiteral("MainForm.Initdata: ") + QString::fromLocal8Bit(closing.what()), 1);
         }
+        EventFilesOpen = false;
+        forgetUnpacked(base, unpacked);
         throw;
     }
     return TEventOpenFault::None;

@@ -17,12 +17,14 @@
 #include "datastore/fields/EventReportFields.h"
 #include "datastore/fields/EventStationFields.h"
 #include "datastore/fields/EventTicketFields.h"
+#include "datastore/EventWorkFiles.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/FoundationPorts.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -193,11 +195,37 @@ void ClearEventRecord()
     EventBuf[F::EventNatCodeLength] = c.NatCodeLength;
 }
 
+namespace {
+// The record as this program last read or wrote it, for network mode.
+std::array<quint8, EventBufSize> EventBase;
+bool EventBaseKnown = false;
+} // namespace
+
+void EventRecordRead()
+{
+    std::memcpy(EventBase.data(), EventBuf, EventBufSize);
+    EventBaseKnown = true;
+}
+
 void SaveEventRecord()
 {
     SetU16(EventBuf, F::SavedStage, quint16(CurrentStage));
     EventBuf[F::SaveReserved] = 0;
+    // Other computers write the record too: what they changed since this
+    // program read it stays, and only what this program changed goes over it.
+    if (LanMode && EventBaseKnown) {
+        std::array<quint8, EventBufSize> mine;
+        std::memcpy(mine.data(), EventBuf, EventBufSize);
+        if (LoadRecord(rkEvent, 1)) {
+            for (int i = 0; i < EventBufSize; ++i)
+                if (mine[size_t(i)] != EventBase[size_t(i)])
+                    EventBuf[i] = mine[size_t(i)];
+        } else {
+            std::memcpy(EventBuf, mine.data(), EventBufSize);
+        }
+    }
     WriteRecord(rkEvent);
+    EventRecordRead();
 }
 
 void InitRecordLayouts()

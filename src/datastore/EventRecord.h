@@ -28,8 +28,12 @@ using TStageTexts = std::array<QString, 11>;
 
 // Fills EventBuf with the settings of a new event.
 void ClearEventRecord();
-// Notes CurrentStage in SavedStage and writes EventBuf as record 1.
+// Notes CurrentStage in SavedStage and writes EventBuf as record 1. In
+// network mode the record is read again first and only what this program
+// changed since it last read or wrote the record goes over it.
 void SaveEventRecord();
+// EventBuf holds record 1 as read from the file now.
+void EventRecordRead();
 
 // Registers the record clearing routines of kinds 1, 3, 4, 5 and 6 with the
 // record layer and the stage zero time with the race clock; called once at

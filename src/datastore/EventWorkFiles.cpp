@@ -15,6 +15,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 #include "datastore/DatastorePorts.h"
 
 #include <QDir>
@@ -134,10 +135,17 @@ void showOpenError(const std::exception &error)
     const QString message = QString::fromStdString(error.what());
     QString text;
     const auto *dbError = dynamic_cast<const db::EDbError *>(&error);
-    if (LanMode)
+    if (EventOnServer())
+        // The paths do not matter with a server: its answer is the cause.
+        text = GetLangText(QStringLiteral("Databázový server závodu nelze použít: "),
+                           QStringLiteral("The event's database server cannot be used: "))
+               + QStringLiteral("\r [") + EventServer.User + QLatin1Char('@') + EventServer.Server + QLatin1Char(':')
+               + QString::number(EventServer.Port) + QLatin1Char('/') + EventServer.DbName + QStringLiteral("]\r")
+               + message;
+    else if (LanMode)
         text = GetLangText(QStringLiteral("V síťovém režimu je nutno ze všech počítačů otevírat data se stejným "
                                           "názvem disku a složky."),
-                           QStringLiteral("It is neccessaary to open data as the same disk letter and the same "
+                           QStringLiteral("It is necessary to open data as the same disk letter and the same "
                                           "folder name from all computers in network."))
                + QStringLiteral("\r [") + EventBasePath + QStringLiteral("]\r")
                + GetLangText(QStringLiteral("Zkontroluj jména otevřených dat na ostatních počítačích v síti."),
@@ -251,6 +259,11 @@ const QStringList &EventFolderTableFiles()
 
 void AssignEventFiles()
 {
+    // Binding a file closes it: what is open is closed whole first, so that
+    // the flag is never left set over closed files (the next open would
+    // take them for open).
+    if (EventFilesOpen)
+        CloseFiles();
     for (const auto &kinds : {TypedKinds, TableKinds})
         for (TRecordKind kind : kinds) {
             RecordFile(kind).SetRecordSize(RecordSizeOf(kind));
@@ -283,22 +296,32 @@ void CloseTableKindFiles()
         RecordFile(kind).Close();
 }
 
+namespace {
+// The typed files in the order OpenEventData opens them.
+constexpr TRecordKind OpenOrder[] = {rkControl, rkCourse, rkClass, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint,
+                                     rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam};
+} // namespace
+
 bool OpenEventData()
 {
     if (EventFilesOpen)
         return true;
     // A missing or locked file is not fatal here: the first record operation
     // on it fails. The log tells which one it was.
-    for (TRecordKind kind : {rkControl, rkCourse, rkClass, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint,
-                             rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam}) {
+    for (TRecordKind kind : OpenOrder) {
         try {
             RecordFile(kind).Reset();
         } catch (const EInOutError &e) {
             WriteLog(QStringLiteral("OpenEventData: ") + e.message(), 1);
         }
     }
-    if (UseDbTables && !OpenDatabaseTables())
+    if (UseDbTables && !OpenDatabaseTables()) {
+        // Nothing stays open that the flag does not tell of: a later close
+        // would skip these files and a new event would find them open.
+        for (TRecordKind kind : OpenOrder)
+            RecordFile(kind).Close();
         return false;
+    }
     EventFilesOpen = true;
     return true;
 }
@@ -347,12 +370,14 @@ void CloseFiles()
 {
     if (!EventFilesOpen)
         return;
+    // Closed or not, the files are no longer open to the record layer: a
+    // flag left set would make the next create or open skip its files.
+    const TScopeGuard closed([] { EventFilesOpen = false; });
     for (TRecordKind kind : {rkControl, rkClass, rkCourse, rkEvent, rkClimb, rkTeamVariant, rkLine, rkLinePoint})
         RecordFile(kind).Close();
     CloseTableKindFiles();
     if (UseDbTables)
         CloseDatabaseTables();
-    EventFilesOpen = false;
 }
 
 void DeleteEventFiles(const QString &base)
@@ -404,7 +429,7 @@ bool CheckSingleClient()
     if (EventDatabase().ClientCount() >= 2) {
         MyMessageDlg(QString(),
                      GetLangText(QStringLiteral("Více než jeden klient je připojen. Nejdříve odpoj ostatní klienty."),
-                                 QStringLiteral("More than one client is connected to the DB. Discnnect other "
+                                 QStringLiteral("More than one client is connected to the DB. Disconnect other "
                                                 "client first.")),
                      mtWarning, mbOK);
         return false;

@@ -10,6 +10,7 @@
 #include "platform/db/PgBackend.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -31,7 +32,8 @@ db::TServerSettings ServerInUse;
 bool SameServer(const db::TServerSettings &a, const db::TServerSettings &b)
 {
     return a.Server == b.Server && a.Port == b.Port && a.DbName == b.DbName && a.User == b.User
-           && a.Password == b.Password;
+           && a.Password == b.Password && a.SslMode == b.SslMode && a.CAFile == b.CAFile
+           && a.PasswordWithoutTls == b.PasswordWithoutTls && a.AnswerTimeoutMs == b.AnswerTimeoutMs;
 }
 
 // What changes whenever anyone writes the file: size, time and inode.
@@ -180,6 +182,42 @@ void ReadEventServer(const IniFile &ini)
     EventServer.Port = ini.ReadInteger(db, QStringLiteral("Port"), 0);
     EventServer.DbName = ini.ReadString(db, QStringLiteral("DbName"), QString()).trimmed();
     EventServer.User = ini.ReadString(db, QStringLiteral("User"), QString()).trimmed();
+    EventServer.SslMode = ini.ReadString(db, QStringLiteral("SslMode"), QString()).trimmed();
+    EventServer.CAFile = ini.ReadString(db, QStringLiteral("CAFile"), QString()).trimmed();
+    EventServer.PasswordWithoutTls = ini.ReadBool(db, QStringLiteral("PasswordWithoutTls"), false);
+    EventServer.AnswerTimeout = std::max(1, ini.ReadInteger(db, QStringLiteral("AnswerTimeout"), 15));
+}
+
+namespace {
+QHash<QString, QString> &SessionPasswords()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+} // namespace
+
+QString EventServerPassword()
+{
+    // One typed in this session is newer than what the keyring holds.
+    const QString key = EventServerPasswordKey();
+    const QString typed = SessionPasswords().value(key);
+    return typed.isEmpty() ? PasswordStore().Read(key) : typed;
+}
+
+void KeepSessionPassword(const QString &password) { SessionPasswords().insert(EventServerPasswordKey(), password); }
+
+db::TServerSettings EventServerSettings()
+{
+    db::TServerSettings s;
+    s.Server = EventServer.Server;
+    s.Port = EventServer.Port;
+    s.DbName = EventServer.DbName;
+    s.User = EventServer.User;
+    s.SslMode = EventServer.SslMode;
+    s.CAFile = EventServer.CAFile;
+    s.PasswordWithoutTls = EventServer.PasswordWithoutTls;
+    s.AnswerTimeoutMs = EventServer.AnswerTimeout * 1000;
+    return s;
 }
 
 QString EventServerPasswordKey()
@@ -218,12 +256,8 @@ void UseEventEngine(db::TDbDatabase &database)
             database.SetBackend(db::MakeSqliteBackend());
         return;
     }
-    db::TServerSettings s;
-    s.Server = EventServer.Server;
-    s.Port = EventServer.Port;
-    s.DbName = EventServer.DbName;
-    s.User = EventServer.User;
-    s.Password = PasswordStore().Read(EventServerPasswordKey());
+    db::TServerSettings s = EventServerSettings();
+    s.Password = EventServerPassword();
     if (!onServer || !SameServer(s, ServerInUse)) {
         ServerInUse = s;
         database.SetBackend(db::MakePgBackend(s));

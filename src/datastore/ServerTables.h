@@ -4,6 +4,7 @@
 // file beside the typed files whenever the event is saved, so the event file
 // stays whole and opens on a single computer.
 #include "platform/db/DbTable.h"
+#include "platform/db/PgBackend.h"
 
 #include <QString>
 
@@ -18,8 +19,19 @@ struct TEventServer {
     int Port = 0;
     QString DbName;
     QString User;
+    QString SslMode;         // libpq's sslmode; empty: verify-full with CAFile, else prefer
+    QString CAFile;          // the CA that signed the server's certificate
+    bool PasswordWithoutTls = false; // the password may go to this server without TLS
+    int AnswerTimeout = 15;  // seconds a statement waits for the server
 };
 extern TEventServer EventServer;
+
+// The connection settings of EventServer, without the password.
+db::TServerSettings EventServerSettings();
+// The server's password: the keyring's, else one typed in this session that
+// the keyring could not keep (held in memory only, never written).
+QString EventServerPassword();
+void KeepSessionPassword(const QString &password);
 
 void ReadEventServer(const IniFile &ini);
 QString EventServerPasswordKey();

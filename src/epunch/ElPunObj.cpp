@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 
 namespace vesk {
 
@@ -172,8 +173,17 @@ void TElPunObj::MyReceive()
 
 void TElPunObj::Fire(const std::function<void(TElPunObj &)> &event)
 {
-    if (event)
+    if (!event)
+        return;
+    // What the owner does with a card (show it, look it up: a server that
+    // went away) must not stop the station: the card is in its log already.
+    try {
         event(*this);
+    } catch (const std::exception &e) {
+        const QString text = m_deviceName + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+        WriteLog(text, 1);
+        SetApplicationHint(text);
+    }
 }
 
 QString TElPunObj::DumpFile(const QString &suffix) const
@@ -270,13 +280,16 @@ void TElPunObj::Poll()
         return;
     m_inPoll = true;
     PollTimer.stop();
+    // The station is polled on whatever a read met.
+    const auto again = qScopeGuard([this] {
+        m_inPoll = false;
+        if (m_port.isOpen())
+            PollTimer.start();
+    });
     if (System == 1)
         PollEmit();
     else
         PollSportIdent();
-    m_inPoll = false;
-    if (m_port.isOpen())
-        PollTimer.start();
 }
 
 bool TElPunObj::TestCardInserted(int &kind, int &state, qint32 &cardNo) const

@@ -396,8 +396,9 @@ TDeskTick TFinishLaneDesk::Tick()
     TCardReadout readout;
     if (DeskCardNumber(line, readout) < 1)
         return tick;
-    TDeskTick served = ServeCard(readout);
-    served.Reader = CurrentReader;
+    const int reader = CurrentReader;
+    TDeskTick served = ServeTakenLine(reader, readout.CardNo, [&] { return ServeCard(readout); });
+    served.Reader = reader;
     return served;
 }
 

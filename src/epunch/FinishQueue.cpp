@@ -25,6 +25,7 @@
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
+#include "platform/db/DbTypes.h"
 #include "results/RunResult.h"
 
 #include <algorithm>
@@ -201,6 +202,19 @@ QString TFinishQueueRows::HeaderText(int col)
 }
 
 QString TFinishQueueRows::CellText(int col, int row)
+{
+    // Drawn while the server is away, a cell stays empty: an error out of a
+    // repaint would reach no one who can act on it.
+    try {
+        return CellTextOf(col, row);
+    } catch (const db::EDbError &e) {
+        if (e.kind() != db::TDbErrorKind::Io)
+            throw;
+        return QString();
+    }
+}
+
+QString TFinishQueueRows::CellTextOf(int col, int row)
 {
     if (row == 0)
         return HeaderText(col);
@@ -453,10 +467,40 @@ bool TReadoutDesk::TakeLine(int reader, QString &line)
     qint64 consumed = 0;
     if (!TakeCardLogLine(LogName(reader), r.Offset, line, consumed))
         return false;
+    m_lineStart = r.Offset;
     r.Offset += consumed;
     WriteCardLogPointer(PointerName(reader), r.Offset);
     WriteLog(QStringLiteral("TfEditCile.Timer1Timer 1a Size:%1 Reeader:%2 NewSize:%3").arg(r.Offset).arg(reader).arg(size), 3);
     return true;
+}
+
+TDeskTick TReadoutDesk::ServeTakenLine(int reader, qint32 cardNo, const std::function<TDeskTick()> &serve)
+{
+    try {
+        TDeskTick tick = serve();
+        // The server is back: the outage's hint goes.
+        if (tick.Processed && ApplicationHint() == m_outageHint && !m_outageHint.isEmpty())
+            SetApplicationHint(QString());
+        return tick;
+    } catch (const db::EDbError &e) {
+        if (e.kind() != db::TDbErrorKind::Io)
+            throw;
+        TDeskReader &r = m_readers[size_t(reader)];
+        r.Offset = m_lineStart;
+        WriteCardLogPointer(PointerName(reader), r.Offset);
+        const QString text = FormatPercentS(L("E-průkaz %s nebyl uložen, zůstává v logu čipů: ",
+                                              "E-card %s was not stored, it stays in the card log: "),
+                                            {QString::number(cardNo)})
+                             + e.message();
+        WriteLog(text, 1);
+        m_outageHint = text;
+        SetApplicationHint(text);
+        TDeskTick tick;
+        tick.Reader = reader;
+        tick.CardNo = cardNo;
+        tick.Waiting = true;
+        return tick;
+    }
 }
 
 TFinishQueueDesk::TFinishQueueDesk(TFinishQueueRows &rows) : TReadoutDesk(rows.Lane()), m_rows(rows) { TakePorts(); }
@@ -488,7 +532,7 @@ TDeskTick TFinishQueueDesk::Tick()
     TCardReadout readout;
     if (DeskCardNumber(line, readout) < 1)
         return tick;
-    return ServeCard(readout, reader);
+    return ServeTakenLine(reader, readout.CardNo, [&] { return ServeCard(readout, reader); });
 }
 
 TDeskTick TFinishQueueDesk::ServeCard(const TCardReadout &readout, int reader)

@@ -79,6 +79,7 @@ public:
     std::function<void()> OnReloaded;
 
 private:
+    QString CellTextOf(int col, int row);
     void RecalcEditedRow(int row);
 
     int m_lane;
@@ -107,6 +108,7 @@ struct TDeskTick {
     qint32 CardNo = 0;   // the card of that line, 0 none
     qint32 RunId = 0;    // the processed run, 0 when the card was not processed
     bool Processed = false;
+    bool Waiting = false; // the card waits in its log for the server
 };
 
 // The polling common to both readout desks: the readers' pointers, the
@@ -137,6 +139,11 @@ public:
     // Takes the next complete line of the reader's log, moves and stores the
     // offset; false when no complete line waits.
     bool TakeLine(int reader, QString &line);
+    // Serves the line TakeLine took last. When the event's database cannot
+    // be reached (a server gone or stalled), the line goes back to the log,
+    // to be served again at a later tick once the server answers: the card
+    // is kept, the user told in the hint line, and no box stops the desk.
+    TDeskTick ServeTakenLine(int reader, qint32 cardNo, const std::function<TDeskTick()> &serve);
 
 protected:
     int m_lane;
@@ -144,6 +151,8 @@ protected:
 
 private:
     std::array<bool, 4> m_sharedLogged{};
+    qint64 m_lineStart = 0; // where the line TakeLine took last begins
+    QString m_outageHint;   // the hint this desk showed while the server was away
 };
 
 // The finish (or start) queue window's desk: up to three readers served in

@@ -261,12 +261,21 @@ void ReadAllFromCardLog()
         if (!ParseCardLogLine(lines[i], r, true, context))
             continue;
         const double finish = fromCard ? r.Finish.Time : NoPunchTime;
-        const qint32 runId = ProcessCardReadout(r.CardNo, SelectCompetitorForCard(r.CardNo), queue, finish, lane, r);
-        if (queue)
+        const int cardUse = SelectCompetitorForCard(r.CardNo);
+        // A card whose run has its row in the lane's queue is stored again
+        // but keeps that one row.
+        const qint32 known = LoadRunByCardUse(CurrentStage, r.CardNo, cardUse) ? GetRecordId(rkRun) : 0;
+        const bool queued = known > 0 && FindQueuedRun(CurrentStage, lane, QueueFinish, known);
+        const qint32 runId = ProcessCardReadout(r.CardNo, cardUse, queued ? nullptr : queue, finish, lane, r);
+        if (queue || queued || (runId > 0 && FindQueuedRun(CurrentStage, lane, QueueFinish, runId)))
             continue;
         // Positions are never given twice: a line number already taken
         // goes after the lane's last row.
         int position = i + 1;
+        // An unknown card read again finds its own row at its line.
+        if (runId <= 0 && oneCard == 0 && FindFinishQueueEntry(CurrentStage, lane, QueueFinish, position)
+            && GetI32(FinishQueueBuf, F::RunId) == runId)
+            continue;
         if (oneCard > 0 || FindFinishQueueEntry(CurrentStage, lane, QueueFinish, position))
             position = HighestQueuePosition(CurrentStage, lane, QueueFinish) + 1;
         AppendFinishQueueRow(lane, QueueFinish, position, fromCard ? r.Finish.Time : NoPunchTime, runId);

@@ -168,15 +168,9 @@ bool StoreCardReadout(qint32 cardNo, const std::function<void()> &process)
         process();
         return true;
     } catch (const db::EDbError &e) {
-        if (e.kind() != db::TDbErrorKind::Io)
-            throw;
-        const QString text = FormatPercentS(L("E-průkaz %s nebyl uložen, zůstává v logu čipů: ",
-                                                     "E-card %s was not stored, it stays in the card log: "),
-                                            {QString::number(cardNo)})
-                             + e.message();
-        WriteLog(text, 1);
-        MyMessageDlg(QString(), text, mtError, mbOK);
-        return false;
+        if (e.kind() == db::TDbErrorKind::Io)
+            WriteLog(QStringLiteral("E-card %1 was not stored: %2").arg(cardNo).arg(e.message()), 1);
+        throw;
     }
 }
 

@@ -48,9 +48,8 @@ int CountCardRuns(qint32 cardNo, int &highestUse);
 int SelectCompetitorForCard(qint32 cardNo);
 
 // Processes a card read at a desk. When the event's database cannot be
-// reached (a server gone), nothing of the card is stored: the card is
-// reported, stays in the card log to be read again from there, and the desk
-// reads on. False in that case.
+// reached (a server gone), nothing of the card is stored and the error goes
+// on to the desk, which leaves the card in its log for a later tick.
 bool StoreCardReadout(qint32 cardNo, const std::function<void()> &process);
 
 // The run ID of the processed run, or a value below 1 when no run took the

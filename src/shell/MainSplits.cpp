@@ -2,6 +2,8 @@
 // timer that feeds the spectator windows, the timed result exports and the
 // dock of the course-setting bar.
 #include "shell/MainForm.h"
+#include "platform/db/DbTable.h"
+#include "platform/db/PgBackend.h"
 
 #include "datastore/EventWorkFiles.h"
 #include "devices/TicketPorts.h"
@@ -67,9 +69,21 @@ void TMainForm::connectSplitTimers()
                 ShellPorts.TimedResultsExport(splitTime);
         });
     }
-    // The network refresh only shows that the shared event is live.
+    // The network refresh shows that the shared event is live, and keeps
+    // this computer counted on the server while it has the event open (a
+    // session that a restarted server ended is made again here).
     connect(m_timers.value(QStringLiteral("TimerRefreshDB")), &QTimer::timeout, this, [this] {
-        if (SplitProcessing || !LanMode || !m_progressBar)
+        if (!LanMode)
+            return;
+        if (DataLoaded && EventDatabase().Connected())
+            if (db::IServerTables *server = db::ServerTablesOf(EventDatabase().Backend())) {
+                try {
+                    server->keepPresent();
+                } catch (const db::EDbError &e) {
+                    SetApplicationHint(QString::fromLocal8Bit(e.what()));
+                }
+            }
+        if (SplitProcessing || !m_progressBar)
             return;
         m_progressBar->setVisible(true);
         if (m_progressBar->maximum() == 0)

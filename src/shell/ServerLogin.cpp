@@ -5,8 +5,8 @@
 #include "foundation/LangPair.h"
 #include "foundation/Passwords.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <vector>
 
@@ -28,41 +27,26 @@ constexpr int LoginTimeoutMs = 10000;
 // forgets every password from asking for ever.
 constexpr int MostQuestions = 10;
 
-// Runs the connection's handshake to its end or the time-out.
-bool finishConnect(PGconn *conn)
-{
-    const QDeadlineTimer deadline(LoginTimeoutMs);
-    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-        pollfd p{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        const qint64 left = deadline.remainingTime();
-        if (p.fd < 0 || left <= 0 || ::poll(&p, 1, int(left)) <= 0)
-            return false;
-        state = PQconnectPoll(conn);
-    }
-    return state == PGRES_POLLING_OK;
-}
-
 } // namespace
 
 TServerLogin TryServerLogin(const db::TServerSettings &settings)
 {
     // Not "vesklan": this session is no program working on an event.
-    db::TPgConnectParams params(settings, QStringLiteral("vesklan-login"));
-    PGconn *conn = PQconnectStartParams(params.keys(), params.values(), 0);
-    if (!conn)
-        return TServerLogin::Failed;
+    db::TCheckedConnection c = db::ConnectChecked(settings, QStringLiteral("vesklan-login"), LoginTimeoutMs);
+    TServerLogin result = TServerLogin::Failed;
     // The verbose form carries the SQLSTATE of the server's refusal, which
     // does not depend on the language of the server's messages.
-    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
-    TServerLogin result = TServerLogin::Failed;
-    if (PQstatus(conn) != CONNECTION_BAD && finishConnect(conn))
+    if (c.ok())
         result = TServerLogin::Accepted;
-    else if (PQconnectionNeedsPassword(conn))
+    else if (!c.Refused.isEmpty() || c.TimedOut || !c.Conn)
+        result = TServerLogin::Failed;
+    else if (PQconnectionNeedsPassword(c.Conn))
         result = TServerLogin::NoPassword;
-    else if (PQconnectionUsedPassword(conn) && QByteArray(PQerrorMessage(conn)).contains("28P01"))
+    else if (PQconnectionUsedPassword(c.Conn) && QByteArray(PQerrorMessage(c.Conn)).contains("28P01"))
         result = TServerLogin::Refused;
-    PQfinish(conn);
+    if (result == TServerLogin::Failed)
+        WriteLog(QStringLiteral("ServerLogin: ") + c.error(), 1);
+    PQfinish(c.Conn);
     return result;
 }
 
@@ -75,7 +59,8 @@ bool ExecServerPasswordDialog(const TServerPasswordRequest &request, QString &pa
     label->setObjectName(QStringLiteral("lbServer"));
     label->setText((request.Refused ? L("Server odmítl uložené heslo.", "The server refused the stored password.")
                                     : L("Heslo není uloženo.", "No password is stored."))
-                   + QLatin1Char('\n') + L("Heslo pro ", "Password for ") + request.Server + QLatin1Char(':'));
+                   + QLatin1Char('\n')
+                   + FormatPercentS(L("Heslo pro %s:", "Password for %s:"), {request.Server}));
     layout->addWidget(label);
     auto *edit = new QLineEdit(&dialog);
     edit->setObjectName(QStringLiteral("edPassword"));
@@ -100,14 +85,10 @@ bool EnsureEventServerLogin(const TServerPasswordAsker &askPassword)
 {
     if (!EventOnServer())
         return true;
-    db::TServerSettings s;
-    s.Server = EventServer.Server;
-    s.Port = EventServer.Port;
-    s.DbName = EventServer.DbName;
-    s.User = EventServer.User;
+    db::TServerSettings s = EventServerSettings();
     const QString key = EventServerPasswordKey();
     for (int asked = 0; asked < MostQuestions; ++asked) {
-        s.Password = PasswordStore().Read(key);
+        s.Password = EventServerPassword();
         const TServerLogin login = TryServerLogin(s);
         if (login == TServerLogin::Accepted || login == TServerLogin::Failed)
             return true;
@@ -123,12 +104,15 @@ bool EnsureEventServerLogin(const TServerPasswordAsker &askPassword)
             return false;
         QString error;
         if (!PasswordStore().Write(key, password, &error)) {
+            // Without a keyring the password serves this session; ~/.pgpass
+            // keeps one for good (see the README).
+            KeepSessionPassword(password);
+            WriteLog(QStringLiteral("ServerLogin: no keyring: ") + error, 1);
             MyMessageDlg(QString(),
-                         L("Heslo nelze uložit do klíčenky pracovní plochy: ",
-                           "The password cannot be kept in the desktop keyring: ")
+                         L("Heslo nelze uložit do klíčenky pracovní plochy, platí jen do ukončení programu: ",
+                           "The password cannot be kept in the desktop keyring; it is used until the program ends: ")
                              + error,
-                         mtError, mbOK);
-            return false;
+                         mtWarning, mbOK);
         }
     }
     return false;

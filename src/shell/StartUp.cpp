@@ -139,7 +139,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const std::exception &e) {
             WriteLog(QStringLiteral("Exception: ") + exceptionText(e) + QLatin1Char(' '), 1);
-            QMessageBox::critical(nullptr, applicationDisplayName(), exceptionText(e));
+            ReportEscapedError(exceptionText(e));
         }
         return false;
     }
@@ -159,6 +159,26 @@ bool settleFolder(const QString &folder)
     return QDir().mkpath(folder);
 }
 } // namespace
+
+void ReportEscapedError(const QString &text)
+{
+    // Not modal: a box with its own event loop, opened inside a wait that
+    // keeps events flowing (a station's read), would hold that wait until
+    // the user closed it. A repeated error (a repaint on a lost server)
+    // updates the one box.
+    static QPointer<QMessageBox> box;
+    static int repeated = 0;
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), QString(), QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("EscapedErrorBox"));
+        box->setWindowModality(Qt::NonModal);
+        repeated = 0;
+    }
+    ++repeated;
+    box->setText(repeated > 1 ? QStringLiteral("%1\n(%2x)").arg(text).arg(repeated) : text);
+    box->show();
+}
 
 const QStringList &InstallationFiles()
 {

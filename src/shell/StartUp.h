@@ -54,5 +54,8 @@ void CloseProgram(std::unique_ptr<TMainForm> mainForm);
 
 // The whole start-up and the message loop; the program's exit code.
 int RunProgram(int argc, char *argv[]);
+// The box of an exception that escaped a window event: shown without
+// holding the caller, one box for errors that come again.
+void ReportEscapedError(const QString &text);
 
 } // namespace vesk

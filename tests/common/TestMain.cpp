@@ -14,6 +14,8 @@
 namespace vesk::test {
 // Whether TestFolders::sharedData() came back empty since the last call.
 bool TakeSharedDataMissed();
+std::function<void(const std::exception &)> EscapedExceptions;
+
 std::vector<std::pair<const char *, Factory>> &registry()
 {
     static std::vector<std::pair<const char *, Factory>> r;
@@ -22,6 +24,23 @@ std::vector<std::pair<const char *, Factory>> &registry()
 } // namespace vesk::test
 
 namespace {
+#ifdef VESK_TEST_WIDGETS
+class TTestApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!vesk::test::EscapedExceptions)
+            return QApplication::notify(receiver, event);
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            vesk::test::EscapedExceptions(e);
+        }
+        return false;
+    }
+};
+#endif
 // The exit code of a run whose classes all lacked ../shared/data (ctest's
 // SKIP_RETURN_CODE), so a missing data folder shows as skipped, not passed.
 constexpr int SkippedExitCode = 77;
@@ -33,7 +52,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
 #ifdef VESK_TEST_WIDGETS
-    QApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     vesk::InstallUiPrompts();
 #else
     QGuiApplication app(argc, argv);

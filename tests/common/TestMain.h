@@ -1,12 +1,18 @@
 #pragma once
 // Registry of the test classes of one area executable.
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <vector>
 
 namespace vesk::test {
 
 using Factory = std::function<QObject *()>;
+
+// While set, an exception that escapes a window event goes here, as the
+// program's own application hands it to its error box; unset, it ends the
+// run as a fault of the test.
+extern std::function<void(const std::exception &)> EscapedExceptions;
 std::vector<std::pair<const char *, Factory>> &registry();
 
 template <class T>

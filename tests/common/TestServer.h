@@ -4,12 +4,79 @@
 #include "platform/db/PgBackend.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <libpq-fe.h>
 
 #include <optional>
 
 namespace vesk::test {
+
+enum class TTestUser { Trusted, Password, ClearText };
+
+// One value of a server's env file.
+inline QString TestServerValue(const QString &envFile, const QByteArray &name)
+{
+    QFile file(envFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(name + '='))
+            return QString::fromLocal8Bit(line.mid(name.size() + 1).trimmed());
+    return QString();
+}
+
+// The settings of the server that envFile names, for one of its users:
+// over its socket, or over TCP on 127.0.0.1.
+inline std::optional<db::TServerSettings> TestServerFrom(const QString &envFile, TTestUser user, bool tcp)
+{
+    db::TServerSettings s;
+    s.Server = tcp ? QStringLiteral("127.0.0.1") : TestServerValue(envFile, "VESK_PG_HOST");
+    s.Port = TestServerValue(envFile, "VESK_PG_PORT").toInt();
+    s.User = TestServerValue(envFile, "VESK_PG_USER");
+    s.DbName = TestServerValue(envFile, "VESK_PG_DB");
+    if (user != TTestUser::Trusted) {
+        const QByteArray prefix = user == TTestUser::Password ? "VESK_PG_PW_" : "VESK_PG_CLEAR_";
+        s.User = s.DbName = TestServerValue(envFile, prefix + "USER");
+        s.Password = TestServerValue(envFile, prefix + "PASSWORD");
+    }
+    if (s.Server.isEmpty() || s.User.isEmpty() || s.Port == 0)
+        return std::nullopt;
+    return s;
+}
+
+// The CA that signed the test server's certificate.
+inline QString TestServerCA() { return TestServerValue(QString::fromLocal8Bit(qgetenv("VESK_TEST_SERVER")), "VESK_PG_CA"); }
+
+// A server of the test's own, for tests that stop and start it: the shared
+// one serves other tests at the same time.
+class PrivateServer {
+public:
+    PrivateServer() { m_ok = m_dir.isValid() && script(QStringLiteral("start")); }
+    ~PrivateServer() { script(QStringLiteral("stop")); }
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+    bool ok() const { return m_ok; }
+    QString envFile() const { return m_dir.filePath(QStringLiteral("server.env")); }
+    std::optional<db::TServerSettings> settings(bool tcp = true) const
+    {
+        return TestServerFrom(envFile(), TTestUser::Trusted, tcp);
+    }
+    bool pause() { return script(QStringLiteral("pause")); }
+    bool resume() { return script(QStringLiteral("resume")); }
+
+private:
+    bool script(const QString &command)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(VESK_SOURCE_DIR "/scripts/test-server.sh"), {command, envFile()});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
 
 // withPassword: the user that logs in with a password, in its own database.
 inline std::optional<db::TServerSettings> TestServer(bool withPassword = false)

@@ -8,6 +8,9 @@
 #include "datastore/fields/EventFeeFields.h"
 #include "datastore/fields/EventMapViewFields.h"
 #include "datastore/fields/EventFields.h"
+#include "datastore/fields/EventStationFields.h"
+#include "datastore/EventWorkFiles.h"
+#include "datastore/TypedFile.h"
 #include "datastore/fields/EventPrintFields.h"
 #include "datastore/fields/EventReportFields.h"
 #include "datastore/fields/EventTicketFields.h"
@@ -16,6 +19,7 @@
 #include "foundation/FoundationPorts.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -98,6 +102,47 @@ private slots:
         QCOMPARE(bytes.size(), EventBufSize);
         QCOMPARE(quint8(bytes[F::SavedStage]), quint8(3));
         QCOMPARE(quint8(bytes[F::SaveReserved]), quint8(0));
+    }
+
+    // Two computers on one event, each with the record it read: whichever
+    // closes (writes) first, what each of them changed is in the file.
+    void networkWritesKeepTheOtherComputersChanges_data()
+    {
+        QTest::addColumn<bool>("zeroTimeFirst");
+        QTest::newRow("zero time written first") << true;
+        QTest::newRow("station written first") << false;
+    }
+    void networkWritesKeepTheOtherComputersChanges()
+    {
+        QFETCH(bool, zeroTimeFirst);
+        ClearEventRecord();
+        const QString path = folders.root() + "/lan.$VF";
+        TTypedFile &file = RecordFile(rkEvent);
+        file.Assign(path);
+        file.Rewrite();
+        LanMode = true;
+        const auto lanOff = qScopeGuard([] { LanMode = false; });
+        EventBuf[F::ElPunchType] = 0;
+        SetU8(EventBuf, F::ReadoutPort1, 1);
+        SaveEventRecord();
+        QByteArray read(reinterpret_cast<const char *>(EventBuf), EventBufSize); // both computers read this
+        const int hourAt = F::StageZeroHour(1);
+        const auto zeroTime = [&] { EventBuf[hourAt] = 10; }; // computer A
+        const auto station = [&] { // computer B
+            EventBuf[F::ElPunchType] = 1;
+            SetU8(EventBuf, F::ReadoutPort1, 3);
+        };
+        for (int turn = 0; turn < 2; ++turn) {
+            std::memcpy(EventBuf, read.constData(), EventBufSize);
+            EventRecordRead();
+            (turn == 0) == zeroTimeFirst ? zeroTime() : station();
+            SaveEventRecord();
+        }
+        QVERIFY(LoadRecord(rkEvent, 1));
+        file.Close();
+        QCOMPARE(int(EventBuf[hourAt]), 10);
+        QCOMPARE(int(EventBuf[F::ElPunchType]), 1);
+        QCOMPARE(int(EventBuf[F::ReadoutPort1]), 3);
     }
 
     void flagObject()

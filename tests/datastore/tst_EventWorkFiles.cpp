@@ -212,7 +212,7 @@ private slots:
             second.Open();
             QVERIFY(!CheckSingleClient());
             QCOMPARE(log.texts(), QStringList{QStringLiteral(
-                                    "More than one client is connected to the DB. Discnnect other client first.")});
+                                    "More than one client is connected to the DB. Disconnect other client first.")});
             // Rebuilding the tables asks the same first and stops there.
             ReindexEvent();
             QCOMPARE(log.texts().size(), 2);

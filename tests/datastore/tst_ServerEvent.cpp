@@ -6,6 +6,8 @@
 #include "TestServer.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventFile.h"
+#include "datastore/EventOpen.h"
+#include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
 #include "datastore/ServerTables.h"
 #include "datastore/fields/CompetitorFields.h"
@@ -128,7 +130,7 @@ private slots:
             second.Open();
             QVERIFY(!CheckSingleClient());
         }
-        QCOMPARE(log.texts(), QStringList{"More than one client is connected to the DB. Discnnect other client first."});
+        QCOMPARE(log.texts(), QStringList{"More than one client is connected to the DB. Disconnect other client first."});
         // The server lets a closed session go a moment after it was closed.
         QElapsedTimer clock;
         clock.start();
@@ -311,6 +313,39 @@ private slots:
         QCOMPARE(log.texts().size(), 1);
         QVERIFY2(log.texts().at(0).contains(QLatin1String(db::ServerUnreachableText)), qPrintable(log.texts().at(0)));
         QVERIFY(!log.texts().at(0).contains(Secret));
+        // The cause is the server, not the paths of the computers.
+        QVERIFY2(log.texts().at(0).contains(QStringLiteral("database server cannot be used")), qPrintable(log.texts().at(0)));
+        QVERIFY(!log.texts().at(0).contains(QStringLiteral("disk letter")));
+    }
+
+    // An open that fails on the server leaves no working files: the next
+    // open (of this computer or another) does not take them for an event
+    // another computer has open, unpacks the event file and opens it.
+    void failedOpenLeavesNoWorkingFiles()
+    {
+        InitRecordLayouts();
+        EventFixture event(true);
+        uniqueName(event);
+        event.Create();
+        ClearEventRecord();
+        WriteRecord(rkEvent);
+        addCompetitor("Saved");
+        pack(event.base);
+        CloseFiles();
+        DeleteEventFiles(event.base);
+        useServer();
+        EventServer.Server = QStringLiteral("127.0.0.1");
+        EventServer.Port = 1; // nobody listens there
+        MessageRecorder log;
+        QCOMPARE(int(OpenEventData(event.base, false)), int(TEventOpenFault::Tables));
+        QVERIFY(!EventFilesOpen);
+        QVERIFY(!QFileInfo::exists(WorkFileName(event.base, 'F')));
+
+        useServer();
+        QCOMPARE(int(OpenEventData(event.base, false)), int(TEventOpenFault::None));
+        QVERIFY(db::ServerTablesOf(EventDatabase().Backend()));
+        QCOMPARE(namesInOrder(), QStringList{"Saved"});
+        CloseFiles();
     }
 };
 VESK_TEST(TestServerEvent)

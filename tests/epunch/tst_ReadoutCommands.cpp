@@ -109,6 +109,21 @@ private slots:
         QCOMPARE(RowValues(), (QList<TRowValue>{{1, a, 30.0}, {2, -1, 30.0}}));
     }
 
+    // Reading the whole log again, without deleting, takes the cards that
+    // already have their queue row once: every row stays single.
+    void readAllKeepsOneRowPerCard()
+    {
+        const qint32 a = fx->Runner(cls, 11, 1.00);
+        const qint32 b = fx->Runner(cls, 12, 1.00);
+        test::AppendBytes(log(), test::LogLine(11) + test::LogLine(12) + test::LogLine(12345));
+        for (int round = 0; round < 2; ++round) {
+            answers({mrYes, mrNo});
+            inputs({"1"});
+            ReadAllFromCardLog();
+            QCOMPARE(RowValues(), (QList<TRowValue>{{1, a, 30.0}, {2, b, 30.0}, {3, -1, 30.0}}));
+        }
+    }
+
     void readOneCardAgain()
     {
         const qint32 run = fx->Runner(cls, 20, 1.00);

@@ -177,21 +177,23 @@ private slots:
         QCOMPARE(PunchNumbers(100, 0), (QList<int>{1, 2, 3, 4, 5, 97, 98, 99}));
     }
 
-    // A database out of reach (the server gone): the card is reported and
-    // the desk reads on; other errors go on to the caller.
-    void unreachableDatabaseReportsTheCard()
+    // A database out of reach (the server gone): no box stops the desk, the
+    // error goes on to it, which keeps the card in its log (the scenario of
+    // a server outage at the finish covers that road whole).
+    void unreachableDatabaseGoesToTheDesk()
     {
         test::MessageRecorder log;
         const QString lost = QStringLiteral("The event's database server cannot be reached: connection refused");
-        QVERIFY(!StoreCardReadout(4711, [&] { throw db::EDbError(db::TDbErrorKind::Io, lost); }));
-        QCOMPARE(log.texts(), QStringList{"E-card 4711 was not stored, it stays in the card log: " + lost});
+        QVERIFY_THROWS_EXCEPTION(db::EDbError, StoreCardReadout(4711, [&] {
+                                     throw db::EDbError(db::TDbErrorKind::Io, lost);
+                                 }));
         QVERIFY_THROWS_EXCEPTION(db::EDbError, StoreCardReadout(4711, [] {
                                      throw db::EDbError(db::TDbErrorKind::Locked, QStringLiteral("locked"));
                                  }));
         bool ran = false;
         QVERIFY(StoreCardReadout(4712, [&] { ran = true; }));
         QVERIFY(ran);
-        QCOMPARE(log.texts().size(), 1);
+        QVERIFY(log.texts().isEmpty());
     }
 
     void legAfterMissingPunchHasNoSplit()

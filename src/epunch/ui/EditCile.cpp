@@ -40,6 +40,7 @@
 #include "foundation/ui/SubWin.h"
 #include "epunch/EpunchNotifier.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -453,11 +454,15 @@ void TfEditCile::SetReaderActive(bool on, int reader)
 void TfEditCile::Timer1Timer()
 {
     Timer1.stop();
-    m_desk->Tick();
-    m_grid->SyncRows(0);
-    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 6"), 3);
-    UpdateReadTimer();
-    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 7"), 3);
+    // Reading goes on whatever the tick met: a card the server did not take
+    // waits in its log for a later tick.
+    const auto restart = qScopeGuard([this] {
+        WriteLog(QStringLiteral("TfEditCile.Timer1Timer 6"), 3);
+        UpdateReadTimer();
+        WriteLog(QStringLiteral("TfEditCile.Timer1Timer 7"), 3);
+    });
+    if (!m_desk->Tick().Waiting)
+        m_grid->SyncRows(0);
 }
 
 void TfEditCile::ShowRun(const QString &text, bool byQueueRow)

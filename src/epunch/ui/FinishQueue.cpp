@@ -23,6 +23,7 @@
 #include "foundation/DebugLog.h"
 #include "epunch/EpunchPorts.h"
 
+#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -237,16 +238,19 @@ void TFFinishQueue::UpdateTimer()
 void TFFinishQueue::Timer1Timer()
 {
     Timer1.stop();
+    // Reading goes on whatever the tick met (see TfEditCile::Timer1Timer).
+    const auto restart = qScopeGuard([this] {
+        WriteLog(QStringLiteral("TfEditCile.Timer1Timer 6"), 3);
+        UpdateTimer();
+        WriteLog(QStringLiteral("TfEditCile.Timer1Timer 7"), 3);
+    });
     if (m_desk) {
         const TDeskTick tick = m_desk->Tick();
-        if (tick.Reader > 0) {
+        if (tick.Reader > 0 && !tick.Waiting) {
             m_grid->SyncRows(0);
             btTools->setEnabled(m_grid->Rows().RowCount() > 0);
         }
     }
-    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 6"), 3);
-    UpdateTimer();
-    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 7"), 3);
 }
 
 void TFFinishQueue::btToolsClick()

@@ -20,7 +20,11 @@
 #include <QSet>
 #include <QThread>
 #include <QUuid>
+#include <QDeadlineTimer>
 #include <libpq-fe.h>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -36,10 +40,15 @@ constexpr int ClientsLockClass = 0x56534B;
 // Held for a moment while IDs are taken from a table's sequence, so that a
 // block of IDs taken at once has no gaps of another program's rows.
 constexpr int IdsLockClass = 0x56534C;
+// How long a connection may take to be made.
+constexpr int ConnectTimeoutMs = 10000;
 // How long taking the IDs waits for another program that takes them.
 constexpr int IdsLockWaitMs = 5000;
 // Serialises the first steps of programs that open events at the same time.
 constexpr qint64 SetupLockKey = 0x56534B00;
+// How long a program whose session went away still counts as having the
+// event open; it renews its mark three times in that time.
+constexpr int PresenceSeconds = 90;
 // A write's wait for another program's row when the caller names none.
 constexpr int UsualLockWaitMs = 1000;
 // Rows of a write sent ahead before their answers are awaited, and the IDs
@@ -168,10 +177,15 @@ public:
         if (m_conn) {
             if (m_tx != Tx::None && PQstatus(m_conn) == CONNECTION_OK) {
                 ++m_roundTrips;
-                PQclear(PQexec(m_conn, "ROLLBACK"));
+                PQclear(answer(PQsendQuery(m_conn, "ROLLBACK")));
             }
+            m_tx = Tx::None; // given up, or gone with the session
+            giveBackIds();
+            leavePresence();
             PQfinish(m_conn);
         }
+        m_freeIds.clear();
+        m_sequences.clear();
         m_conn = nullptr;
         m_tx = Tx::None;
         m_lost = false;
@@ -180,19 +194,38 @@ public:
 
     bool isOpen() const override { return m_conn != nullptr; }
 
+    // The programs that have the event open: those whose session marks it,
+    // and those whose session went with a restart of the server and that
+    // were seen lately (they make their session again with their next
+    // step). A program that closed the event, or was killed while the
+    // server ran on, is gone at once.
     int clientCount() override
     {
         ensureConnected();
         Params p;
         p.add(qint64(ClientsLockClass));
         p.add(m_eventId);
+        p.add(qint64(PresenceSeconds));
         Result r = run(QStringLiteral("clients"),
-                       "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                       "WITH live AS (SELECT DISTINCT l.pid FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
                        "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
                        "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' "
-                       "AND a.datname = current_database()",
+                       "AND a.datname = current_database()) "
+                       "SELECT (SELECT count(*) FROM live) + (SELECT count(*) FROM vesklan.clients c WHERE "
+                       "c.event = $2::int4 AND c.pid NOT IN (SELECT pid FROM live) "
+                       "AND c.seen < pg_postmaster_start_time() AND c.seen > now() - make_interval(secs => $3::int4))",
                        p);
         return int(r.integer(0, 0));
+    }
+
+    // Keeps this program counted while it has the event open: the session
+    // is made again when it went away, and its mark is renewed now and then.
+    void keepPresent() override
+    {
+        ensureConnected();
+        if (m_presence.isValid() && m_presence.elapsed() < PresenceSeconds * 1000 / 3)
+            return;
+        markPresent();
     }
 
     QString checkDatabase() override
@@ -516,7 +549,7 @@ public:
         const QByteArray u = numbered.toUtf8();
         drain();
         ++m_roundTrips;
-        Result r(PQexecParams(m_conn, u.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
+        Result r(answer(PQsendQueryParams(m_conn, u.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0)));
         check(r);
         const int columns = PQnfields(r.get());
         QVariantList row;
@@ -744,7 +777,7 @@ public:
             return;
         if (m_conn && !m_lost && PQstatus(m_conn) == CONNECTION_OK) {
             ++m_roundTrips;
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+            PQclear(answer(PQsendQuery(m_conn, "ROLLBACK")));
         }
         m_tx = Tx::None;
         m_aborted = false;
@@ -987,6 +1020,7 @@ public:
     }
 
     QString schemaName() const override { return m_schema; }
+    QString clientName() const override { return m_client; }
     qint64 roundTrips() const override { return m_roundTrips; }
     void setEventKey(const QString &key) override { m_fileKey = key; }
     QString eventKey() const override { return m_eventKey; }
@@ -1179,6 +1213,7 @@ private:
             t.sequence = run(QStringLiteral("seqname"), "SELECT pg_get_serial_sequence($1, $2)", p).text(0, 0).toUtf8();
             if (t.sequence.isEmpty())
                 throw EDbError(TDbErrorKind::Schema, QStringLiteral("Table %1 numbers no rows").arg(shape.table));
+            m_sequences.insert(shape.table, t.sequence);
         }
         return t.sequence;
     }
@@ -1239,7 +1274,7 @@ private:
         drain();
         const QByteArray name = "v" + QByteArray::number(++m_statementNo);
         ++m_roundTrips;
-        Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), 0, nullptr));
+        Result prepared(answer(PQsendPrepare(m_conn, name.constData(), sql.constData(), 0, nullptr)));
         check(prepared);
         return *m_statements.insert(key, name);
     }
@@ -1286,8 +1321,8 @@ private:
         u.add(qint64(IdsLockClass));
         u.add(m_eventId);
         ++m_roundTrips;
-        Result r(PQexecParams(m_conn, "SELECT pg_advisory_unlock($1::int4, $2::int4)", 2, nullptr, u.data(), nullptr,
-                              nullptr, 0));
+        Result r(answer(PQsendQueryParams(m_conn, "SELECT pg_advisory_unlock($1::int4, $2::int4)", 2, nullptr, u.data(), nullptr,
+                              nullptr, 0)));
         if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
             m_idsLocked = false;
     }
@@ -1373,7 +1408,7 @@ private:
             drain();
             const QByteArray name = "v" + QByteArray::number(++m_statementNo);
             ++m_roundTrips;
-            Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr));
+            Result prepared(answer(PQsendPrepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr)));
             check(prepared);
             it = m_statements.insert(key, name);
         }
@@ -1420,6 +1455,7 @@ private:
         ++m_roundTrips;
         if (PQpipelineSync(m_conn) == 1) {
             for (;;) {
+                awaitAnswer();
                 PGresult *r = PQgetResult(m_conn);
                 if (!r) {
                     if (PQstatus(m_conn) != CONNECTION_OK)
@@ -1447,7 +1483,7 @@ private:
         PQexitPipelineMode(m_conn);
         if (PQstatus(m_conn) != CONNECTION_OK) {
             m_lost = true;
-            m_lostText = error.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : error;
+            m_lostText = lostText(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : error);
             // A read's state goes with the connection, as in fail().
             if (m_tx == Tx::Read)
                 m_tx = Tx::None;
@@ -1482,12 +1518,12 @@ private:
         addFieldName(shape.table, KeyColumn(f.name), f.name);
         Params none;
         ++m_roundTrips;
-        Result rows(PQexecParams(m_conn,
+        Result rows(answer(PQsendQueryParams(m_conn,
                                  QStringLiteral("SELECT %1, %2 FROM %3")
                                      .arg(idColumn(shape), Ident(f.name), Ident(shape.table))
                                      .toUtf8()
                                      .constData(),
-                                 0, nullptr, nullptr, nullptr, nullptr, 0));
+                                 0, nullptr, nullptr, nullptr, nullptr, 0)));
         check(rows);
         const QByteArray set = QStringLiteral("UPDATE %1 SET %2 = $1 WHERE %3 = $2")
                                    .arg(Ident(shape.table), Ident(KeyColumn(f.name)), idColumn(shape))
@@ -1590,17 +1626,26 @@ private:
 
     void connectServer()
     {
-        TPgConnectParams params(m_settings, QStringLiteral("vesklan"));
-        params.add("connect_timeout", QStringLiteral("5"));
-        params.add("client_encoding", QStringLiteral("UTF8"));
-        m_conn = PQconnectdbParams(params.keys(), params.values(), 0);
-        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-            const QString why = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
-            PQfinish(m_conn);
-            m_conn = nullptr;
+        TCheckedConnection c = ConnectChecked(m_settings, QStringLiteral("vesklan"), ConnectTimeoutMs);
+        if (!c.ok()) {
+            const QString why = c.error();
+            PQfinish(c.Conn);
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + why);
         }
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        takeConnection(c.Conn);
+    }
+
+    void takeConnection(PGconn *conn)
+    {
+        m_conn = conn;
+        m_lost = false;
+        m_fatalSeen = false;
+        PQsetErrorVerbosity(m_conn, PQERRORS_DEFAULT);
+        PQsetNoticeReceiver(m_conn, &PgBackend::NoticeReceiver, this);
+        // The server gives up a statement the program would no longer wait for.
+        Params limit;
+        limit.add(QByteArray::number(qMax(1000, m_settings.AnswerTimeoutMs)));
+        run(QString(), "SELECT set_config('statement_timeout', $1, false)", limit);
     }
 
     // Finds the event in the server's list, or adds it; another event of the
@@ -1620,6 +1665,8 @@ private:
                  "path text NOT NULL, stamp text NOT NULL DEFAULT '')");
             // A list made before events kept an identity gets the column.
             exec("ALTER TABLE vesklan.events ADD COLUMN IF NOT EXISTS ident text NOT NULL DEFAULT ''");
+            exec("CREATE TABLE IF NOT EXISTS vesklan.clients (event int NOT NULL, client text NOT NULL, "
+                 "pid int NOT NULL, seen timestamptz NOT NULL, PRIMARY KEY (event, client))");
             Params byName;
             byName.add(m_eventName);
             Result found = run(QString(), "SELECT id, path, ident FROM vesklan.events WHERE name = $1", byName);
@@ -1684,12 +1731,78 @@ private:
         mark.add(qint64(ClientsLockClass));
         mark.add(m_eventId);
         run(QString(), "SELECT pg_advisory_lock_shared($1::int4, $2::int4)", mark);
+        markPresent();
     }
 
+    void markPresent()
+    {
+        Params p;
+        p.add(m_eventId);
+        p.add(m_client);
+        run(QStringLiteral("present"),
+            "INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($1::int4, $2, pg_backend_pid(), now()) "
+            "ON CONFLICT (event, client) DO UPDATE SET pid = excluded.pid, seen = excluded.seen",
+            p);
+        m_presence.start();
+    }
+
+    void leavePresence()
+    {
+        if (m_eventId == 0 || m_presence.isValid() == false)
+            return;
+        // A session a restarted server ended is made again to say goodbye:
+        // otherwise this program would count a while longer.
+        if (m_tx == Tx::None && m_pending == 0) {
+            try {
+                ensureConnected();
+            } catch (const EDbError &) {
+                return;
+            }
+        }
+        if (m_lost || PQstatus(m_conn) != CONNECTION_OK)
+            return;
+        Params p;
+        p.add(m_eventId);
+        p.add(m_client);
+        try {
+            run(QString(), "DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = $2", p);
+            m_presence.invalidate();
+        } catch (const EDbError &) {
+            // Counted a little longer: its mark grows old.
+        }
+    }
+
+    // IDs taken ahead and not used go back to the sequence when no other
+    // program took IDs since, so that numbers do not jump a block.
+    void giveBackIds()
+    {
+        if (m_lost || PQstatus(m_conn) != CONNECTION_OK)
+            return;
+        for (auto it = m_freeIds.cbegin(); it != m_freeIds.cend(); ++it) {
+            const QByteArray sequence = m_sequences.value(it.key());
+            if (it->isEmpty() || sequence.isEmpty())
+                continue;
+            Params p;
+            p.add(qint64(IdsLockClass));
+            p.add(m_eventId);
+            p.add(sequence);
+            p.add(it->front() - 1);
+            p.add(it->back());
+            try {
+                run(QString(), WithIdsLock("SELECT setval(q.s, greatest($4::bigint, 1), $4::bigint >= 1) FROM "
+                                           "(SELECT $3::regclass AS s) q WHERE pg_sequence_last_value(q.s) = $5::bigint"),
+                    p);
+            } catch (const EDbError &) {
+                return; // kept: the numbers jump, nothing is lost
+            }
+        }
+    }
+
+    // Taken IDs stay this program's over a new session: nobody else gets
+    // them from the sequence.
     void forgetStatements()
     {
         m_idsLocked = false; // a session's locks go with it
-        m_freeIds.clear();
         m_pending = 0;
         m_statements.clear();
         m_tables.clear();
@@ -1701,11 +1814,12 @@ private:
         ++m_changes;
         if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
             ++m_roundTrips;
-            PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+            PQclear(answer(PQsendQuery(m_conn, "DEALLOCATE ALL")));
         }
         m_statements.clear();
         m_tables.clear();
         m_freeIds.clear(); // new tables number from 1 again
+        m_sequences.clear();
     }
 
     // Before each call: a connection lost outside a transaction is made
@@ -1718,24 +1832,120 @@ private:
         if (m_lost && m_tx != Tx::None)
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
         // What was sent ahead is answered with the next statement that waits.
+        if (!m_lost && m_tx != Tx::Write && m_pending == 0) {
+            noticeDroppedConnection();
+            if (m_lost)
+                m_tx = Tx::None; // a read's state is taken anew
+        }
         if (!m_lost && PQstatus(m_conn) == CONNECTION_OK)
             return;
         drain();
-        PQreset(m_conn);
-        if (PQstatus(m_conn) != CONNECTION_OK) {
-            m_lostText = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        // A read's state went with the session; a new one is taken.
+        m_tx = Tx::None;
+        TCheckedConnection c = ConnectChecked(m_settings, QStringLiteral("vesklan"), ConnectTimeoutMs);
+        if (!c.ok()) {
+            m_lostText = c.error();
             m_lost = true;
+            PQfinish(c.Conn);
             throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
         }
-        m_lost = false;
-        m_tx = Tx::None;
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        PQfinish(m_conn);
+        takeConnection(c.Conn);
         setupSession();
+    }
+
+    // A server that restarted closed the session while it idled: its last
+    // words wait on the socket. Read them, so that the statement about to go
+    // finds the connection gone and makes it again instead of failing.
+    void noticeDroppedConnection()
+    {
+        for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
+            pollfd p{PQsocket(m_conn), POLLIN, 0};
+            if (p.fd < 0 || ::poll(&p, 1, 0) <= 0)
+                break;
+            if (PQconsumeInput(m_conn) == 0)
+                break;
+            while (PGresult *r = PQisBusy(m_conn) ? nullptr : PQgetResult(m_conn))
+                PQclear(r);
+        }
+        // The server's last words (FATAL) may come before it closes.
+        if (PQstatus(m_conn) != CONNECTION_OK || m_fatalSeen) {
+            m_lost = true;
+            m_lostText = m_fatalSeen ? m_fatalText : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            m_statements.clear();
+        }
+    }
+
+    // What the server says outside an answer: only the end of the session
+    // matters here.
+    static void NoticeReceiver(void *self, const PGresult *r)
+    {
+        const char *severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+        if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0)) {
+            auto *backend = static_cast<PgBackend *>(self);
+            backend->m_fatalSeen = true;
+            backend->m_fatalText = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        }
+    }
+
+    // The answer of what was just sent, waited for at most the answer
+    // time: a server that stays silent is cut off, as one that went away.
+    // The first error of several results, else the last result.
+    PGresult *answer(int sent)
+    {
+        if (sent != 1)
+            return nullptr;
+        PGresult *kept = nullptr;
+        for (;;) {
+            awaitAnswer();
+            PGresult *r = PQgetResult(m_conn);
+            if (!r)
+                return kept;
+            if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+                PQclear(r);
+            } else {
+                PQclear(kept);
+                kept = r;
+            }
+        }
+    }
+
+    // Until the pending answer can be taken without blocking.
+    void awaitAnswer()
+    {
+        const QDeadlineTimer deadline(qMax(1000, m_settings.AnswerTimeoutMs));
+        for (;;) {
+            const int flushed = PQflush(m_conn);
+            if (flushed < 0 || (flushed == 0 && !PQisBusy(m_conn)))
+                return;
+            pollfd p{PQsocket(m_conn), short(flushed == 1 ? POLLIN | POLLOUT : POLLIN), 0};
+            if (p.fd < 0)
+                return;
+            const int ready = ::poll(&p, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+            if (ready == 0) {
+                // Shut, libpq reads the end at once and reports the session lost.
+                m_stalled = true;
+                ::shutdown(p.fd, SHUT_RDWR);
+            }
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if ((p.revents & (POLLIN | POLLERR | POLLHUP)) || ready == 0)
+                if (PQconsumeInput(m_conn) == 0)
+                    return;
+        }
+    }
+
+    QString lostText(const QString &message)
+    {
+        if (!m_stalled)
+            return message;
+        m_stalled = false;
+        return QStringLiteral("no answer within %1 s; the connection was given up").arg(qMax(1000, m_settings.AnswerTimeoutMs) / 1000);
     }
 
     [[noreturn]] void fail(PGresult *r)
     {
-        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
+        const QString message = lostText(QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed());
         if (PQstatus(m_conn) != CONNECTION_OK) {
             m_lost = true;
             m_pending = 0;
@@ -1762,7 +1972,7 @@ private:
     {
         drain();
         ++m_roundTrips;
-        Result r(PQexec(m_conn, sql));
+        Result r(answer(PQsendQuery(m_conn, sql)));
         check(r);
     }
     void exec(const QString &sql) { exec(sql.toUtf8().constData()); }
@@ -1784,7 +1994,7 @@ private:
         drain();
         if (key.isEmpty()) {
             ++m_roundTrips;
-            Result r(PQexecParams(m_conn, sql.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0));
+            Result r(answer(PQsendQueryParams(m_conn, sql.constData(), p.size(), nullptr, p.data(), nullptr, nullptr, 0)));
             check(r);
             return r;
         }
@@ -1794,12 +2004,12 @@ private:
                 throw EDbError(TDbErrorKind::Usage, QStringLiteral("No statement for %1").arg(key));
             const QByteArray name = "v" + QByteArray::number(++m_statementNo);
             ++m_roundTrips;
-            Result prepared(PQprepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr));
+            Result prepared(answer(PQsendPrepare(m_conn, name.constData(), sql.constData(), p.size(), nullptr)));
             check(prepared);
             it = m_statements.insert(key, name);
         }
         ++m_roundTrips;
-        Result r(PQexecPrepared(m_conn, it->constData(), p.size(), p.data(), nullptr, nullptr, 0));
+        Result r(answer(PQsendQueryPrepared(m_conn, it->constData(), p.size(), p.data(), nullptr, nullptr, 0)));
         check(r);
         return r;
     }
@@ -1835,7 +2045,7 @@ private:
         }
         if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
             ++m_roundTrips;
-            PQclear(PQexec(m_conn, "COMMIT"));
+            PQclear(answer(PQsendQuery(m_conn, "COMMIT")));
         }
     }
 
@@ -1854,6 +2064,7 @@ private:
     QHash<QString, QString> m_idColumns;
     QSet<QString> m_idSync;
     QHash<QString, QList<qint64>> m_freeIds;
+    QHash<QString, QByteArray> m_sequences; // of the tables with free IDs, over sessions
     bool m_idsLocked = false; // the ID lock, still held after a failed unlock
     int m_pending = 0; // statements sent ahead whose answers are not read yet
     Tx m_tx = Tx::None;
@@ -1865,9 +2076,150 @@ private:
     int m_lockTimeoutSet = -1;
     qint64 m_changes = 0;
     qint64 m_roundTrips = 0; // exchanges that waited for the server's answer
+    bool m_stalled = false; // the connection was cut for want of an answer
+    bool m_fatalSeen = false; // the server ended the session
+    QString m_fatalText;
+    // This program among those that have the event open, for its lifetime.
+    const QString m_client = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QElapsedTimer m_presence; // since the mark was last renewed
 };
 
 } // namespace
+
+namespace {
+
+bool LocalSocket(const TServerSettings &s) { return s.Server.startsWith(QLatin1Char('/')) || s.Server.startsWith(QLatin1Char('@')); }
+
+QString SslModeOf(const TServerSettings &s)
+{
+    if (!s.SslMode.trimmed().isEmpty())
+        return s.SslMode.trimmed().toLower();
+    return s.CAFile.isEmpty() ? QStringLiteral("prefer") : QStringLiteral("verify-full");
+}
+
+bool TlsRequired(const QString &mode) { return mode == QLatin1String("require") || mode.startsWith(QLatin1String("verify-")); }
+
+enum class TPasswordUse { ScramBound, Scram, None };
+
+// Looks at the server's authentication request before libpq answers it;
+// only possible while the connection is not encrypted.
+QString CheckAuthRequest(PGconn *conn, TPasswordUse use, const QDeadlineTimer &deadline)
+{
+    if (PQstatus(conn) != CONNECTION_AWAITING_RESPONSE || PQsslInUse(conn))
+        return QString();
+    unsigned char b[9];
+    for (;;) {
+        const ssize_t n = ::recv(PQsocket(conn), b, sizeof b, MSG_PEEK | MSG_DONTWAIT);
+        if (n <= 0 || b[0] != 'R')
+            return QString();
+        if (n == sizeof b)
+            break;
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (deadline.hasExpired() || ::poll(&p, 1, 10) < 0)
+            return QString();
+    }
+    const quint32 code = quint32(b[5]) << 24 | quint32(b[6]) << 16 | quint32(b[7]) << 8 | quint32(b[8]);
+    if (code == 3 || code == 5)
+        return QStringLiteral("the server asked for the password in clear text or as MD5; only SCRAM is used, "
+                              "nothing was sent");
+    if (code == 10 && use == TPasswordUse::None)
+        return QStringLiteral("the server offers no TLS; the password is not sent to it unless [Database] "
+                              "PasswordWithoutTls=1 allows that server (or give a CA file in CAFile)");
+    return QString();
+}
+
+TCheckedConnection Attempt(const TServerSettings &s, const QString &app, const QString &sslMode, bool bound,
+                           TPasswordUse use, const QDeadlineTimer &deadline)
+{
+    TServerSettings given = s;
+    if (use == TPasswordUse::None)
+        given.Password.clear();
+    TPgConnectParams params(given, app);
+    params.add("client_encoding", QStringLiteral("UTF8"));
+    params.add("gssencmode", QStringLiteral("disable"));
+    if (!LocalSocket(s)) {
+        params.add("sslmode", sslMode);
+        params.add("sslrootcert", s.CAFile);
+        params.add("channel_binding", bound ? QStringLiteral("require") : QStringLiteral("disable"));
+        // A peer that went away is found while the connection idles, and a
+        // statement whose bytes are not taken gives up.
+        params.add("keepalives", QStringLiteral("1"));
+        params.add("keepalives_idle", QStringLiteral("10"));
+        params.add("keepalives_interval", QStringLiteral("3"));
+        params.add("keepalives_count", QStringLiteral("3"));
+        params.add("tcp_user_timeout", QString::number(qMax(1000, s.AnswerTimeoutMs)));
+    }
+    // Without the password a TLS connection cannot be looked into: no
+    // password file may answer for it either.
+    if (use == TPasswordUse::None && sslMode != QLatin1String("disable"))
+        params.add("passfile", QStringLiteral("/nonexistent/vesklan-no-password-file"));
+    TCheckedConnection c;
+    c.Conn = PQconnectStartParams(params.keys(), params.values(), 0);
+    if (!c.Conn || PQstatus(c.Conn) == CONNECTION_BAD)
+        return c;
+    PQsetErrorVerbosity(c.Conn, PQERRORS_VERBOSE);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd p{PQsocket(c.Conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const qint64 left = deadline.remainingTime();
+        if (p.fd < 0 || left == 0 || ::poll(&p, 1, left < 0 ? -1 : int(left)) <= 0) {
+            c.TimedOut = true;
+            return c;
+        }
+        if (state == PGRES_POLLING_READING && !bound) {
+            c.Refused = CheckAuthRequest(c.Conn, use, deadline);
+            if (!c.Refused.isEmpty())
+                return c; // closed before libpq answers: nothing was sent
+        }
+        state = PQconnectPoll(c.Conn);
+    }
+    return c;
+}
+
+} // namespace
+
+bool TCheckedConnection::ok() const { return Conn && Refused.isEmpty() && !TimedOut && PQstatus(Conn) == CONNECTION_OK; }
+
+QString TCheckedConnection::error() const
+{
+    if (!Refused.isEmpty())
+        return Refused;
+    if (TimedOut)
+        return QStringLiteral("the server did not answer in time");
+    return Conn ? QString::fromUtf8(PQerrorMessage(Conn)).trimmed() : QStringLiteral("out of memory");
+}
+
+TCheckedConnection ConnectChecked(const TServerSettings &s, const QString &app, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const QString mode = SslModeOf(s);
+    const bool local = LocalSocket(s);
+    const bool allowed = local || s.PasswordWithoutTls;
+    TCheckedConnection first;
+    if (!local && mode != QLatin1String("disable")) {
+        // SCRAM bound to the TLS channel: libpq answers nothing else.
+        first = Attempt(s, app, mode, true, TPasswordUse::ScramBound, deadline);
+        if (first.ok() || first.TimedOut || PQconnectionNeedsPassword(first.Conn)
+            || QByteArray(PQerrorMessage(first.Conn)).contains("28P01"))
+            return first;
+    }
+    // A server that logs in without a password, or (where allowed, and then
+    // without TLS so that its request is seen) by SCRAM without the binding.
+    const bool withPassword = allowed && !TlsRequired(mode);
+    TCheckedConnection second = Attempt(s, app, withPassword && !local ? QStringLiteral("disable") : mode, false,
+                                        withPassword ? TPasswordUse::Scram : TPasswordUse::None, deadline);
+    if (second.ok() || !first.Conn) {
+        PQfinish(first.Conn);
+        return second;
+    }
+    // The refusal of the server, or of this program, that says most.
+    if (second.Refused.isEmpty()) {
+        PQfinish(second.Conn);
+        return first;
+    }
+    PQfinish(first.Conn);
+    return second;
+}
 
 std::unique_ptr<IDbBackend> MakePgBackend(const TServerSettings &settings)
 {

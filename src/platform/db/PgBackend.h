@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <vector>
 
+struct pg_conn; // libpq's connection
+
 namespace vesk::db {
 
 struct TServerSettings {
@@ -16,7 +18,31 @@ struct TServerSettings {
     QString DbName;
     QString User;
     QString Password; // never written anywhere
+    // TLS: libpq's sslmode; empty means verify-full with a CA file, else
+    // prefer. The CA file checks the server's certificate.
+    QString SslMode;
+    QString CAFile;
+    // The password may go (by SCRAM) to this server without TLS; a socket
+    // on this machine never needs this.
+    bool PasswordWithoutTls = false;
+    // A server that does not answer a statement in this time is cut off, as
+    // one that went away: the window does not hang on a stalled network.
+    int AnswerTimeoutMs = 15000;
 };
+
+// A connection made in steps, so that what the server asks for is seen
+// before anything is answered: a clear-text or MD5 password request gets
+// nothing (SCRAM only), and over a connection without TLS the password goes
+// only to a server allowed for it or on a socket of this machine. With TLS
+// the password goes only by SCRAM bound to the TLS channel.
+struct TCheckedConnection {
+    ::pg_conn *Conn = nullptr; // the caller finishes it; null only out of memory
+    QString Refused;         // why the program broke the login off itself
+    bool TimedOut = false;
+    bool ok() const;
+    QString error() const; // the reason of a failed connection
+};
+TCheckedConnection ConnectChecked(const TServerSettings &settings, const QString &applicationName, int timeoutMs);
 
 // libpq's keyword and value lists of a connection. Only given settings go in;
 // the rest are libpq's own defaults.
@@ -45,6 +71,12 @@ public:
     virtual void dropTables() = 0;
     // The event's name and schema on the server, for messages.
     virtual QString schemaName() const = 0;
+    // This program's name among the programs that have the event open.
+    virtual QString clientName() const = 0;
+    // Called now and then while the event is open: makes a session that
+    // went away again and renews this program's mark, so that it keeps
+    // counting as a program that has the event open.
+    virtual void keepPresent() = 0;
     // Exchanges with the server so far that waited for its answer (a
     // statement, or statements sent together), connecting aside.
     virtual qint64 roundTrips() const = 0;
