@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev openssl python3-pyftpdlib python3-aiosmtpd python3-openssl
   socat libxml2-utils xsltproc fonts-liberation poppler-utils ghostscript xvfb python3-ezdxf
   famfamfam-flag-png
+  clang libclang-rt-14-dev
 )
 
 missing=()

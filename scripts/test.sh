@@ -15,3 +15,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+# The parsers of outside input under libFuzzer (fuzz/, a clang build of its
+# own in build-fuzz): a fixed number of inputs each from the seeds, the same
+# inputs on every run.
+VESK_FUZZ_RUNS=${VESK_FUZZ_RUNS:-300} scripts/fuzz.sh 300

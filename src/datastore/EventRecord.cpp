@@ -118,13 +118,16 @@ void ClearEventRecord()
     EventBuf[F::PrintTemplate] = 1;
     SetU16(EventBuf, F::PlotterAdjustPoints, 1);
     EventBuf[F::DotAfter689] = 1;
-    const double reals[][2] = {{F::ControlLineGap, 1.0}, {F::ControlFontHeight, 3.0},
-                               {F::CourseFontHeight, 5.0}, {F::CourseCircleDiameter, 5.5},
-                               {1858, 3.0}, {1864, 3.0}, {F::ControlCircleDiameter, 4.0},
-                               {F::CourseLineWidth, 0.4}, {1887, 1.0}, {1893, 1.0}, {1905, 1.0},
-                               {1917, 1.0}, {3214, 1.0}, {3220, 2.0}, {3232, 1.0}, {3254, 4.0}};
+    const struct {
+        int offset;
+        double value;
+    } reals[] = {{F::ControlLineGap, 1.0}, {F::ControlFontHeight, 3.0},
+                 {F::CourseFontHeight, 5.0}, {F::CourseCircleDiameter, 5.5},
+                 {1858, 3.0}, {1864, 3.0}, {F::ControlCircleDiameter, 4.0},
+                 {F::CourseLineWidth, 0.4}, {1887, 1.0}, {1893, 1.0}, {1905, 1.0},
+                 {1917, 1.0}, {3214, 1.0}, {3220, 2.0}, {3232, 1.0}, {3254, 4.0}};
     for (const auto &r : reals)
-        SetReal(EventBuf, int(r[0]), r[1]);
+        SetReal(EventBuf, r.offset, r.value);
     SetU16(EventBuf, 1965, 10);
     SetI16(EventBuf, 1969, -1000);
     SetI16(EventBuf, 1971, -1000);

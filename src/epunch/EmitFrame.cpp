@@ -12,6 +12,8 @@
 #include "foundation/Lang.h"
 
 #include <QStringList>
+#include <cmath>
+#include <limits>
 
 namespace vesk {
 
@@ -244,7 +246,14 @@ bool ParseEmitTextFrame(const QByteArray &frame, const TEmitOptions &opt, TCardR
     if (body.endsWith(char(0x03)))
         body.chop(1);
     const QStringList fields = QString::fromLatin1(body).split(QLatin1Char('\t'));
-    r.CardNo = fields.size() >= 4 ? qint32(StrToIntRoundDef(fields[3].mid(1))) : 0;
+    r.CardNo = 0;
+    if (fields.size() >= 4) {
+        // A number no card carries is a damaged frame, not a card.
+        const double card = std::nearbyint(StrToReal(fields[3].mid(1)));
+        if (!(std::fabs(card) <= std::numeric_limits<qint32>::max()))
+            return false;
+        r.CardNo = qint32(card);
+    }
     r.HourMode = 0;
     r.FinishClock = r.StartClock = r.CheckClock = NoClockTime;
     int checkIndex = -1;

@@ -272,6 +272,10 @@ private slots:
         QCOMPARE(r.CardNo, 77);
         QVERIFY(!ParseEmitTextFrame(QByteArray("\x02" "a\tb\tc\tN1\tP1-3x-10:00:00\x03"), Opt(), r));
         QVERIFY(!ParseEmitTextFrame(QByteArray("\x02" "a\tb\tc\tN1\tP1-31-10:0a:00\x03"), Opt(), r));
+        // A card number beyond any card refuses the frame instead of raising
+        // or cutting it to another card.
+        QVERIFY(!ParseEmitTextFrame(QByteArray("\x02" "a\tb\tc\tN1e300\x03"), Opt(), r));
+        QVERIFY(!ParseEmitTextFrame(QByteArray("\x02" "a\tb\tc\tN4294967297\x03"), Opt(), r));
     }
 
     void bufferNeverGrowsUnbounded()
