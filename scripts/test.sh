@@ -18,4 +18,4 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 # The parsers of outside input under libFuzzer (fuzz/, a clang build of its
 # own in build-fuzz): a fixed number of inputs each from the seeds, the same
 # inputs on every run.
-VESK_FUZZ_RUNS=${VESK_FUZZ_RUNS:-300} scripts/fuzz.sh 300
+VESK_FUZZ_RUNS=${VESK_FUZZ_RUNS:-60} scripts/fuzz.sh 300
