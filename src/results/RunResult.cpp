@@ -674,8 +674,9 @@ int ComputeRunResult(qint32 runId, qint32 cardNo, int cardUse, const TCardReadou
         return 0;
     if (!hasCourse) {
         // Nothing to check the punches against: the run is not OK, and it
-        // takes no place, until its class gets a course. A card read says so.
-        if (showMessage || storePunches) {
+        // takes no place, until its class gets a course. A card read with
+        // messages says so, as a mispunch does.
+        if (showMessage) {
             LoadCompetitor(competitorId, false);
             MyMessageDlg(QString(),
                          FormatPercentS(L("Kategorie závodníka %s nemá trať: ražení nelze zkontrolovat",

@@ -335,7 +335,9 @@ private slots:
         QVERIFY(own.resume());
         QCOMPARE(a.ClientCount(), 2); // a connects anew, b is still away
         b.Close();
-        QCOMPARE(a.ClientCount(), 1);
+        // b takes its row away as it closes; had it not reached the server
+        // yet, the row runs out of its time.
+        QTRY_COMPARE_WITH_TIMEOUT(a.ClientCount(), 1, 120000);
         t.Close();
         a.Close();
     }

@@ -21,6 +21,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace vesk;
 
 namespace {
@@ -243,13 +246,22 @@ private slots:
             entries.sort();
             return entries;
         };
+        // The first copy stands still while the second starts: what changes
+        // in the folders then is the second start's doing. Its local server
+        // still takes the second copy's connection into the socket's queue.
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
         const QStringList before = snapshot();
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(program, {"Other.VESK"});
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(snapshot(), before);
+        const QStringList after = snapshot();
+        for (const QString &entry : after)
+            if (!before.contains(entry))
+                qWarning("made or changed by the second start: %s", qPrintable(entry));
+        ::kill(pid_t(first.processId()), SIGCONT);
+        QCOMPARE(after, before);
         QVERIFY(!logText().contains("Other.VESK"));
         QVERIFY(first.state() == QProcess::Running);
         first.kill();
