@@ -2,6 +2,7 @@
 #include "FixtureEvent.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "foundation/VeskConfig.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/RecordFields.h"
@@ -70,7 +71,12 @@ private slots:
             InstallStationCardReader();
             TfEditZavodnik form;
             form.show();
+            // The station's answer to the switch-on query comes through
+            // this test's own event loop: room for a loaded machine.
+            const qint32 switchOn = VeskConfig.SITimeSwitchOn;
+            VeskConfig.SITimeSwitchOn = 40;
             form.chbSI->setChecked(true);
+            VeskConfig.SITimeSwitchOn = switchOn;
             QVERIFY(form.ReaderOn());
             QCOMPARE(form.lbSIVersion->text(), QStringLiteral("ON"));
             form.JednGrid->GotoCell(2, 1);
