@@ -287,14 +287,22 @@ void TAppServer::RelaySplit(int runId, int position, int code)
                 it->FullSince = now;
             continue;
         }
-        it->FullSince = -1;
         s->write(frame);
+        if (it->FullSince >= 0 && drained(s))
+            it->FullSince = -1;
     }
 }
 
 bool TAppServer::full(const QTcpSocket *socket) const
 {
     return socket->bytesToWrite() + FrameStartSplit.size() + 13 + FrameEndSplit.size() > MaxConnectionBacklog;
+}
+
+// A peer that lost splits counts as stalled until it has read half of its
+// place back: the kernel taking a few more bytes now and then is no reading.
+bool TAppServer::drained(const QTcpSocket *socket) const
+{
+    return socket->bytesToWrite() <= MaxConnectionBacklog / 2;
 }
 
 void TAppServer::watch()
@@ -305,9 +313,9 @@ void TAppServer::watch()
         auto it = m_connections.find(s);
         if (it == m_connections.end())
             continue;
-        if (!full(s))
+        if (it->FullSince >= 0 && drained(s))
             it->FullSince = -1;
-        else if (it->FullSince < 0)
+        else if (it->FullSince < 0 && full(s))
             it->FullSince = now;
         if (it->FullSince >= 0 && now - it->FullSince > Settings.IdleTimeoutMs)
             drop(s, QStringLiteral("takes no splits"));

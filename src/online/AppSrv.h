@@ -151,6 +151,7 @@ private:
     void watch();
     QTcpSocket *roomFor(const QTcpSocket *newcomer) const;
     bool full(const QTcpSocket *socket) const;
+    bool drained(const QTcpSocket *socket) const;
 
     QTcpServer *m_server;
     int m_port = 0;
