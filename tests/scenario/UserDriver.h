@@ -4,6 +4,9 @@
 // boxes and file choosers through the program's prompt hooks, each of them
 // recorded so that a step can tell what it was asked.
 #include "ScopedPort.h"
+#include "TestFolders.h"
+#include "courses/ui/Seznam.h"
+#include "foundation/ui/EditGrid.h"
 #include "foundation/Prompts.h"
 #include "foundation/ui/KWMForms.h"
 #include "shell/MyMainForm.h"
@@ -18,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -381,5 +386,78 @@ inline void StartWithNewEvent(TPrompts &prompts, std::unique_ptr<TSingleInstance
     });
     QVERIFY2(shown, "File > New event opened no event options");
 }
+
+// The official IOF XML 3.0 course example, or empty without ../shared/data.
+inline QString CourseExample()
+{
+    const QString root = TestFolders::sharedData();
+    return root.isEmpty() ? QString() : root + QStringLiteral("/iof/3.0/examples/CourseData_Individual_Step2.xml");
+}
+
+// The visible viewer of class T, on its own or in the main window's area.
+template <class T>
+T *OpenViewer()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Clicks cell (col, row) of a grid, both counted from 1 as the grid does.
+inline void ClickCell(TMyEditGrid *grid, int col, int row)
+{
+    const QModelIndex index = grid->model()->index(row - 1, col - 1);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+// Picks the item that starts with `text` in a record list and confirms it.
+inline std::function<void(QWidget *)> Pick(const QString &text)
+{
+    return [text](QWidget *w) {
+        auto *list = qobject_cast<TF_Seznam *>(w);
+        QVERIFY2(list, qPrintable(w->metaObject()->className()));
+        const QList<QListWidgetItem *> found = list->ListBox1->findItems(text, Qt::MatchStartsWith);
+        QVERIFY2(!found.isEmpty(), qPrintable(text + QStringLiteral(" is not in the list")));
+        list->ListBox1->setCurrentItem(found.first());
+        QTest::mouseClick(list->BitBtn1, Qt::LeftButton);
+    };
+}
+
+// What a scenario keeps of its run of the program: the folders, the prompt
+// hooks and, once started, the main window. openRun() belongs in
+// initTestCase, closeRun() in cleanupTestCase.
+class TScenario : public QObject {
+protected:
+    std::unique_ptr<TestFolders> m_folders;
+    std::unique_ptr<TPrompts> m_prompts;
+    std::unique_ptr<TSingleInstance> m_instance;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TProgramRun> m_run;
+
+    void openRun()
+    {
+        m_folders = std::make_unique<TestFolders>();
+        m_run = std::make_unique<TProgramRun>(m_folders->root());
+        m_prompts = std::make_unique<TPrompts>();
+    }
+    void closeRun()
+    {
+        TProgramRun::Close(m_form);
+        m_prompts.reset();
+        m_instance.reset();
+        m_run.reset();
+        m_folders.reset();
+    }
+    // The main window's menu item `name`, clicked as the user clicks it.
+    void run(const char *name)
+    {
+        QAction *a = m_form->Item(QString::fromLatin1(name));
+        QVERIFY2(a, name);
+        QVERIFY2(a->isEnabled(), qPrintable(QStringLiteral("menu item %1 is disabled").arg(a->text())));
+        a->trigger();
+    }
+};
 
 } // namespace vesk::test

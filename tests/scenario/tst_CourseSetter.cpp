@@ -40,59 +40,19 @@
 using namespace vesk;
 using namespace vesk::test;
 
-namespace {
-
-QString CourseExample()
-{
-    const QString root = TestFolders::sharedData();
-    return root.isEmpty() ? QString() : root + "/iof/3.0/examples/CourseData_Individual_Step2.xml";
-}
-
-// The visible viewer of class T, on its own or in the main window's area.
-template <class T>
-T *OpenViewer()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-} // namespace
-
-class TestCourseSetter : public QObject {
+class TestCourseSetter : public TScenario {
     Q_OBJECT
-
-    std::unique_ptr<TestFolders> m_folders;
-    std::unique_ptr<TPrompts> m_prompts;
-    std::unique_ptr<TSingleInstance> m_instance;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<TProgramRun> m_run;
-
-    void run(const char *name)
-    {
-        QAction *a = m_form->Item(QString::fromLatin1(name));
-        QVERIFY2(a, name);
-        QVERIFY2(a->isEnabled(), qPrintable(QStringLiteral("menu item %1 is disabled").arg(a->text())));
-        a->trigger();
-    }
 
 private slots:
     void initTestCase()
     {
         if (CourseExample().isEmpty() || !QFile::exists(CourseExample()))
             QSKIP("../shared/data/iof is not present");
-        m_folders = std::make_unique<TestFolders>();
-        m_run = std::make_unique<TProgramRun>(m_folders->root());
-        m_prompts = std::make_unique<TPrompts>();
+        openRun();
     }
     void cleanupTestCase()
     {
-        TProgramRun::Close(m_form);
-        m_prompts.reset();
-        m_instance.reset();
-        m_run.reset();
-        m_folders.reset();
+        closeRun();
     }
 
     void newEventWithTheCourseExample()

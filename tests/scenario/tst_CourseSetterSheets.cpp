@@ -51,62 +51,11 @@
 using namespace vesk;
 using namespace vesk::test;
 
-namespace {
-
-QString CourseExample()
-{
-    const QString root = TestFolders::sharedData();
-    return root.isEmpty() ? QString() : root + "/iof/3.0/examples/CourseData_Individual_Step2.xml";
-}
-
-template <class T>
-T *OpenViewer()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-void ClickCell(TMyEditGrid *grid, int col, int row)
-{
-    const QModelIndex index = grid->model()->index(row - 1, col - 1);
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-}
-
-// Picks the item that starts with `text` in a record list and confirms it.
-std::function<void(QWidget *)> Pick(const QString &text)
-{
-    return [text](QWidget *w) {
-        auto *list = qobject_cast<TF_Seznam *>(w);
-        QVERIFY2(list, qPrintable(w->metaObject()->className()));
-        const QList<QListWidgetItem *> found = list->ListBox1->findItems(text, Qt::MatchStartsWith);
-        QVERIFY2(!found.isEmpty(), qPrintable(text + " is not in the list"));
-        list->ListBox1->setCurrentItem(found.first());
-        QTest::mouseClick(list->BitBtn1, Qt::LeftButton);
-    };
-}
-
-} // namespace
-
-class TestCourseSetterSheets : public QObject {
+class TestCourseSetterSheets : public TScenario {
     Q_OBJECT
 
-    std::unique_ptr<TestFolders> m_folders;
-    std::unique_ptr<TPrompts> m_prompts;
-    std::unique_ptr<TSingleInstance> m_instance;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<TProgramRun> m_run;
     QString m_eventPath;
 
-    void run(const char *name)
-    {
-        QAction *a = m_form->Item(QString::fromLatin1(name));
-        QVERIFY2(a, name);
-        QVERIFY2(a->isEnabled(), qPrintable(QStringLiteral("menu item %1 is disabled").arg(a->text())));
-        a->trigger();
-    }
     // File > Printer setup: "Print to File (PDF)" into `pdf`.
     void printerToPdf(const QString &pdf)
     {
@@ -154,17 +103,11 @@ private slots:
             QSKIP("../shared/data/iof is not present");
         if (!haveGhostscript())
             QSKIP("gs is not installed");
-        m_folders = std::make_unique<TestFolders>();
-        m_run = std::make_unique<TProgramRun>(m_folders->root());
-        m_prompts = std::make_unique<TPrompts>();
+        openRun();
     }
     void cleanupTestCase()
     {
-        TProgramRun::Close(m_form);
-        m_prompts.reset();
-        m_instance.reset();
-        m_run.reset();
-        m_folders.reset();
+        closeRun();
     }
 
     void newEventWithCoursesAndAClass()

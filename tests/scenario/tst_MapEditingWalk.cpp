@@ -85,27 +85,15 @@ int liveRecords(TRecordKind kind)
 
 } // namespace
 
-class TestMapEditingWalk : public QObject {
+class TestMapEditingWalk : public TScenario {
     Q_OBJECT
 
-    std::unique_ptr<TestFolders> m_folders;
-    std::unique_ptr<TPrompts> m_prompts;
-    std::unique_ptr<TSingleInstance> m_instance;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<TProgramRun> m_run;
     int m_comments = 0;
 
     // Where the objects go, in window pixels of the map.
     const QPoint m_start{60, 220}, m_finish{320, 220};
     const QPoint m_controls[3] = {{100, 80}, {200, 60}, {300, 100}};
 
-    void run(const char *name)
-    {
-        QAction *a = m_form->Item(QString::fromLatin1(name));
-        QVERIFY2(a, name);
-        QVERIFY2(a->isEnabled(), qPrintable(QStringLiteral("menu item %1 is disabled").arg(a->text())));
-        a->trigger();
-    }
     TMapForm *map() const { return MapWindowForm(); }
     QWidget *vp() const { return map()->viewport(); }
     void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
@@ -150,17 +138,11 @@ class TestMapEditingWalk : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folders = std::make_unique<TestFolders>();
-        m_run = std::make_unique<TProgramRun>(m_folders->root());
-        m_prompts = std::make_unique<TPrompts>();
+        openRun();
     }
     void cleanupTestCase()
     {
-        TProgramRun::Close(m_form);
-        m_prompts.reset();
-        m_instance.reset();
-        m_run.reset();
-        m_folders.reset();
+        closeRun();
     }
 
     void newEventShowsTheMap()

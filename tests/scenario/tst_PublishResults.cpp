@@ -64,14 +64,9 @@ QString OeLine(const char *card, const char *name, const char *finish, const cha
 
 } // namespace
 
-class TestPublishResults : public QObject {
+class TestPublishResults : public TScenario {
     Q_OBJECT
 
-    std::unique_ptr<TestFolders> m_folders;
-    std::unique_ptr<TPrompts> m_prompts;
-    std::unique_ptr<TSingleInstance> m_instance;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<TProgramRun> m_run;
     std::unique_ptr<TPythonServer> m_ftps;
     std::unique_ptr<TFullDisk> m_disk;
     QPointer<TFFtp> m_window;
@@ -80,13 +75,6 @@ class TestPublishResults : public QObject {
     QString m_failedStep;
     size_t m_mark = 0;
 
-    void run(const char *name)
-    {
-        QAction *a = m_form->Item(QString::fromLatin1(name));
-        QVERIFY2(a, name);
-        QVERIFY2(a->isEnabled(), qPrintable(QStringLiteral("menu item %1 is disabled").arg(a->text())));
-        a->trigger();
-    }
     QString servedPage() const { return m_root + QStringLiteral("/results/W21.htm"); }
     QStringList logLines() const
     {
@@ -99,9 +87,7 @@ class TestPublishResults : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folders = std::make_unique<TestFolders>();
-        m_run = std::make_unique<TProgramRun>(m_folders->root());
-        m_prompts = std::make_unique<TPrompts>();
+        openRun();
         QString cert, key;
         QVERIFY2(MakeTestCertificate(m_folders->root(), cert, key), "openssl made no certificate");
         m_root = m_folders->root() + QStringLiteral("/ftproot");
@@ -133,13 +119,9 @@ private slots:
     {
         if (m_window)
             m_window->close();
-        TProgramRun::Close(m_form);
         m_ftps.reset();
         m_disk.reset();
-        m_prompts.reset();
-        m_instance.reset();
-        m_run.reset();
-        m_folders.reset();
+        closeRun();
     }
 
     // A new event whose results come from an OE2000 file of the import menu.

@@ -86,19 +86,6 @@ const QList<int> CourseA = {31, 32, 33, 31, 34, 35, 31, 100};
 constexpr qint32 UnknownCard = 465432;
 const char *const GuestName = "Guest Runner";
 
-QString CourseExample()
-{
-    const QString root = TestFolders::sharedData();
-    return root.isEmpty() ? QString() : root + "/iof/3.0/examples/CourseData_Individual_Step2.xml";
-}
-
-void ClickCell(TMyEditGrid *grid, int col, int row)
-{
-    const QModelIndex index = grid->model()->index(row - 1, col - 1);
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-}
-
 // A race time of the grid ("h:mm:ss", "mm:ss" or "m.ss") as seconds after the zero time.
 int RaceSeconds(const QString &text)
 {
