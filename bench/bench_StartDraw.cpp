@@ -7,7 +7,7 @@
 // with typed files the run and competitor files read and the run file
 // written whole. The draw uses method 1 with "Split clubs" 1, start numbers
 // and a "MissingBibs.txt" of 50 ranges. Each round opens the event anew.
-// The draw and its floor give their processor times beside the wall times,
+// The row loading, the draw and their floors give their processor times beside the wall times,
 // which wander with the load of a shared machine.
 // Usage: bench_StartDraw [repeats] [competitors] [--typed], 3 and 20000 by default.
 #include "BenchEvent.h"
@@ -184,8 +184,8 @@ int main(int argc, char **argv)
         TZavEditorState editor;
         editor.Sort = 3;
         QStringList rows;
-        t.Time("LoadRows (Name, All)", [&] { rows = LoadZavRowKeys(false, editor); });
-        t.Time(loadFloor, [&] { checksum += floor(false); });
+        t.TimeWithCpu("LoadRows (Name, All)", [&] { rows = LoadZavRowKeys(false, editor); });
+        t.TimeWithCpu(loadFloor, [&] { checksum += floor(false); });
         checksum += rows.size();
         TDrawEditor drawEditor;
         drawEditor.SplitClubs = 1;
@@ -200,10 +200,13 @@ int main(int argc, char **argv)
     t.Print(loadFloor);
     t.Print("DrawAllClasses (method 1)");
     t.Print(drawFloor);
+    t.Print("LoadRows (Name, All) cpu");
+    t.Print(std::string(loadFloor) + " cpu");
     t.Print("DrawAllClasses (method 1) cpu");
     t.Print(std::string(drawFloor) + " cpu");
     t.Ratio("LoadRows (Name, All)", loadFloor, 3);
     t.Ratio("DrawAllClasses (method 1)", drawFloor, 3);
+    t.Ratio("LoadRows (Name, All) cpu", std::string(loadFloor) + " cpu");
     t.Ratio("DrawAllClasses (method 1) cpu", std::string(drawFloor) + " cpu");
     std::printf("  [checksum %lld]\n", checksum);
     return 0;
