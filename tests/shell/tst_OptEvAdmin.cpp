@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
@@ -141,12 +142,16 @@ private slots:
         if (!cable.Ready())
             QSKIP("socat is not installed");
         IniFile(UserIniPath()).WriteString("Ports", "COM1", "/dev/ttyACM0");
+        // Set to the device a link in the list points to.
+        const QString linked = QFileInfo(cable.B).canonicalFilePath();
+        IniFile(UserIniPath()).WriteString("Ports", "COM7", linked);
         const QList<TSerialDevice> found = {{"/dev/ttyS1", "ttyS1", ""},
                                             {"/dev/ttyACM0", "SPORTident USB to UART", "SPORTident"},
                                             {"/dev/ttyUSB0", "FT232R USB UART", "FTDI"},
                                             {"/dev/ttyUSB1", "", ""},
                                             {cable.A, "", ""},
-                                            {"/dev/ttyS4", "ttyS4", ""}};
+                                            {"/dev/ttyS4", "ttyS4", ""},
+                                            {cable.B, "", ""}};
         test::TScopedPort devices(DevicesPorts.SerialDevices, [&found] { return found; });
         s.newEvent();
         TFOptEvAdmin d(s.form.get());
@@ -164,7 +169,7 @@ private slots:
             listed << d.cbStationDevice[1]->itemText(i);
         QCOMPARE(listed, QStringList({"/dev/ttyS1 - ttyS1", "/dev/ttyACM0 - SPORTident USB to UART (SPORTident)",
                                       "/dev/ttyUSB0 - FT232R USB UART (FTDI)", "/dev/ttyUSB1", cable.A,
-                                      "/dev/ttyS4 - ttyS4"}));
+                                      "/dev/ttyS4 - ttyS4", cable.B}));
         // A COM number shows the device it stands for; a station without a port none.
         QCOMPARE(d.cbStationDevice[0]->currentText(), QStringLiteral("/dev/ttyACM0 - SPORTident USB to UART (SPORTident)"));
         QCOMPARE(d.cbPrinterDevice[0]->currentText(), QStringLiteral("/dev/ttyS1 - ttyS1"));
@@ -188,6 +193,7 @@ private slots:
             // a standard device keeps its own number
             {d.rgPort3, d.cbStationDevice[2], "/dev/ttyS1", "COM2"},
             {d.rgPort3, d.cbStationDevice[2], cable.A, "COM3"},
+            {d.rgPort3, d.cbStationDevice[2], cable.B, "COM7"},
             {d.rgPort3, d.cbStationDevice[2], "/dev/ttyS1", "COM2"},
         };
         for (const TPick &p : picks) {
@@ -204,10 +210,11 @@ private slots:
         // Nothing is written before OK.
         const QMap<int, QString> chosen{{3, cable.A}, {4, "/dev/ttyUSB0"}};
         QCOMPARE(d.NewComPorts(), chosen);
-        QCOMPARE(ComPortSettings(), (QMap<int, QString>{{1, "/dev/ttyACM0"}}));
+        QCOMPARE(ComPortSettings(), (QMap<int, QString>{{1, "/dev/ttyACM0"}, {7, linked}}));
         QVERIFY(d.FormCloseQuery());
         d.StoreSettings();
-        QCOMPARE(ComPortSettings(), (QMap<int, QString>{{1, "/dev/ttyACM0"}, {3, cable.A}, {4, "/dev/ttyUSB0"}}));
+        QCOMPARE(ComPortSettings(),
+                 (QMap<int, QString>{{1, "/dev/ttyACM0"}, {3, cable.A}, {4, "/dev/ttyUSB0"}, {7, linked}}));
         QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort2)), 3);
         QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort3)), 2);
 
