@@ -1,5 +1,7 @@
 #include "devices/DevicesPorts.h"
 
+#include "devices/ComPorts.h"
+
 namespace vesk {
 
 TDevicesPorts DevicesPorts;

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSerialPort>
 #include <array>
 #include <memory>
@@ -130,12 +129,10 @@ QString TicketPortDevicePath(int channel) { return SerialPortNameDevicePath(Tick
 
 QString SerialPortNameDevicePath(QString name)
 {
+    if (const int port = ComPortOfName(name); port > 0)
+        return SerialDevicePath(port);
     if (name.startsWith(QLatin1String("\\\\.\\")))
         name = name.mid(4);
-    static const QRegularExpression com(QStringLiteral("^COM(\\d{1,3})$"), QRegularExpression::CaseInsensitiveOption);
-    const auto m = com.match(name);
-    if (m.hasMatch())
-        return SerialDevicePath(m.captured(1).toInt());
     // The event file names the device: only a device path is taken as one.
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(name));
     if (path.startsWith(QLatin1String("/dev/")))

@@ -33,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -135,23 +136,27 @@ int stationPort(const TRadioGroup *g)
 }
 int stationItem(int port) { return port <= 0 ? StationComPorts : qMin(port, StationComPorts) - 1; }
 
-// The device a readout station's choice uses; empty when it uses none.
-QString stationDevice(const TRadioGroup *g)
-{
-    const int port = stationPort(g);
-    return port > 0 ? SerialDevicePath(port) : QString();
-}
+// A list of devices that looks for them again each time it opens.
+class TDeviceCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforePopup;
+    void showPopup() override
+    {
+        if (BeforePopup)
+            BeforePopup();
+        QComboBox::showPopup();
+    }
+};
 
-// The device a ticket printer's port choice uses; empty for LPT1, which a
-// readout station never uses, and for a name that is no serial device.
-QString printerDevice(const TRadioGroup *g, const QLineEdit *other)
+QComboBox *deviceCombo(QWidget *parent)
 {
-    const int i = g->ItemIndex();
-    if (i >= 0 && i < PrinterPortOther)
-        return SerialDevicePath(i + 1);
-    if (i == PrinterPortOther)
-        return SerialPortNameDevicePath(other->text().trimmed());
-    return {};
+    auto *c = new TDeviceCombo(parent);
+    c->setPlaceholderText(L("Sériové zařízení", "Serial device"));
+    c->setToolTip(L("Sériová zařízení nalezená v počítači", "Serial devices found on this computer"));
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(12);
+    return c;
 }
 
 void setReal(QLineEdit *e, double v, int width) { e->setText(RealToStrF(width, 2, v).trimmed()); }
@@ -227,6 +232,20 @@ TFOptEvAdmin::TFOptEvAdmin(QWidget *parent) : TKWMForm(parent)
     cbExport->setEditText(GetText(EventBuf, EventField::ExportLayoutName, 15));
     QDir().mkpath(GetFormatsFolder());
     LoadLayout(cbImport->currentText());
+    m_devices = SerialDevices();
+    for (const TPortChoice &c : portChoices()) {
+        static_cast<TDeviceCombo *>(c.Devices)->BeforePopup = [this] { RefreshDevices(); };
+        connect(c.Devices, &QComboBox::activated, this, [this, c](int index) {
+            const QString device = c.Devices->itemData(index).toString();
+            if (device.isEmpty())
+                ShowDevices();
+            else
+                ChooseDevice(c.Group, device);
+        });
+        connect(c.Group, &TRadioGroup::ItemClicked, this, [this] { ShowDevices(); });
+        if (c.Other)
+            connect(c.Other, &QLineEdit::editingFinished, this, [this] { ShowDevices(); });
+    }
     fillFromSettings();
 }
 
@@ -261,6 +280,7 @@ void TFOptEvAdmin::buildGeneral()
     edCom->setMaxLength(10);
     edCom2 = new QLineEdit(finish);
     edCom2->setMaxLength(10);
+    cbPrinterDevice = {deviceCombo(finish), deviceCombo(finish)};
     chbFQRecalcResult = new QCheckBox(L("Při editaci cílové/startovní fronty zpracuj časy",
                                         "Process times if edit finish/start queue"),
                                       finish);
@@ -272,7 +292,9 @@ void TFOptEvAdmin::buildGeneral()
     finishLayout->addWidget(rgPrinterPort2, 2, 1, 1, 2);
     finishLayout->addWidget(edCom, 3, 0);
     finishLayout->addWidget(edCom2, 3, 1, 1, 2);
-    finishLayout->addWidget(chbFQRecalcResult, 4, 0, 1, 3);
+    finishLayout->addWidget(cbPrinterDevice[0], 4, 0);
+    finishLayout->addWidget(cbPrinterDevice[1], 4, 1, 1, 2);
+    finishLayout->addWidget(chbFQRecalcResult, 5, 0, 1, 3);
 
     auto *results = new QGroupBox(L("Výsledky", "Results"), p);
     seSplitTimes = spin(results, 5, 50);
@@ -391,6 +413,7 @@ void TFOptEvAdmin::buildSportIdent()
     rgPort1 = radioGroup(p, station + QStringLiteral(" 1"), stationPorts());
     rgPort2 = radioGroup(p, station + QStringLiteral(" 2"), stationPorts());
     rgPort3 = radioGroup(p, station + QStringLiteral(" 3"), stationPorts());
+    cbStationDevice = {deviceCombo(p), deviceCombo(p), deviceCombo(p)};
     rgBaudrate1 = radioGroup(p, QStringLiteral("Baud rate"), siBauds());
     rgBaudRate2 = radioGroup(p, QStringLiteral("Baud rate"), siBauds());
     rgBaudRate3 = radioGroup(p, QStringLiteral("Baud rate"), siBauds());
@@ -431,21 +454,22 @@ void TFOptEvAdmin::buildSportIdent()
     lbVersions->setWordWrap(true);
 
     auto *grid = new QGridLayout(p);
-    grid->addWidget(rgPort1, 0, 0);
-    grid->addWidget(rgBaudrate1, 1, 0);
-    grid->addWidget(rgPort2, 0, 1);
-    grid->addWidget(rgBaudRate2, 1, 1);
-    grid->addWidget(rgPort3, 0, 2);
-    grid->addWidget(rgBaudRate3, 1, 2);
+    TRadioGroup *const ports[3] = {rgPort1, rgPort2, rgPort3};
+    TRadioGroup *const bauds[3] = {rgBaudrate1, rgBaudRate2, rgBaudRate3};
+    for (int i = 0; i < 3; ++i) {
+        grid->addWidget(ports[i], 0, i);
+        grid->addWidget(cbStationDevice[size_t(i)], 1, i);
+        grid->addWidget(bauds[i], 2, i);
+    }
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Timeout"), seTimeOut);
     form->addRow(lbFinishControl, seFinishControl);
     form->addRow(L("Disk pro zálohu SI logu", "Disk for SI log backup"), edBackupDisk);
     grid->addLayout(form, 0, 3);
-    grid->addWidget(read, 1, 3);
-    grid->addWidget(check, 2, 0, 1, 2);
-    grid->addWidget(rgReadECard, 2, 2, 1, 2);
-    grid->addWidget(lbVersions, 3, 0, 1, 4);
+    grid->addWidget(read, 1, 3, 2, 1);
+    grid->addWidget(check, 3, 0, 1, 2);
+    grid->addWidget(rgReadECard, 3, 2, 1, 2);
+    grid->addWidget(lbVersions, 4, 0, 1, 4);
 }
 
 void TFOptEvAdmin::buildImport()
@@ -569,6 +593,7 @@ void TFOptEvAdmin::fillFromSettings()
     rgReadECard->SetItemIndex(qBound(0, int(GetU8(e, EventField::ReadoutQueueAction)), 2));
     rgPrinterClick();
     EnableFeeRows();
+    ShowDevices();
 }
 
 void TFOptEvAdmin::SelectPage(int page)
@@ -656,8 +681,113 @@ void TFOptEvAdmin::rgPrinterClick()
 {
     const bool ports = rgPrinter->ItemIndex() != PrinterWindows;
     for (QWidget *w : {static_cast<QWidget *>(rgPrinterPort), static_cast<QWidget *>(rgPrinterPort2),
-                       static_cast<QWidget *>(edCom), static_cast<QWidget *>(edCom2)})
+                       static_cast<QWidget *>(edCom), static_cast<QWidget *>(edCom2),
+                       static_cast<QWidget *>(cbPrinterDevice[0]), static_cast<QWidget *>(cbPrinterDevice[1])})
         w->setEnabled(ports);
+}
+
+std::vector<TFOptEvAdmin::TPortChoice> TFOptEvAdmin::portChoices() const
+{
+    return {{rgPort1, cbStationDevice[0], nullptr, StationComPorts},
+            {rgPort2, cbStationDevice[1], nullptr, StationComPorts},
+            {rgPort3, cbStationDevice[2], nullptr, StationComPorts},
+            {rgPrinterPort, cbPrinterDevice[0], edCom, PrinterPortOther},
+            {rgPrinterPort2, cbPrinterDevice[1], edCom2, PrinterPortOther}};
+}
+
+int TFOptEvAdmin::choicePort(const TPortChoice &c) const
+{
+    if (!c.Other)
+        return stationPort(c.Group);
+    const int i = c.Group->ItemIndex();
+    if (i >= 0 && i < PrinterPortOther)
+        return i + 1;
+    return i == PrinterPortOther ? ComPortOfName(c.Other->text()) : 0;
+}
+
+bool TFOptEvAdmin::choiceInUse(const TPortChoice &c) const
+{
+    // The Windows printer uses no port, whatever its groups show.
+    return !c.Other || rgPrinter->ItemIndex() != PrinterWindows;
+}
+
+QString TFOptEvAdmin::comDevice(int port) const
+{
+    return m_newComPorts.contains(port) ? m_newComPorts.value(port) : SerialDevicePath(port);
+}
+
+QString TFOptEvAdmin::PortDevice(const TRadioGroup *portGroup) const
+{
+    for (const TPortChoice &c : portChoices()) {
+        if (c.Group != portGroup)
+            continue;
+        if (const int port = choicePort(c); port > 0)
+            return comDevice(port);
+        // LPT1 is no serial device; "other" may name a device path.
+        return c.Other && c.Group->ItemIndex() == PrinterPortOther ? SerialPortNameDevicePath(c.Other->text().trimmed())
+                                                                    : QString();
+    }
+    return {};
+}
+
+void TFOptEvAdmin::RefreshDevices()
+{
+    m_devices = SerialDevices();
+    ShowDevices();
+}
+
+void TFOptEvAdmin::ShowDevices()
+{
+    for (const TPortChoice &c : portChoices()) {
+        QComboBox *combo = c.Devices;
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const TSerialDevice &d : m_devices)
+            combo->addItem(SerialDeviceText(d), d.Path);
+        const QString device = PortDevice(c.Group);
+        int shown = -1;
+        for (int i = 0; i < combo->count() && shown < 0 && !device.isEmpty(); ++i)
+            if (SameSerialDevice(combo->itemData(i).toString(), device))
+                shown = i;
+        if (shown < 0 && !device.isEmpty()) {
+            // The port's device is not there now (unplugged, or a standard
+            // port this computer lacks): named, but not offered.
+            combo->insertItem(0, device + QStringLiteral(" (") + L("nenalezeno", "not found") + QLatin1Char(')'));
+            shown = 0;
+        }
+        combo->setCurrentIndex(shown);
+    }
+}
+
+void TFOptEvAdmin::ChooseDevice(TRadioGroup *portGroup, const QString &device)
+{
+    const std::vector<TPortChoice> choices = portChoices();
+    const auto it = std::find_if(choices.begin(), choices.end(), [&](const TPortChoice &c) { return c.Group == portGroup; });
+    if (it == choices.end())
+        return;
+    QMap<int, QString> mapped = ComPortSettings();
+    mapped.insert(m_newComPorts);
+    QSet<int> taken;
+    for (const TPortChoice &c : choices)
+        if (c.Group != portGroup && choiceInUse(c) && choicePort(c) > 0)
+            taken.insert(choicePort(c));
+    QStringList present;
+    for (const TSerialDevice &d : m_devices)
+        present << d.Path;
+    const int port = ComPortForDevice(device, it->MaxPort, mapped, taken, present);
+    if (port == 0) {
+        MyMessageDlg(QString(),
+                     FormatPercentS(L("Žádný z portů COM1 až COM%s není volný pro zařízení %s.",
+                                      "None of COM1 to COM%s is free for the device %s."),
+                                    {QString::number(it->MaxPort), device}),
+                     mtError, mbOK);
+        ShowDevices();
+        return;
+    }
+    if (!SameSerialDevice(comDevice(port), device))
+        m_newComPorts.insert(port, device);
+    portGroup->SetItemIndex(port - 1);
+    ShowDevices();
 }
 
 void TFOptEvAdmin::EnableFeeRows()
@@ -749,13 +879,13 @@ bool TFOptEvAdmin::FormCloseQuery()
     };
     QList<TUse> stations;
     for (const TRadioGroup *g : {rgPort1, rgPort2, rgPort3})
-        stations.append({g->title(), g->Items().value(g->ItemIndex()), stationDevice(g)});
+        stations.append({g->title(), g->Items().value(g->ItemIndex()), PortDevice(g)});
     QList<TUse> others = stations;
     if (rgPrinter->ItemIndex() != PrinterWindows)
         for (const auto &[g, edit] : {std::pair{rgPrinterPort, edCom}, std::pair{rgPrinterPort2, edCom2}})
             others.append({g->title(), g->ItemIndex() == PrinterPortOther ? edit->text().trimmed()
                                                                           : g->Items().value(g->ItemIndex()),
-                           printerDevice(g, edit)});
+                           PortDevice(g)});
     QStringList collisions;
     for (int i = 0; i < stations.size(); ++i)
         for (int j = i + 1; j < others.size(); ++j)
@@ -834,6 +964,10 @@ void TFOptEvAdmin::StoreSettings()
     SetU8(e, EventField::CheckTimeMinutes, quint8(seCheckTime->value()));
     SetU8(e, EventField::StartTimeMinutes, quint8(seStartTime->value()));
     SetU8(e, EventField::ReadoutQueueAction, quint8(qMax(0, rgReadECard->ItemIndex())));
+    // The devices chosen from the list reach the ports they were given.
+    for (const TPortChoice &c : portChoices())
+        if (const int port = choicePort(c); port > 0 && choiceInUse(c) && m_newComPorts.contains(port))
+            SetComPortDevice(port, m_newComPorts.value(port));
 
     SetU8(e, EventField::FeeCount, quint8(seFeesNo->value()));
     for (int i = 1; i <= 10; ++i)

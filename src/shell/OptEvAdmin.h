@@ -4,8 +4,10 @@
 // card rent, the competitor grid's optional columns, the archive formats and
 // the column layouts of fixed-width entry lines (kept as ".IEF" files in the
 // Formats folder).
+#include "devices/ComPorts.h"
 #include "foundation/ui/KWMForms.h"
 
+#include <QMap>
 #include <array>
 
 class QCheckBox;
@@ -64,6 +66,22 @@ public:
     QLineEdit *edBackupDisk;
     QCheckBox *chbReadFinish, *chbReadStart, *chbCheckCheck, *chbCheckStart;
 
+    // The serial devices found on this computer, under the port choice of each
+    // readout station and each ticket printer. Choosing one selects the COM
+    // number that stands for it: the one already set to it, else the first
+    // free one, which OK writes into the user ini's [Ports].
+    std::array<QComboBox *, 3> cbStationDevice{};
+    std::array<QComboBox *, 2> cbPrinterDevice{};
+    void ChooseDevice(TRadioGroup *portGroup, const QString &device);
+    // Looks for the devices again and shows each choice's device.
+    void RefreshDevices();
+    void ShowDevices();
+    // The device a port choice uses, with the COM numbers set in this window;
+    // empty when it uses no serial device.
+    QString PortDevice(const TRadioGroup *portGroup) const;
+    // The COM numbers set to a device in this window, not yet written.
+    const QMap<int, QString> &NewComPorts() const { return m_newComPorts; }
+
     // Import
     TArchiveDefinitionControl *ArchiveDefinitionControl1;
     QComboBox *cbImport, *cbExport;
@@ -103,8 +121,22 @@ private:
     void buildImport();
     void fillFromSettings();
 
+    struct TPortChoice {
+        TRadioGroup *Group;
+        QComboBox *Devices;
+        QLineEdit *Other; // the ticket printer's port name, else null
+        int MaxPort;
+    };
+    std::vector<TPortChoice> portChoices() const;
+    // The COM number a port choice uses; 0 for none.
+    int choicePort(const TPortChoice &c) const;
+    bool choiceInUse(const TPortChoice &c) const;
+    QString comDevice(int port) const;
+
     std::vector<std::pair<QCheckBox *, int>> m_columnBits;
     bool m_refreshing = false;
+    QList<TSerialDevice> m_devices;
+    QMap<int, QString> m_newComPorts;
 };
 
 void ShowEventAdminOptions(int page);

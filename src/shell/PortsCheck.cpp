@@ -56,6 +56,7 @@ const std::vector<TPortMember> &PortMembers()
         {VESK_PORT(DatastorePorts.ChooseDataFolder)},
         {VESK_PORT(DescriptionsPorts.FillDescriptionRows)},
         {VESK_PORT(DevicesPorts.ReadLineErrorCounts)},
+        {VESK_PORT(DevicesPorts.SerialDevices)},
         {VESK_PORT(EntriesPorts.DrawSeed), "tests fix the draw through it; empty seeds the draw from the clock"},
         {VESK_PORT(EntriesPorts.ShowProtocol)},
         {VESK_PORT(EntriesPorts.FindPersonInArchive)},

@@ -1,10 +1,13 @@
 // A small event from the first start to the reopened event file, driven as a
 // new organiser drives it: through the main window's menus and the windows
-// they open, with a scripted SportIdent station on a pty pair at the finish.
+// they open, with a scripted SportIdent station on a pty pair at the finish
+// and then an Emit reader on a pty pair of its own.
 // Each step leans on the ones before it; after a failed step the later ones
 // fail at once, naming it.
+#include "../epunch/EmitFrames.h"
 #include "../reports/IofTestSupport.h"
 #include "GridTyping.h"
+#include "ScopedPort.h"
 #include "ScriptedStation.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -17,6 +20,8 @@
 #include "datastore/RecordFields.h"
 #include "datastore/fields/EventFields.h"
 #include "datastore/fields/EventStationFields.h"
+#include "devices/ComPorts.h"
+#include "devices/DevicesPorts.h"
 #include "entries/ZavGridRules.h"
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/FindCompetitor.h"
@@ -47,6 +52,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +60,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -83,6 +90,10 @@ const char *const ClassNames[3] = {"Men Open", "Women Open", "Juniors"};
 const char *const ClassCourses[3] = {"A", "B", "A"};
 // Course A of the example: S 31 32 33 31 34 35 31 100 F.
 const QList<int> CourseA = {31, 32, 33, 31, 34, 35, 31, 100};
+// Course B: S 31 34 35 31 32 33 31 100 F.
+const QList<int> CourseB = {31, 34, 35, 31, 32, 33, 31, 100};
+// The code of the Emit finish unit.
+constexpr int EmitFinishCode = 90;
 constexpr qint32 UnknownCard = 465432;
 const char *const GuestName = "Guest Runner";
 
@@ -133,6 +144,8 @@ class TestRaceDay : public QObject {
     std::unique_ptr<TSingleInstance> m_instance;
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<TScriptedStation> m_station;
+    // The Emit reader's cable, there until the end as the reader stays plugged in.
+    std::unique_ptr<TSocatPair> m_emitCable;
     std::unique_ptr<TProgramRun> m_run;
     QString m_failedStep;
     size_t m_mark = 0;
@@ -247,6 +260,35 @@ class TestRaceDay : public QObject {
         QVERIFY2(shown, "Event administration > Competitors opened no editor");
     }
 
+    // Event administration > Time taking, station 1 switched on and "Print
+    // result" ticked; `feed` hands the station a card. The queue rows the
+    // card made, and the text of the printer's file once it holds the ticket
+    // of `name` (or after waiting for it).
+    void readAtTheFinishWindow(const QString &name, int &rows, QString &ticket,
+                               const std::function<void(TfEditCile *)> &feed)
+    {
+        // The cards the queue read are not read a second time here.
+        m_prompts->Allow(QStringLiteral("Nonread e-cards"), mrNo);
+        m_prompts->Allow(QStringLiteral("higher than queue size"), mrYes);
+        const bool shown = WithModal([this] { run("TimeTaking1"); }, [&](QWidget *w) {
+            auto *finish = qobject_cast<TfEditCile *>(w);
+            QVERIFY2(finish, qPrintable(w->metaObject()->className()));
+            const int before = finish->Grid()->Rows().RowCount();
+            if (!finish->chbPrintResults->isChecked())
+                QTest::mouseClick(finish->chbPrintResults, Qt::LeftButton);
+            if (!finish->chbSI[1]->isChecked())
+                QTest::mouseClick(finish->chbSI[1], Qt::LeftButton);
+            QVERIFY2(finish->Timer1.isActive(),
+                     qPrintable("the finish window does not read: station 1 shows " + finish->lbVersion[1]->text()));
+            feed(finish);
+            QTRY_VERIFY2_WITH_TIMEOUT(finish->Grid()->Rows().RowCount() > before, "the card made no queue row", 15000);
+            rows = finish->Grid()->Rows().RowCount() - before;
+            WaitFor([&] { return (ticket = PdfText(m_pdf)).contains(name); }, 10000);
+            finish->reject();
+        });
+        QVERIFY2(shown, (QByteArray("Event administration > Time taking opened no finish window") + said()).constData());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -281,6 +323,7 @@ private slots:
     {
         TProgramRun::Close(m_form);
         m_station.reset();
+        m_emitCable.reset();
         m_prompts.reset();
         m_instance.reset();
         m_run.reset();
@@ -609,38 +652,82 @@ private slots:
         for (int i = 0; i < CourseA.size(); ++i)
             punches << TStationPunch{CourseA[i], ClockAt(start + 150 * (i + 1))};
         const TStationCard card = Si5Card(karel.Card, ClockAt(start - 120), {}, ClockAt(start + 25 * 60), punches);
-        // The cards the queue read are not read a second time here.
-        m_prompts->Allow(QStringLiteral("Nonread e-cards"), mrNo);
-        m_prompts->Allow(QStringLiteral("higher than queue size"), mrYes);
-        QString ticket;
         int rows = -1;
-        const bool shown = WithModal([this] { run("TimeTaking1"); }, [&](QWidget *w) {
-            auto *finish = qobject_cast<TfEditCile *>(w);
-            QVERIFY2(finish, qPrintable(w->metaObject()->className()));
-            const int before = finish->Grid()->Rows().RowCount();
-            if (!finish->chbPrintResults->isChecked())
-                QTest::mouseClick(finish->chbPrintResults, Qt::LeftButton);
-            if (!finish->chbSI[1]->isChecked())
-                QTest::mouseClick(finish->chbSI[1], Qt::LeftButton);
-            QVERIFY2(finish->Timer1.isActive(),
-                     qPrintable("the finish window does not read: station 1 shows " + finish->lbVersion[1]->text()));
+        QString ticket;
+        readAtTheFinishWindow(QString::fromLatin1(karel.Name), rows, ticket, [&](TfEditCile *) {
             m_station->Insert(card);
             QTRY_VERIFY2_WITH_TIMEOUT(m_station->Acknowledged(),
                                       qPrintable("the finish window did not read the card; traffic " + m_station->Traffic()),
                                       15000);
-            QTRY_VERIFY2_WITH_TIMEOUT(finish->Grid()->Rows().RowCount() > before, "the card made no queue row", 10000);
-            rows = finish->Grid()->Rows().RowCount() - before;
-            // The printer's file holds the ticket of this card.
-            WaitFor([&] { return (ticket = PdfText(m_pdf)).contains(QString::fromLatin1(karel.Name)); }, 10000);
-            finish->reject();
         });
-        QVERIFY2(shown, (QByteArray("Event administration > Time taking opened no finish window") + said()).constData());
         QCOMPARE(rows, 1);
         QVERIFY2(ticket.contains(QString::fromLatin1(karel.Name)), qPrintable("no ticket in the PDF file: " + ticket));
         // His time and his place, first of the two Juniors; never the field's 32000.
         QVERIFY2(QRegularExpression(QStringLiteral("\\b25[.:]00\\b")).match(ticket).hasMatch(), qPrintable(ticket));
         QVERIFY2(ticket.contains(QStringLiteral("1st place out of 2")), qPrintable(ticket));
         QVERIFY2(!ticket.contains(QStringLiteral("32000")), qPrintable(ticket));
+        verifyPlanned();
+    }
+
+    // The event goes over to Emit: Options > Event administration lists the
+    // serial devices found, and the organiser picks the Emit reader there
+    // instead of naming it in an ini. The finish window reads Eva's Emit card
+    // and "Print result" prints her ticket with her place.
+    void finishWindowReadsAnEmitCard()
+    {
+        const QString folder = m_folders->root() + "/emit";
+        QDir().mkpath(folder);
+        m_emitCable = std::make_unique<TSocatPair>(folder);
+        const TSocatPair &cable = *m_emitCable;
+        QVERIFY2(cable.Ready(), "socat did not give a pty pair");
+        TScopedPort devices(DevicesPorts.SerialDevices, [&cable] {
+            return QList<TSerialDevice>{{cable.A, QStringLiteral("Emit 250 reader"), QStringLiteral("Emit")}};
+        });
+        const bool options = WithModal([this] { run("OptEventAdmin1"); }, [&cable](QWidget *w) {
+            auto *o = qobject_cast<TFOptEvAdmin *>(w);
+            QVERIFY2(o, qPrintable(w->metaObject()->className()));
+            o->PageControl1->setCurrentWidget(o->tsGeneral);
+            ClickRadio(o->rgElPunch, 2);
+            o->PageControl1->setCurrentWidget(o->tsSportIdent);
+            QComboBox *list = o->cbStationDevice[0];
+            const int reader = list->findData(cable.A);
+            QVERIFY2(reader >= 0, "the Emit reader is not among the serial devices of readout station 1");
+            list->setCurrentIndex(reader);
+            emit list->activated(reader);
+            ClickRadio(o->rgBaudrate1, 0);
+            o->seFinishControl->setValue(EmitFinishCode);
+            QTest::mouseClick(o->BitBtn1, Qt::LeftButton);
+        });
+        QVERIFY2(options, (QByteArray("Options > Event administration opened no window") + said()).constData());
+        QCOMPARE(int(EventBuf[EventField::ElPunchType]), 2);
+        // COM1 is the SportIdent station's: the reader got the next free port.
+        const int port = EventBuf[EventField::ReadoutPort1];
+        QCOMPARE(port, 2);
+        QCOMPARE(SerialDevicePath(port), cable.A);
+
+        const TEntry &eva = Entries[2];
+        // Emit times count from the runner's start; the reader itself is code 250.
+        TEmitRecords records{{0, 0}};
+        for (int i = 0; i < CourseB.size(); ++i)
+            records.append({CourseB[i], 150 * (i + 1)});
+        records << QPair<int, int>{EmitFinishCode, 28 * 60} << QPair<int, int>{250, 28 * 60 + 20};
+        QSerialPort reader;
+        reader.setPortName(cable.B);
+        QVERIFY2(reader.open(QIODevice::ReadWrite), qPrintable(reader.errorString()));
+        int rows = -1;
+        QString ticket;
+        readAtTheFinishWindow(QString::fromLatin1(eva.Name), rows, ticket, [&](TfEditCile *finish) {
+            note(finish->chbSI[1]->text() == QStringLiteral("Read EMIT"),
+                 QStringLiteral("the station's switch says \"%1\" in Emit mode").arg(finish->chbSI[1]->text()));
+            reader.write(EmitType0Frame(records, eva.Card));
+            reader.flush();
+        });
+        QCOMPARE(rows, 1);
+        QVERIFY2(ticket.contains(QString::fromLatin1(eva.Name)), qPrintable("no ticket of the Emit card in the PDF file: " + ticket));
+        // Her time at the finish unit and her place: the first of the Women
+        // Open to finish.
+        QVERIFY2(QRegularExpression(QStringLiteral("\\b28[.:]00\\b")).match(ticket).hasMatch(), qPrintable(ticket));
+        QVERIFY2(ticket.contains(QStringLiteral("1st place out of 1")), qPrintable(ticket));
         verifyPlanned();
     }
 
@@ -777,7 +864,7 @@ private slots:
         TEventView before;
         lookAtTheEvent(before);
         QCOMPARE(before.Classes.size(), 3);
-        QCOMPARE(before.Queue.size(), 4);
+        QCOMPARE(before.Queue.size(), 5);
         QCOMPARE(before.Competitors.size(), 6);
 
         m_eventPath = GetDataFolder() + "/RaceDayCup";

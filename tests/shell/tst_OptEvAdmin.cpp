@@ -1,3 +1,4 @@
+#include "../epunch/SocatPair.h"
 #include "OptFixture.h"
 #include "TestMain.h"
 #include "archives/ui/ArchiveDefinitionControl.h"
@@ -5,6 +6,8 @@
 #include "datastore/fields/EventEntryFields.h"
 #include "datastore/fields/EventFeeFields.h"
 #include "datastore/fields/EventStationFields.h"
+#include "devices/DevicesPorts.h"
+#include "epunch/ElPunObj.h"
 #include "foundation/AppConfig.h"
 #include "platform/IniFile.h"
 #include "shell/OptEvAdmin.h"
@@ -15,8 +18,11 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSerialPort>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -38,6 +44,17 @@ void showAndAct(int page, const std::function<void(TFOptEvAdmin &)> &act)
             w->reject();
     });
     ShowEventAdminOptions(page);
+}
+
+// Picks the device in a port choice's list, as a click on it does.
+bool pickDevice(QComboBox *list, const QString &device)
+{
+    const int i = list->findData(device);
+    if (i < 0)
+        return false;
+    list->setCurrentIndex(i);
+    emit list->activated(i);
+    return true;
 }
 
 QString pairOf(TFOptEvAdmin &d, const QString &field)
@@ -113,6 +130,105 @@ private slots:
         QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort2)), 2);
         QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort3)), 0);
         QCOMPARE(VeskConfig.SIPortStation1, 0);
+    }
+
+    // The port choices list the serial devices found. A device chosen takes
+    // the COM number already set to it, else the first free one; OK writes
+    // that into [Ports], where the station's driver finds it.
+    void serialDevicesFound()
+    {
+        test::OptSession s;
+        test::TSocatPair cable(s.folders.root());
+        if (!cable.Ready())
+            QSKIP("socat is not installed");
+        IniFile(UserIniPath()).WriteString("Ports", "COM1", "/dev/ttyACM0");
+        // Set to the device a link in the list points to.
+        const QString linked = QFileInfo(cable.B).canonicalFilePath();
+        IniFile(UserIniPath()).WriteString("Ports", "COM7", linked);
+        const QList<TSerialDevice> found = {{"/dev/ttyS1", "ttyS1", ""},
+                                            {"/dev/ttyACM0", "SPORTident USB to UART", "SPORTident"},
+                                            {"/dev/ttyUSB0", "FT232R USB UART", "FTDI"},
+                                            {"/dev/ttyUSB1", "", ""},
+                                            {cable.A, "", ""},
+                                            {"/dev/ttyS4", "ttyS4", ""},
+                                            {cable.B, "", ""}};
+        test::TScopedPort devices(DevicesPorts.SerialDevices, [&found] { return found; });
+        s.newEvent();
+        TFOptEvAdmin d(s.form.get());
+        d.rgPrinter->SetItemIndex(1);
+        d.rgPrinterClick();
+        d.rgPrinterPort->SetItemIndex(1);
+        d.rgPrinterPort2->SetItemIndex(6);
+        d.rgPort1->SetItemIndex(0);
+        d.rgPort2->SetItemIndex(8);
+        d.rgPort3->SetItemIndex(8);
+        d.ShowDevices();
+
+        QStringList listed;
+        for (int i = 0; i < d.cbStationDevice[1]->count(); ++i)
+            listed << d.cbStationDevice[1]->itemText(i);
+        QCOMPARE(listed, QStringList({"/dev/ttyS1 - ttyS1", "/dev/ttyACM0 - SPORTident USB to UART (SPORTident)",
+                                      "/dev/ttyUSB0 - FT232R USB UART (FTDI)", "/dev/ttyUSB1", cable.A,
+                                      "/dev/ttyS4 - ttyS4", cable.B}));
+        // A COM number shows the device it stands for; a station without a port none.
+        QCOMPARE(d.cbStationDevice[0]->currentText(), QStringLiteral("/dev/ttyACM0 - SPORTident USB to UART (SPORTident)"));
+        QCOMPARE(d.cbPrinterDevice[0]->currentText(), QStringLiteral("/dev/ttyS1 - ttyS1"));
+        QCOMPARE(d.cbStationDevice[1]->currentIndex(), -1);
+        d.rgPort3->findChildren<QRadioButton *>().at(7)->click();
+        QCOMPARE(d.cbStationDevice[2]->currentText(), QStringLiteral("/dev/ttyS7 (not found)"));
+
+        struct TPick {
+            TRadioGroup *Group;
+            QComboBox *List;
+            QString Device;
+            QString Port;
+        };
+        const TPick picks[] = {
+            // set in [Ports]: that COM number, also when another station has it
+            {d.rgPort2, d.cbStationDevice[1], "/dev/ttyACM0", "COM1"},
+            // COM1 is set, COM2 is a device of its own: the first free one
+            {d.rgPort2, d.cbStationDevice[1], cable.A, "COM3"},
+            // the number given in this window counts as set
+            {d.rgPrinterPort, d.cbPrinterDevice[0], "/dev/ttyUSB0", "COM4"},
+            // a standard device keeps its own number
+            {d.rgPort3, d.cbStationDevice[2], "/dev/ttyS1", "COM2"},
+            {d.rgPort3, d.cbStationDevice[2], cable.A, "COM3"},
+            {d.rgPort3, d.cbStationDevice[2], cable.B, "COM7"},
+            {d.rgPort3, d.cbStationDevice[2], "/dev/ttyS1", "COM2"},
+        };
+        for (const TPick &p : picks) {
+            QVERIFY2(pickDevice(p.List, p.Device), qPrintable(p.Device));
+            QCOMPARE(p.Group->Items().value(p.Group->ItemIndex()), p.Port);
+            QCOMPARE(p.List->currentData().toString(), p.Device);
+        }
+        QCOMPARE(s.messages, QStringList());
+        // No port up to COM5 is left for a ticket printer's second device.
+        QVERIFY(pickDevice(d.cbPrinterDevice[0], "/dev/ttyUSB1"));
+        QCOMPARE(s.messages, QStringList{"None of COM1 to COM5 is free for the device /dev/ttyUSB1."});
+        QCOMPARE(d.rgPrinterPort->ItemIndex(), 3);
+
+        // Nothing is written before OK.
+        const QMap<int, QString> chosen{{3, cable.A}, {4, "/dev/ttyUSB0"}};
+        QCOMPARE(d.NewComPorts(), chosen);
+        QCOMPARE(ComPortSettings(), (QMap<int, QString>{{1, "/dev/ttyACM0"}, {7, linked}}));
+        QVERIFY(d.FormCloseQuery());
+        d.StoreSettings();
+        QCOMPARE(ComPortSettings(),
+                 (QMap<int, QString>{{1, "/dev/ttyACM0"}, {3, cable.A}, {4, "/dev/ttyUSB0"}, {7, linked}}));
+        QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort2)), 3);
+        QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort3)), 2);
+
+        // Station 2's driver opens the device through its COM number.
+        QSerialPort station;
+        station.setPortName(cable.B);
+        QVERIFY(station.open(QIODevice::ReadWrite));
+        TElPunObj driver;
+        QVERIFY(driver.SetPortActive(true, GetU8(EventBuf, F::ReadoutPort2), 0));
+        driver.SendText(QByteArray("\x02\x71\x03", 3));
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard += station.readAll()).size() >= 3, 10000);
+        QCOMPARE(heard, QByteArray("\x02\x71\x03", 3));
+        driver.SetPortActive(false, 0, 0);
     }
 
     void emitOnASportidentEvent()

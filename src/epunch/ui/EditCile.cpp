@@ -122,7 +122,9 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     lbRacom->setStyleSheet(QStringLiteral("color: red"));
     lbRacom->hide();
     for (int r = 1; r <= 2; ++r) {
-        chbSI[size_t(r)] = check(L("Číst ", "Read ") + PunchingSystemName(PunchingSystem()), r == 1 ? "chbSI1" : "chbSI2");
+        // The translation table trims its cells: the blank is put in here.
+        chbSI[size_t(r)] = check(L("Číst", "Read") + QLatin1Char(' ') + PunchingSystemName(PunchingSystem()),
+                                 r == 1 ? "chbSI1" : "chbSI2");
         lbVersion[size_t(r)] = label(QStringLiteral("OFF"), r == 1 ? "lbVersion1" : "lbVersion2");
         lamp[size_t(r)] = label(QStringLiteral("  "), r == 1 ? "Lamp1" : "Lamp2");
         lamp[size_t(r)]->setAutoFillBackground(true);
