@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace vesk {
 
@@ -166,31 +169,79 @@ TJednGrid::TJednGrid(QWidget *parent) : TZavGrid(parent)
         GotoCell(Columns.FirstCol, qMax(Row(), 1));
 }
 
+bool TJednGrid::IsNewRow(int row)
+{
+    return row >= 1 && row == RowKeys.size() + 1 && (m_newRow || (RowKeys.isEmpty() && State().Filter == zfAll));
+}
+
+int TJednGrid::MakeNewRowRecord()
+{
+    const int index = AddRowKey(AppendZavCompetitor());
+    m_newRow = false;
+    SetRowCount(int(RowKeys.size()) + 1);
+    return index + 1;
+}
+
+void TJednGrid::GetCellText(int col, int row, QString &text)
+{
+    if (col >= 1 && IsNewRow(row))
+        text = NewZavRowCellText(Columns.CodeOfCol(col));
+    else
+        TZavGrid::GetCellText(col, row, text);
+}
+
 void TJednGrid::SetCellText(int col, int row, const QString &text)
 {
-    if (row == 1 && RowKeys.isEmpty() && State().Filter == zfAll && !text.trimmed().isEmpty())
-        AddRowKey(AppendZavCompetitor());
-    TZavGrid::SetCellText(col, row, text);
+    if (!IsNewRow(row)) {
+        TZavGrid::SetCellText(col, row, text);
+        return;
+    }
+    QStringList items;
+    int current = 0;
+    if (text.isEmpty() && NewZavRowChoices(Columns.CodeOfCol(col), items, current)) {
+        // A drop-down cell: the list comes first, the competitor only with a choice.
+        const int chosen = ChooseFromList ? ChooseFromList(items, current) : 0;
+        if (chosen <= 0)
+            return;
+        const auto keep = std::exchange(ChooseFromList, [chosen](const QStringList &, int) { return chosen; });
+        const auto restore = qScopeGuard([&] { ChooseFromList = keep; });
+        TZavGrid::SetCellText(col, MakeNewRowRecord(), text);
+        return;
+    }
+    if (!text.trimmed().isEmpty())
+        TZavGrid::SetCellText(col, MakeNewRowRecord(), text);
+}
+
+void TJednGrid::LoadRows()
+{
+    m_newRow = false;
+    TZavGrid::LoadRows();
 }
 
 void TJednGrid::AppendRowRecord()
 {
-    const QString key = AppendZavCompetitor();
-    const int index = AddRowKey(key);
-    SetRowCount(int(RowKeys.size()) + 1);
+    // The competitor is made when something is entered (SetCellText): a
+    // program that dies before leaves no empty one, here or on a server.
+    m_newRow = true;
+    const int row = int(RowKeys.size()) + 1;
+    SetRowCount(row + 1);
     const int col = ColOfCode(VeskConfig.CopyClass ? zcClass : zcClub);
-    GotoCell(col > 0 ? col : qMax(Col(), 1), index + 1);
+    GotoCell(col > 0 ? col : qMax(Col(), 1), row);
     viewport()->update();
 }
 
 void TJednGrid::DeleteRowRecord()
 {
     const int row = Row();
-    const QString key = RowKey(row);
-    if (key.isEmpty())
-        return;
-    RowKeys.removeAt(row - 1);
-    DeleteZavRow(key);
+    if (IsNewRow(row)) {
+        m_newRow = false;
+    } else {
+        const QString key = RowKey(row);
+        if (key.isEmpty())
+            return;
+        RowKeys.removeAt(row - 1);
+        DeleteZavRow(key);
+    }
     // The base grid takes the row away; one empty row stays.
     if (RowKeys.isEmpty())
         SetRowCount(3);

@@ -56,10 +56,21 @@ class TJednGrid : public TZavGrid {
     Q_OBJECT
 public:
     explicit TJednGrid(QWidget *parent = nullptr);
-    // Typing into the empty row of a grid without runs makes its competitor.
+    void GetCellText(int col, int row, QString &text) override;
+    // Entering something into the new row makes its competitor.
     void SetCellText(int col, int row, const QString &text) override;
+    void LoadRows() override;
+    // Add shows a new last row without storing anything.
     void AppendRowRecord() override;
     void DeleteRowRecord() override;
+    // The new row: the one Add made, or the empty row of a grid of all runs
+    // that has none. It holds no record until something is entered.
+    bool IsNewRow(int row);
+    // Makes the new row's competitor; the row that holds it then.
+    int MakeNewRowRecord();
+
+private:
+    bool m_newRow = false; // Add made a row that holds nothing yet
 };
 
 class TUsekyGrid : public TZavGrid {
