@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +40,20 @@ private:
     QHash<QString, QString> m_secrets;
 };
 
+// A desktop without a keyring: nothing is stored, and the reason is told.
+class NoKeyring : public TPasswordStore {
+public:
+    static constexpr const char *Reason = "no Secret Service on the session bus";
+    QString Read(const QString &) override { return QString(); }
+    bool Write(const QString &, const QString &, QString *error) override
+    {
+        if (error)
+            *error = QString::fromLatin1(Reason);
+        return false;
+    }
+    void Remove(const QString &) override {}
+};
+
 // Network mode on the server with the user that logs in with a password.
 void useServer(const db::TServerSettings &s)
 {
@@ -49,12 +64,17 @@ void useServer(const db::TServerSettings &s)
     EventServer.User = s.User;
 }
 
-// Answers the next modal window: the password typed into its field, OK.
+// Answers the next modal window: the password typed into its field, OK;
+// without a password, Cancel.
 void answerPasswordWindow(const QString &password, QString *shownText)
 {
     QTimer::singleShot(0, [password, shownText] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
+        if (password.isNull()) {
+            dialog->reject();
+            return;
+        }
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"));
         QVERIFY(edit);
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
@@ -71,6 +91,25 @@ class TestServerLogin : public QObject {
     Q_OBJECT
     std::optional<db::TServerSettings> m_server; // the user with a password
 
+    // An event of database tables with one competitor, saved and closed;
+    // its base path, a name of its own on the shared server.
+    static QString savedEvent(Session &s)
+    {
+        UseDbTables = true;
+        for (int k = rkClub; k <= MaxRecordKind; ++k)
+            KindInTable[k] = true;
+        const QString race = GetDataFolder() + QStringLiteral("/Race") +
+                             QFileInfo(s.folders.root()).fileName().replace('-', '_');
+        if (!s.form->NewEvent(race, false))
+            return QString();
+        AppendNewRecord(rkCompetitor);
+        SetText(CompetitorBuf, CompetitorField::Name, 40, QStringLiteral("Ann"));
+        WriteRecordInPlace(rkCompetitor);
+        s.form->FileSave();
+        s.form->DoneData(false);
+        return race;
+    }
+
 private slots:
     void init()
     {
@@ -81,6 +120,7 @@ private slots:
     }
     void cleanup()
     {
+        KeepSessionPassword(QString());
         LanMode = false;
         EventServer = TEventServer();
         SetPasswordStore(nullptr);
@@ -169,18 +209,7 @@ private slots:
     void eventOpensOnTheServerAfterThePasswordWindow()
     {
         Session s;
-        UseDbTables = true;
-        for (int k = rkClub; k <= MaxRecordKind; ++k)
-            KindInTable[k] = true;
-        const QString race = GetDataFolder() + QStringLiteral("/Race") +
-                             QFileInfo(s.folders.root()).fileName().replace('-', '_');
-        QVERIFY(s.form->NewEvent(race, false));
-        AppendNewRecord(rkCompetitor);
-        SetText(CompetitorBuf, CompetitorField::Name, 40, QStringLiteral("Ann"));
-        WriteRecordInPlace(rkCompetitor);
-        s.form->FileSave();
-        s.form->DoneData(false);
-
+        const QString race = savedEvent(s);
         useServer(*m_server);
         QString shown;
         answerPasswordWindow(m_server->Password, &shown);
@@ -207,6 +236,119 @@ private slots:
             QVERIFY2(!f.readAll().contains(m_server->Password.toUtf8()), qPrintable(f.fileName()));
         }
         LanMode = false;
+    }
+
+    // Without a keyring the typed password serves until the program ends:
+    // the event opens, the user is told once that the password is not kept
+    // and why, and the next open asks nothing. Cancelled, the open names the
+    // server's answer as the cause.
+    void withoutAKeyringTheTypedPasswordServesThisSession()
+    {
+        SetPasswordStore(std::make_unique<NoKeyring>());
+        Session s;
+        const QString race = savedEvent(s);
+        QVERIFY(!race.isEmpty());
+        useServer(*m_server);
+
+        answerPasswordWindow(QString(), nullptr);
+        s.boxes.texts.clear();
+        s.form->OpenEvent(race + EventFileExt, false, true, false);
+        QVERIFY(EventBasePath != race); // a new event took its place
+        QCOMPARE(s.boxes.texts.size(), 1);
+        const QString refused = s.boxes.texts[0];
+        QVERIFY2(refused.contains(QLatin1String("The event's database server cannot be used")), qPrintable(refused));
+        QVERIFY2(refused.contains(QLatin1String("password")), qPrintable(refused));
+        QVERIFY2(!refused.contains(QLatin1String("disk letter")), qPrintable(refused));
+
+        const QString kept = QStringLiteral("The password cannot be kept in the desktop keyring; it is used until "
+                                            "the program ends: ")
+                             + QString::fromLatin1(NoKeyring::Reason);
+        s.boxes.texts.clear();
+        answerPasswordWindow(m_server->Password, nullptr);
+        s.form->OpenEvent(race + EventFileExt, false, true, false);
+        QVERIFY2(s.form->DataLoaded, qPrintable(s.boxes.texts.join('|')));
+        QCOMPARE(s.boxes.texts, QStringList{kept});
+        QCOMPARE(RecordCount(rkCompetitor), 1);
+        s.form->DoneData(false);
+
+        // Asked no more in this session: a window would be cancelled.
+        int windows = 0;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [&windows] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++windows;
+                dialog->reject();
+            }
+        });
+        cancel.start(10);
+        s.boxes.texts.clear();
+        s.form->OpenEvent(race + EventFileExt, false, true, false);
+        cancel.stop();
+        QVERIFY2(s.form->DataLoaded, qPrintable(s.boxes.texts.join('|')));
+        QCOMPARE(windows, 0);
+        QCOMPARE(s.boxes.texts, QStringList());
+        s.form->DoneData(false);
+    }
+
+    // A refused password asks again; the user hears of the keyring once,
+    // about the password that served.
+    void withoutAKeyringARefusedPasswordIsAskedAgain()
+    {
+        SetPasswordStore(std::make_unique<NoKeyring>());
+        TestFolders folders;
+        useServer(*m_server);
+        EventBasePath = folders.dataRoot() + QStringLiteral("/Race");
+        QStringList answers{QStringLiteral("wrong"), m_server->Password};
+        int asked = 0;
+        MessageBoxes boxes;
+        QVERIFY(EnsureEventServerLogin([&](const TServerPasswordRequest &, QString &password) {
+            ++asked;
+            password = answers.takeFirst();
+            return true;
+        }));
+        QCOMPARE(asked, 2);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].endsWith(QString::fromLatin1(NoKeyring::Reason)), qPrintable(boxes.texts[0]));
+        QCOMPARE(EventServerPassword(), m_server->Password);
+        EventBasePath = QStringLiteral("NewEvent");
+    }
+
+    // The password file of the server's client library (~/.pgpass, or the
+    // one PGPASSFILE names) keeps a password without a keyring: nothing is
+    // asked.
+    void passwordFileServesWithoutAKeyring()
+    {
+        SetPasswordStore(std::make_unique<NoKeyring>());
+        TestFolders folders;
+        const QString passFile = folders.root() + QStringLiteral("/pgpass");
+        QFile file(passFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("%1:%2:%3:%4:%5\n")
+                       .arg(m_server->Server)
+                       .arg(m_server->Port)
+                       .arg(m_server->DbName, m_server->User, m_server->Password)
+                       .toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QByteArray before = qgetenv("PGPASSFILE");
+        const auto restore = qScopeGuard([&before] {
+            if (before.isNull())
+                qunsetenv("PGPASSFILE");
+            else
+                qputenv("PGPASSFILE", before);
+        });
+        qputenv("PGPASSFILE", QFile::encodeName(passFile));
+        useServer(*m_server);
+        EventBasePath = folders.dataRoot() + QStringLiteral("/Race");
+        int asked = 0;
+        MessageBoxes boxes;
+        QVERIFY(EnsureEventServerLogin([&](const TServerPasswordRequest &, QString &) {
+            ++asked;
+            return false;
+        }));
+        QCOMPARE(asked, 0);
+        QCOMPARE(boxes.texts, QStringList());
+        EventBasePath = QStringLiteral("NewEvent");
     }
 };
 VESK_TEST(TestServerLogin)
