@@ -98,7 +98,9 @@ bool EnsureEventServerLogin(const TServerPasswordAsker &askPassword)
                              L("Heslo nelze uložit do klíčenky pracovní plochy, platí jen do ukončení programu: ",
                                "The password cannot be kept in the desktop keyring; it is used until the program "
                                "ends: ")
-                                 + notKept,
+                                 + notKept + QLatin1Char('\r')
+                                 + L("Bez klíčenky lze heslo uložit do souboru ~/.pgpass (viz README).",
+                                     "To keep it without a keyring, put it into ~/.pgpass (see the README)."),
                              mtWarning, mbOK);
             return true;
         }

@@ -262,7 +262,8 @@ private slots:
 
         const QString kept = QStringLiteral("The password cannot be kept in the desktop keyring; it is used until "
                                             "the program ends: ")
-                             + QString::fromLatin1(NoKeyring::Reason);
+                             + QString::fromLatin1(NoKeyring::Reason)
+                             + QStringLiteral("\rTo keep it without a keyring, put it into ~/.pgpass (see the README).");
         s.boxes.texts.clear();
         answerPasswordWindow(m_server->Password, nullptr);
         s.form->OpenEvent(race + EventFileExt, false, true, false);
@@ -291,11 +292,31 @@ private slots:
     }
 
     // A refused password asks again; the user hears of the keyring once,
-    // about the password that served.
+    // about the password that served, with the keyring's reason. Also with
+    // the desktop keyring layer itself on a session bus that is not there.
+    void withoutAKeyringARefusedPasswordIsAskedAgain_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("keyring refuses") << false;
+        QTest::newRow("no session bus") << true;
+    }
     void withoutAKeyringARefusedPasswordIsAskedAgain()
     {
-        SetPasswordStore(std::make_unique<NoKeyring>());
+        QFETCH(bool, desktop);
         TestFolders folders;
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const auto restoreBus = qScopeGuard([&bus] {
+            if (bus.isNull())
+                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else
+                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        });
+        if (desktop) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(folders.root()) + "/no-bus");
+            SetPasswordStore(nullptr);
+        } else {
+            SetPasswordStore(std::make_unique<NoKeyring>());
+        }
         useServer(*m_server);
         EventBasePath = folders.dataRoot() + QStringLiteral("/Race");
         QStringList answers{QStringLiteral("wrong"), m_server->Password};
@@ -308,7 +329,12 @@ private slots:
         }));
         QCOMPARE(asked, 2);
         QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY2(boxes.texts[0].endsWith(QString::fromLatin1(NoKeyring::Reason)), qPrintable(boxes.texts[0]));
+        // The keyring's own reason stands after the colon.
+        const QString told = QStringLiteral("it is used until the program ends: ");
+        const QString reason = boxes.texts[0].section(told, 1).section(QLatin1Char('\r'), 0, 0);
+        QVERIFY2(desktop ? !reason.isEmpty() : reason == QLatin1String(NoKeyring::Reason), qPrintable(boxes.texts[0]));
+        QVERIFY2(boxes.texts[0].contains(QLatin1String("~/.pgpass")), qPrintable(boxes.texts[0]));
+        QCOMPARE(PasswordStore().Read(EventServerPasswordKey()), QString());
         QCOMPARE(EventServerPassword(), m_server->Password);
         EventBasePath = QStringLiteral("NewEvent");
     }
