@@ -17,7 +17,6 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +51,26 @@ public:
         return false;
     }
     void Remove(const QString &) override {}
+};
+
+// An environment variable set for a scope, as it was afterwards.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char *name) : m_name(name), m_before(qgetenv(name)) {}
+    ~ScopedEnv()
+    {
+        if (m_before.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_before);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+    void set(const QByteArray &value) { qputenv(m_name, value); }
+
+private:
+    const char *m_name;
+    QByteArray m_before;
 };
 
 // Network mode on the server with the user that logs in with a password.
@@ -151,8 +170,10 @@ private slots:
             s.Password = "not-" + s.Password;
         else if (change == "database")
             s.DbName = "vesk_no_such_database";
-        else if (change == "port")
-            s = {QStringLiteral("127.0.0.1"), 1, s.DbName, s.User, s.Password};
+        else if (change == "port") {
+            s.Server = QStringLiteral("127.0.0.1");
+            s.Port = 1;
+        }
         QCOMPARE(int(TryServerLogin(s)), login);
     }
 
@@ -304,15 +325,9 @@ private slots:
     {
         QFETCH(bool, desktop);
         TestFolders folders;
-        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        const auto restoreBus = qScopeGuard([&bus] {
-            if (bus.isNull())
-                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-            else
-                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-        });
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS");
         if (desktop) {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(folders.root()) + "/no-bus");
+            bus.set("unix:path=" + QFile::encodeName(folders.root()) + "/no-bus");
             SetPasswordStore(nullptr);
         } else {
             SetPasswordStore(std::make_unique<NoKeyring>());
@@ -356,14 +371,8 @@ private slots:
                        .toUtf8());
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        const QByteArray before = qgetenv("PGPASSFILE");
-        const auto restore = qScopeGuard([&before] {
-            if (before.isNull())
-                qunsetenv("PGPASSFILE");
-            else
-                qputenv("PGPASSFILE", before);
-        });
-        qputenv("PGPASSFILE", QFile::encodeName(passFile));
+        ScopedEnv passFileName("PGPASSFILE");
+        passFileName.set(QFile::encodeName(passFile));
         useServer(*m_server);
         EventBasePath = folders.dataRoot() + QStringLiteral("/Race");
         int asked = 0;
