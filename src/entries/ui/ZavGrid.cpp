@@ -17,6 +17,22 @@
 
 namespace vesk {
 
+void EnterNewGridRow(const QString &text, const QStringList *items, int current, TChooseFromList &chooseFromList,
+                     const std::function<int()> &make, const std::function<void(int row)> &store)
+{
+    if (text.isEmpty() && items) {
+        const int chosen = chooseFromList ? chooseFromList(*items, current) : 0;
+        if (chosen <= 0)
+            return;
+        const auto keep = std::exchange(chooseFromList, [chosen](const QStringList &, int) { return chosen; });
+        const auto restore = qScopeGuard([&] { chooseFromList = keep; });
+        store(make());
+        return;
+    }
+    if (!text.trimmed().isEmpty())
+        store(make());
+}
+
 
 TZavGrid::TZavGrid(QWidget *parent) : TMyEditGrid(parent)
 {
@@ -198,18 +214,10 @@ void TJednGrid::SetCellText(int col, int row, const QString &text)
     }
     QStringList items;
     int current = 0;
-    if (text.isEmpty() && NewZavRowChoices(Columns.CodeOfCol(col), items, current)) {
-        // A drop-down cell: the list comes first, the competitor only with a choice.
-        const int chosen = ChooseFromList ? ChooseFromList(items, current) : 0;
-        if (chosen <= 0)
-            return;
-        const auto keep = std::exchange(ChooseFromList, [chosen](const QStringList &, int) { return chosen; });
-        const auto restore = qScopeGuard([&] { ChooseFromList = keep; });
-        TZavGrid::SetCellText(col, MakeNewRowRecord(), text);
-        return;
-    }
-    if (!text.trimmed().isEmpty())
-        TZavGrid::SetCellText(col, MakeNewRowRecord(), text);
+    const bool list = NewZavRowChoices(Columns.CodeOfCol(col), items, current);
+    EnterNewGridRow(
+        text, list ? &items : nullptr, current, ChooseFromList, [this] { return MakeNewRowRecord(); },
+        [&](int made) { TZavGrid::SetCellText(col, made, text); });
 }
 
 void TJednGrid::LoadRows()

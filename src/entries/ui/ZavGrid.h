@@ -11,6 +11,16 @@
 
 namespace vesk {
 
+using TChooseFromList = std::function<int(const QStringList &items, int current)>;
+
+// An entry into the new row of a grid, which holds no record yet. A
+// drop-down cell (items given) shows its list first. The record is made
+// (make: the row that then holds it) only for a choice or a text that is not
+// blank; the entry then goes into that row (store), the list answering with
+// the choice made.
+void EnterNewGridRow(const QString &text, const QStringList *items, int current, TChooseFromList &chooseFromList,
+                     const std::function<int()> &make, const std::function<void(int row)> &store);
+
 class TZavGrid : public TMyEditGrid {
     Q_OBJECT
 public:
@@ -45,7 +55,7 @@ public:
     TZavEditorState *Editor = nullptr;
     // The pop-up list of the Set and Entry cells; the grid combo at the
     // clicked cell unless replaced.
-    std::function<int(const QStringList &items, int current)> ChooseFromList;
+    TChooseFromList ChooseFromList;
 
 protected:
     TZavEditorState m_ownState;
