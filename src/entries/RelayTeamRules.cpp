@@ -260,6 +260,32 @@ QString TeamCellText(int col, qint32 teamId)
     }
 }
 
+QString NewTeamRowCellText(int col, qint32 clubId, qint32 classId)
+{
+    switch (col) {
+    case tcClass: {
+        TKeepBuffer keep(rkClass);
+        return classId > 0 ? ClassNameText(classId) : QString();
+    }
+    case tcClub: {
+        TKeepBuffer keep(rkClub);
+        return clubId > 0 ? ClubShortNameText(clubId) : QString();
+    }
+    case tcNoOrder: return BoolToText(false);
+    default: return {};
+    }
+}
+
+bool NewTeamRowChoices(int col, QStringList &items, int &current)
+{
+    if (col != tcEntry)
+        return false;
+    // A new team has no fee type yet, as StoreTeamCell would find.
+    items = FeeTypes();
+    current = 0;
+    return true;
+}
+
 void StoreTeamCell(int col, qint32 teamId, const QString &text, TTeamEditContext &context)
 {
     if (!LoadTeam(teamId) || col <= tcTeamId || col >= tcColumnCount)

@@ -47,6 +47,13 @@ struct TTeamEditContext {
     bool ClickRow = false;      // the row counts as clicked afterwards
 };
 void StoreTeamCell(int col, qint32 teamId, const QString &text, TTeamEditContext &context);
+// The row Add makes holds no team until something is entered into it (a
+// program that dies before leaves no empty team). Its cells show the class
+// and club the team is then made with.
+QString NewTeamRowCellText(int col, qint32 clubId, qint32 classId);
+// The pop-up list of a drop-down cell of that row: its items and the
+// preselected position; false for a cell without a list.
+bool NewTeamRowChoices(int col, QStringList &items, int &current);
 
 // The relay team's club becomes the current club and the fee line shows it.
 void TeamRowClicked(qint32 teamId);

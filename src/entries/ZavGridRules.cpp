@@ -976,12 +976,15 @@ void ZavRowClicked(const QString &rowKey)
     UpdateClubFeesLabel();
 }
 
+namespace {
+int newRowFeeType() { return EventBuf ? GetU8(EventBuf, EventField::DefaultFeeType) : 2; }
+} // namespace
+
 QString AppendZavCompetitor()
 {
     const qint32 club = VeskConfig.CopyClub ? CurrentClubId : 0;
     const qint32 cls = VeskConfig.CopyClass ? LastClassId : 0;
-    const int feeType = EventBuf ? GetU8(EventBuf, EventField::DefaultFeeType) : 2;
-    const qint32 id = AddCompetitor(0, 0, club, QString(), feeType, cls);
+    const qint32 id = AddCompetitor(0, 0, club, QString(), newRowFeeType(), cls);
     return ZavRowKey(QString(RowSortKeyWidth, QLatin1Char('z')), RunKey(CurrentStage, 0, 0, id));
 }
 
@@ -989,6 +992,31 @@ void DeleteZavRow(const QString &rowKey)
 {
     if (LoadRowRun(rowKey))
         DeleteCompetitor(RunCompetitorId());
+}
+
+QString NewZavRowCellText(int code)
+{
+    if (code == zcClub && VeskConfig.CopyClub && CurrentClubId > 0)
+        return ClubShortOf(CurrentClubId);
+    if (code == zcClass && VeskConfig.CopyClass && LastClassId > 0)
+        return ClassNameOf(LastClassId);
+    return {};
+}
+
+bool NewZavRowChoices(int code, QStringList &items, int &current)
+{
+    // The same lists and starting points as StoreZavCell for a new run.
+    if (code == zcStartReq) {
+        items = StartRequestItems();
+        current = 1;
+        return true;
+    }
+    if (code == zcEntry) {
+        items = FeeTypeItems();
+        current = newRowFeeType();
+        return true;
+    }
+    return false;
 }
 
 bool FillCompetitorFromArchive(qint32 cardNo)

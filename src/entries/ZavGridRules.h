@@ -170,6 +170,13 @@ void ZavRowClicked(const QString &rowKey);
 QString AppendZavCompetitor();
 // Deletes the row's competitor with its runs in every stage.
 void DeleteZavRow(const QString &rowKey);
+// The row that Add shows holds no record until something is entered into it
+// (a program that dies before leaves no empty competitor). Its cells show
+// what AppendZavCompetitor would give now: the club and the class it copies.
+QString NewZavRowCellText(int code);
+// The pop-up list of a drop-down cell of that row: its items and the
+// preselected position from 1; false for a cell without a list.
+bool NewZavRowChoices(int code, QStringList &items, int &current);
 
 // Fills the competitor buffer from the person archive by "eCard"; writes
 // nothing. True when the person was found.

@@ -87,11 +87,23 @@ bool EnsureEventServerLogin(const TServerPasswordAsker &askPassword)
         return true;
     db::TServerSettings s = EventServerSettings();
     const QString key = EventServerPasswordKey();
+    QString notKept; // why the keyring did not take the typed password
     for (int asked = 0; asked < MostQuestions; ++asked) {
         s.Password = EventServerPassword();
         const TServerLogin login = TryServerLogin(s);
-        if (login == TServerLogin::Accepted || login == TServerLogin::Failed)
+        if (login == TServerLogin::Accepted || login == TServerLogin::Failed) {
+            // Told once, about the password that serves.
+            if (!notKept.isEmpty())
+                MyMessageDlg(QString(),
+                             L("Heslo nelze uložit do klíčenky pracovní plochy, platí jen do ukončení programu: ",
+                               "The password cannot be kept in the desktop keyring; it is used until the program "
+                               "ends: ")
+                                 + notKept + QLatin1Char('\r')
+                                 + L("Bez klíčenky lze heslo uložit do souboru ~/.pgpass (viz README).",
+                                     "To keep it without a keyring, put it into ~/.pgpass (see the README)."),
+                             mtWarning, mbOK);
             return true;
+        }
         TServerPasswordRequest request;
         request.Server = QStringLiteral("%1@%2:%3/%4").arg(s.User, s.Server, QString::number(s.Port), s.DbName);
         request.Refused = login == TServerLogin::Refused && !s.Password.isEmpty();
@@ -103,17 +115,15 @@ bool EnsureEventServerLogin(const TServerPasswordAsker &askPassword)
         if (!askPassword || !askPassword(request, password))
             return false;
         QString error;
-        if (!PasswordStore().Write(key, password, &error)) {
-            // Without a keyring the password serves this session; ~/.pgpass
-            // keeps one for good (see the README).
-            KeepSessionPassword(password);
-            WriteLog(QStringLiteral("ServerLogin: no keyring: ") + error, 1);
-            MyMessageDlg(QString(),
-                         L("Heslo nelze uložit do klíčenky pracovní plochy, platí jen do ukončení programu: ",
-                           "The password cannot be kept in the desktop keyring; it is used until the program ends: ")
-                             + error,
-                         mtWarning, mbOK);
+        if (PasswordStore().Write(key, password, &error)) {
+            notKept.clear();
+            continue;
         }
+        // Without a keyring the password serves this session; ~/.pgpass
+        // keeps one for good (see the README).
+        KeepSessionPassword(password);
+        WriteLog(QStringLiteral("ServerLogin: no keyring: ") + error, 1);
+        notKept = error.isEmpty() ? QStringLiteral("?") : error;
     }
     return false;
 }

@@ -248,6 +248,8 @@ private slots:
         Activate(&form, form.JednGrid);
         form.btAdd->click();
         QCOMPARE(ev.Messages, QStringList());
+        QCOMPARE(RecordCount(rkCompetitor), 0);
+        Type(form.JednGrid, form.JednGrid->ColOfCode(zcName), 1, QStringLiteral("Ann"));
         QCOMPARE(RecordCount(rkCompetitor), 1);
         QCOMPARE(form.JednGrid->RowKeys.size(), 1);
         // The added row has no class yet: the next Add waits for one.
@@ -531,8 +533,18 @@ private slots:
         QCOMPARE(GetText(CompetitorBuf, CompetitorField::Name, 40), QStringLiteral("Archived Runner"));
         QVERIFY(LoadRunByParts(1, 0, 0, vacant));
         QCOMPARE(GetI32(RunBuf, R::CardNo), 5678);
-        // A failed read changes nothing; a tab change switches the reader off.
+        // A card read into the row Add made makes its competitor; a failed
+        // read changes nothing.
+        form.btAdd->click();
+        QCOMPARE(RecordCount(rkCompetitor), 2);
         TFakeReader::Last->OnCardRead(-1);
+        QCOMPARE(RecordCount(rkCompetitor), 2);
+        TFakeReader::Last->OnCardRead(4321);
+        QCOMPARE(RecordCount(rkCompetitor), 3);
+        QCOMPARE(form.JednGrid->RowKeys.size(), 3);
+        QVERIFY(LoadRunByParts(1, 0, 0, LastRecordNo(rkCompetitor)));
+        QCOMPARE(GetI32(RunBuf, R::CardNo), 4321);
+        // A tab change switches the reader off.
         form.PageControl1->setCurrentIndex(2);
         QVERIFY(!form.ReaderOn() && !form.chbSI->isChecked());
     }

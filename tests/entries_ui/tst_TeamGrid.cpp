@@ -162,10 +162,24 @@ private slots:
         const qint32 team = g.RowTeam(1);
         // A class without a course runs one leg.
         LastClassId = noCourse;
+        // Add shows a row that holds no team until something is typed into
+        // it; it shows the class the team gets.
         g.AddNewRow();
-        QCOMPARE(LastRecordNo(rkTeam), 2);
+        QCOMPARE(LastRecordNo(rkTeam), 1);
         QCOMPARE(g.RowCount(), 3);
         QCOMPARE(g.Row(), 2);
+        QCOMPARE(Cell(&g, 2, 2), QStringLiteral("RX"));
+        QCOMPARE(legs.RowKeys.size(), 4);
+        // Its Entry list closed without a choice makes nothing either.
+        int lists = 0;
+        g.ChooseFromList = [&lists](const QStringList &, int) { return ++lists, 0; };
+        Click(&g, tcEntry, 2);
+        QCOMPARE(lists, 1);
+        QCOMPARE(LastRecordNo(rkTeam), 1);
+        Type(&g, tcName, 2, QStringLiteral("Team B"));
+        QCOMPARE(LastRecordNo(rkTeam), 2);
+        QCOMPARE(g.RowCount(), 3);
+        QCOMPARE(Cell(&g, tcName, 2), QStringLiteral("Team B"));
         QCOMPARE(Cell(&g, 2, 2), QStringLiteral("RX"));
         QCOMPARE(LegRuns(g.RowTeam(2)), 1);
         QCOMPARE(legs.RowKeys.size(), 5);

@@ -1,15 +1,21 @@
 #include "FixtureEvent.h"
+#include "GridDriving.h"
 #include "TestFolders.h"
 #include "TestMain.h"
-#include "GridTyping.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/fields/CompetitorEntryFields.h"
+#include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/EventFeeFields.h"
+#include "datastore/fields/RunFields.h"
 #include "entries/ui/ZavGrid.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vesk;
@@ -50,11 +56,20 @@ private slots:
         Type(&grid, grid.ColOfCode(zcName), 1, QStringLiteral("Berta"));
         QCOMPARE(Cell(&grid, grid.ColOfCode(zcName), 1), QStringLiteral("Berta"));
 
-        // Add without a known class: the new row's class is empty and the
-        // next Add is refused.
+        // Add shows a new row that stores nothing yet; Add again stays on it.
         grid.AddNewRow();
-        QCOMPARE(grid.RowKeys.size(), 2);
+        grid.AddNewRow();
+        QCOMPARE(grid.RowCount(), 3);
         QCOMPARE(grid.Row(), 2);
+        QCOMPARE(grid.RowKeys.size(), 1);
+        QCOMPARE(RecordCount(rkCompetitor), 1);
+        QCOMPARE(ev.Messages, QStringList());
+        // Typed into without a known class: the new row's class is empty and
+        // the next Add is refused.
+        Type(&grid, grid.ColOfCode(zcName), 2, QStringLiteral("Cecil"));
+        QCOMPARE(grid.RowKeys.size(), 2);
+        QCOMPARE(RecordCount(rkCompetitor), 2);
+        QCOMPARE(Cell(&grid, grid.ColOfCode(zcName), 2), QStringLiteral("Cecil"));
         QCOMPARE(Cell(&grid, grid.ColOfCode(zcClass), 2), QString());
         QVERIFY(grid.RowKeys[1].startsWith(QString(20, QLatin1Char('z'))));
         grid.AddNewRow();
@@ -66,6 +81,91 @@ private slots:
         grid.DeleteCurrentRow();
         QCOMPARE(grid.RowKeys.size(), 1);
         QCOMPARE(grid.RowRunKeys(), QList<qint64>{RunKey(1, 0, 0, a)});
+    }
+
+    // The row Add makes stores nothing until something is entered into it,
+    // so a program that dies before leaves no empty competitor. It shows the
+    // club and class that the competitor then copies.
+    void newRowStoresNothingUntilEntered_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("blanks typed") << "blanks" << false;
+        QTest::newRow("list closed without a choice") << "list closed" << false;
+        QTest::newRow("list choice") << "list choice" << true;
+        QTest::newRow("check box") << "check box" << true;
+        QTest::newRow("name typed") << "name" << true;
+        QTest::newRow("row deleted") << "delete" << false;
+        QTest::newRow("rows reloaded") << "reload" << false;
+    }
+    void newRowStoresNothingUntilEntered()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, made);
+        test::TFixtureEvent ev(folders.root(), 1);
+        const qint32 h21 = ev.AddClass(QStringLiteral("H21"), 0);
+        const qint32 club = ev.AddClub(QStringLiteral("CLB"), QStringLiteral("Club"));
+        ev.AddRun(ev.AddCompetitor(QStringLiteral("Anna")), h21);
+        SetU8(EventBuf, EventField::DefaultFeeType, 3);
+        const auto restore = qScopeGuard([copyClass = VeskConfig.CopyClass, copyClub = VeskConfig.CopyClub] {
+            VeskConfig.CopyClass = copyClass;
+            VeskConfig.CopyClub = copyClub;
+            CurrentClubId = LastClassId = 0;
+        });
+        VeskConfig.CopyClass = VeskConfig.CopyClub = true;
+        LastClassId = h21;
+        CurrentClubId = club;
+        TJednGrid grid;
+        grid.resize(900, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        grid.AddNewRow();
+        QCOMPARE(grid.Row(), 2);
+        QCOMPARE(grid.Col(), grid.ColOfCode(zcClass));
+        QCOMPARE(Cell(&grid, grid.ColOfCode(zcClass), 2), QStringLiteral("H21"));
+        QCOMPARE(Cell(&grid, grid.ColOfCode(zcClub), 2), QStringLiteral("CLB"));
+        QCOMPARE(RecordCount(rkCompetitor), 1);
+        QCOMPARE(RecordCount(rkRun), 1);
+
+        const int entryCol = grid.ColOfCode(zcEntry);
+        QVERIFY(entryCol > 0);
+        QStringList listed;
+        grid.ChooseFromList = [&](const QStringList &items, int current) {
+            listed << QString::number(current) + QLatin1Char(' ') + items.value(current - 1);
+            return entry == QLatin1String("list choice") ? 1 : 0;
+        };
+        if (entry == QLatin1String("blanks"))
+            Type(&grid, grid.ColOfCode(zcName), 2, QStringLiteral("   "));
+        else if (entry.startsWith(QLatin1String("list")))
+            test::Click(&grid, entryCol, 2);
+        else if (entry == QLatin1String("check box"))
+            test::Click(&grid, grid.ColOfCode(zcLent), 2);
+        else if (entry == QLatin1String("name"))
+            Type(&grid, grid.ColOfCode(zcName), 2, QStringLiteral("Bob"));
+        else if (entry == QLatin1String("delete")) {
+            ev.Answers = {mrYes};
+            grid.DeleteCurrentRow();
+        } else
+            grid.LoadRows();
+        // The list is the one of a new competitor: the event's fee type first.
+        if (entry.startsWith(QLatin1String("list"))) {
+            QCOMPARE(listed.size(), 1);
+            QVERIFY2(listed[0].startsWith(QLatin1String("3 ")) && listed[0].size() > 2, qPrintable(listed[0]));
+        }
+
+        QCOMPARE(RecordCount(rkCompetitor), made ? 2 : 1);
+        QCOMPARE(RecordCount(rkRun), made ? 2 : 1);
+        QCOMPARE(grid.RowKeys.size(), made ? 2 : 1);
+        QCOMPARE(grid.RowCount(), made || entry == QLatin1String("blanks") || entry == QLatin1String("list closed") ? 3 : 2);
+        if (made) {
+            QVERIFY(grid.LoadCurrentRow());
+            QCOMPARE(int(GetU16(RunBuf, RunField::ClassId)), h21);
+            QCOMPARE(int(GetU16(CompetitorBuf, CompetitorField::ClubId)), club);
+            QCOMPARE(Cell(&grid, grid.ColOfCode(zcClass), 2), QStringLiteral("H21"));
+        }
+        if (entry == QLatin1String("list choice"))
+            QCOMPARE(int(GetU16(CompetitorBuf, CompetitorField::FeeType)), 1);
     }
 
     void relayLegsAndLayouts()

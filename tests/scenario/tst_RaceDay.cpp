@@ -476,8 +476,9 @@ private slots:
             QCOMPARE(grid->RowKeys.size(), 0);
             for (int i = 0; i < 5; ++i) {
                 QTest::mouseClick(editor->btAdd, Qt::LeftButton);
-                const int row = int(grid->RowKeys.size());
+                const int row = grid->Row();
                 QCOMPARE(row, i + 1);
+                QCOMPARE(int(grid->RowKeys.size()), i);
                 Type(grid, grid->ColOfCode(zcName), row, QString::fromLatin1(Entries[i].Name));
                 Type(grid, grid->ColOfCode(zcClass), row, QString::fromLatin1(Entries[i].Class));
                 Type(grid, grid->ColOfCode(zcCard), row, QString::number(Entries[i].Card));

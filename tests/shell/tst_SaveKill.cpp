@@ -3,6 +3,7 @@
 // a loop through File > Save with backups on, stamping a new generation
 // before every save, and is killed with SIGKILL at random points; each next
 // child opens what the kill left and reports what it found.
+#include "ChildPipe.h"
 #include "EventGenerator.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -49,17 +50,7 @@ int generationOf(const QString &stamp)
 // The child's end of the pipe to the test.
 int reportTo = -1;
 
-void say(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::write(reportTo, bytes.constData() + at, size_t(bytes.size() - at));
-        if (n <= 0)
-            ::_exit(6);
-        at += n;
-    }
-}
+void say(const QString &line) { test::SayToParent(reportTo, line.toUtf8()); }
 
 bool loadFirstCompetitor()
 {

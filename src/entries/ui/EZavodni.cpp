@@ -781,7 +781,10 @@ void TfEditZavodnik::CardReadForRegistration(qint32 cardNo)
                      mtWarning, mbOK);
     } else if (cardNo > 0) {
         JednGrid->CommitEdit();
-        const int row = JednGrid->Row();
+        int row = JednGrid->Row();
+        // A card read into the row Add made is its first entry.
+        if (JednGrid->IsNewRow(row))
+            row = JednGrid->MakeNewRowRecord();
         const QString key = JednGrid->RowKey(row);
         if (!key.isEmpty() && LoadRowRun(key)) {
             if (RegisterCardForRun(RowRunKey(key), cardNo))

@@ -72,6 +72,7 @@ void TTeamGrid::LoadRows()
 {
     if (!m_editor)
         return; // the base grid's own call, before this grid is set up
+    m_newRow = false;
     RowKeys = LoadTeamRowKeys(*m_editor);
     SetRowCount(qMax<int>(1, int(RowKeys.size())) + 1);
     viewport()->update();
@@ -90,12 +91,28 @@ void TTeamGrid::GetCellText(int col, int row, QString &text)
     }
     if (!m_ready)
         return;
+    if (IsNewRow(row)) {
+        text = NewTeamRowCellText(col, CurrentClubId, LastClassId);
+        return;
+    }
     TKeepBuffer keep(rkTeam);
     text = TeamCellText(col, RowTeam(row));
 }
 
 void TTeamGrid::SetCellText(int col, int row, const QString &text)
 {
+    if (IsNewRow(row)) {
+        QStringList items;
+        int current = 0;
+        const bool list = NewTeamRowChoices(col, items, current);
+        EnterNewGridRow(
+            text, list ? &items : nullptr, current, ChooseFromList, [this] { return MakeTeam(); },
+            [&](int made) {
+                if (made > 0)
+                    SetCellText(col, made, text);
+            });
+        return;
+    }
     const qint32 teamId = RowTeam(row);
     if (teamId <= 0)
         return;
@@ -117,6 +134,23 @@ void TTeamGrid::SetCellText(int col, int row, const QString &text)
 
 void TTeamGrid::AppendRowRecord()
 {
+    if (m_creating) {
+        MakeTeam();
+        GotoCell(tcClass, qMax<int>(1, int(RowKeys.size())));
+        return;
+    }
+    // The team is made when something is entered (SetCellText): a program
+    // that dies before leaves no empty team with empty legs.
+    m_newRow = true;
+    const int row = int(RowKeys.size()) + 1;
+    SetRowCount(row + 1);
+    GotoCell(tcClass, row);
+    viewport()->update();
+}
+
+int TTeamGrid::MakeTeam()
+{
+    m_newRow = false;
     m_ready = false;
     const auto addLeg = [this](const QString &rowKey) {
         if (!m_legs)
@@ -130,10 +164,10 @@ void TTeamGrid::AppendRowRecord()
         RowKeys << TeamRowKey(QString(RowSortKeyWidth, QLatin1Char('z')), teamId);
     SetRowCount(qMax<int>(1, int(RowKeys.size())) + 1);
     m_ready = true;
-    GotoCell(tcClass, qMax<int>(1, int(RowKeys.size())));
     viewport()->update();
     if (m_legs)
         m_legs->viewport()->update();
+    return teamId > 0 ? int(RowKeys.size()) : 0;
 }
 
 void TTeamGrid::DeleteRowRecord() {}

@@ -34,6 +34,8 @@ public:
 
     QList<qint64> RowTeamIds() const;
     qint32 RowTeam(int row) const;
+    // The row Add made, which holds no team until something is entered.
+    bool IsNewRow(int row) const { return m_newRow && row >= 1 && row == RowKeys.size() + 1; }
 
     // The pop-up list of the Entry cell; the grid combo at the cell unless replaced.
     std::function<int(const QStringList &items, int current)> ChooseFromList;
@@ -44,6 +46,10 @@ private:
     TZavEditorState m_ownState;
     bool m_ready = false;
     bool m_creating = false;
+    bool m_newRow = false; // Add made a row that holds nothing yet
+    // Makes the team of the row Add made (or of the grid's first row); the
+    // row that holds it, 0 when none was made.
+    int MakeTeam();
 };
 
 // The warning of the editor's Delete on the relay page and of Ctrl+Delete here.

@@ -11,8 +11,27 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace vesk {
+
+void EnterNewGridRow(const QString &text, const QStringList *items, int current, TChooseFromList &chooseFromList,
+                     const std::function<int()> &make, const std::function<void(int row)> &store)
+{
+    if (text.isEmpty() && items) {
+        const int chosen = chooseFromList ? chooseFromList(*items, current) : 0;
+        if (chosen <= 0)
+            return;
+        const auto keep = std::exchange(chooseFromList, [chosen](const QStringList &, int) { return chosen; });
+        const auto restore = qScopeGuard([&] { chooseFromList = keep; });
+        store(make());
+        return;
+    }
+    if (!text.trimmed().isEmpty())
+        store(make());
+}
 
 
 TZavGrid::TZavGrid(QWidget *parent) : TMyEditGrid(parent)
@@ -166,31 +185,71 @@ TJednGrid::TJednGrid(QWidget *parent) : TZavGrid(parent)
         GotoCell(Columns.FirstCol, qMax(Row(), 1));
 }
 
+bool TJednGrid::IsNewRow(int row)
+{
+    return row >= 1 && row == RowKeys.size() + 1 && (m_newRow || (RowKeys.isEmpty() && State().Filter == zfAll));
+}
+
+int TJednGrid::MakeNewRowRecord()
+{
+    const int index = AddRowKey(AppendZavCompetitor());
+    m_newRow = false;
+    SetRowCount(int(RowKeys.size()) + 1);
+    return index + 1;
+}
+
+void TJednGrid::GetCellText(int col, int row, QString &text)
+{
+    if (col >= 1 && IsNewRow(row))
+        text = NewZavRowCellText(Columns.CodeOfCol(col));
+    else
+        TZavGrid::GetCellText(col, row, text);
+}
+
 void TJednGrid::SetCellText(int col, int row, const QString &text)
 {
-    if (row == 1 && RowKeys.isEmpty() && State().Filter == zfAll && !text.trimmed().isEmpty())
-        AddRowKey(AppendZavCompetitor());
-    TZavGrid::SetCellText(col, row, text);
+    if (!IsNewRow(row)) {
+        TZavGrid::SetCellText(col, row, text);
+        return;
+    }
+    QStringList items;
+    int current = 0;
+    const bool list = NewZavRowChoices(Columns.CodeOfCol(col), items, current);
+    EnterNewGridRow(
+        text, list ? &items : nullptr, current, ChooseFromList, [this] { return MakeNewRowRecord(); },
+        [&](int made) { TZavGrid::SetCellText(col, made, text); });
+}
+
+void TJednGrid::LoadRows()
+{
+    m_newRow = false;
+    TZavGrid::LoadRows();
 }
 
 void TJednGrid::AppendRowRecord()
 {
-    const QString key = AppendZavCompetitor();
-    const int index = AddRowKey(key);
-    SetRowCount(int(RowKeys.size()) + 1);
+    // The competitor is made when something is entered (SetCellText): a
+    // program that dies before leaves no empty one, here or on a server.
+    m_newRow = true;
+    const int row = int(RowKeys.size()) + 1;
+    SetRowCount(row + 1);
     const int col = ColOfCode(VeskConfig.CopyClass ? zcClass : zcClub);
-    GotoCell(col > 0 ? col : qMax(Col(), 1), index + 1);
+    GotoCell(col > 0 ? col : qMax(Col(), 1), row);
     viewport()->update();
 }
 
 void TJednGrid::DeleteRowRecord()
 {
     const int row = Row();
-    const QString key = RowKey(row);
-    if (key.isEmpty())
-        return;
-    RowKeys.removeAt(row - 1);
-    DeleteZavRow(key);
+    if (IsNewRow(row)) {
+        m_newRow = false;
+    } else {
+        const QString key = RowKey(row);
+        if (key.isEmpty())
+            return;
+        RowKeys.removeAt(row - 1);
+        DeleteZavRow(key);
+    }
     // The base grid takes the row away; one empty row stays.
     if (RowKeys.isEmpty())
         SetRowCount(3);

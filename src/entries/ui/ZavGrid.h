@@ -11,6 +11,16 @@
 
 namespace vesk {
 
+using TChooseFromList = std::function<int(const QStringList &items, int current)>;
+
+// An entry into the new row of a grid, which holds no record yet. A
+// drop-down cell (items given) shows its list first. The record is made
+// (make: the row that then holds it) only for a choice or a text that is not
+// blank; the entry then goes into that row (store), the list answering with
+// the choice made.
+void EnterNewGridRow(const QString &text, const QStringList *items, int current, TChooseFromList &chooseFromList,
+                     const std::function<int()> &make, const std::function<void(int row)> &store);
+
 class TZavGrid : public TMyEditGrid {
     Q_OBJECT
 public:
@@ -45,7 +55,7 @@ public:
     TZavEditorState *Editor = nullptr;
     // The pop-up list of the Set and Entry cells; the grid combo at the
     // clicked cell unless replaced.
-    std::function<int(const QStringList &items, int current)> ChooseFromList;
+    TChooseFromList ChooseFromList;
 
 protected:
     TZavEditorState m_ownState;
@@ -56,10 +66,21 @@ class TJednGrid : public TZavGrid {
     Q_OBJECT
 public:
     explicit TJednGrid(QWidget *parent = nullptr);
-    // Typing into the empty row of a grid without runs makes its competitor.
+    void GetCellText(int col, int row, QString &text) override;
+    // Entering something into the new row makes its competitor.
     void SetCellText(int col, int row, const QString &text) override;
+    void LoadRows() override;
+    // Add shows a new last row without storing anything.
     void AppendRowRecord() override;
     void DeleteRowRecord() override;
+    // The new row: the one Add made, or the empty row of a grid of all runs
+    // that has none. It holds no record until something is entered.
+    bool IsNewRow(int row);
+    // Makes the new row's competitor; the row that holds it then.
+    int MakeNewRowRecord();
+
+private:
+    bool m_newRow = false; // Add made a row that holds nothing yet
 };
 
 class TUsekyGrid : public TZavGrid {
