@@ -124,7 +124,11 @@ TMyEditGrid::TMyEditGrid(QWidget *parent) : QTableWidget(parent), m_delegate(new
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // A click into the current cell opens its editor at once (see
+    // mouseReleaseEvent), not after the double-click time: keys typed
+    // meanwhile were lost.
+    setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) &
+                    ~QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked));
     setTabKeyNavigation(true);
     setCornerButtonEnabled(false);
     ColEditable.fill(true);
@@ -491,6 +495,15 @@ void TMyEditGrid::mousePressEvent(QMouseEvent *event)
         }
     }
     QTableWidget::mousePressEvent(event);
+}
+
+void TMyEditGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index == currentIndex() &&
+        state() != EditingState && !(m_editor && m_editor->isVisible()))
+        edit(index);
 }
 
 void TMyEditGrid::mouseDoubleClickEvent(QMouseEvent *event)
