@@ -205,6 +205,15 @@ void TMyEditGrid::FitColumnsToHeaders()
 
 void TMyEditGrid::showEvent(QShowEvent *event)
 {
+    // The header items say what the painted headings say: what reads the
+    // headings (accessibility, a screen reader) got the column numbers.
+    QStringList titles;
+    for (int c = 1; c < ColCount(); ++c) {
+        QString title;
+        GetCellText(c, 0, title);
+        titles << title;
+    }
+    setHorizontalHeaderLabels(titles);
     // Columns a descendant never sized take the default width.
     FitColumnsToHeaders();
     QTableWidget::showEvent(event);
