@@ -7,6 +7,7 @@
 #include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/SplitPlaces.h"
 #include "datastore/fields/RunFields.h"
 #include "datastore/fields/RunResultFields.h"
 #include "datastore/fields/SplitFields.h"
@@ -26,92 +27,7 @@ namespace vesk {
 
 namespace {
 
-// Equal times share a place, the next time skips the shared positions;
-// no time and states take no position and get 32000.
-class TTieRanker {
-public:
-    void Restart()
-    {
-        m_position = 0;
-        m_hasPrevious = false;
-    }
-    qint32 Place(double time, bool runState)
-    {
-        if (runState || time >= FirstResultState)
-            return NoTimeMinutes;
-        ++m_position;
-        const qint32 place = m_hasPrevious && time == m_previousTime ? m_previousPlace : m_position;
-        m_previousTime = time;
-        m_previousPlace = place;
-        m_hasPrevious = true;
-        return place;
-    }
-
-private:
-    int m_position = 0;
-    bool m_hasPrevious = false;
-    double m_previousTime = 0;
-    qint32 m_previousPlace = 0;
-};
-
-struct TSplitRow {
-    qint32 ClassId;
-    bool RunState;
-    qint32 ControlNo;
-    double Time;
-    qint32 RunId;
-};
-
 double TimeField(const quint8 *rec, int off) { return PackedTimeToReal(ReadPackedTime(rec, off)); }
-
-// The splits of the current stage with their run's class and state, by
-// class, control and the pass's time.
-std::vector<TSplitRow> SplitRows(int pass)
-{
-    std::vector<TSplitRow> rows;
-    const bool abs = pass == 1;
-    if (IsTableKind(rkSplit) && IsTableKind(rkRun)) {
-        const QString column = abs ? QStringLiteral("AbsTime") : QStringLiteral("SplitTime");
-        const QString sql = QStringLiteral("SELECT r.Id_Categ, r.RunTime, s.ContNo, s.%1, s.Id_Run FROM SPLIT s "
-                                           "JOIN RUN r ON r.Id_Run = s.Id_Run WHERE r.StageNo = ? "
-                                           "ORDER BY r.Id_Categ, s.ContNo, s.%1")
-                                .arg(column);
-        EventDatabase().Backend().query(sql, {CurrentStage}, [&rows](const QVariantList &v) {
-            rows.push_back({qint32(v.at(0).toInt()), v.at(1).toDouble() >= FirstResultState, qint32(v.at(2).toInt()),
-                            v.at(3).toDouble(), qint32(v.at(4).toInt())});
-        });
-        return rows;
-    }
-    // Typed files: the runs of the stage, then their splits, sorted here.
-    struct TRunInfo {
-        qint32 ClassId;
-        bool State;
-    };
-    QHash<qint32, TRunInfo> runs;
-    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
-        ReadRecordInPlace(rkRun);
-        if (GetU16(RunBuf, RunField::Stage) == CurrentStage)
-            runs.insert(GetRecordId(rkRun), {GetU16(RunBuf, RunField::ClassId),
-                                             TimeField(RunBuf, RunField::RunTime) >= FirstResultState});
-    }
-    for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
-        ReadRecordInPlace(rkSplit);
-        const qint32 runId = GetI32(SplitBuf, SplitField::RunId);
-        const auto it = runs.constFind(runId);
-        if (it == runs.constEnd())
-            continue;
-        rows.push_back({it->ClassId, it->State, SplitBuf[SplitField::ControlNo],
-                        TimeField(SplitBuf, abs ? SplitField::AbsTime : SplitField::SplitTime), runId});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const TSplitRow &a, const TSplitRow &b) {
-        if (a.ClassId != b.ClassId)
-            return a.ClassId < b.ClassId;
-        if (a.ControlNo != b.ControlNo)
-            return a.ControlNo < b.ControlNo;
-        return a.Time < b.Time;
-    });
-    return rows;
-}
 
 void PlacesPass(int pass)
 {
@@ -119,27 +35,19 @@ void PlacesPass(int pass)
                       QLatin1Char(' ') + QString::number(pass),
                   RecordCount(rkSplit));
     TProgressGuard progress;
-    const std::vector<TSplitRow> rows = SplitRows(pass);
-    const int timeField = pass == 1 ? SplitField::AbsTime : SplitField::SplitTime;
-    const int placeField = pass == 1 ? SplitField::PlaceOnControl : SplitField::PlaceOnLeg;
-    TTieRanker ranker;
-    qint32 classId = -1, control = -1;
     int step = 0;
-    for (const TSplitRow &row : rows) {
-        ProgressStep(++step);
-        if (row.ClassId != classId || row.ControlNo != control) {
-            ranker.Restart();
-            classId = row.ClassId;
-            control = row.ControlNo;
-        }
-        if (!LoadSplit(CurrentStage, row.RunId, row.ControlNo))
-            continue;
-        const qint32 place = ranker.Place(TimeField(SplitBuf, timeField), row.RunState);
-        if (GetI32(SplitBuf, placeField) != place) {
-            SetI32(SplitBuf, placeField, place);
-            WriteRecordInPlace(rkSplit);
-        }
-    }
+    RankSplits(
+        pass,
+        [&step](qint32 runId, int controlNo) {
+            ProgressStep(++step);
+            return LoadSplit(CurrentStage, runId, controlNo);
+        },
+        [](int placeField, qint32 place) {
+            if (GetI32(SplitBuf, placeField) != place) {
+                SetI32(SplitBuf, placeField, place);
+                WriteRecordInPlace(rkSplit);
+            }
+        });
 }
 
 // The run a key names: the competitor ID (individual) or the run key (relay)

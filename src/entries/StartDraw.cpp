@@ -355,9 +355,13 @@ qint32 SwapRunStarts(QStringList &rows, int a, int b)
 namespace {
 
 // The draw of one class; runs holds copies of runs read before, and keeps
-// what the draw reads until it writes it; competitors likewise.
+// what the draw reads until it writes it; competitors likewise. A draw of
+// several classes passes the number after the last one given before
+// (0 for none) in nextNumber: a class without a first number of its own
+// goes on from it, and it comes back as the next number after this class.
 void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateClubs, bool startNumbers,
-                   QStringList &protocol, TRunCopies &runs, TDrawCompetitors &competitors)
+                   QStringList &protocol, TRunCopies &runs, TDrawCompetitors &competitors,
+                   qint32 *nextNumber = nullptr)
 {
     // 1. The class of the first row's run: a name may be longer than the
     // ten characters the rows hold.
@@ -544,6 +548,8 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
     const int chaseEnd = GetU16(c, K::ChaseEnd);
     double counter = firstStart;
     qint32 number = qint32(std::lround(double(GetU16(c, K::FirstStartNo(stage)))));
+    if (number == 0 && nextNumber && *nextNumber > 0)
+        number = *nextNumber;
     int place = 0;
     double lastStart = 32000;
     const bool perCompetitor = StartNoPerCompetitor();
@@ -690,6 +696,8 @@ void DrawClassRows(QStringList &rows, const TDrawEditor &editor, bool separateCl
         WriteRecordInPlace(rkClass);
     }
     rows = output;
+    if (nextNumber && startNumbers && number > 0)
+        *nextNumber = number;
     FreeMissingBibs();
 }
 
@@ -755,6 +763,8 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
         for (auto &[classId, keys] : classes)
             std::sort(keys.begin(), keys.end());
     }
+    // Start numbers run on through the classes drawn.
+    qint32 nextNumber = 0;
     for (const auto &[classId, keys] : classes) {
         if (classId <= 0 || !LoadRecord(rkClass, classId) || IsRecordDeleted(rkClass))
             continue;
@@ -765,7 +775,7 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
             ProgressStep(++step);
             classRows << name + RunKeyText(key);
         }
-        DrawClassRows(classRows, editor, separateClubs, startNumbers, protocol, runs, drawn);
+        DrawClassRows(classRows, editor, separateClubs, startNumbers, protocol, runs, drawn, &nextNumber);
         if (classId == shownClass)
             rows = classRows;
     }

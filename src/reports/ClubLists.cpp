@@ -561,6 +561,8 @@ void StarterStartListReport(TReportKind Kind, int StartNumber)
     TPassRecords records;
     const bool withCourse = ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("StarterListCourse"), false);
     const bool relayStage = StageRelay(CurrentStage);
+    // The page takes the widest line: long names and courses fit it.
+    int widest = 90;
 
     // The runs of the stage in start-time order (equal times in record order).
     struct TStart {
@@ -641,6 +643,7 @@ void StarterStartListReport(TReportKind Kind, int StartNumber)
                              QLatin1Char(' ') + PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime)) +
                              QLatin1Char(' ') + ChipText(GetI32(RunBuf, RunField::CardNo), 7) + RunStartNumberText() +
                              courseText;
+        widest = std::max(widest, int(line.size()));
         ReportLine(lines, line, count, Kind);
         ++total;
         ++j;
@@ -655,7 +658,7 @@ void StarterStartListReport(TReportKind Kind, int StartNumber)
     if (StartNumber > 0)
         title += QStringLiteral(" - ") + GetLangText(QStringLiteral("Start"), QStringLiteral("Start")) + QLatin1Char(' ') +
                  QString::number(StartNumber);
-    EndReport(Kind, lines, title, EventReportTitle(), 90, true);
+    EndReport(Kind, lines, title, EventReportTitle(), widest, true);
 }
 
 void ECardStartListReport(TReportKind Kind)
@@ -663,6 +666,7 @@ void ECardStartListReport(TReportKind Kind)
     int count = 0;
     std::unique_ptr<QStringList> lines;
     BeginReport(Kind, count, lines);
+    int widest = 80;
     const int runs = RecordCount(rkRun);
     ProgressStart(GetLangText(QStringLiteral("Vytvářím seznam závodníků"), QStringLiteral("creating list")),
                   runs + RecordCount(rkCompetitor));
@@ -703,6 +707,7 @@ void ECardStartListReport(TReportKind Kind)
                              PadRightCut(GetText(CompetitorBuf, CompetitorField::NatCode, 10), NatWidth()) +
                              QLatin1Char(' ') + PackedTimeToText(ReadPackedTime(RunBuf, RunField::StartTime)) +
                              ChipText(GetI32(RunBuf, RunField::CardNo), 8) + RunStartNumberText();
+        widest = std::max(widest, int(line.size()));
         ReportLine(lines, line, count, Kind);
     }
     ReportLine(lines, QString(), count, Kind);
@@ -711,7 +716,7 @@ void ECardStartListReport(TReportKind Kind)
                count, Kind);
     ProgressStop();
     EndReport(Kind, lines, GetLangText(QStringLiteral("Startovka dle e-průkazů"), QStringLiteral("Start list by e-cards")),
-              EventReportTitle(), 80, true);
+              EventReportTitle(), widest, true);
 }
 
 } // namespace vesk

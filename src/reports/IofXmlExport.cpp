@@ -7,6 +7,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/SplitPlaces.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClassResultFields.h"
 #include "datastore/fields/ClubFields.h"
@@ -617,6 +618,30 @@ public:
             m_records.push_back(record);
         }
     }
+    // Places the event has not computed yet (a list exported before the
+    // result passes ran) from the ranking of those passes, into these
+    // copies only: an export writes nothing into the event.
+    void FillMissingPlaces()
+    {
+        for (int pass = 1; pass <= 2; ++pass) {
+            std::array<quint8, SplitBufSize> *record = nullptr;
+            RankSplits(
+                pass,
+                [&](qint32 run, int controlNo) {
+                    const auto it = m_index.constFind(Key(run, controlNo));
+                    if (it == m_index.constEnd())
+                        return false;
+                    record = &m_records[size_t(*it)];
+                    std::copy(record->begin(), record->end(), SplitBuf);
+                    return true;
+                },
+                [&](int placeField, qint32 place) {
+                    const qint32 stored = GetI32(record->data(), placeField);
+                    if (stored == 0 || stored >= FirstResultState)
+                        SetI32(record->data(), placeField, place);
+                });
+        }
+    }
     // The split of the run at the control position into SplitBuf; a cleared
     // split and false when there is none.
     bool Load(qint32 run, int controlNo) const
@@ -705,8 +730,11 @@ void ExportResultsIof(int format, TReportKind kind, const QStringList &classes, 
     TPassRecords records;
     BuildRunList(2, 1, 1, 0, keys, CurrentStage, counter, &classes, &runs);
     TStageSplits stageSplits;
-    if (splits)
+    if (splits) {
         stageSplits.Read();
+        if (placesAndLaps && !SelfTestMode)
+            stageSplits.FillMissingPlaces();
+    }
 
     // The competitors of the lines, read before the lines instead of one
     // lookup each.

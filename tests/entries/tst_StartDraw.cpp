@@ -197,6 +197,43 @@ private slots:
         QCOMPARE(int(ClassBuf[K::StartTimesDrawn(1)]), 1);
     }
 
+    // Drawing all classes with numbers: a class with a first number of its
+    // own starts there, one without goes on after the class drawn before
+    // (past the missing numbers), and a class whose runners do not take
+    // part passes the number on.
+    void drawAllNumbersRunOnThroughTheClasses()
+    {
+        build();
+        writeMissingBibs("3\n");
+        const qint32 a = addClass("A", dmStartSeq, 1);
+        const qint32 b = addClass("B", dmStartSeq, 0);
+        const qint32 none = addClass("N", dmStartSeq, 0);
+        const qint32 c = addClass("C", dmStartSeq, 100);
+        const qint32 d = addClass("D", dmStartSeq, 0);
+        QList<std::pair<qint32, QString>> expected;
+        const auto runner = [&](const QString &name, qint32 cls, const QString &number) {
+            const qint32 id = addRunner(name, cls);
+            editRun(id, 1, [&](quint8 *r) {
+                SetI32(r, R::StartSeq, int(expected.size()) + 1);
+                r[R::Runs] = cls == none ? 0 : 1;
+            });
+            expected.append({id, number});
+            return id;
+        };
+        const qint32 first = runner("A1", a, "1");
+        runner("A2", a, "2");
+        runner("B1", b, "4");
+        runner("B2", b, "5");
+        runner("N1", none, "0");
+        runner("C1", c, "100");
+        runner("D1", d, "101");
+        QStringList rows{RowOf("A", first)};
+        QStringList protocol;
+        DrawAllClasses(rows, m_editor, false, true, protocol, false);
+        for (const auto &[id, number] : expected)
+            QCOMPARE(ViewRun(id).StartNo.trimmed(), number);
+    }
+
     void massStartAndNoDraw()
     {
         build();

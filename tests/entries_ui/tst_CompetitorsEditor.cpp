@@ -39,6 +39,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -237,6 +238,56 @@ private slots:
         QCOMPARE(Cell(g, classCol, 1), QStringLiteral("Women"));
         QCOMPARE(ev.Messages, QStringList());
         CoursesPorts.ShowRecordList = {};
+    }
+
+    // A card number of seven digits shows whole in the Card column of an
+    // editor opened again, whichever tab the one before was closed on: the
+    // tabs show other columns at the same places, and each column keeps
+    // its own width.
+    void cardColumnShowsSevenDigitsWhenOpenedAgain_data()
+    {
+        QTest::addColumn<int>("closedOnTab");
+        QTest::newRow("Entries") << 0;
+        QTest::newRow("Drawing") << 1;
+        QTest::newRow("Registration") << 2;
+    }
+    void cardColumnShowsSevenDigitsWhenOpenedAgain()
+    {
+        QFETCH(int, closedOnTab);
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0);
+        ev.EditClass(h21, [](quint8 *rec) { SetU16(rec, K::StageSet, 1); });
+        ev.Edit(rkRun, ev.AddRun(ev.AddCompetitor("Karel Sedm"), h21), [](quint8 *run) {
+            SetU8(run, R::Runs, 1);
+            SetI32(run, R::CardNo, 2090123);
+        });
+        int startWidth = 0;
+        for (int round = 0; round < 3; ++round) {
+            TfEditZavodnik form;
+            TJednGrid *g = form.JednGrid;
+            Activate(&form, g);
+            if (round == 0) {
+                // The user widens the Card column.
+                g->SetColWidth(g->ColOfCode(zcCard), 90);
+                form.PageControl1->setCurrentIndex(1);
+                startWidth = g->ColWidth(g->ColOfCode(zcStart));
+                QVERIFY(startWidth != 90);
+            }
+            for (int tab : {0, 2, 1}) {
+                form.PageControl1->setCurrentIndex(tab);
+                const int col = g->ColOfCode(zcCard);
+                if (tab == 1) {
+                    QCOMPARE(col, -1); // the Drawing tab shows no card
+                    QCOMPARE(g->ColWidth(g->ColOfCode(zcStart)), startWidth);
+                    continue;
+                }
+                QCOMPARE(Cell(g, col, 1), QStringLiteral("2090123"));
+                QVERIFY(g->ColWidth(col) >= QFontMetrics(g->font()).horizontalAdvance(QStringLiteral("2090123")) + 2);
+                QCOMPARE(g->ColWidth(col), 90);
+            }
+            form.PageControl1->setCurrentIndex(closedOnTab);
+            form.close();
+        }
     }
 
     void addInAFreshEditor()

@@ -130,6 +130,16 @@ private slots:
             QVERIFY(w);
             QCOMPARE(w->windowTitle(), QStringLiteral("Punches in card"));
             QCOMPARE(w->Grid->RowCount(), 6);
+            // The headings, as painted and as the header tells them.
+            QStringList painted, told;
+            for (int c = 1; c < w->Grid->ColCount(); ++c) {
+                QString text;
+                w->Grid->GetCellText(c, 0, text);
+                painted << text;
+                told << w->Grid->model()->headerData(c - 1, Qt::Horizontal).toString();
+            }
+            QCOMPARE(painted, (QStringList{"COURSE", "CODE", "TIME"}));
+            QCOMPARE(told, painted);
             w->Grid->GotoCell(2, 3);
             w->btAdd->click();
             QCOMPARE(w->Grid->RowCount(), 7);

@@ -276,6 +276,44 @@ private slots:
         QCOMPARE(stored, QStringList{"2,3=gone"});
     }
 
+    // Typing at once after a click into a cell keeps every key, whether
+    // the click moves to the cell or lands on the current one, its editor
+    // open or closed (Escape, or a cell chosen before the grid showed).
+    void typingRightAfterAClick_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("another cell") << 0 << "typed";
+        // The click puts the caret behind the text in the open editor.
+        QTest::newRow("the current cell, editing") << 1 << "r4c2typed";
+        QTest::newRow("the current cell after Escape") << 2 << "typed";
+        QTest::newRow("the cell chosen before showing") << 3 << "typed";
+    }
+    void typingRightAfterAClick()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, stored);
+        if (before == 3) {
+            m_window->hide();
+            m_grid->GotoCell(2, 4);
+            m_window->show();
+            QApplication::setActiveWindow(m_window.get());
+            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        } else {
+            m_grid->GotoCell(before == 0 ? 1 : 2, before == 0 ? 2 : 4);
+        }
+        if (before == 2)
+            QTest::keyClick(keyTarget(), Qt::Key_Escape);
+        // Through the window, as the user's click comes: onto the cell's
+        // editor when it is open.
+        const QRect r = m_grid->visualRect(m_grid->model()->index(3, 1));
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {},
+                          m_grid->viewport()->mapTo(m_window.get(), r.center()));
+        QTest::keyClicks(keyTarget(), "typed");
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QCOMPARE(m_grid->stored, QStringList{"2,4=" + stored});
+    }
+
     void checkBoxClickTogglesWithoutMoving()
     {
         m_grid->ColKind[3] = TMyEditGrid::ckCheckBox;

@@ -3,13 +3,21 @@
 #include "datastore/ClubTable.h"
 #include "datastore/TableSupport.h"
 #include "datastore/fields/ClassFeeFields.h"
+#include "datastore/fields/ClassFields.h"
+#include "datastore/fields/ClubFields.h"
 #include "datastore/fields/ClubAccountFields.h"
 #include "datastore/fields/CompetitorFields.h"
+#include "datastore/fields/CourseFields.h"
 #include "datastore/fields/CoursePositionFields.h"
 #include "datastore/fields/EventColumnFields.h"
 #include "datastore/fields/EventFeeFields.h"
 #include "datastore/fields/RunCardFields.h"
 #include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunStartFields.h"
+#include "foundation/AppConfig.h"
+#include "platform/IniFile.h"
+#include "reportcore/RepoLayout.h"
+#include "reportcore/ReportPipeline.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
 #include "reports/ClubLists.h"
@@ -268,6 +276,47 @@ private slots:
         QCOMPARE(shown.Caption, QStringLiteral("Start list for start - Start 3"));
         QVERIFY(shown.Lines.join(QLatin1Char('\n')).contains(QStringLiteral("Anna")));
         QVERIFY(!shown.Lines.join(QLatin1Char('\n')).contains(QStringLiteral("Kid")));
+    }
+
+    // The starter's and the e-card start list give the page their widest
+    // line (a long name, club, class and course), which the printed page
+    // then holds: no line runs past the width the viewer fits.
+    void startListsFitTheirLines_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::newRow("for the start") << 0;
+        QTest::newRow("by e-cards") << 1;
+    }
+    void startListsFitTheirLines()
+    {
+        QFETCH(int, list);
+        setup(1);
+        EventBuf[EventField::EventClassLength] = 30;
+        m_fx->event->Edit(rkClub, m_fx->club, [](quint8 *c) {
+            SetText(c, ClubField::ShortName, 10, QStringLiteral("OK SKALNÍK"));
+        });
+        m_fx->event->Edit(rkCourse, m_fx->course, [](quint8 *c) {
+            SetText(c, CourseField::Name, 30, QStringLiteral("Long course of the middle race"));
+        });
+        m_fx->event->EditClass(m_h21, [](quint8 *c) { SetText(c, ClassField::Name, 30, QStringLiteral("Men Elite Open Long Distance 21")); });
+        const qint32 run = runner(QStringLiteral("Maximilian Alexander Vandenberghe-Kowals"), 2090123, false);
+        m_fx->event->Edit(rkRun, run, [](quint8 *r) {
+            SetStart(r, 61.30);
+            SetText(r, RunField::StartNo, 8, QStringLiteral("1234"));
+        });
+        IniFile(UserIniPath()).WriteBool(QStringLiteral("Options"), QStringLiteral("StarterListCourse"), true);
+        if (list == 0)
+            StarterStartListReport(rkViewer, 0);
+        else
+            ECardStartListReport(rkViewer);
+        const TReportShow &shown = LastReportShown();
+        const QString all = shown.Lines.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QStringLiteral("Vandenberghe-Kowals")), qPrintable(all));
+        for (const QString &line : shown.Lines) {
+            const int width = int(line.size()) - (LineStyleOf(line) == lsPlain ? 0 : 3);
+            QVERIFY2(width <= shown.CharsPerLine, qPrintable(QString::number(shown.CharsPerLine) + ": " + line));
+        }
+        QVERIFY(shown.CharsPerLine <= MaxCharsPerLine);
     }
 
     void eCardListPutsNoCardFirst()

@@ -70,6 +70,8 @@ class TestIofXmlExport : public QObject {
     qint32 m_h21 = 0;
     qint32 m_abc = 0;
     qint32 m_novak = 0;
+    qint32 m_tom = 0;
+    qint32 m_bert = 0;
 
     // A timed run: start 10.00, finish and time, and splits at the first
     // controls (abs, lap and places).
@@ -114,8 +116,8 @@ private slots:
         m_abc = m_fx->event->AddClub(QStringLiteral("abc"), QStringLiteral("A & B"));
         m_fx->event->Edit(rkClub, m_abc, [](quint8 *c) { SetText(c, ClubField::Country, 3, QStringLiteral("CZE")); });
         m_novak = timed(QString::fromUtf8("Novák Jan"), m_abc, 55.23, 12);
-        timed(QStringLiteral("Tom \"T\" <Jr>"), m_abc, 55.23, 3);
-        timed(QStringLiteral("Bert Mis"), m_fx->club, rsMispunch);
+        m_tom = timed(QStringLiteral("Tom \"T\" <Jr>"), m_abc, 55.23, 3);
+        m_bert = timed(QStringLiteral("Bert Mis"), m_fx->club, rsMispunch);
         const qint32 cora = timed(QStringLiteral("Cora Dnf"), m_fx->club, rsDidNotFinish);
         m_fx->event->Edit(rkRun, cora, [](quint8 *r) { WritePackedTime(r, RunField::FinishTime, NoTime); });
         const qint32 dino = timed(QStringLiteral("Dino Nc"), m_fx->club, 60.00);
@@ -214,9 +216,10 @@ private slots:
         QVERIFY(viewer.contains("<?xml-stylesheet"));
         if (format == 3) {
             QVERIFY(viewer.contains("<vx:LapTime>"));
-            // Places not computed (the laps' here) are left out, not empty.
+            // Places not computed yet (the laps' here) are filled, none empty.
             QVERIFY(viewer.contains("<vx:Position>1</vx:Position>"));
-            QVERIFY(!viewer.contains("<vx:LapPosition>"));
+            QVERIFY(viewer.contains("<vx:LapPosition>1</vx:LapPosition>"));
+            QVERIFY(!viewer.contains("<vx:LapPosition></vx:LapPosition>"));
         }
         const QByteArray file = results(format);
         QVERIFY(!file.contains("<vx:LapTime>"));
@@ -224,6 +227,64 @@ private slots:
             QSKIP("no shared data or no xmllint");
         for (const QByteArray &doc : {viewer, file})
             QCOMPARE(test::ValidateIof(format, format == 3 ? doc : test::ValidationCopy(doc, false)), QString());
+    }
+
+    // A list exported before the places were computed gets them from the
+    // same ranking (ties share a place, a run with a state takes none), and
+    // the event keeps its splits as they were.
+    void splitPlacesFilledWhenNotComputed()
+    {
+        // Tom: later at every control, the fastest on the second leg, as
+        // fast as Jan on the third; Bert's mispunch ranks nowhere.
+        const qint32 bert = m_bert;
+        for (int p = 1; p <= 3; ++p)
+            StoreSplitTime(1, bert, p, p - 0.5, 0.5);
+        const qint32 tom = m_tom;
+        const double tomLaps[] = {1.30, 0.50, 1.00};
+        double tomAbs = 0;
+        for (int p = 1; p <= 3; ++p)
+            StoreSplitTime(1, tom, p, tomAbs = AddTimes(tomAbs, tomLaps[p - 1]), tomLaps[p - 1]);
+        for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
+            ReadRecordInPlace(rkSplit);
+            SetI32(SplitBuf, SplitField::PlaceOnControl, 32000);
+            SetI32(SplitBuf, SplitField::PlaceOnLeg, n % 2 ? 0 : 32000);
+            WriteRecordInPlace(rkSplit);
+        }
+        m_fx->event->Answers = {mrYes};
+        ExportResultsIof(3, rkViewer, {QStringLiteral("H21")}, false);
+        const QByteArray viewer = LastReportShown().Lines.join(QLatin1Char('\n')).toUtf8();
+
+        // "place/lap place" per split of each person, in order.
+        QHash<QString, QStringList> places;
+        QXmlStreamReader r(viewer);
+        QString family;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement())
+                continue;
+            if (r.qualifiedName() == QLatin1String("Family"))
+                family = r.readElementText();
+            else if (r.qualifiedName() == QLatin1String("SplitTime"))
+                places[family] << QString();
+            else if (r.qualifiedName() == QLatin1String("vx:Position"))
+                places[family].last() += r.readElementText();
+            else if (r.qualifiedName() == QLatin1String("vx:LapPosition"))
+                places[family].last() += QLatin1Char('/') + r.readElementText();
+        }
+        QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+        QCOMPARE(places.value(QStringLiteral("Tom")).mid(0, 3), (QStringList{"2/2", "2/1", "2/1"}));
+        QCOMPARE(places.value(QString::fromUtf8("Novák")).mid(0, 4), (QStringList{"1/1", "1/2", "1/1", "1/1"}));
+        QVERIFY2(!places.value(QStringLiteral("Bert")).join(QString()).contains(QLatin1Char('1')),
+                 qPrintable(places.value(QStringLiteral("Bert")).join(QLatin1Char(' '))));
+
+        // Nothing was written into the event.
+        for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
+            ReadRecordInPlace(rkSplit);
+            QCOMPARE(GetI32(SplitBuf, SplitField::PlaceOnControl), 32000);
+            QCOMPARE(GetI32(SplitBuf, SplitField::PlaceOnLeg), n % 2 ? 0 : 32000);
+        }
+        if (!test::TestFolders::sharedData().isEmpty() && test::HaveTool(QStringLiteral("xmllint")))
+            QCOMPARE(test::ValidateIof(3, viewer), QString());
     }
 
     // What the event does not have is left out: a class without a course

@@ -49,6 +49,8 @@ QString TZavGrid::RowKey(int row) const
 
 void TZavGrid::BuildColumns(int layout)
 {
+    for (int c = 2; c < ColCount() && c < Columns.ColCount(); ++c)
+        ShownWidths.insert(Columns.CodeOfCol(c), ColWidth(c));
     Columns = BuildZavColumns(layout, EventGridColumns());
     SetColCount(Columns.ColCount());
     SetColWidth(0, 30);
@@ -57,7 +59,7 @@ void TZavGrid::BuildColumns(int layout)
     ColEditable.fill(false);
     for (int c = 2; c < Columns.ColCount() && c <= MaxDataCols; ++c) {
         const TZavColumnDef &def = Columns.Cols[size_t(c - 2)];
-        SetColWidth(c, def.Width);
+        SetColWidth(c, ShownWidths.value(def.Code, def.Width));
         ColKind[size_t(c)] = def.Kind;
         ColMaxLen[size_t(c)] = def.MaxLen;
         ColEditable[size_t(c)] = def.Editable;

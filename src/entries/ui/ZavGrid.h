@@ -6,6 +6,7 @@
 #include "entries/ZavGridRules.h"
 #include "foundation/ui/EditGrid.h"
 
+#include <QHash>
 #include <QList>
 #include <functional>
 
@@ -49,6 +50,9 @@ public:
     int ColOfCode(int code) const { return code >= 0 && code <= ZavLastCode ? Columns.ColOfCode[size_t(code)] : -1; }
 
     TZavColumns Columns;
+    // The width of every column shown so far, by its code: a layout that
+    // shows a column again gives it the width it had.
+    QHash<int, int> ShownWidths;
     // Runs with a team (relay legs grid) or without.
     bool RelayRuns = false;
     // The editor the grid sits in; without one the grid keeps its own state.

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHash>
+#include <QSet>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -124,7 +126,11 @@ TMyEditGrid::TMyEditGrid(QWidget *parent) : QTableWidget(parent), m_delegate(new
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // A click into the current cell opens its editor at once (see
+    // mouseReleaseEvent), not after the double-click time: keys typed
+    // meanwhile were lost.
+    setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) &
+                    ~QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked));
     setTabKeyNavigation(true);
     setCornerButtonEnabled(false);
     ColEditable.fill(true);
@@ -199,6 +205,15 @@ void TMyEditGrid::FitColumnsToHeaders()
 
 void TMyEditGrid::showEvent(QShowEvent *event)
 {
+    // The header items say what the painted headings say: what reads the
+    // headings (accessibility, a screen reader) got the column numbers.
+    QStringList titles;
+    for (int c = 1; c < ColCount(); ++c) {
+        QString title;
+        GetCellText(c, 0, title);
+        titles << title;
+    }
+    setHorizontalHeaderLabels(titles);
     // Columns a descendant never sized take the default width.
     FitColumnsToHeaders();
     QTableWidget::showEvent(event);
@@ -493,6 +508,15 @@ void TMyEditGrid::mousePressEvent(QMouseEvent *event)
     QTableWidget::mousePressEvent(event);
 }
 
+void TMyEditGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index == currentIndex() &&
+        state() != EditingState && !(m_editor && m_editor->isVisible()))
+        edit(index);
+}
+
 void TMyEditGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -775,8 +799,25 @@ void TMyEditGrid::SaveGridColumnWidths(TMyEditGrid *grid, const QString &keyName
 {
     auto reg = RegistrySettings();
     reg->beginGroup(QStringLiteral("Grids/") + keyName);
-    for (int c = 0; c < grid->ColCount(); ++c)
-        reg->setValue(QStringLiteral("width") + QString::number(c), grid->ColWidth(c));
+    QList<std::pair<QString, QVariant>> columns;
+    QSet<QString> shown;
+    for (int c = 0; c < grid->ColCount(); ++c) {
+        QString title;
+        grid->GetCellText(c, 0, title);
+        columns.append({title, grid->ColWidth(c)});
+        shown.insert(title);
+    }
+    // Columns that another page of the grid shows keep their saved widths.
+    for (int c = 0; reg->contains(QStringLiteral("width") + QString::number(c)); ++c) {
+        const QVariant title = reg->value(QStringLiteral("title") + QString::number(c));
+        if (title.isValid() && !shown.contains(title.toString()))
+            columns.append({title.toString(), reg->value(QStringLiteral("width") + QString::number(c))});
+    }
+    reg->remove(QString());
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        reg->setValue(QStringLiteral("width") + QString::number(c), columns[c].second);
+        reg->setValue(QStringLiteral("title") + QString::number(c), columns[c].first);
+    }
     reg->endGroup();
 }
 
@@ -784,7 +825,28 @@ void TMyEditGrid::LoadGridColumnWidths(TMyEditGrid *grid, const QString &keyName
 {
     auto reg = RegistrySettings();
     reg->beginGroup(QStringLiteral("Grids/") + keyName);
+    // A grid whose columns change with its page keeps each width with its
+    // column's title: a width goes to the column of that title, wherever
+    // it stands now. Widths saved without titles go by position.
+    QHash<QString, QList<int>> byTitle;
+    bool titled = false;
+    for (int c = 0; reg->contains(QStringLiteral("width") + QString::number(c)); ++c) {
+        bool ok = false;
+        const int w = reg->value(QStringLiteral("width") + QString::number(c)).toInt(&ok);
+        const QVariant title = reg->value(QStringLiteral("title") + QString::number(c));
+        titled = titled || title.isValid();
+        if (ok && w >= 0 && title.isValid())
+            byTitle[title.toString()] << w;
+    }
     for (int c = 0; c < grid->ColCount(); ++c) {
+        if (titled) {
+            QString title;
+            grid->GetCellText(c, 0, title);
+            QList<int> &widths = byTitle[title];
+            if (!widths.isEmpty())
+                grid->SetColWidth(c, widths.takeFirst());
+            continue;
+        }
         bool ok = false;
         const int w = reg->value(QStringLiteral("width") + QString::number(c)).toInt(&ok);
         if (ok && w >= 0)

@@ -153,6 +153,7 @@ protected:
     static constexpr int HeaderPixelSize = 14;
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     // The second click of a double click toggles a check box again and
     // opens nothing else in the cells that are clicked, not edited.
     void mouseDoubleClickEvent(QMouseEvent *event) override;
