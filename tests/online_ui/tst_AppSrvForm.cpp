@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <ctime>
@@ -63,6 +64,15 @@ qint64 threadMs()
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The server has closed or reset the connection (what it sent may still be
+// unread, so a read would not tell).
+bool closedByServer(int fd)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_ESTABLISHED;
 }
 
 // Sends the bytes until the server drops the connection.
@@ -259,6 +269,9 @@ private slots:
         ::shutdown(viewer, SHUT_RDWR);
         for (std::thread &peer : peers)
             peer.join();
+        // Both floods were cut off: dropped for sending no frame, or their
+        // places given to newcomers before that.
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(garbage) && closedByServer(huge), 5000);
         for (const int fd : {viewer, station, garbage, huge})
             ::close(fd);
 
@@ -276,14 +289,11 @@ private slots:
         QVERIFY(FAppSrv->ListBox2->count() <= MaxListLines);
         for (int i = 0; i < FAppSrv->ListBox2->count(); ++i)
             QVERIFY(FAppSrv->ListBox2->item(i)->text().size() <= ListLineWidth);
-        // Both floods were cut off; the idle connections over the limit took
-        // each other's places, not the viewer's.
+        // The idle connections over the limit took each other's places, not
+        // the viewer's.
         QFile log(server->LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray lines = log.readAll();
-        // (A flood may also lose its place to a newcomer before it is cut off.)
-        QVERIFY(lines.count("dropped:") >= 1);
-        QVERIFY(lines.contains("evicted:"));
+        QVERIFY(log.readAll().contains("evicted:"));
 
         FAppSrv->close();
         QTRY_VERIFY_WITH_TIMEOUT(!FAppSrv, 5000);
