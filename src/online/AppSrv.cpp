@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -444,6 +446,14 @@ void TAppServer::drop(QTcpSocket *socket, const QString &why, bool log)
     ++m_droppedConnections;
     forget(socket);
     socket->disconnect(this);
+    // Closed with a reset: the system frees what still waits for the peer at
+    // once, and the peer learns it is off even when it reads nothing (a
+    // close would queue its end behind splits the peer never takes).
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     socket->abort();
     socket->deleteLater();
 }

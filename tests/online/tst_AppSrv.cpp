@@ -1,3 +1,4 @@
+#include "PeerSocket.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
@@ -392,6 +393,8 @@ private slots:
         QCOMPARE(got.size(), qsizetype(sent) * 31);
         QCOMPARE(got.right(31), splitFrame(sent, 1, 21));
         QCOMPARE(server.DroppedConnections(), 1);
+        // It is told so, though it reads nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(test::ClosedByOtherSide(deaf), 5000);
         ::close(deaf);
     }
 

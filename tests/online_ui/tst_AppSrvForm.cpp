@@ -1,4 +1,5 @@
 #include "MessageRecorder.h"
+#include "PeerSocket.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/AppSrvFrame.h"
@@ -19,7 +20,6 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <ctime>
@@ -64,15 +64,6 @@ qint64 threadMs()
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// The server has closed or reset the connection (what it sent may still be
-// unread, so a read would not tell).
-bool closedByServer(int fd)
-{
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_ESTABLISHED;
 }
 
 // Sends the bytes until the server drops the connection.
@@ -271,7 +262,7 @@ private slots:
             peer.join();
         // Both floods were cut off: dropped for sending no frame, or their
         // places given to newcomers before that.
-        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(garbage) && closedByServer(huge), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::ClosedByOtherSide(garbage) && test::ClosedByOtherSide(huge), 5000);
         for (const int fd : {viewer, station, garbage, huge})
             ::close(fd);
 
