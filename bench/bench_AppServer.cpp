@@ -4,13 +4,17 @@
 // Each round sends the frames a second of racing at 20 cards a second would
 // bring, repeated for the given number of seconds; every frame must arrive.
 //
-// "bench_AppServer hostile [seconds] [silent]": the server under attack. The
-// given number of silent peers (20) connect and never read (reconnecting
-// when dropped), one peer sends valid finish frames as fast as it can, and a
-// readout station sends one frame every 50 ms to a spectator that reads.
+// "bench_AppServer hostile [seconds] [silent] [frames a second]": the server
+// under attack. The given number of silent peers (20) connect and never read
+// (reconnecting when dropped), one peer sends valid finish frames as fast as
+// it can (taking what comes back, reconnecting when dropped), and a readout
+// station sends one frame every 50 ms to a spectator that reads. The server
+// relays from one sender at its default pace, or at the one given.
 // Reported: the program's memory (resident, its growth over the run), the
-// most the server held queued, and the spectator's delay for each station
-// frame (goal: memory bounded, every frame within 100 ms).
+// most the server held queued, the connections the server dropped, and the
+// spectator's delay for each station frame (goal: memory bounded, every
+// frame within 100 ms) beside the floor: the same station frames through a
+// bare socket pair in the same event loop, for as long.
 #include "BenchStats.h"
 #include "foundation/AppSrvFrame.h"
 #include "foundation/Folders.h"
@@ -24,11 +28,13 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -111,27 +117,185 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
-int hostile(int seconds, int silentPeers)
+// Takes and discards whatever has arrived, without waiting; false once the
+// server has closed the connection.
+bool drain(int fd)
 {
-    constexpr int StationEveryMs = 50;
-    constexpr int FloodRun = 500000;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    }
+}
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct TDelays {
+    std::vector<double> ms; // sorted
+    int lost = 0;
+    qint64 flood = 0; // frames of the fast sender the spectator got
+    double at(double q) const { return ms.empty() ? 0.0 : ms[size_t(q * double(ms.size() - 1))]; }
+    double most() const { return ms.empty() ? 0.0 : ms.back(); }
+};
+
+// A spectator that reads and a readout station that sends one finish frame
+// every 50 ms (taking what comes back, as the finish window's socket does),
+// both on blocking sockets of their own threads; the spectator times each
+// station frame by its run ID from the frames that start with marker.
+// Run IDs of the station stay below FloodRun.
+constexpr int FloodRun = 500000;
+constexpr int StationEveryMs = 50;
+
+class TTimedStation {
+public:
+    TTimedStation(int spectator, int station, const QByteArray &marker) : m_spectator(spectator), m_station(station)
+    {
+        const qsizetype frameSize = marker.size() + 12 + 1 + (marker == FrameStartSplit ? FrameEndSplit : FrameEndFinish).size();
+        m_threads.emplace_back([this, marker, frameSize] { readSpectator(marker, frameSize); });
+        m_threads.emplace_back([this] { sendStation(); });
+    }
+    // Stops both and gives the delays of the frames sent.
+    TDelays Finish()
+    {
+        m_stop = true;
+        ::shutdown(m_spectator, SHUT_RDWR);
+        ::shutdown(m_station, SHUT_RDWR);
+        for (std::thread &th : m_threads)
+            th.join();
+        ::close(m_spectator);
+        ::close(m_station);
+        TDelays d;
+        d.flood = m_floodReceived;
+        for (size_t i = 0; i < m_sent.size(); ++i) {
+            if (i >= m_received.size() || m_received[i] == Clock::time_point()) {
+                // The last ones may still be on the way when the run stops.
+                d.lost += i + 5 < m_sent.size();
+                continue;
+            }
+            d.ms.push_back(std::chrono::duration<double, std::milli>(m_received[i] - m_sent[i]).count());
+        }
+        std::sort(d.ms.begin(), d.ms.end());
+        return d;
+    }
+
+private:
+    void readSpectator(const QByteArray &marker, qsizetype frameSize)
+    {
+        QByteArray buffer;
+        char chunk[65536];
+        while (!m_stop) {
+            const ssize_t n = ::recv(m_spectator, chunk, sizeof chunk, 0);
+            if (n == 0)
+                break;
+            if (n < 0)
+                continue;
+            buffer.append(chunk, n);
+            const auto now = Clock::now();
+            // Taken by their start marker, so the reader keeps up with a flood.
+            qsizetype pos = 0;
+            for (;;) {
+                const qsizetype start = buffer.indexOf(marker, pos);
+                if (start < 0 || start + frameSize > buffer.size())
+                    break;
+                pos = start + frameSize;
+                TSplitPayload split;
+                if (!ParseSplitPayload(buffer.mid(start + marker.size(), 12), split) || split.RunId <= 0)
+                    continue;
+                if (split.RunId >= FloodRun) {
+                    ++m_floodReceived;
+                    continue;
+                }
+                const std::lock_guard lock(m_mutex);
+                if (m_received.size() < size_t(split.RunId))
+                    m_received.resize(size_t(split.RunId));
+                m_received[size_t(split.RunId - 1)] = now;
+            }
+            buffer.remove(0, pos);
+            if (buffer.size() > 4096)
+                buffer = buffer.right(64);
+        }
+    }
+    void sendStation()
+    {
+        for (int run = 1; !m_stop; ++run) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_sent.push_back(Clock::now());
+            }
+            if (!sendAll(m_station, FinishFrame(run, 12, 21)) || !drain(m_station)) {
+                if (!m_stop)
+                    std::printf("the station's connection was closed after %d frames\n", run);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(StationEveryMs));
+        }
+    }
+
+    int m_spectator;
+    int m_station;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    qint64 m_floodReceived = 0;
+    std::vector<Clock::time_point> m_sent;
+    std::vector<Clock::time_point> m_received;
+    std::vector<std::thread> m_threads;
+};
+
+void printDelays(const char *what, const TDelays &d)
+{
+    std::printf("%-24s over %4zu station frames: median %7.1f ms, 99%% %7.1f ms, most %7.1f ms; lost %d\n", what,
+                d.ms.size(), d.at(0.5), d.at(0.99), d.most(), d.lost);
+}
+
+// The floor: the station's frames through a bare listening socket whose
+// event loop writes what the station's connection brings to the
+// spectator's, with nothing else connected.
+TDelays floorDelays(int seconds)
+{
+    QTcpServer bare;
+    if (!bare.listen(QHostAddress::LocalHost, 0))
+        return {};
+    const int spectator = connectLoopback(bare.serverPort());
+    const int station = connectLoopback(bare.serverPort());
+    if (spectator < 0 || station < 0)
+        return {};
+    std::vector<QTcpSocket *> accepted;
+    for (int i = 0; i < 1000 && accepted.size() < 2; ++i) {
+        bare.waitForNewConnection(10);
+        while (QTcpSocket *s = bare.nextPendingConnection())
+            accepted.push_back(s);
+    }
+    if (accepted.size() < 2)
+        return {};
+    QTcpSocket *toSpectator = accepted[0];
+    QTcpSocket *fromStation = accepted[1];
+    QObject::connect(fromStation, &QTcpSocket::readyRead, fromStation,
+                     [toSpectator, fromStation] { toSpectator->write(fromStation->readAll()); });
+    TTimedStation timed(spectator, station, FrameStartFinish);
+    pump(seconds * 1000);
+    TDelays d = timed.Finish();
+    pump(100);
+    return d;
+}
+
+int hostile(int seconds, int silentPeers, int framesPerSecond)
+{
     QTemporaryDir dir;
     SetUserFolder(dir.path());
     TAppServer server;
     server.Settings.Interface = QStringLiteral("127.0.0.1");
+    server.Settings.FramesPerSecond = framesPerSecond;
     if (!server.Listen(0))
         return 2;
     const quint16 port = quint16(server.Port());
-    int drops = 0;
-    QObject::connect(&server, &TAppServer::ListLine, &server, [&drops](const QString &line) {
-        drops += line.startsWith(QLatin1String("dropped:")) || line.startsWith(QLatin1String("evicted:"));
-    });
-    const auto pump = [](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    };
 
     // The spectator and the station first, as at a race.
     const int spectator = connectLoopback(port);
@@ -142,63 +306,21 @@ int hostile(int seconds, int silentPeers)
     const qint64 baseline = residentBytes();
 
     std::atomic<bool> stop{false};
-    std::mutex m;
-    std::vector<Clock::time_point> sent;
-    std::vector<Clock::time_point> received;
     std::atomic<qint64> floodFrames{0};
     std::atomic<int> reconnects{0};
+    std::atomic<int> floodReconnects{0};
     std::vector<std::thread> threads;
-    threads.emplace_back([&] {
-        QByteArray buffer;
-        char chunk[65536];
-        while (!stop) {
-            const ssize_t n = ::recv(spectator, chunk, sizeof chunk, 0);
-            if (n == 0)
-                break;
-            if (n < 0)
-                continue;
-            buffer.append(chunk, n);
-            const auto now = Clock::now();
-            // Split frames are 31 bytes: taken by their start marker, so the
-            // reader keeps up with the flood.
-            qsizetype pos = 0;
-            for (;;) {
-                const qsizetype start = buffer.indexOf(FrameStartSplit, pos);
-                if (start < 0 || start + 31 > buffer.size())
-                    break;
-                pos = start + 31;
-                TSplitPayload split;
-                if (!ParseSplitPayload(buffer.mid(start + 10, 12), split) || split.RunId >= FloodRun ||
-                    split.RunId <= 0)
-                    continue;
-                const std::lock_guard lock(m);
-                if (received.size() < size_t(split.RunId))
-                    received.resize(size_t(split.RunId));
-                received[size_t(split.RunId - 1)] = now;
-            }
-            buffer.remove(0, pos);
-            if (buffer.size() > 4096)
-                buffer = buffer.right(64);
-        }
-    });
-    threads.emplace_back([&] {
-        for (int run = 1; !stop; ++run) {
-            {
-                const std::lock_guard lock(m);
-                sent.push_back(Clock::now());
-            }
-            if (!sendAll(station, FinishFrame(run, 12, 21)))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(StationEveryMs));
-        }
-    });
     threads.emplace_back([&] {
         // Silent peers: never read, come back when dropped.
         std::vector<int> peers(size_t(silentPeers), -1);
         while (!stop) {
             for (int &fd : peers) {
-                char probe;
-                if (fd >= 0 && ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+                // Closed or reset by the server (unread splits still wait in
+                // the socket, so a read would not tell).
+                tcp_info info{};
+                socklen_t size = sizeof info;
+                if (fd >= 0 && (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+                                info.tcpi_state != TCP_ESTABLISHED)) {
                     ::close(fd);
                     fd = -1;
                     ++reconnects;
@@ -213,15 +335,24 @@ int hostile(int seconds, int silentPeers)
                 ::close(fd);
     });
     threads.emplace_back([&] {
-        const int fd = connectLoopback(port);
+        // The fast sender: valid frames as fast as it can, taking what comes
+        // back so that it stays; it connects again when dropped.
         QByteArray burst;
         for (int i = 0; i < 100; ++i)
             burst += FinishFrame(FloodRun + i, 12, 21);
-        while (fd >= 0 && !stop && sendAll(fd, burst))
-            floodFrames += 100;
-        if (fd >= 0)
+        while (!stop) {
+            const int fd = connectLoopback(port);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            while (!stop && sendAll(fd, burst) && drain(fd))
+                floodFrames += 100;
             ::close(fd);
+            floodReconnects += !stop;
+        }
     });
+    TTimedStation timed(spectator, station, FrameStartSplit);
 
     qint64 mostResident = baseline;
     qsizetype mostQueued = 0;
@@ -232,38 +363,30 @@ int hostile(int seconds, int silentPeers)
         mostResident = std::max(mostResident, residentBytes());
         mostQueued = std::max(mostQueued, server.QueuedBytes());
     }
+    const qint64 endResident = residentBytes();
+    const int connections = server.ConnectionCount();
+    // The station first, while the server still runs: a join waits without
+    // the event loop.
+    const TDelays delays = timed.Finish();
     stop = true;
-    ::shutdown(spectator, SHUT_RDWR);
-    ::shutdown(station, SHUT_RDWR);
-    pump(200);
     for (std::thread &th : threads)
         th.join();
-    ::close(spectator);
-    ::close(station);
+    pump(200);
+    const TDelays floor = floorDelays(seconds);
 
-    std::vector<double> delays;
-    int lost = 0;
-    for (size_t i = 0; i < sent.size(); ++i) {
-        if (i >= received.size() || received[i] == Clock::time_point()) {
-            // The last ones may still be on the way when the run stops.
-            lost += i + 5 < sent.size();
-            continue;
-        }
-        delays.push_back(std::chrono::duration<double, std::milli>(received[i] - sent[i]).count());
-    }
-    std::sort(delays.begin(), delays.end());
-    const auto at = [&delays](double q) { return delays.empty() ? 0.0 : delays[size_t(q * (delays.size() - 1))]; };
-    std::printf("%d s, %d silent peers (reconnected %d times), a flood of %lld valid frames, a station frame every %d ms\n",
-                seconds, silentPeers, int(reconnects), static_cast<long long>(floodFrames.load()), StationEveryMs);
-    std::printf("memory: resident %.1f MB at the start, most %.1f MB (growth %.1f MB); most queued in the server %.1f KB "
-                "(bound %d connections x %lld KB)\n",
-                baseline / 1e6, mostResident / 1e6, (mostResident - baseline) / 1e6, mostQueued / 1e3,
-                DefaultMaxConnections, static_cast<long long>(MaxConnectionBacklog / 1024));
-    std::printf("connections at the end %d\n", server.ConnectionCount());
-    std::printf("spectator delay over %zu station frames: median %.1f ms, 99%% %.1f ms, most %.1f ms; lost %d "
-                "(goal: all within 100 ms); peers dropped %d\n",
-                delays.size(), at(0.5), at(0.99), delays.empty() ? 0.0 : delays.back(), lost, drops);
-    return lost > 0 || (!delays.empty() && delays.back() > 100) ? 1 : 0;
+    std::printf("%d s, %d silent peers (reconnected %d times), a flood of %lld valid frames (reconnected %d times; "
+                "%lld relayed to the spectator at %d frames a second from one sender), a station frame every %d ms\n",
+                seconds, silentPeers, int(reconnects), static_cast<long long>(floodFrames.load()),
+                int(floodReconnects), static_cast<long long>(delays.flood), framesPerSecond, StationEveryMs);
+    std::printf("memory: resident %.1f MB at the start, %.1f MB at the end, most %.1f MB (growth %.1f MB); most queued "
+                "in the server %.1f KB (bound %d connections x %lld KB)\n",
+                baseline / 1e6, endResident / 1e6, mostResident / 1e6, (mostResident - baseline) / 1e6,
+                mostQueued / 1e3, DefaultMaxConnections, static_cast<long long>(MaxConnectionBacklog / 1024));
+    std::printf("connections at the end %d, dropped by the server %d\n", connections, server.DroppedConnections());
+    printDelays("spectator via the server", delays);
+    printDelays("floor (bare sockets)", floor);
+    std::printf("goal: every station frame within 100 ms\n");
+    return delays.lost > 0 || delays.most() > 100 ? 1 : 0;
 }
 
 } // namespace
@@ -272,15 +395,18 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "hostile")
-        return hostile(argc > 2 ? std::max(1, atoi(argv[2])) : 20, argc > 3 ? std::max(0, atoi(argv[3])) : 20);
+        return hostile(argc > 2 ? std::max(1, atoi(argv[2])) : 20, argc > 3 ? std::max(0, atoi(argv[3])) : 20,
+                       argc > 4 ? std::max(1, atoi(argv[4])) : DefaultFramesPerSecond);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;
     SetUserFolder(dir.path());
 
-    // The server with its clients and a station.
+    // The server with its clients and a station. The station sends as fast
+    // as it can: what is measured is the cost of relaying, not its pace.
     TAppServer server;
     server.Settings.Interface = QStringLiteral("127.0.0.1");
+    server.Settings.FramesPerSecond = 100000;
     server.Listen(0);
     TReceivers viaServer;
     viaServer.connectTo(quint16(server.Port()));

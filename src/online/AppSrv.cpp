@@ -18,7 +18,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <limits>
 
 namespace vesk {
@@ -59,9 +63,28 @@ QList<QByteArray> TakeFrames(QByteArray &buffer, const QByteArray &startMarker, 
                              qsizetype cap)
 {
     QList<QByteArray> frames;
-    // Each pass takes one frame or drops what can never become one; stop
-    // when a pass leaves the buffer as it was.
     for (;;) {
+        // Frames that follow each other are taken by position, without
+        // copying the rest of the buffer for each: a read of many frames
+        // costs its length.
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype s = buffer.indexOf(startMarker, at);
+            const qsizetype e = s < 0 ? -1 : buffer.indexOf(endMarker, at);
+            if (s < 0 || e < s)
+                break;
+            const qsizetype from = s + startMarker.size();
+            QByteArray payload = buffer.mid(from, qMax<qsizetype>(0, e - from));
+            if (VerifyChecksum8(payload)) {
+                payload.chop(1);
+                frames << payload;
+            }
+            at = e + endMarker.size();
+        }
+        buffer.remove(0, at);
+        // Anything else (a stray end marker, garbage, an open frame) as the
+        // frame extraction treats it: one frame taken or what can never
+        // become one dropped; done when the buffer stays as it was.
         QByteArray payload;
         QByteArray rest;
         const bool found = ExtractFrame(buffer, payload, rest, true, startMarker, endMarker);
@@ -118,14 +141,20 @@ TAppServerSettings ReadAppServerSettings()
         };
         s.HandshakeTimeoutMs = seconds("HandshakeTimeout", DefaultHandshakeTimeout);
         s.IdleTimeoutMs = seconds("IdleTimeout", DefaultIdleTimeout);
+        s.FramesPerSecond = qBound(1, ini.ReadInteger(QStringLiteral("AppServer"), QStringLiteral("FramesPerSecond"),
+                                                      DefaultFramesPerSecond),
+                                   100000);
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("AppServer settings: ") + QString::fromLocal8Bit(e.what()), 1);
     }
     return s;
 }
 
-TAppServer::TAppServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this)), m_watch(new QTimer(this))
+TAppServer::TAppServer(QObject *parent)
+    : QObject(parent), m_server(new QTcpServer(this)), m_watch(new QTimer(this)), m_resume(new QTimer(this))
 {
+    m_resume->setSingleShot(true);
+    connect(m_resume, &QTimer::timeout, this, &TAppServer::resumePaced);
     // Connections are taken a few at a time, between other work.
     m_server->setMaxPendingConnections(8);
     connect(m_server, &QTcpServer::newConnection, this, &TAppServer::onNewConnection);
@@ -176,6 +205,9 @@ void TAppServer::Stop()
     }
     m_connections.clear();
     m_pending.clear();
+    m_batch.clear();
+    m_paced.clear();
+    m_resume->stop();
     m_refusedConnections = 0;
     m_evictedConnections = 0;
     for (const int id : std::as_const(m_lookups))
@@ -196,6 +228,11 @@ int TAppServer::Port() const
 int TAppServer::ConnectionCount() const
 {
     return int(m_connections.size());
+}
+
+int TAppServer::DroppedConnections() const
+{
+    return m_droppedConnections;
 }
 
 int TAppServer::StationCount() const
@@ -273,29 +310,43 @@ void TAppServer::WriteServerLog(const QString &text)
 
 void TAppServer::RelaySplit(int runId, int position, int code)
 {
-    const QByteArray payload = FormatSplitPayload(runId, position, code);
-    const QByteArray frame = BuildFrame(payload, true, FrameStartSplit, FrameEndSplit);
+    const QByteArray frame = BuildFrame(FormatSplitPayload(runId, position, code), true, FrameStartSplit, FrameEndSplit);
+    relay(frame, frame.size());
+}
+
+void TAppServer::relay(const QByteArray &frames, qsizetype frameSize)
+{
     const qint64 now = m_clock.elapsed();
+    const QString skip = DoNotSendAddress.trimmed();
+    QList<QTcpSocket *> written;
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
         QTcpSocket *s = it.key();
-        if (!DoNotSendAddress.trimmed().isEmpty() && DottedAddress(s->peerAddress()) == DoNotSendAddress.trimmed())
+        if (!skip.isEmpty() && it->Address == skip)
             continue;
         // A peer that does not read gets no more than its share: its splits
         // are lost rather than kept without bound.
-        if (s->bytesToWrite() + frame.size() > MaxConnectionBacklog) {
-            if (it->FullSince < 0)
-                it->FullSince = now;
+        const qsizetype room = MaxConnectionBacklog - s->bytesToWrite();
+        const qsizetype fit = frames.size() <= room ? frames.size() : std::max<qsizetype>(0, room) / frameSize * frameSize;
+        if (fit < frames.size() && it->FullSince < 0)
+            it->FullSince = now;
+        if (fit == 0)
             continue;
-        }
-        s->write(frame);
+        s->write(frames.constData(), fit);
+        written << s;
         if (it->FullSince >= 0 && drained(s))
             it->FullSince = -1;
     }
+    // Handed to the system at once: a peer that reads gets its splits now,
+    // not a piece per turn of the event loop behind what came since. A
+    // failing write closes the connection, which takes it out of the list.
+    for (QTcpSocket *s : std::as_const(written))
+        if (m_connections.contains(s))
+            s->flush();
 }
 
 bool TAppServer::full(const QTcpSocket *socket) const
 {
-    return socket->bytesToWrite() + FrameStartSplit.size() + 13 + FrameEndSplit.size() > MaxConnectionBacklog;
+    return socket->bytesToWrite() + SplitFrameSize > MaxConnectionBacklog;
 }
 
 // A peer that lost splits counts as stalled until it has read half of its
@@ -317,8 +368,12 @@ void TAppServer::watch()
             it->FullSince = -1;
         else if (it->FullSince < 0 && full(s))
             it->FullSince = now;
+        // Bytes that wait for the server's pace are not the peer's delay.
+        const bool waiting = s->bytesAvailable() > 0;
         if (it->FullSince >= 0 && now - it->FullSince > Settings.IdleTimeoutMs)
             drop(s, QStringLiteral("takes no splits"));
+        else if (waiting)
+            continue;
         else if (it->FrameSince >= 0 && now - it->FrameSince > Settings.HandshakeTimeoutMs)
             drop(s, QStringLiteral("no frame in %1 ms").arg(Settings.HandshakeTimeoutMs));
         else if (it->FrameSince >= 0 && now - it->LastByte > Settings.IdleTimeoutMs)
@@ -381,14 +436,24 @@ void TAppServer::forget(QTcpSocket *socket)
 {
     m_connections.remove(socket);
     m_pending.removeAll(socket);
+    m_paced.removeAll(socket);
 }
 
 void TAppServer::drop(QTcpSocket *socket, const QString &why, bool log)
 {
     if (log)
         logConnection(socket, QStringLiteral("dropped:"), QLatin1Char(' ') + why);
+    ++m_droppedConnections;
     forget(socket);
     socket->disconnect(this);
+    // Closed with a reset: the system frees what still waits for the peer at
+    // once, and the peer learns it is off even when it reads nothing (a
+    // close would queue its end behind splits the peer never takes).
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     socket->abort();
     socket->deleteLater();
 }
@@ -471,23 +536,57 @@ void TAppServer::onReadyRead(QTcpSocket *socket)
     }
 }
 
+qsizetype TAppServer::allowedRead(QTcpSocket *socket, TConnection &c, qint64 now)
+{
+    // Frames of others are dropped unread, so only a readout station is paced.
+    if (!fromReadoutStation(socket))
+        return ReadChunk;
+    const double rate = std::max(1, Settings.FramesPerSecond);
+    c.Allowance = c.AllowanceAt < 0 ? rate : std::min(rate, c.Allowance + double(now - c.AllowanceAt) * rate / 1000);
+    c.AllowanceAt = now;
+    // Whole frames only: with a part of one kept from the last read, these
+    // bytes complete no more frames than are allowed.
+    const qsizetype frames = qsizetype(c.Allowance);
+    if (frames >= 1)
+        return std::min(ReadChunk, frames * FinishFrameSize);
+    if (!m_paced.contains(socket))
+        m_paced.append(socket);
+    const int wait = std::max(1, int(std::ceil((1 - c.Allowance) * 1000 / rate)));
+    if (!m_resume->isActive() || m_resume->remainingTime() > wait)
+        m_resume->start(wait);
+    return 0;
+}
+
+void TAppServer::resumePaced()
+{
+    for (QTcpSocket *s : std::exchange(m_paced, {}))
+        onReadyRead(s);
+}
+
 void TAppServer::readPending()
 {
     m_readQueued = false;
     // A piece of each connection in turn, and the rest in a later turn, so
     // the window and the timers run in between.
     qsizetype budget = ReadPerTurn;
+    const qint64 now = m_clock.elapsed();
     while (budget > 0 && !m_pending.isEmpty()) {
         QTcpSocket *socket = m_pending.takeFirst();
-        if (!m_connections.contains(socket))
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end())
             continue;
-        const QByteArray text = socket->read(ReadChunk);
+        const qsizetype allowed = allowedRead(socket, *it, now);
+        if (allowed == 0)
+            continue;
+        const QByteArray text = socket->read(allowed);
         budget -= text.size();
         if (!text.isEmpty())
             take(socket, text);
         if (m_connections.contains(socket) && socket->bytesAvailable() > 0)
             m_pending.append(socket);
     }
+    if (!m_batch.isEmpty())
+        relay(std::exchange(m_batch, QByteArray()), SplitFrameSize);
     if (!m_pending.isEmpty() && !m_readQueued) {
         m_readQueued = true;
         QTimer::singleShot(0, this, &TAppServer::readPending);
@@ -520,9 +619,12 @@ void TAppServer::take(QTcpSocket *socket, const QByteArray &text)
             }
             c.BytesWithoutFrame = 0;
             c.Station = true;
+            c.Allowance -= 1;
             // What follows the frame is the start of the next one.
             c.FrameSince = c.Buffer.isEmpty() ? -1 : now;
-            RelaySplit(split.RunId, split.Position, split.Code);
+            // Relayed together with the other frames of this turn.
+            m_batch += BuildFrame(FormatSplitPayload(split.RunId, split.Position, split.Code), true, FrameStartSplit,
+                                  FrameEndSplit);
         }
     }
     // c may be gone once the connection is dropped.

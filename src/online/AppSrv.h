@@ -45,12 +45,21 @@ constexpr int DefaultMaxConnections = 50;
 // long; in milliseconds.
 constexpr int DefaultHandshakeTimeout = 10000;
 constexpr int DefaultIdleTimeout = 5000;
+// Frames relayed from one connection in a second, and at once after a pause.
+// Far above what a finish reads; a faster sender is read no faster, so it
+// waits in its own socket and cannot bury the frames of the others in the
+// spectators' queues.
+constexpr int DefaultFramesPerSecond = 100;
 // The window's list: at most this many lines, each at most this wide.
 constexpr int MaxListLines = 300;
 constexpr int ListLineWidth = 160;
 // A line as the list shows it: control characters as dots, cut to the
 // line's width.
 QString ListLineText(const QString &text);
+
+// Finish and split frames of a payload whose numbers fit their fields.
+constexpr qsizetype FinishFrameSize = 11 + 12 + 1 + 9;
+constexpr qsizetype SplitFrameSize = 10 + 12 + 1 + 8;
 
 struct TSplitPayload {
     int RunId = 0;
@@ -74,13 +83,15 @@ QString DottedAddress(const QHostAddress &address);
 // Where the server binds and whom it takes finish frames from: [AppServer]
 // Interface (empty: every interface), ReadoutStations (addresses separated
 // by ";" or ","; empty: any peer), MaxConnections (1 to 1000),
-// HandshakeTimeout and IdleTimeout (seconds, 1 to 3600) of the settings file.
+// HandshakeTimeout and IdleTimeout (seconds, 1 to 3600) and FramesPerSecond
+// (1 to 100000) of the settings file.
 struct TAppServerSettings {
     QString Interface;
     QStringList ReadoutStations;
     int MaxConnections = DefaultMaxConnections;
     int HandshakeTimeoutMs = DefaultHandshakeTimeout;
     int IdleTimeoutMs = DefaultIdleTimeout;
+    int FramesPerSecond = DefaultFramesPerSecond;
 };
 TAppServerSettings ReadAppServerSettings();
 
@@ -113,6 +124,9 @@ public:
     int ConnectionCount() const;
     // Connections that have sent a valid frame.
     int StationCount() const;
+    // Connections the server has closed since it was made: timed out, over
+    // their queue, sending no frames, or making room for a new one.
+    int DroppedConnections() const;
     // Bytes waiting in the connections' receive texts.
     qsizetype BufferedBytes() const;
     // Bytes waiting to be sent to the connections, and the most one holds.
@@ -139,6 +153,9 @@ private:
         qint64 FrameSince = -1;
         qint64 LastByte = -1;
         qint64 FullSince = -1;
+        // Frames it may still send now, and when that was counted.
+        double Allowance = 0;
+        qint64 AllowanceAt = -1;
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
@@ -148,6 +165,13 @@ private:
     void forget(QTcpSocket *socket);
     void logConnection(QTcpSocket *socket, const QString &what, const QString &extra = QString());
     bool fromReadoutStation(const QTcpSocket *socket) const;
+    // Writes whole frames of frameSize bytes to every connection that takes
+    // splits, as many as fit its queue.
+    void relay(const QByteArray &frames, qsizetype frameSize);
+    // Bytes that may be read from a readout station now without relaying
+    // more than its pace; 0 when it must wait (it is then read again later).
+    qsizetype allowedRead(QTcpSocket *socket, TConnection &c, qint64 now);
+    void resumePaced();
     void watch();
     QTcpSocket *roomFor(const QTcpSocket *newcomer) const;
     bool full(const QTcpSocket *socket) const;
@@ -163,9 +187,15 @@ private:
     // dropped to make room for new ones.
     int m_refusedConnections = 0;
     int m_evictedConnections = 0;
+    int m_droppedConnections = 0;
+    // Split frames of the frames read in this turn, relayed at its end.
+    QByteArray m_batch;
     quint64 m_connectionOrder = 0;
     QElapsedTimer m_clock;
     QTimer *m_watch;
+    // Connections waiting for their pace, and the timer that reads them again.
+    QList<QTcpSocket *> m_paced;
+    QTimer *m_resume;
     QSet<int> m_lookups;
 };
 

@@ -1,3 +1,4 @@
+#include "PeerSocket.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/AppConfig.h"
@@ -6,6 +7,7 @@
 #include "online/AppSrv.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +57,24 @@ QByteArray readAtLeast(QTcpSocket &s, qsizetype n, int ms = 5000)
     return got;
 }
 
+// Frames taken the plain way, one extraction after another, each copying
+// the rest of the buffer.
+QList<QByteArray> takeOneByOne(QByteArray &buffer, const QByteArray &start, const QByteArray &end)
+{
+    QList<QByteArray> frames;
+    for (;;) {
+        QByteArray payload;
+        QByteArray rest;
+        const bool found = ExtractFrame(buffer, payload, rest, true, start, end);
+        const bool progress = rest != buffer;
+        buffer = rest;
+        if (found)
+            frames << payload;
+        if (!progress)
+            return frames;
+    }
+}
+
 } // namespace
 
 class TestAppSrv : public QObject {
@@ -102,6 +122,30 @@ private slots:
         buffer = FrameStartFinish + QByteArray(100000, 'x');
         QVERIFY(TakeFrames(buffer, FrameStartFinish, FrameEndFinish).isEmpty());
         QVERIFY(buffer.size() <= MaxConnectionBuffer);
+    }
+
+    // Reads of many frames are taken in one pass; whatever the mix of good
+    // and bad frames, stray markers, noise and cuts, the result is that of
+    // taking them one by one.
+    void framesAreTakenAsOneByOne()
+    {
+        QByteArray bad = finishFrame(5, 6, 21);
+        bad[23] = char(bad[23] + 1);
+        const QList<QByteArray> pieces = {finishFrame(1, 2, 31), finishFrame(999999, 999, 999), bad,
+                                          FrameStartFinish, FrameEndFinish, QByteArray("STARTFIN"),
+                                          QByteArray("noise"), QByteArray(1, '\0'), FrameStartFinish + "short",
+                                          finishFrame(7, 8, 21).left(20), finishFrame(7, 8, 21).mid(20)};
+        QRandomGenerator random(65);
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray text;
+            for (int n = random.bounded(1, 12); n > 0; --n)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            QByteArray expectedRest = text;
+            const QList<QByteArray> expected = takeOneByOne(expectedRest, FrameStartFinish, FrameEndFinish);
+            QByteArray rest = text;
+            QCOMPARE(TakeFrames(rest, FrameStartFinish, FrameEndFinish, 1 << 20), expected);
+            QCOMPARE(rest, expectedRest);
+        }
     }
 
     void relaysFinishFramesToTheOthers()
@@ -271,7 +315,9 @@ private slots:
         QVERIFY(!closed(*station));
         QFile log(server.LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
+        // A run of evictions is logged once, and counted whole.
         QCOMPARE(log.readAll().count("evicted:"), 1);
+        QCOMPARE(server.DroppedConnections(), 2);
     }
 
     // A peer that trickles bytes or stops inside a frame loses its place; a
@@ -346,7 +392,76 @@ private slots:
         got += readAtLeast(*reader, qsizetype(sent) * 31 - got.size());
         QCOMPARE(got.size(), qsizetype(sent) * 31);
         QCOMPARE(got.right(31), splitFrame(sent, 1, 21));
+        QCOMPARE(server.DroppedConnections(), 1);
+        // It is told so, though it reads nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(test::ClosedByOtherSide(deaf), 5000);
         ::close(deaf);
+    }
+
+    void paceSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("pace");
+        QTest::newRow("none") << QString() << DefaultFramesPerSecond;
+        QTest::newRow("5") << QStringLiteral("5") << 5;
+        QTest::newRow("0 keeps one") << QStringLiteral("0") << 1;
+        QTest::newRow("above the most") << QStringLiteral("9999999") << 100000;
+        QTest::newRow("no number") << QStringLiteral("fast") << DefaultFramesPerSecond;
+    }
+    void paceSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, pace);
+        test::TestFolders folders;
+        if (!setting.isNull())
+            folders.writeFile(UserIniPath(), "[AppServer]\r\nFramesPerSecond=" + setting.toLatin1() + "\r\n");
+        QCOMPARE(ReadAppServerSettings().FramesPerSecond, pace);
+    }
+
+    // A sender faster than the pace is read no faster: its frames wait in its
+    // own connection, none is lost and their order holds, and a station
+    // beside it gets its frame through at once, not behind the flood.
+    void aFastSenderIsPacedAndHoldsUpNobody()
+    {
+        test::TestFolders folders;
+        TAppServer server;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        server.Settings.FramesPerSecond = 40;
+        QVERIFY(server.Listen(0));
+        auto fast = connectTo(server);
+        auto station = connectTo(server);
+        auto viewer = connectTo(server);
+        QVERIFY(fast && station && viewer);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 3, 5000);
+        constexpr int Flood = 200;
+        QByteArray flood;
+        for (int run = 1; run <= Flood; ++run)
+            flood += finishFrame(run, 1, 21);
+        fast->write(flood);
+        QList<int> runs;
+        QByteArray buffer;
+        const auto read = [&] {
+            QCoreApplication::processEvents();
+            fast->readAll();
+            station->readAll();
+            buffer += viewer->readAll();
+            for (const QByteArray &payload : TakeFrames(buffer, FrameStartSplit, FrameEndSplit)) {
+                TSplitPayload split;
+                runs << (ParseSplitPayload(payload, split) ? split.RunId : -1);
+            }
+            return runs;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!read().isEmpty(), 5000);
+        station->write(finishFrame(9999, 1, 21));
+        QTRY_VERIFY_WITH_TIMEOUT(read().contains(9999), 10000);
+        QVERIFY(runs.indexOf(9999) < Flood);
+        // What waits is held by the system, not gathered in the program.
+        QVERIFY(server.BufferedBytes() <= ConnectionReadBuffer + MaxConnectionBuffer);
+        QTRY_COMPARE_WITH_TIMEOUT(read().size(), Flood + 1, 30000);
+        runs.removeOne(9999);
+        for (int i = 0; i < Flood; ++i)
+            QCOMPARE(runs.at(i), i + 1);
+        QCOMPARE(server.ConnectionCount(), 3);
     }
 
     void strangersFramesAreDropped()

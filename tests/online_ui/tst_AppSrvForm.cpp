@@ -1,4 +1,5 @@
 #include "MessageRecorder.h"
+#include "PeerSocket.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/AppSrvFrame.h"
@@ -259,6 +260,9 @@ private slots:
         ::shutdown(viewer, SHUT_RDWR);
         for (std::thread &peer : peers)
             peer.join();
+        // Both floods were cut off: dropped for sending no frame, or their
+        // places given to newcomers before that.
+        QTRY_VERIFY_WITH_TIMEOUT(test::ClosedByOtherSide(garbage) && test::ClosedByOtherSide(huge), 5000);
         for (const int fd : {viewer, station, garbage, huge})
             ::close(fd);
 
@@ -276,14 +280,11 @@ private slots:
         QVERIFY(FAppSrv->ListBox2->count() <= MaxListLines);
         for (int i = 0; i < FAppSrv->ListBox2->count(); ++i)
             QVERIFY(FAppSrv->ListBox2->item(i)->text().size() <= ListLineWidth);
-        // Both floods were cut off; the idle connections over the limit took
-        // each other's places, not the viewer's.
+        // The idle connections over the limit took each other's places, not
+        // the viewer's.
         QFile log(server->LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray lines = log.readAll();
-        // (A flood may also lose its place to a newcomer before it is cut off.)
-        QVERIFY(lines.count("dropped:") >= 1);
-        QVERIFY(lines.contains("evicted:"));
+        QVERIFY(log.readAll().contains("evicted:"));
 
         FAppSrv->close();
         QTRY_VERIFY_WITH_TIMEOUT(!FAppSrv, 5000);
