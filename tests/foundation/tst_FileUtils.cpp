@@ -1,7 +1,9 @@
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
+#include "foundation/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +203,51 @@ private slots:
         put(src, QByteArray("\xFF\xFE" "A\0\x0C\x01", 6)); // UTF-16 LE with its mark: "Č" is 0x010C
         SaveFileAsUtf8(src, dst);
         QCOMPARE(get(dst), QByteArray("\xEF\xBB\xBF" "A\xC4\x8C"));
+    }
+
+    // On a full disk a file is written whole or not at all: the old bytes
+    // stay, nothing half-written is left beside them, and the error names
+    // the file and the cause.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<int>("size");
+        QTest::newRow("whole, in the buffer") << 0 << 100;
+        QTest::newRow("whole, beyond the buffer") << 0 << 100000;
+        QTest::newRow("text file") << 1 << 100;
+        QTest::newRow("as UTF-8") << 2 << 100;
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(int, writer);
+        QFETCH(int, size);
+        test::TestFolders folders;
+        test::TFullDisk disk(folders.root() + "/full");
+        const QString path = disk.Folder() + "/t.txt";
+        const QString source = folders.root() + "/source.txt";
+        put(source, QByteArray(size, 'n'));
+        put(path, "old");
+        QVERIFY(disk.Fill());
+        QString error = "-";
+        try {
+            switch (writer) {
+            case 0:
+                QVERIFY(!WriteFileWhole(path, QByteArray(size, 'n'), &error));
+                break;
+            case 1:
+                WriteTextFile(QString(size, 'n'), path);
+                break;
+            default:
+                SaveFileAsUtf8(source, path);
+                break;
+            }
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        disk.Free();
+        QVERIFY2(error.contains(path) && error.contains(disk.Cause()), qPrintable(error));
+        QCOMPARE(get(path), QByteArray("old"));
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
     }
 };
 VESK_TEST(TestFileUtils)
