@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringEncoder>
@@ -21,8 +22,10 @@ qint32 CharsPerLine = 80;
 namespace {
 
 // The one report file of kind 3 with its converter.
+// Written beside its name and renamed only when whole: a full disk keeps the
+// older file of that name.
 struct TReportFile {
-    QFile file;
+    QSaveFile file;
     QStringEncoder encoder;
     bool oneByte = true;
     bool open = false;
@@ -46,11 +49,18 @@ void closeReportFile()
     if (!f.open)
         return;
     f.open = false;
+    // Flushed here with its result: the save file's own last flush goes
+    // unchecked and would put a short file in place.
     const bool flushed = f.file.flush();
-    const QString reason = f.file.errorString();
-    f.file.close();
+    QString reason = f.file.errorString();
     if (!flushed)
-        failFile(f.file.fileName(), reason);
+        f.file.cancelWriting();
+    // Closes it; after a failed write it drops what was written.
+    if (f.file.commit())
+        return;
+    if (flushed)
+        reason = f.file.errorString();
+    failFile(f.file.fileName(), reason);
 }
 
 // Marks of characters the one-byte code page lacks (SUB) become '?', as the
@@ -139,7 +149,7 @@ bool BeginReport(TReportKind Kind, int &Count, std::unique_ptr<QStringList> &Lin
         const QString enc = encoding.toLower().remove(QLatin1Char('-'));
         f.oneByte = !enc.startsWith(QLatin1String("utf"));
         f.file.setFileName(ReportFilePath(ReportFileName));
-        if (!f.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!f.file.open(QIODevice::WriteOnly))
             failFile(f.file.fileName(), f.file.errorString());
         f.open = true;
     }

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -20,6 +21,11 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+void closeOpenReport()
+{
+    std::unique_ptr<QStringList> none;
+    EndReport(rkTextFile, none, QString(), QString(), 80, true);
 }
 } // namespace
 
@@ -96,6 +102,47 @@ private slots:
         QCOMPARE(fileBytes(first), QByteArray("kept\r\n"));
         EndReport(rkTextFile, lines, QString(), QString(), 80, true);
         QVERIFY(!ReportFileOpen());
+    }
+
+    // On a full disk a text report ends in an error that names the file and
+    // the cause, whether the last bytes fail at the end or a line fails on
+    // the way; the file of that name keeps the older report.
+    void textFileOnFullDisk_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("failing at the end") << 3;
+        QTest::newRow("failing on the way") << 5000;
+    }
+    void textFileOnFullDisk()
+    {
+        QFETCH(int, lines);
+        test::TFullDisk disk(m_folders->root() + QStringLiteral("/full"));
+        ReportFileName = disk.Folder() + QStringLiteral("/r.txt");
+        const auto report = [&](int count) {
+            int n = 0;
+            std::unique_ptr<QStringList> none;
+            BeginReport(rkTextFile, n, none);
+            for (int i = 0; i < count; ++i)
+                ReportLine(none, QStringLiteral("line %1 of the results list").arg(i), n, rkTextFile);
+            EndReport(rkTextFile, none, QString(), QString(), 80, true);
+        };
+        report(1);
+        const QByteArray before = fileBytes(ReportFileName);
+        QVERIFY(disk.Fill());
+        QString error;
+        try {
+            report(lines);
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        // A generator that stopped at its error leaves the file to the next report.
+        if (ReportFileOpen())
+            QVERIFY_THROWS_EXCEPTION(EInOutError, closeOpenReport());
+        disk.Free();
+        QVERIFY2(error.contains(ReportFileName) && error.contains(disk.Cause()), qPrintable(error));
+        QVERIFY(!ReportFileOpen());
+        QCOMPARE(fileBytes(ReportFileName), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.txt")});
     }
 
     void viewerKindsCollectLinesAndReachTheWindowSide()
