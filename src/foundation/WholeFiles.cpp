@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace vesk {
 
@@ -37,17 +38,29 @@ QString writeTemporary(const QString &path, const QByteArray &bytes, QString &ca
     file.setPermissions(target.exists() ? target.permissions()
                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                               QFileDevice::ReadOther);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    cause = file.errorString();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError) {
-        file.setAutoRemove(false);
-        cause.clear();
-        return file.fileName();
+    // Straight to the descriptor until all is written: a short write is
+    // tried again, so the cause of the one that fails is known (a buffered
+    // device names none for a short write).
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.handle(), data, size_t(std::min<qint64>(left, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            cause = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+            return QString(); // the temporary file goes with the object
+        }
+        data += n;
+        left -= n;
     }
-    if (file.error() != QFileDevice::NoError)
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
         cause = file.errorString();
-    return QString(); // the temporary file goes with the object
+        return QString();
+    }
+    file.setAutoRemove(false);
+    return file.fileName();
 }
 
 // Over an existing file in one step: the old one is never missing.

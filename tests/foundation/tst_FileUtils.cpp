@@ -212,8 +212,8 @@ private slots:
     {
         QTest::addColumn<int>("writer");
         QTest::addColumn<int>("size");
-        QTest::newRow("whole, in the buffer") << 0 << 100;
-        QTest::newRow("whole, beyond the buffer") << 0 << 100000;
+        QTest::newRow("whole, small") << 0 << 100;
+        QTest::newRow("whole, large") << 0 << 100000;
         QTest::newRow("text file") << 1 << 100;
         QTest::newRow("as UTF-8") << 2 << 100;
     }
