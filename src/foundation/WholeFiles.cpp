@@ -73,10 +73,29 @@ bool renameOver(const QString &from, const QString &to, QString &cause)
     return false;
 }
 
+// A device or a pipe is written to as it is: it cannot be replaced.
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString &cause)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    cause = file.errorString();
+    return false;
+}
+
 bool writeWhole(const QString &path, const QByteArray &bytes, QString &cause)
 {
-    const QString temporary = writeTemporary(path, bytes, cause);
-    return !temporary.isEmpty() && renameOver(temporary, path, cause);
+    // A link stays a link: the file it names gets the bytes.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isFile())
+        return writeInPlace(target, bytes, cause);
+    const QString temporary = writeTemporary(target, bytes, cause);
+    return !temporary.isEmpty() && renameOver(temporary, target, cause);
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace vesk;
 
@@ -248,6 +252,31 @@ private slots:
         QVERIFY2(error.contains(path) && error.contains(disk.Cause()), qPrintable(error));
         QCOMPARE(get(path), QByteArray("old"));
         QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+    }
+
+    // A link stays a link and a device stays a device: the bytes go to the
+    // file a link names, and to a device as it is.
+    void linksAndDevicesAreWrittenThrough()
+    {
+        test::TestFolders folders;
+        const QString file = folders.root() + "/real.txt";
+        const QString link = folders.root() + "/link.txt";
+        put(file, "old");
+        QVERIFY(QFile::link(file, link));
+        QVERIFY(WriteFileWhole(link, "new bytes"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(get(file), QByteArray("new bytes"));
+        // A copy of /dev/full of the test's own, where one may be made (as root).
+        const QString device = folders.root() + "/full";
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0
+            || !QFile(device).open(QIODevice::WriteOnly))
+            return;
+        QString error;
+        QVERIFY(!WriteFileWhole(device, "x", &error));
+        QVERIFY2(error.contains(device) && error.contains("No space left on device"), qPrintable(error));
+        QVERIFY(!QFileInfo(device).isFile());
+        QCOMPARE(QDir(folders.root()).entryList(QDir::System | QDir::Files | QDir::Hidden),
+                 QStringList({"full", "link.txt", "real.txt"}));
     }
 };
 VESK_TEST(TestFileUtils)

@@ -12,7 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace vesk;
 
@@ -143,6 +147,25 @@ private slots:
         QVERIFY(!ReportFileOpen());
         QCOMPARE(fileBytes(ReportFileName), before);
         QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.txt")});
+    }
+
+    // A report to a device is written to it: the device is not replaced.
+    void textFileToADevice()
+    {
+        // A copy of /dev/null of the test's own, where one may be made (as root).
+        const QString device = m_folders->root() + QStringLiteral("/null");
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0
+            || !QFile(device).open(QIODevice::WriteOnly))
+            QSKIP("no device can be made here");
+        ReportFileName = device;
+        int count = 0;
+        std::unique_ptr<QStringList> lines;
+        BeginReport(rkTextFile, count, lines);
+        ReportLine(lines, QStringLiteral("x"), count, rkTextFile);
+        EndReport(rkTextFile, lines, QString(), QString(), 80, true);
+        QVERIFY(!ReportFileOpen());
+        QVERIFY(!QFileInfo(device).isFile());
+        QCOMPARE(QDir(m_folders->root()).entryList(QDir::System | QDir::Files | QDir::Hidden), QStringList{"null"});
     }
 
     void viewerKindsCollectLinesAndReachTheWindowSide()
