@@ -21,6 +21,7 @@
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 #include "courses/CoursesPorts.h"
 #include "courses/CoursesNotifier.h"
@@ -28,7 +29,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -380,10 +380,23 @@ TSimpleCourse SimpleCourseOfBuffer(const QString &name)
     return s;
 }
 
+// The file whole or not at all; false after an error box that names the
+// file and the cause.
+bool WriteWholeOrSay(const QString &path, const QByteArray &bytes)
+{
+    QString cause;
+    if (WriteFileWholeCause(path, bytes, cause))
+        return true;
+    MyMessageDlg(L("Chyba", "Error"),
+                 L("Nelze zapsat soubor %s", "Cannot write file %s").replace(QStringLiteral("%s"), path)
+                     + QStringLiteral(": ") + cause,
+                 mtError, mbOK);
+    return false;
+}
+
 void WriteRelayAssignments(const TXmlTree &t, int root, const std::vector<TSimpleCourse> &courses)
 {
     const QString path = RelayAssignmentsFileName();
-    QSaveFile file(path);
     QByteArray text;
     for (const int assignment : t.All(root, QStringLiteral("TeamCourseAssignment"))) {
         CTeam team(QString(), ImportedWholeNumber(t.Text(assignment, QStringLiteral("BibNumber"))));
@@ -411,12 +424,8 @@ void WriteRelayAssignments(const TXmlTree &t, int root, const std::vector<TSimpl
             && team.BuildRelayCourse())
             StoreImportedCourse(team.Name);
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        MyMessageDlg(L("Chyba", "Error"),
-                     L("Nelze zapsat soubor %s", "Cannot write file %s").replace(QStringLiteral("%s"), path),
-                     mtError, mbOK);
+    if (!WriteWholeOrSay(path, text))
         return;
-    }
     MyMessageDlg(QString(),
                  L("Import ukončen.", "Import finished.") + QLatin1Char(' ')
                      + L("Přiděl tratě ke kategoriím a použij Stavba Tratí/Losování variant/Import variant z OCADu a vyber %s",
@@ -809,13 +818,8 @@ bool WriteIofXmlCourseFile(int version, const QString &path)
 {
     QStringList skipped;
     const QByteArray text = version == 2 ? IofXml2Text(skipped) : IofXml3Text();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        MyMessageDlg(L("Chyba", "Error"),
-                     L("Nelze zapsat soubor %s", "Cannot write file %s").replace(QStringLiteral("%s"), path),
-                     mtError, mbOK);
+    if (!WriteWholeOrSay(path, text))
         return false;
-    }
     if (!skipped.isEmpty())
         MyMessageDlg(QString(),
                      L("Tratě bez kontrol nebyly exportovány: %s", "Courses without controls were not exported: %s")

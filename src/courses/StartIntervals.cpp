@@ -13,9 +13,9 @@
 #include "datastore/fields/CoursePositionFields.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 
-#include <QSaveFile>
 #include <cmath>
 #include <vector>
 
@@ -152,27 +152,23 @@ void CheckStartIntervals(TReportKind kind)
 
 bool WriteClassesWithControls(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
+    QByteArray bytes;
+    {
         const qint32 classCount = RecordCount(rkClass);
         TProgressGuard progress;
         ProgressStart(GetLangText(QStringLiteral("vytvářím exportní soubor "), QStringLiteral("creating the export file ")),
                       classCount);
-        for (qint32 n = 1; n <= classCount && ok; ++n) {
+        for (qint32 n = 1; n <= classCount; ++n) {
             ProgressStep(n);
             std::unique_ptr<TKategorie> cls = TKategorie::CreateNth(n);
-            if (!cls)
-                continue;
-            const QByteArray line = ToCodePage(ExportLine(*cls)) + "\r\n";
-            ok = file.write(line) == line.size();
+            if (cls)
+                bytes += ToCodePage(ExportLine(*cls)) + "\r\n";
         }
     }
-    // QSaveFile writes beside the target and renames only when all went well.
-    if (ok && file.commit())
+    // Written whole beside the target and renamed only when all went well.
+    QString reason;
+    if (WriteFileWholeCause(fileName, bytes, reason))
         return true;
-    const QString reason = file.errorString();
-    file.cancelWriting();
     MyMessageDlg(QString(),
                  FormatText(GetLangText(QStringLiteral("Soubor %s nelze zapsat: %s"),
                                         QStringLiteral("File %s cannot be written: %s")),

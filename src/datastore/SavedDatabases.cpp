@@ -2,10 +2,10 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
+#include "foundation/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <openssl/evp.h>
 
@@ -77,14 +77,12 @@ void RememberSavedDatabase(const QByteArray &digest)
     digests << digest;
     while (digests.size() > KeptDigests)
         digests.removeFirst();
-    QSaveFile file(SavedDatabasesFile());
-    if (file.open(QIODevice::WriteOnly)) {
-        for (const QByteArray &d : std::as_const(digests))
-            file.write(d.toHex() + '\n');
-        if (file.commit())
-            return;
-    }
-    WriteLog(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()), 1);
+    QByteArray bytes;
+    for (const QByteArray &d : std::as_const(digests))
+        bytes += d.toHex() + '\n';
+    QString error;
+    if (!WriteFileWhole(SavedDatabasesFile(), bytes, &error))
+        WriteLog(error, 1);
 }
 
 bool IsSavedDatabase(const QByteArray &digest) { return !digest.isEmpty() && readDigests().contains(digest); }

@@ -12,12 +12,12 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -37,9 +37,9 @@ const QString PunFilter = QStringLiteral("*.PUN|*.PUN");
 
 void WriteWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        FileError(path, file.errorString());
+    QString cause;
+    if (!WriteFileWholeCause(path, bytes, cause))
+        FileError(path, cause);
 }
 
 QByteArray Join(const std::vector<TPunchPatternRec> &records)

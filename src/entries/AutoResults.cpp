@@ -6,11 +6,11 @@
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClassResultFields.h"
 #include "foundation/Folders.h"
+#include "foundation/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace vesk {
@@ -144,17 +144,10 @@ QString AutoResultsStateFile(int Stage, const QDate &Day)
 
 bool SaveAutoResultsState(const QString &Path, const TAutoResultsTable &Table, QString &Error)
 {
-    QSaveFile file(Path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        QTextStream out(&file);
-        for (const QString &line : Table.StateLines())
-            out << line << '\n';
-        out.flush();
-        if (file.commit())
-            return true;
-    }
-    Error = file.errorString();
-    return false;
+    QString text;
+    for (const QString &line : Table.StateLines())
+        text += line + QLatin1Char('\n');
+    return WriteFileWholeCause(Path, text.toUtf8(), Error);
 }
 
 bool LoadAutoResultsState(const QString &Path, QStringList &Lines)

@@ -4,6 +4,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
@@ -33,22 +34,12 @@ namespace {
 
 QString DumpStamp() { return CurrentDateStr() + QLatin1Char('T') + CurrentTimeStr(true, true) + QStringLiteral("  "); }
 
-bool WriteLinesBestEffort(const QString &path, const QStringList &lines, QIODevice::OpenMode mode)
+QByteArray LineBytes(const QStringList &lines)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(mode)) {
-        WriteLog(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()), 1);
-        return false;
-    }
     QByteArray all;
     for (const QString &l : lines)
         all += ToCodePage(l) + "\r\n";
-    if (f.write(all) != all.size()) {
-        WriteLog(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()), 1);
-        return false;
-    }
-    return true;
+    return all;
 }
 
 } // namespace
@@ -80,12 +71,26 @@ QString TextDumpLine(const QByteArray &bytes)
 
 bool AppendLinesBestEffort(const QString &path, const QStringList &lines)
 {
-    return WriteLinesBestEffort(path, lines, QIODevice::WriteOnly | QIODevice::Append);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    const QByteArray all = LineBytes(lines);
+    // Flushed here with its result: the close would lose a failure.
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(all) == all.size() && f.flush())
+        return true;
+    WriteLog(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()), 1);
+    return false;
 }
 
 bool RewriteLinesBestEffort(const QString &path, const QStringList &lines)
 {
-    return WriteLinesBestEffort(path, lines, QIODevice::WriteOnly | QIODevice::Truncate);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Whole or not at all: a pointer or a buffer cut short on a full disk
+    // would read as another one.
+    QString error;
+    if (WriteFileWhole(path, LineBytes(lines), &error))
+        return true;
+    WriteLog(error, 1);
+    return false;
 }
 
 } // namespace vesk

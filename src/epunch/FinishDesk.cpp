@@ -33,6 +33,7 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "platform/IniFile.h"
 #include "results/RunResult.h"
 
@@ -295,11 +296,11 @@ int ReadExternalTimes(TFinishQueueRows &rows, const TExternalTimesSettings &sett
         for (const QString &name : order)
             text += taken.value(name) < 0 ? name + QStringLiteral("\r\n")
                                           : name + QLatin1Char('\t') + QString::number(taken.value(name)) + QStringLiteral("\r\n");
-        QFile f(markFile);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toLocal8Bit()) < 0) {
+        QString cause;
+        if (!WriteFileWholeCause(markFile, text.toLocal8Bit(), cause)) {
             MyMessageDlg(QString(),
                          FormatPercentS(L("Nelze zapsat do souboru %s: %s", "Cannot write to file %s: %s"),
-                                     {markFile, f.errorString()}),
+                                     {markFile, cause}),
                          mtError, mbOK);
         }
     }

@@ -1,7 +1,9 @@
 #include "epunch/OldCardLog.h"
 
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
 #include "foundation/StrUtils.h"
+#include "foundation/WholeFiles.h"
 #include "platform/IniFile.h"
 
 #include <QFile>
@@ -64,17 +66,16 @@ bool ConvertOldCardLogFile(const QString &fileName)
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QFile out(fileName + QStringLiteral(".epl"));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
     QTextStream reader(&in);
     reader.setEncoding(QStringConverter::Latin1);
-    QTextStream writer(&out);
-    writer.setEncoding(QStringConverter::Latin1);
+    QString text;
     while (!reader.atEnd())
-        writer << ConvertOldCardLogLine(reader.readLine()) << "\r\n";
-    writer.flush();
-    return out.error() == QFileDevice::NoError;
+        text += ConvertOldCardLogLine(reader.readLine()) + QStringLiteral("\r\n");
+    QString error;
+    if (WriteFileWhole(fileName + QStringLiteral(".epl"), text.toLatin1(), &error))
+        return true;
+    WriteLog(error, 1);
+    return false;
 }
 
 void ConvertOldCardLog()

@@ -23,6 +23,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "platform/IniFile.h"
 #include "results/CardReadout.h"
 #include "epunch/EpunchPorts.h"
@@ -31,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <exception>
 #include <cmath>
@@ -412,6 +412,7 @@ void TRadioReader::PollFile()
                 MyMessageDlg(QString(), m_fileName + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
             f.close();
             int from = 0;
+            bool offsetFailed = false;
             for (int n = 0; n < MaxLinesPerPoll; ++n) {
                 // Only lines with their LF: the writer may still be adding to the last one.
                 const int lf = rest.indexOf('\n', from);
@@ -420,10 +421,15 @@ void TRadioReader::PollFile()
                 const QByteArray line = rest.mid(from, lf - from);
                 from = lf + 1;
                 m_offset += line.size() + 1;
-                QSaveFile out(RadioOffsetFileName());
-                if (out.open(QIODevice::WriteOnly)) {
-                    out.write(QByteArray::number(m_offset) + "\r\n");
-                    out.commit();
+                // The kept offset stays as it was when the new one cannot
+                // be written; the list and the log say so once a poll.
+                QString error;
+                if (!WriteFileWhole(RadioOffsetFileName(), QByteArray::number(m_offset) + "\r\n", &error)
+                    && !offsetFailed) {
+                    offsetFailed = true;
+                    WriteLog(error, 1);
+                    WriteRadioLog(error);
+                    emit ListLine(error);
                 }
                 WriteRadioLog(QStringLiteral("TFreadRadio.Timer1Timer 1a Size:%1 NewSize:%1").arg(m_offset), 3);
                 const TRacomLine r = ParseRacomLine(QString::fromLatin1(line));

@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include "Errors.h"
+#include "WholeFiles.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
@@ -51,12 +52,12 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
+// Whole or not at all: a failed write keeps the old file.
 void writeAllOrThrow(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    openOrThrow(file, QIODevice::WriteOnly | QIODevice::Truncate);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        ioError(QStringLiteral("Cannot write"), file);
+    QString error;
+    if (!WriteFileWhole(path, bytes, &error))
+        throw EInOutError(error);
 }
 
 // Reads the whole file in blocks of 4096 bytes, handing each to the sink.

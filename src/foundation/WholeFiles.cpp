@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace vesk {
 
@@ -24,63 +25,104 @@ QString writeFailed(const QString &path, const QString &reason)
 }
 
 // Writes the bytes to a new hidden file beside path; its name, or empty
-// with the reason.
-QString writeTemporary(const QString &path, const QByteArray &bytes, QString &error)
+// with the cause.
+QString writeTemporary(const QString &path, const QByteArray &bytes, QString &cause)
 {
     const QFileInfo target(path);
     QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!file.open()) {
-        error = writeFailed(path, file.errorString());
+        cause = file.errorString();
         return QString();
     }
     // Readable as a file written in place would be: the web server reads it.
     file.setPermissions(target.exists() ? target.permissions()
                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                               QFileDevice::ReadOther);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    QString reason = file.errorString();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError) {
-        file.setAutoRemove(false);
-        return file.fileName();
+    // Straight to the descriptor until all is written: a short write is
+    // tried again, so the cause of the one that fails is known (a buffered
+    // device names none for a short write).
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.handle(), data, size_t(std::min<qint64>(left, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            cause = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+            return QString(); // the temporary file goes with the object
+        }
+        data += n;
+        left -= n;
     }
-    if (file.error() != QFileDevice::NoError)
-        reason = file.errorString();
-    error = writeFailed(path, reason);
-    return QString(); // the temporary file goes with the object
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        cause = file.errorString();
+        return QString();
+    }
+    file.setAutoRemove(false);
+    return file.fileName();
 }
 
 // Over an existing file in one step: the old one is never missing.
-bool renameOver(const QString &from, const QString &to, QString &error)
+bool renameOver(const QString &from, const QString &to, QString &cause)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
-    error = writeFailed(to, QString::fromLocal8Bit(std::strerror(errno)));
+    cause = QString::fromLocal8Bit(std::strerror(errno));
     QFile::remove(from);
     return false;
+}
+
+// A device or a pipe is written to as it is: it cannot be replaced.
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString &cause)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    cause = file.errorString();
+    return false;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString &cause)
+{
+    // A link stays a link: the file it names gets the bytes.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isFile())
+        return writeInPlace(target, bytes, cause);
+    const QString temporary = writeTemporary(target, bytes, cause);
+    return !temporary.isEmpty() && renameOver(temporary, target, cause);
 }
 
 } // namespace
 
 bool RenameOver(const QString &source, const QString &target, QString *error)
 {
-    QString why;
-    if (renameOver(source, target, why))
+    QString cause;
+    if (renameOver(source, target, cause))
         return true;
     if (error)
-        *error = why;
+        *error = writeFailed(target, cause);
     return false;
 }
 
 bool WriteFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QString why;
-    const QString temporary = writeTemporary(path, bytes, why);
-    if (!temporary.isEmpty() && renameOver(temporary, path, why))
+    QString cause;
+    if (writeWhole(path, bytes, cause))
         return true;
     if (error)
-        *error = why;
+        *error = writeFailed(path, cause);
     return false;
+}
+
+bool WriteFileWholeCause(const QString &path, const QByteArray &bytes, QString &cause)
+{
+    return writeWhole(path, bytes, cause);
 }
 
 TStagedFiles::~TStagedFiles() { discard(); }
@@ -96,8 +138,10 @@ bool TStagedFiles::Write(const QString &path, const QByteArray &bytes)
 {
     if (!m_error.isEmpty())
         return false;
-    const QString temporary = writeTemporary(path, bytes, m_error);
+    QString cause;
+    const QString temporary = writeTemporary(path, bytes, cause);
     if (temporary.isEmpty()) {
+        m_error = writeFailed(path, cause);
         discard();
         return false;
     }
@@ -110,9 +154,13 @@ bool TStagedFiles::Commit()
     if (!m_error.isEmpty())
         return false;
     size_t i = 0;
-    for (; i < m_files.size(); ++i)
-        if (!renameOver(m_files[i].Temporary, m_files[i].Target, m_error))
+    for (; i < m_files.size(); ++i) {
+        QString cause;
+        if (!renameOver(m_files[i].Temporary, m_files[i].Target, cause)) {
+            m_error = writeFailed(m_files[i].Target, cause);
             break;
+        }
+    }
     // Those renamed are in place; the rest goes.
     m_files.erase(m_files.begin(), m_files.begin() + std::ptrdiff_t(std::min(i + 1, m_files.size())));
     discard();

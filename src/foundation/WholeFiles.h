@@ -13,6 +13,9 @@ namespace vesk {
 // Replaces the file with the bytes; false with the reason when they could
 // not all be written (the old file then stays as it was).
 bool WriteFileWhole(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// The same, with the cause alone ("No space left on device") for a message
+// of the caller's own that names the file.
+bool WriteFileWholeCause(const QString &path, const QByteArray &bytes, QString &cause);
 // Gives the file source the name target in one step, replacing a file of
 // that name (both in one folder); false with the reason, source then removed.
 bool RenameOver(const QString &source, const QString &target, QString *error = nullptr);

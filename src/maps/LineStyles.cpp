@@ -17,6 +17,7 @@
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "maps/MapLines.h"
 #include "maps/MapsPorts.h"
 #include "courses/CoursesNotifier.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <cmath>
 #include <numbers>
@@ -225,9 +225,9 @@ QString ExportRoute(qint32 lineRecordNo, const QString &runnerText, bool utm)
     const QString text = RouteFileText(lineRecordNo, runnerText, utm);
     if (name.isEmpty() || text.isEmpty())
         return {};
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        MyMessageDlg(QString(), file.errorString(), mtError, mbOK);
+    QString error;
+    if (!WriteFileWhole(name, text.toUtf8(), &error)) {
+        MyMessageDlg(QString(), error, mtError, mbOK);
         return {};
     }
     MyMessageDlg(QString(), GetLangText(QStringLiteral("Exportováno do"), QStringLiteral("Exported to")) + QLatin1Char(' ') + name,

@@ -5,11 +5,11 @@
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace vesk {
@@ -255,17 +255,20 @@ void LoadPlotterDriver(const QString &name)
 bool SaveDriverFile(const QString &name, const TPlotterDriver &driver)
 {
     const QString base = PlotterDriverFileBase(name);
-    bool ok = !base.isEmpty() && QDir().mkpath(GetUserDriversFolder());
-    if (ok) {
-        QSaveFile file(UserDriverPath(base));
-        ok = file.open(QIODevice::WriteOnly);
-        if (ok) {
-            const QByteArray bytes = PlotterDriverFileBytes(driver);
-            ok = file.write(bytes) == bytes.size() && file.commit();
-        }
-    }
-    if (!ok) {
+    if (base.isEmpty()) {
         MyMessageDlg(QString(), GetLangText(QStringLiteral("Chybné jméno"), QStringLiteral("Invalid name")), mtError, mbOK);
+        return false;
+    }
+    // A full disk is no invalid name: the file and the cause are told.
+    QString error;
+    const QString path = UserDriverPath(base);
+    if (!QDir().mkpath(GetUserDriversFolder()))
+        error = GetLangText(QStringLiteral("Složku %1 nelze vytvořit"), QStringLiteral("Cannot create the folder %1"))
+                    .arg(GetUserDriversFolder());
+    else
+        WriteFileWhole(path, PlotterDriverFileBytes(driver), &error);
+    if (!error.isEmpty()) {
+        MyMessageDlg(QString(), error, mtError, mbOK);
         return false;
     }
     CurrentPlotterDriver = driver;

@@ -168,7 +168,9 @@ public:
 
         // The BMP: header, then a white picture of the final size.
         QSaveFile out(res.OutputFile);
-        if (!out.open(QIODevice::WriteOnly))
+        // Unbuffered: a buffered save file puts the file in place even when
+        // its last bytes fail to reach the disk on the final flush.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return Fail(res, GetLangText(QStringLiteral("Soubor %1 nelze vytvořit: %2"), QStringLiteral("Cannot create the file %1: %2")).arg(res.OutputFile, out.errorString()));
         QByteArray white(m_rowBytes, char(m_background));
         bool ok = out.write(BmpHeader(height)) == m_headerSize;

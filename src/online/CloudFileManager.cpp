@@ -212,12 +212,16 @@ bool TCloudFileManager::TransferFile(bool upload, const QString &localFile, cons
         if (!ftp.Download(remoteName, part, &error))
             return failed(error);
         const QString bak = localFile + QStringLiteral(".bak");
-        if (QFileInfo::exists(localFile) && (!DeleteFileIfExists(bak) || !QFile::rename(localFile, bak))) {
+        const bool old = QFileInfo::exists(localFile);
+        if (old && (!DeleteFileIfExists(bak) || !QFile::rename(localFile, bak))) {
             QFile::remove(part);
             return failed(bak);
         }
         if (!QFile::rename(part, localFile)) {
             QFile::remove(part);
+            // The old file comes back rather than leave none.
+            if (old)
+                QFile::rename(bak, localFile);
             return failed(localFile);
         }
         report(QStringLiteral("File has been downloaded."), false);

@@ -3,6 +3,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -11,7 +12,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -459,23 +460,15 @@ bool TFtpClient::Upload(const QString &localFile, const QString &remoteName, QSt
 
 bool TFtpClient::Download(const QString &remoteName, const QString &localFile, QString *error)
 {
-    QSaveFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = localFile + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
+    // Received whole before the file is written: a failed transfer or a full
+    // disk leaves the local file as it was.
+    QByteArray bytes;
+    QBuffer received(&bytes);
+    received.open(QIODevice::WriteOnly);
     const QString url = folderUrl() + QString::fromLatin1(UrlSegment(remoteName));
-    if (!perform(url, error, [&](TCurlHandle &h) { h.sink = &file; })) {
-        file.cancelWriting();
+    if (!perform(url, error, [&](TCurlHandle &h) { h.sink = &received; }))
         return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = localFile + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileWhole(localFile, bytes, error);
 }
 
 bool TFtpClient::List(QStringList &lines, QString *error)

@@ -344,7 +344,9 @@ void IniFile::UpdateFile()
     const QString dir = QFileInfo(m_fileName).absolutePath();
     QDir().mkpath(dir);
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    // Unbuffered: a buffered save file puts the file in place even when its
+    // last bytes fail to reach the disk on the final flush.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit())
         throw IniFileError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, f.errorString()));
     m_modified = false;
     m_stamp = stamp();

@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringEncoder>
+
+#include <memory>
 
 namespace vesk {
 
@@ -21,8 +24,10 @@ qint32 CharsPerLine = 80;
 namespace {
 
 // The one report file of kind 3 with its converter.
+// Written beside its name and renamed only when whole: a full disk keeps the
+// older file of that name. A device or a pipe is written to as it is.
 struct TReportFile {
-    QFile file;
+    std::unique_ptr<QFileDevice> file;
     QStringEncoder encoder;
     bool oneByte = true;
     bool open = false;
@@ -46,11 +51,26 @@ void closeReportFile()
     if (!f.open)
         return;
     f.open = false;
-    const bool flushed = f.file.flush();
-    const QString reason = f.file.errorString();
-    f.file.close();
+    // Flushed here with its result: the save file's own last flush goes
+    // unchecked and would put a short file in place.
+    const std::unique_ptr<QFileDevice> file = std::move(f.file);
+    const bool flushed = file->flush();
+    QString reason = file->errorString();
+    auto *save = qobject_cast<QSaveFile *>(file.get());
+    if (!save) {
+        file->close();
+        if (!flushed)
+            failFile(file->fileName(), reason);
+        return;
+    }
     if (!flushed)
-        failFile(f.file.fileName(), reason);
+        save->cancelWriting();
+    // Closes it; after a failed write it drops what was written.
+    if (save->commit())
+        return;
+    if (flushed)
+        reason = save->errorString();
+    failFile(save->fileName(), reason);
 }
 
 // Marks of characters the one-byte code page lacks (SUB) become '?', as the
@@ -76,8 +96,8 @@ void writeReportFileLine(const QString &line)
     if (f.oneByte)
         fixUnmappable(line, bytes);
     bytes.append("\r\n", 2);
-    if (f.file.write(bytes) != bytes.size())
-        failFile(f.file.fileName(), f.file.errorString());
+    if (f.file->write(bytes) != bytes.size())
+        failFile(f.file->fileName(), f.file->errorString());
 }
 
 void rememberReport(const TReportShow &report);
@@ -138,9 +158,17 @@ bool BeginReport(TReportKind Kind, int &Count, std::unique_ptr<QStringList> &Lin
                                          .arg(encoding));
         const QString enc = encoding.toLower().remove(QLatin1Char('-'));
         f.oneByte = !enc.startsWith(QLatin1String("utf"));
-        f.file.setFileName(ReportFilePath(ReportFileName));
-        if (!f.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            failFile(f.file.fileName(), f.file.errorString());
+        const QString path = ReportFilePath(ReportFileName);
+        const QFileInfo existing(path);
+        if (existing.exists() && !existing.isFile() && !existing.isDir())
+            f.file = std::make_unique<QFile>(path);
+        else
+            f.file = std::make_unique<QSaveFile>(path);
+        if (!f.file->open(QIODevice::WriteOnly)) {
+            const QString reason = f.file->errorString();
+            f.file.reset();
+            failFile(path, reason);
+        }
         f.open = true;
     }
     return true;

@@ -33,6 +33,7 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"
 
@@ -99,7 +100,9 @@ struct TClubListState {
     int Width = 84;
     int Count = 0;
     std::unique_ptr<QStringList> Lines;
-    QFile MailFile;
+    // The club's mail file, gathered and written whole at the club's end.
+    QString MailFileName;
+    QByteArray MailBytes;
     // Sums of the club being listed, in hundredths.
     qint64 EntrySum = 0;
     qint64 CardSum = 0;
@@ -144,8 +147,7 @@ struct TClubListState {
     void Line(const QString &text)
     {
         if (Mail) {
-            if (MailFile.write(ToCodePage(text) + "\r\n") < 0)
-                throw EInOutError(MailFile.fileName() + QStringLiteral(": ") + MailFile.errorString());
+            MailBytes += ToCodePage(text) + "\r\n";
             return;
         }
         Report(text);
@@ -503,9 +505,8 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
             if (!QDir(folder).exists() && !QDir().mkpath(folder))
                 throw EInOutError(folder + QStringLiteral(": ") +
                                   GetLangText(QStringLiteral("nelze vytvořit"), QStringLiteral("cannot be created")));
-            st.MailFile.setFileName(folder + QLatin1Char('/') + ClubMailFileName(shortName));
-            if (!st.MailFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw EInOutError(st.MailFile.fileName() + QStringLiteral(": ") + st.MailFile.errorString());
+            st.MailFileName = folder + QLatin1Char('/') + ClubMailFileName(shortName);
+            st.MailBytes.clear();
         }
         st.Report(opt.StartNewPages && i > 0 ? QStringLiteral("<FF>") : QStringLiteral(" "));
         st.Report(QStringLiteral("<B>") + GetLangText(QStringLiteral("Startovka oddílu"), QStringLiteral("Club start list")) +
@@ -522,8 +523,9 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
         SetRecordId(rkClub, clubRecord);
         WriteClubFooter(st, int(compEntries.size()));
         st.Mail = false;
-        if (Mail)
-            st.MailFile.close();
+        QString error;
+        if (Mail && !WriteFileWhole(st.MailFileName, st.MailBytes, &error))
+            throw EInOutError(error);
     }
     ProgressStop();
     EndReport(Kind, st.Lines, GetLangText(QStringLiteral("Startovka oddílu"), QStringLiteral("Club start list")),

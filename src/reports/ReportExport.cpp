@@ -6,10 +6,10 @@
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/WholeFiles.h"
 #include "reportcore/RepoLayout.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 namespace vesk {
 
@@ -100,16 +100,10 @@ void WriteReportExport(const QString &fileName, const TReportExport &report, int
     QString text = ReportExportLines(report, format, now).join(QStringLiteral("\r\n"));
     text += QStringLiteral("\r\n");
     // Written whole or not at all: a failed write keeps the older file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QString cause;
+    if (!WriteFileWholeCause(fileName, QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8(), cause))
         throw EInOutError(GetLangText(QStringLiteral("Chyba souboru %1: %2"), QStringLiteral("File error %1: %2"))
-                              .arg(fileName, file.errorString()));
-    }
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw EInOutError(GetLangText(QStringLiteral("Chyba souboru %1: %2"), QStringLiteral("File error %1: %2"))
-                              .arg(fileName, file.errorString()));
-    }
+                              .arg(fileName, cause));
 }
 
 bool ExportReportLines(const TReportExport &report, int format)

@@ -36,6 +36,11 @@ public:
     QString Folder() const { return m_folder; }
     // A tmpfs, or the limit on file sizes in its place.
     bool Mounted() const { return m_mounted; }
+    // The cause a failed write names while the disk is full.
+    QString Cause() const
+    {
+        return m_mounted ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    }
 
     // From now on no file of the folder grows by a page more.
     bool Fill()

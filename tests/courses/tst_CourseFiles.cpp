@@ -1,4 +1,5 @@
 #include "FixtureEvent.h"
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "ScopedPort.h"
@@ -8,6 +9,7 @@
 #include "courses/CourseFiles.h"
 #include "courses/IofCourseXml.h"
 #include "courses/Kontroly.h"
+#include "courses/StartIntervals.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
@@ -63,6 +65,12 @@ int LiveCourses()
         if (LoadRecordInPlace(rkCourse, r) && !IsRecordDeleted(rkCourse))
             ++n;
     return n;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // xmllint's verdict on a file; empty when it accepts it.
@@ -436,6 +444,39 @@ private slots:
             QCOMPARE(GetReal(CourseBuf, C::Length), 5.234);
             QCOMPARE(GetU16(CourseBuf, C::Climb), quint16(120));
         }
+    }
+
+    // On a full disk no export is "written": an error names the file and the
+    // cause, and the file of that name keeps what it held.
+    void exportsOnFullDisk_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("IOF XML 3.0") << 3;
+        QTest::newRow("IOF XML 2.0.3") << 2;
+        QTest::newRow("classes with controls") << 0;
+    }
+    void exportsOnFullDisk()
+    {
+        QFETCH(int, kind);
+        ev->AddPoint(1, 10, 10);
+        ev->AddPoint(31, 20, 20);
+        ev->AddPoint(21, 40, 10);
+        ev->AddClass(QStringLiteral("H21"), test::TCourseBuilder(QStringLiteral("A")).Codes({1, 31, 21}).Append());
+        test::TFullDisk disk(folders.root() + QStringLiteral("/full"));
+        const QString path = disk.Folder() + QStringLiteral("/out.txt");
+        const auto write = [&] { return kind > 0 ? WriteIofXmlCourseFile(kind, path) : WriteClassesWithControls(path); };
+        QVERIFY(write());
+        const QByteArray before = ReadAll(path);
+        QVERIFY(!before.isEmpty());
+        ev->Messages.clear();
+        QVERIFY(disk.Fill());
+        const bool written = write();
+        disk.Free();
+        QVERIFY(!written);
+        QCOMPARE(ev->Messages.size(), 1);
+        QVERIFY2(ev->Messages[0].contains(path) && ev->Messages[0].contains(disk.Cause()), qPrintable(ev->Messages[0]));
+        QCOMPARE(ReadAll(path), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
     }
 
     void mapExtentHoldsTheControls()

@@ -1,4 +1,5 @@
 #include "FixtureEvent.h"
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -182,6 +183,39 @@ private slots:
         QCOMPARE(FileBytes(path), Bytes({Pattern(QStringLiteral("C"), {})}));
         QCOMPARE(FileBytes(PunchPatternBackupFile()), before);
         QVERIFY(!QFile::exists(folders->userFolder() + QStringLiteral("/$$$PUNC.TMP")));
+    }
+
+    // On a full disk a change is refused with the file and the cause, and
+    // the file keeps its records; no temporary file or backup is left.
+    void fullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("write") << false;
+        QTest::newRow("delete by name") << true;
+    }
+    void fullDiskKeepsTheFile()
+    {
+        QFETCH(bool, deleting);
+        test::TFullDisk disk(folders->root() + QStringLiteral("/full"));
+        const QString path = disk.Folder() + QStringLiteral("/PUNCHES.DAT");
+        const QByteArray before = Bytes({Pattern(QStringLiteral("AB"), {{1, 1}}), Pattern(QStringLiteral("C"), {})});
+        WriteBytes(path, before);
+        TPunchPatternFile file(path);
+        QVERIFY(disk.Fill());
+        QString error;
+        try {
+            if (deleting)
+                file.DeleteName(QStringLiteral("AB"));
+            else
+                file.Write(3, Pattern(QStringLiteral("D"), {{2, 2}}));
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        disk.Free();
+        QVERIFY2(error.contains(disk.Folder()) && error.contains(disk.Cause()), qPrintable(error));
+        QCOMPARE(file.Count(), 2);
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PUNCHES.DAT")});
     }
 
     void aBrokenFileIsReadButNotChanged()

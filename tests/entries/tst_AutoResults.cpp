@@ -1,7 +1,9 @@
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "entries/AutoResults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -73,6 +75,31 @@ private slots:
         QVERIFY(!LoadAutoResultsState(AutoResultsStateFile(2, QDate(2024, 6, 6)), lines));
         QVERIFY(!SaveAutoResultsState(folders.root() + QStringLiteral("/no/such/folder/x.dat"), t, error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A state that cannot be written whole leaves the last one as it was
+    // and gives the cause.
+    void stateOnFullDisk()
+    {
+        test::TestFolders folders;
+        test::TFullDisk disk(folders.root() + QStringLiteral("/full"));
+        const QString path = disk.Folder() + QStringLiteral("/res1.dat");
+        TAutoResultsTable t;
+        t.Build(counts(5, 2), QTime(10, 0));
+        QString error;
+        QVERIFY(SaveAutoResultsState(path, t, error));
+        QStringList before;
+        QVERIFY(LoadAutoResultsState(path, before));
+        t.Check(counts(25, 2), QTime(10, 5));
+        QVERIFY(disk.Fill());
+        const bool saved = SaveAutoResultsState(path, t, error);
+        disk.Free();
+        QVERIFY(!saved);
+        QCOMPARE(error, disk.Cause());
+        QStringList after;
+        QVERIFY(LoadAutoResultsState(path, after));
+        QCOMPARE(after, before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("res1.dat")});
     }
 };
 

@@ -1,4 +1,5 @@
 #include "EpunchFixtures.h"
+#include "FullDisk.h"
 #include "TestMain.h"
 #include "datastore/EventWorkFiles.h"
 #include "datastore/fields/EventReadoutFields.h"
@@ -275,6 +276,21 @@ private slots:
         QCOMPARE(ReadCardLogPointer(ptr), 0);
         QVERIFY(WriteCardLogPointer(ptr, 1234));
         QCOMPARE(ReadCardLogPointer(ptr), 1234);
+    }
+
+    // A pointer that cannot be written on a full disk keeps the last one:
+    // an emptied pointer would read the whole log again.
+    void pointerOnFullDisk()
+    {
+        test::TFullDisk disk(m_folders->root() + "/full");
+        const QString ptr = disk.Folder() + "/p.EPC";
+        QVERIFY(WriteCardLogPointer(ptr, 1234567890123));
+        QVERIFY(disk.Fill());
+        const bool written = WriteCardLogPointer(ptr, 1234567890123456789);
+        disk.Free();
+        QVERIFY(!written);
+        QCOMPARE(ReadCardLogPointer(ptr), 1234567890123);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.EPC"});
     }
 };
 

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "QueueFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
@@ -212,6 +213,37 @@ private slots:
         const QByteArray marks = mark.readAll();
         QVERIFY(marks.contains("old.txt\r\n"));
         QVERIFY(marks.contains("t1.txt\t" + QByteArray::number(QFileInfo(dir + "/t1.txt").size()) + "\r\n"));
+    }
+
+    // Marks that cannot be written on a full disk: the times read are kept,
+    // an error names the mark file and the cause, and the marks stay as they
+    // were rather than empty (which would read every file again).
+    void externalTimeMarksOnFullDisk()
+    {
+        test::TFullDisk disk(folders.root() + "/ext");
+        TExternalTimesSettings s{disk.Folder(), 1, 14, QLatin1Char('A')};
+        TFinishQueueRows rows(1, QueueFinish);
+        rows.LoadRows();
+        test::AppendBytes(disk.Folder() + "/t1.txt", "12:34:56.789 A\r\n");
+        QCOMPARE(ReadExternalTimes(rows, s), 1);
+        const QString markFile = disk.Folder() + "/vesk-mark.dat";
+        QFile mark(markFile);
+        QVERIFY(mark.open(QIODevice::ReadOnly));
+        const QByteArray before = mark.readAll();
+        mark.close();
+        test::AppendBytes(disk.Folder() + "/t1.txt", "12:36:00.000 A\r\n");
+        const qsizetype shown = fx->ev->Messages.size();
+        QVERIFY(disk.Fill());
+        const int added = ReadExternalTimes(rows, s);
+        disk.Free();
+        QCOMPARE(added, 1);
+        QCOMPARE(RowValues().size(), 2);
+        QCOMPARE(fx->ev->Messages.size(), shown + 1);
+        QVERIFY2(fx->ev->Messages.last().contains(markFile) && fx->ev->Messages.last().contains(disk.Cause()),
+                 qPrintable(fx->ev->Messages.last()));
+        QVERIFY(mark.open(QIODevice::ReadOnly));
+        QCOMPARE(mark.readAll(), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList({"t1.txt", "vesk-mark.dat"}));
     }
 
     void serverAddress_data()

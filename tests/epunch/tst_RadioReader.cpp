@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "ScopedPort.h"
 #include "MessageRecorder.h"
 #include "../results/ReadoutFixture.h"
@@ -16,7 +17,9 @@
 #include "platform/IniFile.h"
 #include "epunch/EpunchPorts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <optional>
 
@@ -282,6 +285,43 @@ private slots:
         TRadioReader again;
         QCOMPARE(again.FileOffset(), f.size());
         QCOMPARE(boxes.shown.size(), size_t(1));
+    }
+
+    // An offset that cannot be kept on a full disk: the kept one stays as it
+    // was, the list says why once, and the splits are still stored.
+    void offsetOnFullDisk()
+    {
+        const qint32 a = fx->Runner(cls, 4101, 2.00);
+        test::TFullDisk disk(folders.root() + "/full");
+        EventBasePath = disk.Folder() + "/Ev";
+        const QString path = folders.root() + "/split.txt";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("    4101  031 10:12:30\n");
+        f.flush();
+        test::MessageRecorder boxes;
+        TWatchedReader w(0);
+        w.reader.SetFileName(path);
+        w.reader.PollFile();
+        QFile offset(RadioOffsetFileName());
+        QVERIFY(offset.open(QIODevice::ReadOnly));
+        const QByteArray before = offset.readAll();
+        offset.close();
+        f.write("    4101  033 10:25:00\n    4101  034 10:30:00\n");
+        f.flush();
+        QVERIFY(disk.Fill());
+        w.reader.PollFile();
+        disk.Free();
+        QCOMPARE(Split(a, 3), 23.00);
+        QCOMPARE(Split(a, 5), 28.00);
+        QCOMPARE(w.reader.FileOffset(), f.size());
+        const QStringList errors = w.lines.filter(RadioOffsetFileName());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(disk.Cause()), qPrintable(errors[0]));
+        QVERIFY(boxes.shown.empty());
+        QVERIFY(offset.open(QIODevice::ReadOnly));
+        QCOMPARE(offset.readAll(), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(offset).fileName()});
     }
 
     void manualPunch()

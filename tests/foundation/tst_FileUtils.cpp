@@ -1,11 +1,17 @@
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
+#include "foundation/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace vesk;
 
@@ -201,6 +207,76 @@ private slots:
         put(src, QByteArray("\xFF\xFE" "A\0\x0C\x01", 6)); // UTF-16 LE with its mark: "Č" is 0x010C
         SaveFileAsUtf8(src, dst);
         QCOMPARE(get(dst), QByteArray("\xEF\xBB\xBF" "A\xC4\x8C"));
+    }
+
+    // On a full disk a file is written whole or not at all: the old bytes
+    // stay, nothing half-written is left beside them, and the error names
+    // the file and the cause.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<int>("size");
+        QTest::newRow("whole, small") << 0 << 100;
+        QTest::newRow("whole, large") << 0 << 100000;
+        QTest::newRow("text file") << 1 << 100;
+        QTest::newRow("as UTF-8") << 2 << 100;
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(int, writer);
+        QFETCH(int, size);
+        test::TestFolders folders;
+        test::TFullDisk disk(folders.root() + "/full");
+        const QString path = disk.Folder() + "/t.txt";
+        const QString source = folders.root() + "/source.txt";
+        put(source, QByteArray(size, 'n'));
+        put(path, "old");
+        QVERIFY(disk.Fill());
+        QString error = "-";
+        try {
+            switch (writer) {
+            case 0:
+                QVERIFY(!WriteFileWhole(path, QByteArray(size, 'n'), &error));
+                break;
+            case 1:
+                WriteTextFile(QString(size, 'n'), path);
+                break;
+            default:
+                SaveFileAsUtf8(source, path);
+                break;
+            }
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        disk.Free();
+        QVERIFY2(error.contains(path) && error.contains(disk.Cause()), qPrintable(error));
+        QCOMPARE(get(path), QByteArray("old"));
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+    }
+
+    // A link stays a link and a device stays a device: the bytes go to the
+    // file a link names, and to a device as it is.
+    void linksAndDevicesAreWrittenThrough()
+    {
+        test::TestFolders folders;
+        const QString file = folders.root() + "/real.txt";
+        const QString link = folders.root() + "/link.txt";
+        put(file, "old");
+        QVERIFY(QFile::link(file, link));
+        QVERIFY(WriteFileWhole(link, "new bytes"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(get(file), QByteArray("new bytes"));
+        // A copy of /dev/full of the test's own, where one may be made (as root).
+        const QString device = folders.root() + "/full";
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0
+            || !QFile(device).open(QIODevice::WriteOnly))
+            return;
+        QString error;
+        QVERIFY(!WriteFileWhole(device, "x", &error));
+        QVERIFY2(error.contains(device) && error.contains("No space left on device"), qPrintable(error));
+        QVERIFY(!QFileInfo(device).isFile());
+        QCOMPARE(QDir(folders.root()).entryList(QDir::System | QDir::Files | QDir::Hidden),
+                 QStringList({"full", "link.txt", "real.txt"}));
     }
 };
 VESK_TEST(TestFileUtils)

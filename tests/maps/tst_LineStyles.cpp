@@ -1,4 +1,5 @@
 #include "FixtureEvent.h"
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -11,7 +12,9 @@
 #include "maps/LineStyles.h"
 #include "maps/MapLines.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace vesk;
@@ -110,6 +113,36 @@ private slots:
         for (const char *bad : {"", "1,2", "../x", "1/2", "1-2-3", "-4", "123456"})
             QVERIFY2(!IsRunnerText(QString::fromLatin1(bad)), bad);
         QVERIFY(RouteFileName(QStringLiteral("../evil")).isEmpty());
+    }
+
+    // On a full disk the route is not "exported": an error names the file
+    // and the cause, and the file exported before keeps its bytes.
+    void routeOnFullDisk()
+    {
+        const qint32 id = ev->AddCompetitor(QStringLiteral("Novak Jan"));
+        ev->AddRun(id, ev->AddClass(QStringLiteral("H21"), 0));
+        const qint32 line = storedLine({{12.5, 40}, {100, 7.25}});
+        test::TFullDisk disk(folders.root() + QStringLiteral("/full"));
+        EventBasePath = disk.Folder() + QStringLiteral("/fx");
+        const QString runner = QString::number(id);
+        test::MessageRecorder messages;
+        const QString name = ExportRoute(line, runner, false);
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const qint32 other = storedLine({{1, 1}, {2, 2}, {3, 3}});
+        QVERIFY(disk.Fill());
+        const QString again = ExportRoute(other, runner, false);
+        disk.Free();
+        QVERIFY(again.isEmpty());
+        QCOMPARE(messages.shown.size(), size_t(2));
+        QCOMPARE(messages.shown[1].type, mtError);
+        QVERIFY2(messages.shown[1].text.contains(name) && messages.shown[1].text.contains(disk.Cause()),
+                 qPrintable(messages.shown[1].text));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(name).fileName()});
     }
 
     void exportedRouteFile()

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -166,6 +167,30 @@ private slots:
         QFETCH(QByteArray, codes);
         QCOMPARE(TextToCodes(text), codes);
         QCOMPARE(TextToCodes(CodesToText(codes)), codes);
+    }
+
+    // A driver that cannot be saved on a full disk: not "saved" and no
+    // "Invalid name", but the file and the cause; the file and the current
+    // driver stay as they were.
+    void fullDisk()
+    {
+        TFullDisk disk(GetUserDriversFolder());
+        MessageRecorder boxes;
+        QVERIFY(SaveDriverFile("HP", BuiltInPlotterDriver()));
+        const QByteArray before = ReadFile(DriverPath("HP.PLT"));
+        TPlotterDriver d = BuiltInPlotterDriver();
+        d.PenCount = quint16(d.PenCount + 1);
+        QVERIFY(disk.Fill());
+        const bool saved = SaveDriverFile("HP", d);
+        disk.Free();
+        QVERIFY(!saved);
+        QCOMPARE(boxes.shown.size(), size_t(2));
+        QCOMPARE(boxes.shown[1].type, mtError);
+        QVERIFY2(boxes.shown[1].text.contains(DriverPath("HP.PLT")) && boxes.shown[1].text.contains(disk.Cause()),
+                 qPrintable(boxes.shown[1].text));
+        QCOMPARE(ReadFile(DriverPath("HP.PLT")), before);
+        QCOMPARE(CurrentPlotterDriver.PenCount, BuiltInPlotterDriver().PenCount);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"HP.PLT"});
     }
 };
 

@@ -1,8 +1,10 @@
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 
 #include "maps/PrinterToBmp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -250,6 +252,34 @@ private slots:
         QFile f(m_folders->root() + "/print.BMP");
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), print);
+    }
+
+    // On a full disk the picture is not written: the error names the file
+    // and the cause, and the picture made before keeps its bytes.
+    void fullDiskKeepsThePicture()
+    {
+        TFullDisk disk(m_folders->root() + "/full");
+        const QString input = disk.Folder() + "/print.prn";
+        const auto put = [&](const QByteArray &print) {
+            QFile f(input);
+            return f.open(QIODevice::WriteOnly) && f.write(print) == print.size();
+        };
+        QVERIFY(put(EpsonBlock(8, [](int c, int) { return c == 1; }) + CrLf));
+        const TPrnToBmpResult first = ConvertPrinterFileToBmp(input, 2, 180, pftEpson24);
+        QVERIFY2(first.Ok, qPrintable(first.Error));
+        QFile bmp(first.OutputFile);
+        QVERIFY(bmp.open(QIODevice::ReadOnly));
+        const QByteArray before = bmp.readAll();
+        bmp.close();
+        QVERIFY(put(EpsonBlock(8, [](int c, int) { return c == 1; }) + CrLf + EpsonBlock(8, [](int, int) { return false; }) + CrLf));
+        QVERIFY(disk.Fill());
+        const TPrnToBmpResult r = ConvertPrinterFileToBmp(input, 2, 180, pftEpson24);
+        disk.Free();
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Error.contains(first.OutputFile) && r.Error.contains(disk.Cause()), qPrintable(r.Error));
+        QVERIFY(bmp.open(QIODevice::ReadOnly));
+        QCOMPARE(bmp.readAll(), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList({"print.BMP", "print.prn"}));
     }
 
     void colourRules()

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "LocalServers.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -121,6 +122,21 @@ private slots:
         QVERIFY(!ftp.Download(QStringLiteral("missing.bin"), back, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(ReadAll(back), bytes);
+        // So does a full disk, and the error names the file and the cause.
+        {
+            TFullDisk disk(folders.root() + QStringLiteral("/full"));
+            const QString local = disk.Folder() + QStringLiteral("/back.bin");
+            QVERIFY2(ftp.Download(QStringLiteral("a.txt"), local, &error), qPrintable(error));
+            const QString other = folders.writeFile(QStringLiteral("other.bin"), QByteArray(20000, 'o'));
+            QVERIFY2(ftp.Upload(other, QStringLiteral("other.bin"), &error), qPrintable(error));
+            QVERIFY(disk.Fill());
+            const bool downloaded = ftp.Download(QStringLiteral("other.bin"), local, &error);
+            disk.Free();
+            QVERIFY(!downloaded);
+            QVERIFY2(error.contains(local) && error.contains(disk.Cause()), qPrintable(error));
+            QCOMPARE(ReadAll(local), bytes);
+            QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("back.bin")});
+        }
 
         QVERIFY(!ftp.ChangeFolder(QStringLiteral("locked"), &error));
         QVERIFY(!ftp.ChangeFolder(QStringLiteral("nothere"), &error));

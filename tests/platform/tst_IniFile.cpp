@@ -1,7 +1,9 @@
+#include "FullDisk.h"
 #include "TestMain.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,6 +158,28 @@ private slots:
         IniFile ini(path("plain") + "/sub.ini"); // a file stands where the folder should be
         QCOMPARE(ini.ReadString("S", "k", "def"), QString("def"));
         QVERIFY_THROWS_EXCEPTION(IniFileError, ini.WriteString("S", "k", "v"));
+    }
+
+    // On a full disk a write raises the file and the cause, and the ini
+    // keeps what it held.
+    void fullDiskKeepsTheFile()
+    {
+        test::TFullDisk disk(m_dir.filePath("full"));
+        const QString p = disk.Folder() + "/vesk.ini";
+        IniFile ini(p);
+        ini.WriteString("Options", "Language", "1");
+        const QByteArray before = readBytes(p);
+        QVERIFY(disk.Fill());
+        QString error;
+        try {
+            ini.WriteString("Options", "Folder", QString(100, 'x'));
+        } catch (const IniFileError &e) {
+            error = e.message();
+        }
+        disk.Free();
+        QVERIFY2(error.contains(p) && error.contains(disk.Cause()), qPrintable(error));
+        QCOMPARE(readBytes(p), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"vesk.ini"});
     }
 };
 VESK_TEST(TestIniFile)

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "ResultFixture.h"
 #include "TestMain.h"
 #include "datastore/ClubTable.h"
@@ -15,6 +16,7 @@
 #include "datastore/fields/RunFields.h"
 #include "datastore/fields/RunStartFields.h"
 #include "foundation/AppConfig.h"
+#include "foundation/Errors.h"
 #include "platform/IniFile.h"
 #include "reportcore/RepoLayout.h"
 #include "reportcore/ReportPipeline.h"
@@ -235,6 +237,40 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().startsWith("  1 Anna"));
         QCOMPARE(ClubMailFileName(QStringLiteral("..")), QStringLiteral("__.TXT"));
+    }
+
+    // A club's mail file that cannot be written whole on a full disk ends
+    // the list with the file and the cause, and keeps the file mailed before.
+    void mailOnFullDisk()
+    {
+        setup(1);
+        const qint32 cze = m_fx->event->AddClub(QStringLiteral("CZE"), QStringLiteral("Czechia"));
+        runner(QStringLiteral("Anna"), 0, false);
+        m_fx->event->Edit(rkCompetitor, m_fx->lastCompetitor,
+                          [&](quint8 *c) { SetU16(c, CompetitorField::ClubId, quint16(cze)); });
+        test::TFullDisk disk(GetMailFolder());
+        QStringList clubs = {QStringLiteral("CZE")};
+        ClubStartListReport(rkNone, 0, clubs, true);
+        const QString file = disk.Folder() + QStringLiteral("/CZE.TXT");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        runner(QStringLiteral("Bert"), 0, false);
+        m_fx->event->Edit(rkCompetitor, m_fx->lastCompetitor,
+                          [&](quint8 *c) { SetU16(c, CompetitorField::ClubId, quint16(cze)); });
+        QVERIFY(disk.Fill());
+        QString error;
+        try {
+            ClubStartListReport(rkNone, 0, clubs, true);
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        disk.Free();
+        QVERIFY2(error.contains(file) && error.contains(disk.Cause()), qPrintable(error));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("CZE.TXT")});
     }
 
     void starterListHeadsEveryMinute()

@@ -1,5 +1,7 @@
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
+#include "foundation/Errors.h"
 #include "foundation/Identity.h"
 #include "MessageRecorder.h"
 #include "foundation/Prompts.h"
@@ -106,6 +108,31 @@ private slots:
         });
         QVERIFY(!ExportReportLines(report(true), efText));
         QVERIFY(!QFile::exists(other));
+    }
+
+    // On a full disk the export ends in an error that names the file and
+    // the cause; the file of that name keeps what it held.
+    void fullDiskKeepsTheOldFile()
+    {
+        test::TFullDisk disk(m_folders->root() + QStringLiteral("/full"));
+        const QString target = disk.Folder() + QStringLiteral("/out.htm");
+        WriteReportExport(target, report(true), efText, m_now);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(disk.Fill());
+        QString error;
+        try {
+            WriteReportExport(target, report(true), efHtm, m_now);
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        disk.Free();
+        QVERIFY2(error.contains(target) && error.contains(disk.Cause()), qPrintable(error));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.htm")});
     }
 };
 

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -11,7 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace vesk;
 
@@ -20,6 +25,11 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+void closeOpenReport()
+{
+    std::unique_ptr<QStringList> none;
+    EndReport(rkTextFile, none, QString(), QString(), 80, true);
 }
 } // namespace
 
@@ -96,6 +106,66 @@ private slots:
         QCOMPARE(fileBytes(first), QByteArray("kept\r\n"));
         EndReport(rkTextFile, lines, QString(), QString(), 80, true);
         QVERIFY(!ReportFileOpen());
+    }
+
+    // On a full disk a text report ends in an error that names the file and
+    // the cause, whether the last bytes fail at the end or a line fails on
+    // the way; the file of that name keeps the older report.
+    void textFileOnFullDisk_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("failing at the end") << 3;
+        QTest::newRow("failing on the way") << 5000;
+    }
+    void textFileOnFullDisk()
+    {
+        QFETCH(int, lines);
+        test::TFullDisk disk(m_folders->root() + QStringLiteral("/full"));
+        ReportFileName = disk.Folder() + QStringLiteral("/r.txt");
+        const auto report = [&](int count) {
+            int n = 0;
+            std::unique_ptr<QStringList> none;
+            BeginReport(rkTextFile, n, none);
+            for (int i = 0; i < count; ++i)
+                ReportLine(none, QStringLiteral("line %1 of the results list").arg(i), n, rkTextFile);
+            EndReport(rkTextFile, none, QString(), QString(), 80, true);
+        };
+        report(1);
+        const QByteArray before = fileBytes(ReportFileName);
+        QVERIFY(disk.Fill());
+        QString error;
+        try {
+            report(lines);
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        // A generator that stopped at its error leaves the file to the next report.
+        if (ReportFileOpen())
+            QVERIFY_THROWS_EXCEPTION(EInOutError, closeOpenReport());
+        disk.Free();
+        QVERIFY2(error.contains(ReportFileName) && error.contains(disk.Cause()), qPrintable(error));
+        QVERIFY(!ReportFileOpen());
+        QCOMPARE(fileBytes(ReportFileName), before);
+        QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.txt")});
+    }
+
+    // A report to a device is written to it: the device is not replaced.
+    void textFileToADevice()
+    {
+        // A copy of /dev/null of the test's own, where one may be made (as root).
+        const QString device = m_folders->root() + QStringLiteral("/null");
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0
+            || !QFile(device).open(QIODevice::WriteOnly))
+            QSKIP("no device can be made here");
+        ReportFileName = device;
+        int count = 0;
+        std::unique_ptr<QStringList> lines;
+        BeginReport(rkTextFile, count, lines);
+        ReportLine(lines, QStringLiteral("x"), count, rkTextFile);
+        EndReport(rkTextFile, lines, QString(), QString(), 80, true);
+        QVERIFY(!ReportFileOpen());
+        QVERIFY(!QFileInfo(device).isFile());
+        QCOMPARE(QDir(m_folders->root()).entryList(QDir::System | QDir::Files | QDir::Hidden), QStringList{"null"});
     }
 
     void viewerKindsCollectLinesAndReachTheWindowSide()
