@@ -32,12 +32,6 @@ using tablesupport::SetDouble;
 
 namespace {
 
-QString ShortNameOf(qint32 club)
-{
-    LoadRecordInPlace(rkClub, club);
-    return GetText(ClubBuf, CF::ShortName, 10);
-}
-
 void SetFeeItems()
 {
     SetU8(EventBuf, EventField::FeeCount, 2);
