@@ -441,16 +441,7 @@ db::TDbRowSet ReadTableFields(const db::TDbTableDef &def, std::span<const char *
     return rows;
 }
 
-QString RecordText(const QByteArray &utf8, int width)
-{
-    const qsizetype n = std::min<qsizetype>(utf8.size(), width);
-    if (CodePageKeepsAscii() &&
-        std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return QString::fromLatin1(utf8.constData(), n);
-    std::vector<quint8> field(size_t(width) + 1);
-    SetText(field.data(), 0, width, QString::fromUtf8(utf8));
-    return GetText(field.data(), 0, width);
-}
+QString RecordText(const QByteArray &utf8, int width) { return ThroughCodePage(QString::fromUtf8(utf8), width); }
 
 double RecordTime(double x)
 {
