@@ -1,5 +1,6 @@
 #include "datastore/TableSupport.h"
 
+#include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "foundation/BitUtils.h"
@@ -422,6 +423,32 @@ void SetTime(quint8 *rec, int off, double x)
 }
 
 double GetTime(const quint8 *rec, int off) { return PackedTimeToReal(ReadPackedTime(rec, off)); }
+
+db::TDbRowSet ReadTableFields(const db::TDbTableDef &def, std::span<const char *const> fields, const QList<qint64> *ids)
+{
+    db::TDbShape shape;
+    shape.table = def.name;
+    for (const char *name : fields)
+        shape.fields << *def.field(QString::fromLatin1(name));
+    shape.idField = 0;
+    db::TDbRowSet rows;
+    rows.width = int(shape.fields.size()) + 1;
+    db::IDbBackend &backend = EventDatabase().Backend();
+    if (!ids)
+        backend.readRange(shape, nullptr, {}, rows);
+    else if (!ids->isEmpty())
+        backend.readRowCells(shape, *ids, rows);
+    return rows;
+}
+
+QString RecordText(const QByteArray &utf8, int width) { return ThroughCodePage(QString::fromUtf8(utf8), width); }
+
+double RecordTime(double x)
+{
+    quint8 time[4] = {};
+    SetTime(time, 0, x);
+    return GetTime(time, 0);
+}
 
 void SetDouble(quint8 *rec, int off, double x)
 {

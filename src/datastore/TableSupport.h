@@ -77,6 +77,18 @@ double GetDouble(const quint8 *rec, int off);
 // The text as a rounded whole number; 0 when it holds none.
 qint64 RoundedNumber(const QString &text);
 
+// Named fields of the event's table rows read in one go, without reading
+// each row whole through the records: every row in row ID order, or with
+// ids the rows of those IDs (in row ID order, IDs of no row passed over).
+// The first field named is the table's ID field. Each row's cells are the
+// row ID, then the fields as named (see db::TDbRowSet).
+db::TDbRowSet ReadTableFields(const db::TDbTableDef &def, std::span<const char *const> fields,
+                              const QList<qint64> *ids = nullptr);
+// A cell converted as a record read converts it: a string cell (UTF-8) as
+// a text field of that width gives it back, a float as a time field.
+QString RecordText(const QByteArray &utf8, int width);
+double RecordTime(double x);
+
 } // namespace vesk::tablesupport
 
 namespace vesk {

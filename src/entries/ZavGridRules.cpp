@@ -8,6 +8,7 @@
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EntryChecks.h"
 #include "datastore/EventRecord.h"
+#include "datastore/EventWorkFiles.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
@@ -37,7 +38,10 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <limits>
 
 namespace vesk {
@@ -471,26 +475,239 @@ bool LoadRowRun(const QString &rowKey)
 
 namespace {
 
-// The text as QString::compare with Qt::CaseInsensitive sees it: each
-// UTF-16 unit folded as that comparison folds it, so that a plain compare of
-// two folded texts orders them as the case-insensitive compare does.
-QString FoldedForCompare(const QString &text)
+// The character as QString::compare with Qt::CaseInsensitive sees it: each
+// UTF-16 unit folded as that comparison folds it (last is the unit before),
+// so that a plain compare of two folded texts orders them as the
+// case-insensitive compare does.
+char16_t FoldedForCompare(char16_t c, char16_t last)
 {
-    QString folded(text.size(), Qt::Uninitialized);
-    const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
-    auto *to = reinterpret_cast<char16_t *>(folded.data());
-    char16_t last = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = from[i];
-        if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
-            to[i] = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(last, c)));
-        else if (QChar::isSurrogate(c))
-            to[i] = c;
-        else
-            to[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
-        last = c;
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
+        return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(last, c)));
+    if (QChar::isSurrogate(c))
+        return c;
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+// A row key written in place: the pieces of the sort key left to right, the
+// whole cut or padded with blanks to 20 characters, then the run key
+// right-aligned in 15, as ZavRowKey makes it.
+class TRowKeyWriter {
+public:
+    // The text as it stands.
+    void Text(QStringView text)
+    {
+        const qsizetype n = std::min<qsizetype>(text.size(), RowSortKeyWidth - m_at);
+        std::copy_n(text.utf16(), n, m_key + m_at);
+        m_at += int(n);
     }
-    return folded;
+    // The text cut or padded with blanks to width.
+    void Left(QStringView text, int width)
+    {
+        const int end = m_at + width;
+        Text(text.left(width));
+        Blanks(end);
+    }
+    // The number right-aligned in width; a longer one cut to width from
+    // its left end, as QString::rightJustified cuts it.
+    void Right(qint64 n, int width)
+    {
+        char16_t digits[24];
+        const int size = Digits(n, digits);
+        const int end = m_at + width;
+        Blanks(end - size);
+        Text(QStringView(digits, std::min(size, width)));
+    }
+    // The key of the run after the sort key; the key's characters at key.
+    void Finish(qint64 runKey, char16_t *key)
+    {
+        Blanks(RowSortKeyWidth);
+        char16_t digits[24];
+        const int size = std::min(Digits(runKey, digits), RowKeyWidth - RowSortKeyWidth);
+        std::copy_n(m_key, RowSortKeyWidth, key);
+        std::fill(key + RowSortKeyWidth, key + RowKeyWidth - size, u' ');
+        std::copy_n(digits, size, key + RowKeyWidth - size);
+    }
+
+private:
+    char16_t m_key[RowSortKeyWidth];
+    int m_at = 0;
+
+    void Blanks(int end)
+    {
+        end = std::min(end, RowSortKeyWidth);
+        for (; m_at < end; ++m_at)
+            m_key[m_at] = u' ';
+    }
+    static int Digits(qint64 n, char16_t *to)
+    {
+        char digits[24];
+        const int size = int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        std::copy_n(digits, size, to);
+        return size;
+    }
+};
+
+// What a row's key and the count of competitors take of its run and of the
+// run's competitor (the fields of a cleared record when there is none).
+struct TRowFields {
+    qint32 ClassId = 0;
+    qint32 TeamId = 0;
+    int Leg = 0;
+    qint32 CompetitorId = 0;
+    qint32 CardNo = 0;
+    double Start = 0;
+    qint32 ClubId = 0;
+    qint32 Licence = 0;
+    qint32 Ranking = 0;
+    QString Name;
+    QString NatCode;
+};
+
+void RunFieldsOf(const quint8 *run, TRowFields &row)
+{
+    row.ClassId = GetU16(run, R::ClassId);
+    row.TeamId = GetU16(run, R::TeamId);
+    row.Leg = run[R::Leg];
+    row.CompetitorId = GetU16(run, R::CompetitorId);
+    row.CardNo = GetI32(run, R::CardNo);
+    row.Start = PackedTimeToReal(ReadPackedTime(run, R::StartTime));
+}
+
+void CompetitorFieldsOf(const quint8 *competitor, TRowFields &row)
+{
+    row.ClubId = GetU16(competitor, P::ClubId);
+    row.Licence = GetI32(competitor, P::Licence);
+    row.Ranking = GetU16(competitor, P::Ranking);
+    row.Name = GetText(competitor, P::Name, 40);
+    row.NatCode = GetText(competitor, P::NatCode, 10);
+}
+
+// What the grid's sort and filter ask of the rows.
+struct TRowQuery {
+    bool Relay = false;
+    int Sort = 0;
+    int Filter = zfAll;
+    qint32 FilterValue = -1;
+    bool NeedCompetitor = false;
+    std::function<int(qint32 classId)> ClassGroup;
+    // Whether a run of the stage is a row before its competitor is read.
+    bool Takes(qint32 stage, qint32 teamId, qint32 classId) const
+    {
+        if (stage != CurrentStage || (teamId != 0) != Relay)
+            return false;
+        if (Filter == zfClass && classId != FilterValue)
+            return false;
+        return Filter != zfGroup || ClassGroup(classId) == FilterValue;
+    }
+};
+
+// The rows through the record layer: the runs first, so that their
+// competitors are read in one go (one walk over the competitors for most of
+// the event) instead of a lookup each.
+std::vector<TRowFields> RowsFromRecords(const TRowQuery &query)
+{
+    std::vector<TRowFields> rows;
+    QList<qint32> competitorIds;
+    ForEachRecord(rkRun, [&](qint32) {
+        if (!query.Takes(GetU16(RunBuf, R::Stage), GetU16(RunBuf, R::TeamId), GetU16(RunBuf, R::ClassId)))
+            return true;
+        RunFieldsOf(RunBuf, rows.emplace_back());
+        if (query.NeedCompetitor)
+            competitorIds.append(rows.back().CompetitorId);
+        return true;
+    });
+    if (!query.NeedCompetitor)
+        return rows;
+    const TKeepBuffer keepRun(rkRun);
+    const TKeepBuffer keepCompetitor(rkCompetitor);
+    TPassRecords records;
+    records.KeepCompetitors(competitorIds);
+    const auto loadCompetitor = [&records](qint32 id) {
+        if (id <= 0 || !records.Load(rkCompetitor, id))
+            return false;
+        SetRecordId(rkCompetitor, id);
+        return !IsRecordDeleted(rkCompetitor);
+    };
+    for (TRowFields &row : rows) {
+        if (!loadCompetitor(row.CompetitorId))
+            ClearRecord(rkCompetitor);
+        CompetitorFieldsOf(CompetitorBuf, row);
+    }
+    return rows;
+}
+
+// The same from the event's tables: only the fields of the runs and of their
+// competitors that the sort and the filter need, each read in one go and
+// converted as a record read converts it. False when the tables cannot give
+// them so (not all in tables, or changes of a write batch not yet written).
+bool RowsFromTables(const TRowQuery &query, std::vector<TRowFields> &rows)
+{
+    if (!IsTableKind(rkRun) || (query.NeedCompetitor && !IsTableKind(rkCompetitor)) || EventDatabase().InBatch())
+        return false;
+    QList<const char *> runFields{"Id_Run", "StageNo", "Id_Team", "Leg", "Id_Comp", "Id_Categ"};
+    const int extra = int(runFields.size()) + 1;
+    if (query.Sort == 1)
+        runFields << "StartTime";
+    else if (query.Sort == 5)
+        runFields << "ChipNo";
+    const db::TDbRowSet runs = tablesupport::ReadTableFields(RunTableDef(), runFields);
+    QList<qint64> competitorIds;
+    for (qint32 r = 0, n = runs.count(); r < n; ++r) {
+        const db::TDbCell *run = &runs.cells[size_t(r) * size_t(runs.width)];
+        if (!query.Takes(quint16(run[2].i), quint16(run[3].i), quint16(run[6].i)))
+            continue;
+        TRowFields &row = rows.emplace_back();
+        row.ClassId = quint16(run[6].i);
+        row.TeamId = quint16(run[3].i);
+        row.Leg = quint8(run[4].i);
+        row.CompetitorId = quint16(run[5].i);
+        if (query.Sort == 1)
+            row.Start = tablesupport::RecordTime(run[extra].d);
+        else if (query.Sort == 5)
+            row.CardNo = qint32(run[extra].i);
+        if (query.NeedCompetitor && row.CompetitorId > 0)
+            competitorIds.append(row.CompetitorId);
+    }
+    if (!query.NeedCompetitor)
+        return true;
+    std::sort(competitorIds.begin(), competitorIds.end());
+    competitorIds.erase(std::unique(competitorIds.begin(), competitorIds.end()), competitorIds.end());
+    // Most of the event in one walk over the table, a few by their IDs.
+    const bool whole = competitorIds.size() * 2 > RecordCount(rkCompetitor);
+    const db::TDbRowSet people = tablesupport::ReadTableFields(
+        PersonTableDef(), std::array{"Id_Comp", "Id_Club", "Name", "NatCode", "Lic", "Ranking"},
+        whole ? nullptr : &competitorIds);
+    std::vector<quint8> cleared(CompetitorBuf, CompetitorBuf + RecordSizeOf(rkCompetitor));
+    {
+        const TKeepBuffer keep(rkCompetitor);
+        ClearRecord(rkCompetitor);
+        std::copy_n(CompetitorBuf, cleared.size(), cleared.begin());
+    }
+    const qint32 count = people.count();
+    for (TRowFields &row : rows) {
+        // The rows come in row ID order, the ID being the competitor's.
+        qint32 lo = 0, hi = count;
+        while (lo < hi) {
+            const qint32 mid = lo + (hi - lo) / 2;
+            if (people.cells[size_t(mid) * size_t(people.width)].i < row.CompetitorId)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const db::TDbCell *person = lo < count ? &people.cells[size_t(lo) * size_t(people.width)] : nullptr;
+        if (row.CompetitorId <= 0 || !person || person[0].i != row.CompetitorId) {
+            CompetitorFieldsOf(cleared.data(), row);
+            continue;
+        }
+        row.ClubId = quint16(person[2].i);
+        row.Name = tablesupport::RecordText(people.texts[size_t(person[3].i)], 40);
+        row.NatCode = tablesupport::RecordText(people.texts[size_t(person[4].i)], 10);
+        row.Licence = qint32(person[5].i);
+        row.Ranking = quint16(person[6].i);
+    }
+    return true;
 }
 
 } // namespace
@@ -498,17 +715,20 @@ QString FoldedForCompare(const QString &text)
 QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
 {
     const TRecordReadPass pass;
-    qint32 filterValue = -1;
+    TRowQuery query;
+    query.Relay = relay;
+    query.Sort = editor.Sort;
+    query.Filter = editor.Filter;
     switch (editor.Filter) {
-    case zfClass: filterValue = FindClassByName(editor.FilterClass.trimmed()); break;
-    case zfGroup: filterValue = qint32(CellInteger(editor.FilterGroup, -1, 255)); break;
-    case zfClub: filterValue = FindClubByShortName(editor.FilterClub.trimmed()); break;
+    case zfClass: query.FilterValue = FindClassByName(editor.FilterClass.trimmed()); break;
+    case zfGroup: query.FilterValue = qint32(CellInteger(editor.FilterGroup, -1, 255)); break;
+    case zfClub: query.FilterValue = FindClubByShortName(editor.FilterClub.trimmed()); break;
     default: break;
     }
     editor.CompetitorCount = 0;
     const int sort = editor.Sort;
-    const bool needCompetitor = sort == 2 || sort == 3 || sort == 4 || sort == 6 || sort == 7 ||
-                                editor.RegistrationTab || editor.Filter == zfClub;
+    query.NeedCompetitor = sort == 2 || sort == 3 || sort == 4 || sort == 6 || sort == 7 || editor.RegistrationTab ||
+                           editor.Filter == zfClub;
     const bool counting = editor.Filter != zfClub &&
                           (sort == 2 || sort == 3 || sort == 4 || sort == 6 || sort == 7 || editor.RegistrationTab);
     // Names of classes and clubs and class groups, read once per load.
@@ -521,7 +741,7 @@ QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
             it = classNames.insert(id, Fit(ClassNameOf(id), 10));
         return *it;
     };
-    const auto classGroup = [&](qint32 id) {
+    query.ClassGroup = [&](qint32 id) {
         auto it = classGroups.constFind(id);
         if (it == classGroups.constEnd()) {
             TKeepBuffer keep(rkClass);
@@ -535,82 +755,76 @@ QStringList LoadZavRowKeys(bool relay, TZavEditorState &editor)
             it = clubShorts.insert(id, Fit(ClubShortOf(id), 10));
         return *it;
     };
-    // The runs of the rows first, so that their competitors are read in one
-    // go (one walk over the competitors for most of the event) instead of a
-    // lookup each.
-    const size_t runSize = size_t(RecordSizeOf(rkRun));
-    std::vector<quint8> runs;
-    QList<qint32> competitorIds;
-    ForEachRecord(rkRun, [&](qint32) {
-        if (GetU16(RunBuf, R::Stage) != CurrentStage || (GetU16(RunBuf, R::TeamId) != 0) != relay)
-            return true;
-        const qint32 classId = GetU16(RunBuf, R::ClassId);
-        if (editor.Filter == zfClass && classId != filterValue)
-            return true;
-        if (editor.Filter == zfGroup && classGroup(classId) != filterValue)
-            return true;
-        runs.insert(runs.end(), RunBuf, RunBuf + runSize);
-        if (needCompetitor)
-            competitorIds.append(RunCompetitorId());
-        return true;
-    });
-    const TKeepBuffer keepRun(rkRun);
-    const TKeepBuffer keepCompetitor(rkCompetitor);
-    TPassRecords records;
-    if (needCompetitor)
-        records.KeepCompetitors(competitorIds);
-    const auto loadCompetitor = [&records](qint32 id) {
-        if (id <= 0 || !records.Load(rkCompetitor, id))
-            return false;
-        SetRecordId(rkCompetitor, id);
-        return !IsRecordDeleted(rkCompetitor);
-    };
-    struct TRow {
-        QString Folded, Key;
-    };
-    std::vector<TRow> rows;
-    rows.reserve(runs.size() / runSize);
-    for (size_t at = 0; at < runs.size(); at += runSize) {
-        std::copy_n(runs.data() + at, runSize, RunBuf);
-        const qint32 classId = GetU16(RunBuf, R::ClassId);
-        const qint64 runKey = RunKey(CurrentStage, GetU16(RunBuf, R::TeamId), RunBuf[R::Leg], RunCompetitorId());
-        if (needCompetitor && !loadCompetitor(RunCompetitorId()))
-            ClearRecord(rkCompetitor);
-        if (editor.Filter == zfClub && GetU16(CompetitorBuf, P::ClubId) != filterValue)
-            continue;
-        const QString name = needCompetitor ? CompetitorName() : QString();
-        QString sortKey;
-        switch (sort) {
-        case 1:
-            sortKey = className(classId) +
-                      RealToStrF(10, 2, PackedTimeToReal(ReadPackedTime(RunBuf, R::StartTime)));
-            break;
-        case 2:
-            sortKey = clubShort(GetU16(CompetitorBuf, P::ClubId)) + Fit(GetText(CompetitorBuf, P::NatCode, 10), 10);
-            break;
-        case 3: sortKey = name; break;
-        case 4: sortKey = GetText(CompetitorBuf, P::NatCode, 10); break;
-        case 5: sortKey = RightFit(QString::number(GetI32(RunBuf, R::CardNo)), 20); break;
-        case 6:
-            sortKey = className(classId) + RightFit(QString::number(GetU16(CompetitorBuf, P::Ranking)), 10);
-            break;
-        case 7:
-            sortKey = className(classId) + RightFit(QString::number(7 - GetI32(CompetitorBuf, P::Licence)), 10);
-            break;
-        default: sortKey = RightFit(QString::number(runKey), 15); break;
+    // The keys, sorted; ties tells whether two of them are equal.
+    const auto sortedKeys = [&](const std::vector<TRowFields> &rows, bool &ties) {
+        // The keys one after the other, and beside them the same folded for
+        // the case-insensitive order.
+        std::vector<char16_t> keys;
+        keys.reserve(rows.size() * RowKeyWidth);
+        editor.CompetitorCount = 0;
+        for (const TRowFields &row : rows) {
+            if (editor.Filter == zfClub && row.ClubId != query.FilterValue)
+                continue;
+            const qint64 runKey = RunKey(CurrentStage, row.TeamId, row.Leg, row.CompetitorId);
+            TRowKeyWriter key;
+            switch (sort) {
+            case 1:
+                key.Text(className(row.ClassId));
+                key.Text(RealToStrF(10, 2, row.Start));
+                break;
+            case 2:
+                key.Text(clubShort(row.ClubId));
+                key.Left(row.NatCode, 10);
+                break;
+            case 3: key.Text(row.Name); break;
+            case 4: key.Text(row.NatCode); break;
+            case 5: key.Right(row.CardNo, 20); break;
+            case 6:
+                key.Text(className(row.ClassId));
+                key.Right(row.Ranking, 10);
+                break;
+            case 7:
+                key.Text(className(row.ClassId));
+                key.Right(7 - qint64(row.Licence), 10);
+                break;
+            default: key.Right(runKey, 15); break;
+            }
+            keys.resize(keys.size() + RowKeyWidth);
+            key.Finish(runKey, keys.data() + keys.size() - RowKeyWidth);
+            if (counting && !IsVacantName(row.Name)) // counting reads the competitors
+                ++editor.CompetitorCount;
         }
-        QString key = ZavRowKey(sortKey, runKey);
-        rows.push_back({FoldedForCompare(key), std::move(key)});
-        if (counting && !IsVacantName(name)) // counting reads the competitors
-            ++editor.CompetitorCount;
+        const size_t count = keys.size() / RowKeyWidth;
+        std::vector<char16_t> folded(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            folded[i] = FoldedForCompare(keys[i], i % RowKeyWidth ? keys[i - 1] : char16_t(0));
+        const auto foldedKey = [&folded](quint32 i) {
+            return std::u16string_view(folded.data() + size_t(i) * RowKeyWidth, RowKeyWidth);
+        };
+        // In the case-insensitive order, equal keys as read.
+        std::vector<quint32> order(count);
+        for (size_t i = 0; i < count; ++i)
+            order[i] = quint32(i);
+        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return foldedKey(a) < foldedKey(b); });
+        ties = false;
+        for (size_t i = 1; i < count && !ties; ++i)
+            ties = foldedKey(order[i - 1]) == foldedKey(order[i]);
+        QStringList result;
+        result.reserve(qsizetype(count));
+        for (const quint32 i : order)
+            result.append(QString(reinterpret_cast<const QChar *>(keys.data() + size_t(i) * RowKeyWidth), RowKeyWidth));
+        return result;
+    };
+    bool ties = false;
+    std::vector<TRowFields> rows;
+    if (RowsFromTables(query, rows)) {
+        QStringList keys = sortedKeys(rows, ties);
+        // Equal keys stand in the order the record layer reads their runs,
+        // that of the table's index, which a read by row ID does not give.
+        if (!ties)
+            return keys;
     }
-    // In the case-insensitive order, equal keys as read.
-    std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) { return a.Folded < b.Folded; });
-    QStringList keys;
-    keys.reserve(qsizetype(rows.size()));
-    for (TRow &r : rows)
-        keys.append(std::move(r.Key));
-    return keys;
+    return sortedKeys(RowsFromRecords(query), ties);
 }
 
 // ---- cells ----------------------------------------------------------------------------------

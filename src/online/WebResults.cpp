@@ -274,13 +274,7 @@ struct TClassRuns {
 template <typename Fn>
 void readTableFields(const db::TDbTableDef &def, std::initializer_list<const char *> fields, Fn fn)
 {
-    db::TDbShape shape;
-    shape.table = def.name;
-    for (const char *name : fields)
-        shape.fields << *def.field(QString::fromLatin1(name));
-    shape.idField = 0;
-    db::TDbRowSet rows;
-    EventDatabase().Backend().readRange(shape, nullptr, {}, rows);
+    const db::TDbRowSet rows = tablesupport::ReadTableFields(def, fields);
     for (qint32 r = 0, n = rows.count(); r < n; ++r)
         fn(&rows.cells[size_t(r) * size_t(rows.width)], rows);
 }
@@ -316,12 +310,11 @@ void forEachCompetitor(Fn fn)
         });
         return;
     }
-    quint8 name[41] = {};
     readTableFields(PersonTableDef(), {"Id_Comp", "Id_Club", "Name"},
                     [&](const db::TDbCell *row, const db::TDbRowSet &rows) {
                         // Through the record's width and code page, as a record read gives it.
-                        SetText(name, 0, 40, QString::fromUtf8(rows.texts[size_t(row[3].i)]));
-                        fn(qint32(row[0].i), GetText(name, 0, 40), quint16(row[2].i));
+                        fn(qint32(row[0].i), tablesupport::RecordText(rows.texts[size_t(row[3].i)], 40),
+                           quint16(row[2].i));
                     });
 }
 } // namespace

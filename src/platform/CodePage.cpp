@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <atomic>
+#include <vector>
 
 namespace vesk {
 
@@ -27,6 +28,9 @@ struct Converters {
     QStringEncoder encoder;
     bool keepsAscii = false;
     bool readsAscii = false; // the decoder gives ASCII bytes as the same code points
+    // Bit c for each UTF-16 unit c that the code page writes as one byte of
+    // its own and reads back as c; made at the first use.
+    std::vector<bool> oneByte;
 };
 
 bool IsAscii(const char *p, qsizetype n)
@@ -60,6 +64,7 @@ Converters &converters()
         c.encoder.resetState();
         c.readsAscii = !c.decoder.isValid() || c.decoder.decode(ascii) == QString::fromLatin1(ascii);
         c.decoder.resetState();
+        c.oneByte.clear();
         c.generation = now;
     }
     return c;
@@ -116,5 +121,23 @@ QByteArray ToCodePage(const QString &text)
 }
 
 bool CodePageKeepsAscii() { return converters().keepsAscii; }
+
+QString ThroughCodePage(const QString &text, int maxBytes)
+{
+    Converters &c = converters();
+    if (c.oneByte.empty()) {
+        c.oneByte.assign(0x10000, false);
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray byte(1, char(b));
+            const QString ch = FromCodePage(byte);
+            if (ch.size() == 1 && !ch.at(0).isSurrogate() && ToCodePage(ch) == byte)
+                c.oneByte[ch.at(0).unicode()] = true;
+        }
+    }
+    for (const QChar ch : text)
+        if (!c.oneByte[ch.unicode()])
+            return FromCodePage(ToCodePage(text).left(maxBytes));
+    return text.left(maxBytes);
+}
 
 } // namespace vesk

@@ -18,5 +18,10 @@ QByteArray ToCodePage(const QString &text);
 // True when the code page writes every ASCII character as its own byte, so
 // a plain ASCII text needs no conversion.
 bool CodePageKeepsAscii();
+// The text as it comes back from the code page cut to maxBytes bytes:
+// FromCodePage(ToCodePage(text).left(maxBytes)), what a record's text field
+// of that width holds of it, without the converters where every character
+// of the text is one byte of the code page's own.
+QString ThroughCodePage(const QString &text, int maxBytes);
 
 } // namespace vesk

@@ -1,4 +1,5 @@
 #include "ScopedPort.h"
+#include "EventTables.h"
 #include "FixtureEvent.h"
 #include "MessageRecorder.h"
 #include "TestFolders.h"
@@ -11,9 +12,12 @@
 #include "datastore/EntryChecks.h"
 #include "datastore/EventRecord.h"
 #include "datastore/RecordFields.h"
+#include "datastore/TableBranch.h"
 #include "datastore/TableSupport.h"
 #include "datastore/fields/ClassFeeFields.h"
+#include "datastore/fields/ClassStartFields.h"
 #include "datastore/fields/ClubAccountFields.h"
+#include "datastore/fields/CompetitorEntryFields.h"
 #include "datastore/fields/CompetitorFields.h"
 #include "datastore/fields/EventFeeFields.h"
 #include "datastore/fields/RunFields.h"
@@ -23,7 +27,9 @@
 #include "foundation/VeskConfig.h"
 #include "courses/CoursesPorts.h"
 #include "entries/EntriesPorts.h"
+#include "platform/db/DbTable.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -87,12 +93,23 @@ class TestZavGridRules : public QObject {
     std::optional<test::TScopedPort<decltype(CoursesPorts.ShowRecordList)>> m_showRecordList;
     std::unique_ptr<test::TestFolders> m_folders;
     std::unique_ptr<test::TFixtureEvent> m_fx;
+    std::unique_ptr<test::TEventTables> m_tables;
 
-    void build(int stages)
+    // With tables, the people side in the event's database instead of typed files.
+    void build(int stages, bool tables = false)
     {
+        m_tables.reset();
         m_fx.reset();
         m_fx = std::make_unique<test::TFixtureEvent>(m_folders->root(), stages);
+        if (tables)
+            m_tables = std::make_unique<test::TEventTables>(m_folders->workFolder());
         CurrentClubId = LastClassId = EditClassId = 0;
+    }
+    static void bothSettings()
+    {
+        QTest::addColumn<bool>("tables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("database") << true;
     }
 
 private slots:
@@ -105,6 +122,7 @@ private slots:
     }
     void cleanup()
     {
+        m_tables.reset();
         m_fx.reset();
         m_findPersonInArchive.reset();
         m_findPersonInArchiveByField.reset();
@@ -440,9 +458,11 @@ private slots:
         QCOMPARE(ZavCellText(zcCard, Row(v)), QStringLiteral("8000"));
     }
 
+    void rowsSortFilterCount_data() { bothSettings(); }
     void rowsSortFilterCount()
     {
-        build(1);
+        QFETCH(bool, tables);
+        build(1, tables);
         const qint32 h21 = m_fx->AddClass(QStringLiteral("H21"), 0);
         const qint32 d21 = m_fx->AddClass(QStringLiteral("D21"), 0);
         const qint32 a = m_fx->AddCompetitor(QStringLiteral("Zuzana Long-Double-Barrelled"));
@@ -488,9 +508,11 @@ private slots:
 
     // The rows stand as a case-insensitive compare of their keys orders
     // them, accented and mixed-case names among them.
+    void rowsInCaseInsensitiveOrder_data() { bothSettings(); }
     void rowsInCaseInsensitiveOrder()
     {
-        build(1);
+        QFETCH(bool, tables);
+        build(1, tables);
         const qint32 h21 = m_fx->AddClass(QStringLiteral("H21"), 0);
         for (const char *name : {"adam", "ADAM", "Ádám", "čapek", "Čapek", "Cyril", "Straße", "STRASSE", "émile",
                                  "Émile", "Žofie", "zofie", "Zuzana", "[Tom]", "_tom"})
@@ -504,6 +526,120 @@ private slots:
                          [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         QCOMPARE(keys, expected);
         QVERIFY(keys.first().startsWith(QStringLiteral("[Tom]")) || keys.first().startsWith(QStringLiteral("_tom")));
+    }
+
+    // In the event's tables the rows are read field by field, not record by
+    // record: every sort, filter and grid gives the keys, order and count
+    // that the record layer gives (a write batch reads through it).
+    void rowsFromTablesAsFromRecords()
+    {
+        build(2, true);
+        const qint32 h21 = m_fx->AddClass(QStringLiteral("H21"), 0);
+        const qint32 h21Lower = m_fx->AddClass(QStringLiteral("h21"), 0);
+        const qint32 d21 = m_fx->AddClass(QStringLiteral("D21"), 0);
+        m_fx->EditClass(d21, [](quint8 *c) { c[ClassField::ClassGroup] = 2; });
+        const qint32 abc = m_fx->AddClub(QStringLiteral("ABC"), QStringLiteral("Alpha"));
+        const qint32 xyz = m_fx->AddClub(QStringLiteral("xyz"), QStringLiteral("Omega"));
+        struct TPerson {
+            const char *name;
+            qint32 club;
+            const char *natCode;
+            int licence, ranking, card;
+            double start;
+        };
+        const TPerson people[] = {
+            {"adam", abc, "ABC9001", 0, 12, 500, 10.5},
+            {"ADAM", xyz, "abc9001", 1, 12, 500, 10.5},
+            {"Ádám Ωmega", abc, "Č1", 2, 3, 77, 11},
+            {"Čapek", 0, "", 7, 0, 0, 0},
+            {"čapek", abc, "x", -5, 65535, -3, 32767},
+            {"Straße", xyz, "STRASSE", 3, 1, 2000000000, 9.99},
+            {"Vakant", 0, "", 7, 0, 0, 0},
+            {"A very long name that fills all the forty", abc, "LONGLONGLONG", 1, 7, 1, 1},
+            {"", xyz, "", 0, 0, 0, 0},
+        };
+        QList<qint32> ids;
+        for (const TPerson &p : people) {
+            const qint32 id = m_fx->AddCompetitor(QString::fromUtf8(p.name));
+            if (ids.isEmpty()) {
+                // A run another program wrote for a competitor ID beyond the
+                // record's 16 bits: its key equals that of the run of "adam"
+                // but in the case of its class, so that the order of the two
+                // shows.
+                db::TDbTable &runs = *KindTable(rkRun);
+                runs.Append();
+                runs.SetValue("StageNo", 1);
+                runs.SetValue("Id_Comp", id + 65536);
+                runs.SetValue("Id_Categ", h21Lower);
+                runs.SetValue("StartTime", 10.5);
+                runs.SetValue("ChipNo", 500);
+                runs.Post();
+            }
+            m_fx->Edit(rkCompetitor, id, [&](quint8 *c) {
+                SetU16(c, P::ClubId, quint16(p.club));
+                SetText(c, P::NatCode, 10, QString::fromUtf8(p.natCode));
+                SetI32(c, P::Licence, p.licence);
+                SetU16(c, P::Ranking, quint16(p.ranking));
+            });
+            const qint32 run = m_fx->AddRun(id, ids.size() % 3 == 2 ? d21 : h21);
+            m_fx->Edit(rkRun, run, [&](quint8 *r) {
+                SetI32(r, R::CardNo, p.card);
+                tablesupport::SetTime(r, R::StartTime, p.start);
+            });
+            m_fx->AddRun(id, h21, 0, 0, 0, 2); // another stage
+            ids << id;
+        }
+        m_fx->AddRun(4242, h21); // a run without a competitor
+        const qint32 team = m_fx->AddTeam(h21);
+        m_fx->AddRun(ids[0], h21, team, 1);
+        m_fx->AddRun(ids[3], h21, team, 2);
+        // A competitor deleted with its run left behind.
+        const qint32 gone = m_fx->AddCompetitor(QStringLiteral("Gone"));
+        m_fx->AddRun(gone, d21);
+        QVERIFY(LoadRecord(rkCompetitor, gone));
+        DeleteRecord(rkCompetitor);
+        // Equal keys stand as the record layer reads their runs, here in the
+        // order of the runs' main index, not in that of their row IDs.
+        QVERIFY(LoadRowRun(Row(ids[0])));
+
+        const auto load = [](bool relay, TZavEditorState &editor, bool throughRecords) {
+            TRecordWriteBatch batch(throughRecords);
+            return LoadZavRowKeys(relay, editor);
+        };
+        int rows = 0;
+        for (const bool relay : {false, true})
+            for (int sort = 0; sort <= 7; ++sort)
+                for (int filter = zfAll; filter <= zfClub; ++filter)
+                    for (const bool registration : {false, true}) {
+                        TZavEditorState editor;
+                        editor.Sort = sort;
+                        editor.Filter = filter;
+                        editor.FilterClass = QStringLiteral("h21 ");
+                        editor.FilterGroup = QStringLiteral("2");
+                        editor.FilterClub = QStringLiteral("ABC");
+                        editor.RegistrationTab = registration;
+                        TZavEditorState byRecords = editor;
+                        const QStringList keys = load(relay, editor, false);
+                        const QString what = QStringLiteral("relay %1 sort %2 filter %3 registration %4")
+                                                 .arg(relay).arg(sort).arg(filter).arg(registration);
+                        const QStringList expected = load(relay, byRecords, true);
+                        QVERIFY2(keys == expected, qPrintable(what + QStringLiteral(":\n") + keys.join(u'\n') +
+                                                              QStringLiteral("\nnot\n") + expected.join(u'\n')));
+                        QVERIFY2(editor.CompetitorCount == byRecords.CompetitorCount, qPrintable(what));
+                        rows += int(keys.size());
+                    }
+        QVERIFY2(rows > 200, qPrintable(QString::number(rows)));
+        // The two runs of equal keys by start: that of "adam" first.
+        TZavEditorState editor;
+        editor.Sort = 1;
+        const QStringList keys = LoadZavRowKeys(false, editor);
+        const qsizetype first = keys.indexOf(QRegularExpression(QStringLiteral("[hH]21 +10\\.50 .*")));
+        QVERIFY(first >= 0 && first + 1 < keys.size());
+        QCOMPARE(keys[first], ZavRowKey(QStringLiteral("H21            10.50"), RunKey(1, 0, 0, ids[0])));
+        QCOMPARE(keys[first + 1], ZavRowKey(QStringLiteral("h21            10.50"), RunKey(1, 0, 0, ids[0])));
+        // A character the code page lacks reads as the record holds it.
+        editor.Sort = 3;
+        QVERIFY(LoadZavRowKeys(false, editor).join(QString()).contains(QStringLiteral("Ádám ?mega")));
     }
 };
 

@@ -48,6 +48,32 @@ private slots:
         }
         QVERIFY(SetCodePageName(QStringLiteral("windows-1250")));
     }
+    // A text through the code page and cut to a record field's width, as
+    // the converters have it, in one-byte and other code pages.
+    void throughCodePageAsTheConverters_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"windows-1250", "windows-1252", "ISO-8859-2", "UTF-8", "Shift_JIS", "UTF-16LE"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void throughCodePageAsTheConverters()
+    {
+        QFETCH(QString, name);
+        QVERIFY(SetCodePageName(name));
+        const QString texts[] = {
+            QString(),
+            QStringLiteral("Novak Jan"),
+            QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy ČŘŠŽĚŮÚŤĎŇ"),
+            QString::fromUtf8("a\xE6\x97\xA5\xE2\x82\xAC\x1A\xF0\x9F\x98\x80z"), // a, 日, €, SUB, 😀, z
+            QStringLiteral("Ωmega Straße café ｱｲｳ ¥\\~"),
+            QString(QChar(0xD800)) + QStringLiteral("lone"),
+        };
+        for (const QString &text : texts)
+            for (const int width : {0, 1, 3, 10, 40})
+                QVERIFY2(ThroughCodePage(text, width) == FromCodePage(ToCodePage(text).left(width)),
+                         qPrintable(text + QLatin1Char('/') + QString::number(width)));
+        QVERIFY(SetCodePageName(QStringLiteral("windows-1250")));
+    }
     void unknownNameKeepsCurrent()
     {
         QVERIFY(!SetCodePageName(QStringLiteral("no-such-codepage")));

@@ -323,13 +323,22 @@ qint32 TFixtureEvent::AddLinePoint(double x, double y, int stage)
     return GetRecordId(rkLinePoint);
 }
 
+namespace {
+// The number of the record just appended; a table row takes the id the
+// engine gave it.
+qint32 AppendedId(TRecordKind kind)
+{
+    return IsTableKind(kind) ? RecordTableBackend()->CurrentRowId(kind) : GetRecordId(kind);
+}
+} // namespace
+
 qint32 TFixtureEvent::AddTeam(qint32 classId, int stage)
 {
     ClearRecord(rkTeam);
     SetU16(TeamBuf, TeamField::Stage, quint16(StageOr(stage)));
     SetU16(TeamBuf, TeamField::ClassId, quint16(classId));
     AppendRecord(rkTeam);
-    return GetRecordId(rkTeam);
+    return AppendedId(rkTeam);
 }
 
 qint32 TFixtureEvent::AddTeamVariant(qint32 classId, int teamNumber, qint32 variant, int stage)
@@ -342,15 +351,6 @@ qint32 TFixtureEvent::AddTeamVariant(qint32 classId, int teamNumber, qint32 vari
     AppendRecord(rkTeamVariant);
     return GetRecordId(rkTeamVariant);
 }
-
-namespace {
-// The number of the record just appended; a table row takes the id the
-// engine gave it.
-qint32 AppendedId(TRecordKind kind)
-{
-    return IsTableKind(kind) ? RecordTableBackend()->CurrentRowId(kind) : GetRecordId(kind);
-}
-} // namespace
 
 qint32 TFixtureEvent::AddCompetitor(const QString &name)
 {
