@@ -92,14 +92,14 @@ int main(int argc, char **argv)
     const auto decode = Measure([&] {
         for (int i = 0; i < N; ++i) {
             const Card &c = cards[i % cards.size()];
-            g_sink += DecodeCardData(c.memory, c.kind, c.kind == ckSI5 ? 4 : 5, ctx, r);
+            g_sink = g_sink + DecodeCardData(c.memory, c.kind, c.kind == ckSI5 ? 4 : 5, ctx, r);
         }
     });
     const auto crc = Measure([&] {
         for (int i = 0; i < N; ++i) {
             const Card &c = cards[i % cards.size()];
             for (int p = 0; p < c.bytes.size(); p += 128)
-                g_sink += SiCrc(reinterpret_cast<const quint8 *>(c.bytes.constData()) + p, 128);
+                g_sink = g_sink + SiCrc(reinterpret_cast<const quint8 *>(c.bytes.constData()) + p, 128);
         }
     });
     Report("SportIdent card decode", N, decode, crc, 10);
@@ -108,11 +108,11 @@ int main(int argc, char **argv)
     opt.FinishCode = 100;
     const auto emitDecode = Measure([&] {
         for (int i = 0; i < N; ++i)
-            g_sink += DecodeEmitFrame(frame, 0, opt, r);
+            g_sink = g_sink + DecodeEmitFrame(frame, 0, opt, r);
     });
     const auto emitSum = Measure([&] {
         for (int i = 0; i < N; ++i)
-            g_sink += EmitByteSum(frame, 217);
+            g_sink = g_sink + EmitByteSum(frame, 217);
     });
     Report("Emit 250 frame decode", N, emitDecode, emitSum, 10);
 
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     const auto parse = Measure([&] {
         for (int i = 0; i < N; ++i) {
             ParseCardLogLine(line, r, true, lctx);
-            g_sink += r.PunchCount;
+            g_sink = g_sink + r.PunchCount;
         }
     });
     Report("card log line parse", N, parse, plainWrite, 3);

@@ -9,8 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace vesk;
+#if defined(VESK_FUZZ_ANALYSIS_oe2000)
     // The 2003 columns or the 2000 ones by the input's length.
     const bool oe2003 = size % 2 == 1;
+#endif
     fuzz::ImportFile(data, size, QStringLiteral("import.txt"), [=](test::TResultFixture &fx, const QString &path) {
         SetUserFolder(fx.folders->userFolder());
         const qint32 h21 = fx.Class(QStringLiteral("H21"));

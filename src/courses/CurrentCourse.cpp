@@ -342,8 +342,8 @@ void LoadCurrentCourse(int mode, bool isCourse, qint32 id, int teamNumber, int l
         } else {
             const double scale = StageMapScale(stage);
             cc.Length = StartDistance(cc.Codes[0])
-                + PathLength(qMin(cc.Len, MaxCoursePositions) + 1, [&cc](int i) { return int(cc.Codes[size_t(i)]); },
-                             [&cc](int i) { return int(cc.LegLine[size_t(i)]); }, scale);
+                + PathLength(qMin(cc.Len, MaxCoursePositions) + 1, [&](int i) { return int(cc.Codes[size_t(i)]); },
+                             [&](int i) { return int(cc.LegLine[size_t(i)]); }, scale);
         }
         if (GetU16(EventBuf, EventField::AutoClimb) == 0) {
             cc.Climb = GetU16(c, C::Climb);

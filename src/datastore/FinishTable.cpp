@@ -114,7 +114,7 @@ bool FindQueuedRun(int stage, int finishNo, int status, qint32 runId)
     // table finds it.
     db::TDbTable &t = FinishTable;
     UseIndex(t, QStringLiteral("StaFinNo"));
-    const TScopeGuard restore([&t] { UseIndex(t, QStringLiteral("id_primary")); });
+    const TScopeGuard restore([&] { UseIndex(t, QStringLiteral("id_primary")); });
     qint64 first = 0;
     for (bool more = t.FindKey({stage, finishNo, status});
          more && t.AsInteger("StageNo") == stage && t.AsInteger("FinishNo") == finishNo && t.AsInteger("Status") == status;
