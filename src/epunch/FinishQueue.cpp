@@ -521,9 +521,8 @@ TDeskTick TReadoutDesk::ServeTakenLine(int reader, qint32 cardNo, const std::fun
         // The card is not taken: its line stays before the pointer.
         const QString why = QString::fromUtf8(e.what());
         m_failed = {reader, m_lineStart};
-        m_storeCause = FormatPercentS(L("E-průkaz %s nebyl uložen: ", "E-card %s was not stored: "),
-                                      {QString::number(cardNo)})
-            + why;
+        m_storeCause = FormatPercentS(L("E-průkaz %s nebyl uložen", "E-card %s was not stored"), {QString::number(cardNo)})
+            + QStringLiteral(": ") + why;
         TDeskTick tick;
         tick.Reader = reader;
         tick.CardNo = cardNo;
