@@ -113,18 +113,21 @@ bool FindQueuedRun(int stage, int finishNo, int status, qint32 runId)
     // for every card); of the run's rows the first by ID, as a walk of the
     // table finds it.
     db::TDbTable &t = FinishTable;
-    UseIndex(t, QStringLiteral("StaFinNo"));
-    const TScopeGuard restore([&] { UseIndex(t, QStringLiteral("id_primary")); });
     qint64 first = 0;
-    for (bool more = t.FindKey({stage, finishNo, status});
-         more && t.AsInteger("StageNo") == stage && t.AsInteger("FinishNo") == finishNo && t.AsInteger("Status") == status;
-         more = (t.Next(), !t.Eof())) {
-        if (t.AsInteger("Id_Run") != runId || (first != 0 && t.RowId() > first))
-            continue;
-        first = t.RowId();
-        ReadFinishQueueRecord();
-        found = holdsRun();
+    {
+        UseIndex(t, QStringLiteral("StaFinNo"));
+        const TScopeGuard restore([&] { UseIndex(t, QStringLiteral("id_primary")); });
+        for (bool more = t.FindKey({stage, finishNo, status});
+             more && t.AsInteger("StageNo") == stage && t.AsInteger("FinishNo") == finishNo && t.AsInteger("Status") == status;
+             more = (t.Next(), !t.Eof())) {
+            if (t.AsInteger("Id_Run") == runId && (first == 0 || t.RowId() < first))
+                first = t.RowId();
+        }
     }
+    // The walk went on past the row: the table stands on it again, so that a
+    // write in place goes to this row and not to the last one looked at.
+    if (first != 0 && LoadRecordInPlace(rkFinishQueue, qint32(first)))
+        found = holdsRun();
     return found;
 }
 

@@ -30,6 +30,7 @@ struct TChannelPort {
     std::unique_ptr<QSerialPort> Serial;
     int Users = 0;   // open windows that asked for the port
     bool Lpt = false;
+    QString Error;   // why the last write failed
 };
 std::array<TChannelPort, 3> g_ports;
 TTicketReadyLine g_readyLine;
@@ -219,19 +220,26 @@ bool TicketPrinterReady(int channel)
     return lines.testFlag(cts ? QSerialPort::ClearToSendSignal : QSerialPort::DataSetReadySignal);
 }
 
+QString TicketPortError(int channel) { return g_ports[Index(channel)].Error; }
+
 bool WriteTicketPort(int channel, const QByteArray &bytes)
 {
     TChannelPort &cp = g_ports[Index(channel)];
+    cp.Error.clear();
+    const QString notOpen = GetLangText(QStringLiteral("port není otevřen"), QStringLiteral("the port is not open"));
     if (TicketPortSetting(channel) == 6) {
         WriteLog(QStringLiteral("Writing: ") + QString::fromLatin1(bytes), 0);
         const bool ok = cp.Lpt && WriteDevicePort(0, bytes) == bytes.size();
         WriteLog(QStringLiteral("Written"), 0);
+        if (!ok)
+            cp.Error = cp.Lpt ? GetLangText(QStringLiteral("zápis se nezdařil"), QStringLiteral("the write failed")) : notOpen;
         return ok;
     }
     if (!TicketPortReady)
         return false;
     if (!cp.Serial || !cp.Serial->isOpen()) {
-        TicketPrintCancelled = true;
+        // The rest of this print is not tried: nothing of it can go out.
+        cp.Error = notOpen;
         TicketPortReady = false;
         return false;
     }
@@ -252,12 +260,23 @@ bool WriteTicketPort(int channel, const QByteArray &bytes)
             TicketPortReady = false;
         }
     }
-    if (!ready || !cp.Serial || !cp.Serial->isOpen())
+    if (!ready || !cp.Serial || !cp.Serial->isOpen()) {
+        if (!TicketPrintCancelled)
+            cp.Error = notOpen;
         return false;
-    cp.Serial->write(bytes);
-    while (cp.Serial->bytesToWrite() > 0 && cp.Serial->waitForBytesWritten(1000)) {
     }
-    return true;
+    // Out whole, or the ticket stays for the next print: a printer that went
+    // away or stopped taking bytes is no printed ticket.
+    bool written = cp.Serial->write(bytes) == bytes.size();
+    while (written && cp.Serial->bytesToWrite() > 0)
+        written = cp.Serial->waitForBytesWritten(3000);
+    if (!written) {
+        cp.Error = cp.Serial->errorString();
+        WriteLog(QStringLiteral("Ticket port %1: %2").arg(TicketPortDeviceName(channel), cp.Error), 0);
+        cp.Serial->clearError();
+        TicketPortReady = false;
+    }
+    return written;
 }
 
 bool SendTicketLines(int channel, const QStringList &lines, const QStringList &boldMarks, const QString &init)

@@ -44,6 +44,9 @@ bool SendTicketLines(int channel, const QStringList &lines, const QStringList &b
 // Old ticket layout: lines, footers and end bytes without init and bold bytes.
 bool SendOldTicketLines(int channel, const QStringList &lines, const QStringList &footers);
 bool WriteTicketPort(int channel, const QByteArray &bytes);
+// Why the last write to the channel's port failed (empty after a write that
+// went out whole, and when the user declined to wait for the printer).
+QString TicketPortError(int channel);
 bool TicketPrinterReady(int channel);
 
 // The ready line of the channel's printer (CTS for the SPORTident printer,

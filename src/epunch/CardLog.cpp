@@ -20,14 +20,19 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "results/ClassRankLists.h"
 #include "foundation/FoundationPorts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <exception>
 
 namespace vesk {
@@ -208,12 +213,132 @@ QByteArray CardLogLineBytes(const TCardReadout &r, int system, const QDateTime &
     return ComposeCardLogLine(r, system, now, true);
 }
 
-bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r)
+QByteArray CardLogRecordBytes(const TCardReadout &r, int system, const QDateTime &now)
+{
+    if (!CodePageKeepsAscii())
+        return ToCodePage(CardLogLine(r, system, now)) + "\r\n";
+    return CardLogLineBytes(r, system, now);
+}
+
+namespace {
+
+QList<const TCardLogWriter *> &CardLogWriters()
+{
+    static QList<const TCardLogWriter *> writers;
+    return writers;
+}
+
+QString CardLogCannotWrite(const QString &fileName, const QString &cause)
+{
+    return FormatPercentS(GetLangText(QStringLiteral("Nelze zapsat do souboru %s: %s"),
+                                      QStringLiteral("Cannot write to file %s: %s")),
+                          {fileName, cause});
+}
+
+} // namespace
+
+namespace {
+
+// The lines of stations that went (their window was closed) while they held
+// some: the program writes them on until it ends.
+struct TOrphanCardLines {
+    TCardLogWriter Writer;
+    QPointer<QTimer> Retry;
+};
+
+TOrphanCardLines &OrphanCardLines()
+{
+    static TOrphanCardLines orphans;
+    return orphans;
+}
+
+} // namespace
+
+TCardLogWriter::TCardLogWriter() { CardLogWriters().append(this); }
+
+TCardLogWriter::~TCardLogWriter()
+{
+    CardLogWriters().removeAll(this);
+    if (m_held.isEmpty() || !QCoreApplication::instance())
+        return;
+    TOrphanCardLines &orphans = OrphanCardLines();
+    if (this == &orphans.Writer) {
+        // The last trace of cards that never reached their log.
+        for (const THeldLine &held : std::as_const(m_held))
+            WriteLog(QStringLiteral("Card log line lost (%1): %2").arg(held.File, QString::fromLatin1(held.Bytes).trimmed()), 0);
+        return;
+    }
+    orphans.Writer.m_held += m_held;
+    orphans.Writer.m_cause = m_cause;
+    if (!orphans.Retry) {
+        orphans.Retry = new QTimer(QCoreApplication::instance());
+        orphans.Retry->setInterval(1000);
+        QObject::connect(orphans.Retry, &QTimer::timeout, [] {
+            TOrphanCardLines &o = OrphanCardLines();
+            if (o.Writer.Flush() && o.Retry)
+                o.Retry->stop();
+        });
+    }
+    orphans.Retry->start();
+}
+
+bool TCardLogWriter::Write(int lane, int port, int system, const TCardReadout &r)
+{
+    return WriteBytes(GetCardLogFileName(lane, port, true, false),
+                      CardLogRecordBytes(r, system, FoundationPorts.ClockNow()));
+}
+
+bool TCardLogWriter::WriteBytes(const QString &fileName, const QByteArray &bytes)
+{
+    // The copy on the backup drive goes at once: it may be all that keeps
+    // the card while the event's disk is full.
+    AppendJournalBackupCopy(fileName, bytes);
+    m_held.append({fileName, bytes});
+    return Flush();
+}
+
+bool TCardLogWriter::Flush()
+{
+    while (!m_held.isEmpty()) {
+        const THeldLine &held = m_held.first();
+        QString cause;
+        if (!AppendJournalBytesQuietly(held.File, held.Bytes, cause)) {
+            const QString text = CardLogCannotWrite(held.File, cause);
+            if (text != m_cause)
+                WriteLog(QStringLiteral("Card log: %1 line(s) held: %2").arg(m_held.size()).arg(text), 1);
+            m_cause = text;
+            return false;
+        }
+        m_held.removeFirst();
+        if (m_held.isEmpty() && !m_cause.isEmpty()) {
+            WriteLog(QStringLiteral("Card log: the held lines are written"), 1);
+            m_cause.clear();
+        }
+    }
+    return true;
+}
+
+int TCardLogWriter::HeldByAll(QString *cause)
+{
+    int held = 0;
+    for (const TCardLogWriter *w : std::as_const(CardLogWriters())) {
+        if (cause && cause->isEmpty() && w->Held() > 0)
+            *cause = w->Cause();
+        held += w->Held();
+    }
+    return held;
+}
+
+bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r, QString *cause)
 {
     const QString fileName = GetCardLogFileName(lane, port, true, false);
-    if (!CodePageKeepsAscii())
-        return AppendJournalLine(fileName, CardLogLine(r, system, FoundationPorts.ClockNow()));
-    return AppendJournalBytes(fileName, CardLogLineBytes(r, system, FoundationPorts.ClockNow()), true);
+    const QByteArray bytes = CardLogRecordBytes(r, system, FoundationPorts.ClockNow());
+    QString error;
+    const bool ok = AppendJournalBytesQuietly(fileName, bytes, error);
+    AppendJournalBackupCopy(fileName, bytes);
+    if (!ok && cause)
+        *cause = CardLogCannotWrite(fileName, error);
+    return ok;
 }
 
 qint64 CardLogFileSize(const QString &fileName)
@@ -563,9 +688,15 @@ qint64 ReadCardLogPointer(const QString &pointerFile)
     return ok && v > 0 ? v : 0;
 }
 
-bool WriteCardLogPointer(const QString &pointerFile, qint64 offset)
+bool WriteCardLogPointer(const QString &pointerFile, qint64 offset, QString *cause)
 {
-    return RewriteLinesBestEffort(pointerFile, {QString::number(offset)});
+    if (!cause)
+        return RewriteLinesBestEffort(pointerFile, {QString::number(offset)});
+    QString error;
+    if (WriteFileWholeCause(pointerFile, QByteArray::number(offset) + "\r\n", error))
+        return true;
+    *cause = CardLogCannotWrite(pointerFile, error);
+    return false;
 }
 
 QString CardAssignLogLine(const QDateTime &now, qint32 idComp, int leg, qint32 idRun, qint32 cardNo)

@@ -9,6 +9,7 @@
 #include "results/Journals.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -35,9 +36,48 @@ QString GetFinishInfoLogFileName(int lane);
 QString CardLogLine(const TCardReadout &r, int system, const QDateTime &now);
 // The same line as the log file holds it, with CR LF (the line is plain ASCII).
 QByteArray CardLogLineBytes(const TCardReadout &r, int system, const QDateTime &now);
-// Appends the line to the card log of lane and port and its backup copy.
-// A log that cannot be written is logged and reported once per file; false then.
-bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r);
+// The bytes of the line as the log file holds them: the line in the code
+// page with CR LF.
+QByteArray CardLogRecordBytes(const TCardReadout &r, int system, const QDateTime &now);
+
+// The card-log lines of one station on their way into the logs. A line that
+// cannot be written (a full disk, a folder gone) is kept, with every line
+// after it, and written again by Flush, in the order they came: the card was
+// acknowledged and its runner has gone, so the line is all that is left of
+// it. Nothing is shown: the readout desks tell how many lines are held and
+// why (HeldByAll), and a change of that is logged once.
+class TCardLogWriter {
+public:
+    TCardLogWriter();
+    ~TCardLogWriter();
+    TCardLogWriter(const TCardLogWriter &) = delete;
+    TCardLogWriter &operator=(const TCardLogWriter &) = delete;
+
+    // Appends the line to the card log of lane and port (its backup copy at
+    // once); false when it is held.
+    bool Write(int lane, int port, int system, const TCardReadout &r);
+    bool WriteBytes(const QString &fileName, const QByteArray &bytes);
+    // Writes the held lines; true when none is left.
+    bool Flush();
+    int Held() const { return int(m_held.size()); }
+    // Why the first held line was not written ("Cannot write to file ...: ...").
+    QString Cause() const { return m_cause; }
+
+    // Lines held by every writer of the program, and the cause of the first.
+    static int HeldByAll(QString *cause = nullptr);
+
+private:
+    struct THeldLine {
+        QString File;
+        QByteArray Bytes;
+    };
+    QList<THeldLine> m_held;
+    QString m_cause;
+};
+
+// Appends the line to the card log of lane and port and its backup copy,
+// without a word; false with the cause when the log could not be written.
+bool WriteCardLogLine(int lane, int port, int system, const TCardReadout &r, QString *cause = nullptr);
 
 // What parsing depends on besides the line.
 struct TCardLogContext {
@@ -77,7 +117,9 @@ bool TakeCardLogLine(const QString &fileName, qint64 offset, QString &line, qint
 
 // A read pointer: 0 when the file is missing or holds no number.
 qint64 ReadCardLogPointer(const QString &pointerFile);
-bool WriteCardLogPointer(const QString &pointerFile, qint64 offset);
+// Written whole or not at all; a failure is logged, or with cause given
+// handed to the caller instead ("Cannot write to file ...: ...").
+bool WriteCardLogPointer(const QString &pointerFile, qint64 offset, QString *cause = nullptr);
 
 QString CardAssignLogLine(const QDateTime &now, qint32 idComp, int leg, qint32 idRun, qint32 cardNo);
 

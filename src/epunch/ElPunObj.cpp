@@ -33,6 +33,11 @@ TElPunObj::TElPunObj(QObject *owner) : QObject(nullptr)
     System = PunchingSystem() == 2 ? 1 : 0;
     PollTimer.setInterval(500);
     connect(&PollTimer, &QTimer::timeout, this, &TElPunObj::Poll);
+    m_logRetry.setInterval(500);
+    connect(&m_logRetry, &QTimer::timeout, this, [this] {
+        if (m_cardLog.Flush())
+            m_logRetry.stop();
+    });
     static const char *keys[4] = {"ReadTimeOut4800FW4", "ReadTimeOut38400FW4", "ReadTimeOut4800FW5",
                                   "ReadTimeOut38400FW5"};
     static const int defaults[4] = {15, 5, 12, 4};
@@ -201,6 +206,14 @@ void TElPunObj::FlushDump()
     m_dumpLines.clear();
 }
 
+void TElPunObj::WriteReadoutToLog(int system)
+{
+    // The card was acknowledged: a line that cannot be written now is kept
+    // and written again, never dropped and never asked about in the poll.
+    if (!m_cardLog.Write(LaneNo, PortNumber(), system, Readout))
+        m_logRetry.start();
+}
+
 // ---- line errors -------------------------------------------------------------
 
 void TElPunObj::CheckLineErrors()
@@ -347,7 +360,7 @@ void TElPunObj::PollSportIdent()
         QCoreApplication::processEvents();
         Readout.CardNo = ReadCard();
         if (Readout.CardNo > 0 && WriteCardLog)
-            WriteCardLogLine(LaneNo, PortNumber(), sysSportIdent, Readout);
+            WriteReadoutToLog(sysSportIdent);
         ReadDuration = read.elapsed() / 1000.0;
         Fire(OnCardRead);
     }
@@ -581,7 +594,7 @@ void TElPunObj::TakeEmitFrame(const QByteArray &frame, TEmitCut::Kind kind, cons
         return;
     }
     if (WriteCardLog)
-        WriteCardLogLine(LaneNo, PortNumber(), sysEmit, Readout);
+        WriteReadoutToLog(sysEmit);
     const TCardLogContext ctx = CardLogContextNow();
     const double start = AddTimes(EmitReferenceTime(Readout.ReadClock, Readout.CheckClock, Readout.CardNo, ctx),
                                   ctx.Zero.hour * 60 + ctx.Zero.minute);

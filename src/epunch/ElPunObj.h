@@ -6,6 +6,7 @@
 // owner. Everything runs on the GUI thread; waits keep events flowing.
 // A driver must not be destroyed from within its own events.
 #include "devices/ComPorts.h"
+#include "epunch/CardLog.h"
 #include "epunch/EmitFrame.h"
 #include "epunch/SiCard.h"
 #include "results/CardReadout.h"
@@ -46,6 +47,9 @@ public:
     // One look at the buffer (the timer runs it every 500 ms).
     void Poll();
     bool IsOpen() const { return m_port.isOpen(); }
+    // Card-log lines of this station that could not be written yet: they
+    // are written again every poll, also after the port was closed.
+    const TCardLogWriter &CardLog() const { return m_cardLog; }
 
     QByteArray ReceiveBuffer;
     QTimer PollTimer;
@@ -85,7 +89,12 @@ private:
     void WriteReadDiagnostics(const QList<quint32> &raw);
     bool TestCardInserted(int &kind, int &state, qint32 &cardNo) const;
 
+    void WriteReadoutToLog(int system);
+
     QSerialPort m_port;
+    TCardLogWriter m_cardLog;
+    // Runs while card-log lines are held.
+    QTimer m_logRetry;
     QString m_deviceName;
     int m_readerType = 0;
     bool m_inPoll = false;

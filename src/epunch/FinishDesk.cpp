@@ -391,16 +391,19 @@ TDeskTick TFinishLaneDesk::Tick()
     }
     TDeskTick tick;
     QString line;
-    if (!TakeLine(CurrentReader, line))
-        return tick;
-    tick.Reader = CurrentReader;
-    TCardReadout readout;
-    if (DeskCardNumber(line, readout) < 1)
-        return tick;
     const int reader = CurrentReader;
-    TDeskTick served = ServeTakenLine(reader, readout.CardNo, [&] { return ServeCard(readout); });
-    served.Reader = reader;
-    return served;
+    if (TakeLine(reader, line)) {
+        tick.Reader = reader;
+        TCardReadout readout;
+        if (DeskCardNumber(line, readout) < 1) {
+            ConsumeLine(reader);
+        } else {
+            tick = ServeTakenLine(reader, readout.CardNo, [&] { return ServeCard(readout); });
+            tick.Reader = reader;
+        }
+    }
+    UpdateWaiting();
+    return tick;
 }
 
 TDeskTick TFinishLaneDesk::ServeCard(const TCardReadout &readout)
@@ -423,13 +426,14 @@ TDeskTick TFinishLaneDesk::ServeCard(const TCardReadout &readout)
         finish = GetTime(FinishQueueBuf, F::Time);
     }
     WriteLog(QStringLiteral("TfEditCile.Timer1Timer 2 CardNo:%1").arg(readout.CardNo), 3);
-    if (LoadPunch(CurrentStage, readout.CardNo, 0, 1)) {
+    if (!ReadAgainDecided() && LoadPunch(CurrentStage, readout.CardNo, 0, 1)) {
         const QString question = FormatPercentS(L("E-průkaz %s byl již načten. Načíst znovu?",
                                                   "E-card %s has already been read. Read it again?"),
                                                 {QString::number(readout.CardNo)});
         if (MyMessageDlg(QString(), question, mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
             return tick;
     }
+    NoteReadAgainDecided();
     const int cardUse = SelectCompetitorForCard(readout.CardNo);
     qint32 runId = 0;
     if (!StoreCardReadout(readout.CardNo,

@@ -28,6 +28,7 @@
 #include "platform/db/DbTypes.h"
 #include "results/RunResult.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace vesk {
@@ -463,44 +464,134 @@ bool TReadoutDesk::TakeLine(int reader, QString &line)
     const qint64 size = CardLogFileSize(LogName(reader));
     if (size <= r.Offset)
         return false;
-    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 1 Size:%1 Reeader:%2 NewSize:%3").arg(r.Offset).arg(reader).arg(size), 2);
+    // A line served again after a failure is not logged every tick.
+    const bool again = m_failed == qMakePair(reader, r.Offset);
+    if (!again)
+        WriteLog(QStringLiteral("TfEditCile.Timer1Timer 1 Size:%1 Reeader:%2 NewSize:%3").arg(r.Offset).arg(reader).arg(size), 2);
     qint64 consumed = 0;
     if (!TakeCardLogLine(LogName(reader), r.Offset, line, consumed))
         return false;
+    m_servingReader = reader;
     m_lineStart = r.Offset;
-    r.Offset += consumed;
-    WriteCardLogPointer(PointerName(reader), r.Offset);
-    WriteLog(QStringLiteral("TfEditCile.Timer1Timer 1a Size:%1 Reeader:%2 NewSize:%3").arg(r.Offset).arg(reader).arg(size), 3);
+    m_lineSize = consumed;
+    if (!again)
+        WriteLog(QStringLiteral("TfEditCile.Timer1Timer 1a Size:%1 Reeader:%2 NewSize:%3")
+                     .arg(r.Offset + consumed)
+                     .arg(reader)
+                     .arg(size),
+                 3);
     return true;
+}
+
+void TReadoutDesk::ConsumeLine(int reader)
+{
+    if (reader != m_servingReader || m_lineSize <= 0)
+        return;
+    TDeskReader &r = m_readers[size_t(reader)];
+    r.Offset = m_lineStart + m_lineSize;
+    m_lineSize = 0;
+    m_decided = {0, -1};
+    QString cause;
+    if (WriteCardLogPointer(PointerName(reader), r.Offset, &cause))
+        m_pointerCause.clear();
+    else
+        m_pointerCause = cause;
+}
+
+bool TReadoutDesk::ReadAgainDecided() const
+{
+    return m_lineSize > 0 && m_decided == qMakePair(m_servingReader, m_lineStart);
+}
+
+void TReadoutDesk::NoteReadAgainDecided()
+{
+    if (m_lineSize > 0)
+        m_decided = {m_servingReader, m_lineStart};
 }
 
 TDeskTick TReadoutDesk::ServeTakenLine(int reader, qint32 cardNo, const std::function<TDeskTick()> &serve)
 {
     try {
         TDeskTick tick = serve();
-        // The server is back: the outage's hint goes.
-        if (tick.Processed && ApplicationHint() == m_outageHint && !m_outageHint.isEmpty())
-            SetApplicationHint(QString());
+        ConsumeLine(reader);
+        m_storeCause.clear();
+        m_failed = {0, -1};
         return tick;
-    } catch (const db::EDbError &e) {
-        if (e.kind() != db::TDbErrorKind::Io)
-            throw;
-        TDeskReader &r = m_readers[size_t(reader)];
-        r.Offset = m_lineStart;
-        WriteCardLogPointer(PointerName(reader), r.Offset);
-        const QString text = FormatPercentS(L("E-průkaz %s nebyl uložen, zůstává v logu čipů: ",
-                                              "E-card %s was not stored, it stays in the card log: "),
-                                            {QString::number(cardNo)})
-                             + e.message();
-        WriteLog(text, 1);
-        m_outageHint = text;
-        SetApplicationHint(text);
+    } catch (const std::exception &e) {
+        // The card is not taken: its line stays before the pointer.
+        const QString why = QString::fromUtf8(e.what());
+        m_failed = {reader, m_lineStart};
+        m_storeCause = FormatPercentS(L("E-průkaz %s nebyl uložen", "E-card %s was not stored"), {QString::number(cardNo)})
+            + QStringLiteral(": ") + why;
         TDeskTick tick;
         tick.Reader = reader;
         tick.CardNo = cardNo;
         tick.Waiting = true;
         return tick;
     }
+}
+
+int TReadoutDesk::UnreadLines() const
+{
+    int lines = 0;
+    for (int reader = 1; reader < int(m_readers.size()); ++reader) {
+        if (!ReaderUsed(reader))
+            continue;
+        QFile f(LogName(reader));
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_readers[size_t(reader)].Offset))
+            continue;
+        while (!f.atEnd())
+            lines += int(f.read(64 * 1024).count('\n'));
+    }
+    return lines;
+}
+
+void TReadoutDesk::UpdateWaiting()
+{
+    // A pointer not stored is written again while nothing else moves it.
+    if (!m_pointerCause.isEmpty()) {
+        bool written = true;
+        for (int reader = 1; reader < int(m_readers.size()) && written; ++reader)
+            if (ReaderUsed(reader))
+                written = WriteCardLogPointer(PointerName(reader), m_readers[size_t(reader)].Offset, &m_pointerCause);
+        if (written)
+            m_pointerCause.clear();
+    }
+    QString heldCause;
+    const int held = TCardLogWriter::HeldByAll(&heldCause);
+    QStringList causes;
+    for (const QString &cause : {m_storeCause, held > 0 ? heldCause : QString(), m_pointerCause})
+        if (!cause.isEmpty() && !causes.contains(cause))
+            causes << cause;
+    TDeskWaiting now;
+    if (!causes.isEmpty()) {
+        now.Cause = causes.join(QStringLiteral("; "));
+        now.Cards = held + (m_storeCause.isEmpty() ? 0 : UnreadLines());
+    }
+    if (now == m_waiting)
+        return;
+    m_waiting = now;
+    if (now.Any()) {
+        WriteLog(QStringLiteral("Lane %1: ").arg(m_lane) + now.Text(), 1);
+        m_waitingHint = now.Text();
+        SetApplicationHint(m_waitingHint);
+    } else {
+        WriteLog(QStringLiteral("Lane %1: no e-card waits any more").arg(m_lane), 1);
+        if (!m_waitingHint.isEmpty() && ApplicationHint() == m_waitingHint)
+            SetApplicationHint(QString());
+        m_waitingHint.clear();
+    }
+    if (OnWaitingChanged)
+        OnWaitingChanged(m_waiting);
+}
+
+QString TDeskWaiting::Text() const
+{
+    if (Cards <= 0)
+        return Cause;
+    return FormatPercentS(L("E-průkazy čekající v logu čipů: %s. Příčina: %s. Uloží se, jakmile to půjde.",
+                            "E-cards waiting in the card log: %s. Cause: %s. They are stored as soon as it can be done."),
+                          {QString::number(Cards), Cause});
 }
 
 TFinishQueueDesk::TFinishQueueDesk(TFinishQueueRows &rows) : TReadoutDesk(rows.Lane()), m_rows(rows) { TakePorts(); }
@@ -526,13 +617,16 @@ TDeskTick TFinishQueueDesk::Tick()
     }
     TDeskTick tick;
     QString line;
-    if (reader == 0 || !TakeLine(reader, line))
-        return tick;
-    tick.Reader = reader;
-    TCardReadout readout;
-    if (DeskCardNumber(line, readout) < 1)
-        return tick;
-    return ServeTakenLine(reader, readout.CardNo, [&] { return ServeCard(readout, reader); });
+    if (reader > 0 && TakeLine(reader, line)) {
+        tick.Reader = reader;
+        TCardReadout readout;
+        if (DeskCardNumber(line, readout) < 1)
+            ConsumeLine(reader);
+        else
+            tick = ServeTakenLine(reader, readout.CardNo, [&] { return ServeCard(readout, reader); });
+    }
+    UpdateWaiting();
+    return tick;
 }
 
 TDeskTick TFinishQueueDesk::ServeCard(const TCardReadout &readout, int reader)
@@ -560,7 +654,7 @@ TDeskTick TFinishQueueDesk::ServeCard(const TCardReadout &readout, int reader)
     }
     WriteLog(QStringLiteral("TfEditCile.Timer1Timer 2 CardNo:%1").arg(readout.CardNo), 3);
     int highest = 0;
-    if (process && CountCardReadouts(readout.CardNo, highest) > 0
+    if (process && !ReadAgainDecided() && CountCardReadouts(readout.CardNo, highest) > 0
         && !ReadAppIniBool(QStringLiteral("Testing"), QStringLiteral("DoNotAskReadAgain"), false)) {
         if (CountCardRuns(readout.CardNo, highest) == 1) {
             PlayReadoutSound(QStringLiteral("Read_again.wav"), 0);
@@ -574,6 +668,7 @@ TDeskTick TFinishQueueDesk::ServeCard(const TCardReadout &readout, int reader)
     }
     if (!process)
         return tick;
+    NoteReadAgainDecided();
     const int cardUse = SelectCompetitorForCard(readout.CardNo);
     qint32 runId = 0;
     if (!StoreCardReadout(readout.CardNo, [&] {

@@ -7,6 +7,7 @@
 #include "results/CardReadout.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <array>
 #include <functional>
@@ -108,7 +109,19 @@ struct TDeskTick {
     qint32 CardNo = 0;   // the card of that line, 0 none
     qint32 RunId = 0;    // the processed run, 0 when the card was not processed
     bool Processed = false;
-    bool Waiting = false; // the card waits in its log for the server
+    bool Waiting = false; // the card could not be stored and waits in its log
+};
+
+// Cards read at the stations and not stored yet, and why: the lines after
+// the readers' pointers while a card could not be stored, and the lines the
+// stations could not write into their logs.
+struct TDeskWaiting {
+    int Cards = 0;
+    QString Cause; // empty when nothing waits
+    bool operator==(const TDeskWaiting &) const = default;
+    bool Any() const { return !Cause.isEmpty(); }
+    // The notice the desks show: the count, the cause and what happens next.
+    QString Text() const;
 };
 
 // The polling common to both readout desks: the readers' pointers, the
@@ -136,23 +149,48 @@ public:
     // be corrected. The offset kept is stored back only when the user chose.
     void InitReaderPointer(bool ask, int reader);
     bool ReaderHasNewCards(int reader) const;
-    // Takes the next complete line of the reader's log, moves and stores the
-    // offset; false when no complete line waits.
+    // Reads the next complete line of the reader's log; false when no
+    // complete line waits. The line stays in the log until it is consumed.
     bool TakeLine(int reader, QString &line);
-    // Serves the line TakeLine took last. When the event's database cannot
-    // be reached (a server gone or stalled), the line goes back to the log,
-    // to be served again at a later tick once the server answers: the card
-    // is kept, the user told in the hint line, and no box stops the desk.
+    // Moves the reader's offset past the line taken last and stores it.
+    void ConsumeLine(int reader);
+    // Serves the line TakeLine took last and consumes it. When the card
+    // cannot be stored (any failure: a server gone or stalled, a full disk,
+    // a lock declined, a damaged file), the line stays before the pointer
+    // and is served again at the next tick: the card is kept, the cause is
+    // in Waiting() and the hint line, and no box stops the desk.
     TDeskTick ServeTakenLine(int reader, qint32 cardNo, const std::function<TDeskTick()> &serve);
+    // Whether the line served now was served before and got past the
+    // question whether to read its card again: a retry does not ask again.
+    bool ReadAgainDecided() const;
+    void NoteReadAgainDecided();
+
+    // What waits; brought up to date by Tick (and UpdateWaiting), which logs
+    // a change once and tells OnWaitingChanged.
+    const TDeskWaiting &Waiting() const { return m_waiting; }
+    void UpdateWaiting();
+    std::function<void(const TDeskWaiting &)> OnWaitingChanged;
 
 protected:
     int m_lane;
     std::array<TDeskReader, 4> m_readers{};
 
 private:
+    // Complete lines after the offsets of the readers in use.
+    int UnreadLines() const;
+
     std::array<bool, 4> m_sharedLogged{};
     qint64 m_lineStart = 0; // where the line TakeLine took last begins
-    QString m_outageHint;   // the hint this desk showed while the server was away
+    qint64 m_lineSize = 0;  // and its bytes with the line end
+    int m_servingReader = 0;
+    // The line that failed last, and the line whose card got past the
+    // read-again question (reader, offset; 0 none).
+    QPair<int, qint64> m_failed{0, -1};
+    QPair<int, qint64> m_decided{0, -1};
+    QString m_storeCause;   // why the card served last was not stored
+    QString m_pointerCause; // why a pointer was not stored
+    TDeskWaiting m_waiting;
+    QString m_waitingHint;  // the hint this desk showed while cards waited
 };
 
 // The finish (or start) queue window's desk: up to three readers served in

@@ -21,7 +21,9 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
+#include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/WholeFiles.h"
 #include "platform/IniFile.h"
@@ -61,6 +63,17 @@ int PunchingCode(int number)
 }
 
 bool StoreRadioSplitOrThrow(qint32 cardNo, int code, double raceTime);
+
+// Whether the card's readout is stored; no when that cannot be told now.
+bool RadioCardReadOutOrNo(qint32 cardNo)
+{
+    try {
+        return RadioCardReadOut(cardNo);
+    } catch (const std::exception &e) {
+        WriteRadioLog(QStringLiteral("Readout of card %1 not looked up: %2").arg(cardNo).arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+}
 
 } // namespace
 
@@ -162,15 +175,16 @@ bool RadioCardReadOut(qint32 cardNo)
     return FindRecord(rkPunch, PunchKey(CurrentStage, cardNo, 0, ReadoutFinishPunchNo)) > 0;
 }
 
-bool StoreRadioSplit(qint32 cardNo, int code, double raceTime)
+TRadioStore StoreRadioSplit(qint32 cardNo, int code, double raceTime, QString *cause)
 {
-    // Called from the port's and the timer's events: a failing data file is
-    // logged and the punch left, never raised into the event loop.
+    // Called from the port's and the timer's events: a failure is handed
+    // back for the punch to be kept, never raised into the event loop.
     try {
-        return StoreRadioSplitOrThrow(cardNo, code, raceTime);
+        return StoreRadioSplitOrThrow(cardNo, code, raceTime) ? TRadioStore::Stored : TRadioStore::Skipped;
     } catch (const std::exception &e) {
-        WriteRadioLog(QStringLiteral("StoreRadioSplit %1 %2: %3").arg(cardNo).arg(code).arg(QString::fromLocal8Bit(e.what())));
-        return false;
+        if (cause)
+            *cause = QString::fromUtf8(e.what());
+        return TRadioStore::Failed;
     }
 }
 
@@ -268,6 +282,8 @@ TRadioReader::TRadioReader(QObject *parent) : QObject(parent)
     });
     m_fileTimer.setInterval(1000);
     connect(&m_fileTimer, &QTimer::timeout, this, &TRadioReader::PollFile);
+    m_heldTimer.setInterval(1000);
+    connect(&m_heldTimer, &QTimer::timeout, this, &TRadioReader::StoreHeld);
     m_fileName = IniFile(UserIniPath()).ReadString(QStringLiteral("Options"), QStringLiteral("RacomSplitFile"), QString());
     WriteRadioLog(QStringLiteral("Data: "));
     RefreshFirmware();
@@ -372,9 +388,9 @@ void TRadioReader::HandleFrame()
     const TRadioPunch p = DecodeRadioFrame(frame, m_firmware, ctx.Zero, ctx.Reading24h);
     WriteRadioLog(QStringLiteral("Window: ") + p.Line);
     if (p.Good) {
-        const bool readOut = RadioCardReadOut(p.CardNo);
-        if (!readOut && p.ValidTime && p.RaceTime < 500)
-            StoreRadioSplit(p.CardNo, p.Code, p.RaceTime);
+        if (p.ValidTime && p.RaceTime < 500)
+            StorePunch({p.CardNo, p.Code, p.RaceTime, true});
+        const bool readOut = RadioCardReadOutOrNo(p.CardNo);
         const QString line = (p.ValidTime ? QString() : QStringLiteral("Err ")) + p.Line
             + (readOut ? QStringLiteral(" 1") : QStringLiteral(" 0"));
         emit ListLine(line);
@@ -389,66 +405,114 @@ void TRadioReader::HandleFrame()
 void TRadioReader::SetFileActive(bool active)
 {
     m_ticks = 0;
-    if (active)
-        m_fileTimer.start();
-    else
+    SetTrouble(m_fileTrouble, QString());
+    if (!active) {
         m_fileTimer.stop();
+        return;
+    }
+    // Told once per choice of the source, when the user chooses it: the
+    // poll itself only says it in the status line.
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+        MyMessageDlg(QString(),
+                     FillPercent(GetLangText(QStringLiteral("Soubor %s nebyl nalezen"), QStringLiteral("File %s not found")),
+                                 {m_fileName}),
+                     mtInformation, mbOK);
+    m_fileTimer.start();
+}
+
+void TRadioReader::SetTrouble(QString &slot, const QString &text)
+{
+    if (slot == text)
+        return;
+    slot = text;
+    if (!text.isEmpty()) {
+        WriteLog(text, 1);
+        WriteRadioLog(text);
+        emit ListLine(text);
+    }
+    QStringList all;
+    for (const QString &t : {m_fileTrouble, m_heldTrouble})
+        if (!t.isEmpty())
+            all << t;
+    const QString trouble = all.join(QStringLiteral("; "));
+    if (trouble == m_trouble)
+        return;
+    m_trouble = trouble;
+    emit Status(m_trouble);
 }
 
 void TRadioReader::PollFile()
 {
     const bool wasOn = m_fileTimer.isActive();
     m_fileTimer.stop();
+    // Nothing here waits for a click: what fails is told in the status line
+    // and the logs, once per change, and tried again at the next tick.
+    QString trouble;
     const bool racomSize = ReadAppIniBool(QStringLiteral("Options"), QStringLiteral("RacomFileSize"), false);
+    const auto saveOffset = [&] {
+        QString error;
+        m_offsetUnsaved = !WriteFileWhole(RadioOffsetFileName(), QByteArray::number(m_offset) + "\r\n", &error);
+        if (m_offsetUnsaved)
+            trouble = error;
+    };
+    if (m_offsetUnsaved)
+        saveOffset();
     if (!m_fileName.isEmpty() && QFileInfo::exists(m_fileName)) {
-        const qint64 size = FileByteCount(m_fileName, racomSize);
+        qint64 size = 0;
+        try {
+            size = FileByteCount(m_fileName, racomSize);
+        } catch (const std::exception &e) {
+            trouble = m_fileName + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
         if (size > m_offset) {
-            WriteRadioLog(QStringLiteral("TFReadRadio.Timer1Timer 1 Size:%1 NewSize:%2").arg(m_offset).arg(size), 2);
+            if (m_failedOffset != m_offset)
+                WriteRadioLog(QStringLiteral("TFReadRadio.Timer1Timer 1 Size:%1 NewSize:%2").arg(m_offset).arg(size), 2);
             QFile f(m_fileName);
             QByteArray rest;
             if (f.open(QIODevice::ReadOnly) && f.seek(m_offset))
                 rest = f.read(size - m_offset);
             else
-                MyMessageDlg(QString(), m_fileName + QStringLiteral(": ") + f.errorString(), mtError, mbOK);
+                trouble = m_fileName + QStringLiteral(": ") + f.errorString();
             f.close();
             int from = 0;
-            bool offsetFailed = false;
             for (int n = 0; n < MaxLinesPerPoll; ++n) {
                 // Only lines with their LF: the writer may still be adding to the last one.
                 const int lf = rest.indexOf('\n', from);
                 if (lf < 0)
                     break;
                 const QByteArray line = rest.mid(from, lf - from);
-                from = lf + 1;
-                m_offset += line.size() + 1;
-                // The kept offset stays as it was when the new one cannot
-                // be written; the list and the log say so once a poll.
-                QString error;
-                if (!WriteFileWhole(RadioOffsetFileName(), QByteArray::number(m_offset) + "\r\n", &error)
-                    && !offsetFailed) {
-                    offsetFailed = true;
-                    WriteLog(error, 1);
-                    WriteRadioLog(error);
-                    emit ListLine(error);
-                }
-                WriteRadioLog(QStringLiteral("TFreadRadio.Timer1Timer 1a Size:%1 NewSize:%1").arg(m_offset), 3);
                 const TRacomLine r = ParseRacomLine(QString::fromLatin1(line));
-                emit ListLine(QStringLiteral("%1 %2 %3").arg(r.Code).arg(r.CardNo).arg(r.TimeText));
+                const bool again = m_failedOffset == m_offset;
+                if (!again)
+                    emit ListLine(QStringLiteral("%1 %2 %3").arg(r.Code).arg(r.CardNo).arg(r.TimeText));
                 bool ok = false;
                 const TSiDecodeContext ctx = SiDecodeContextOfStage();
                 const double race = RacomTimeToRaceTime(r.TimeText, ctx.Zero, ok);
                 // "No time" and a broken time give no split.
-                if (ok && race < NoPunchTime)
-                    StoreRadioSplit(r.CardNo, r.Code, race);
+                QString cause;
+                if (ok && race < NoPunchTime && StoreRadioSplit(r.CardNo, r.Code, race, &cause) == TRadioStore::Failed) {
+                    // The line stays before the offset and is read again at the next tick.
+                    m_failedOffset = m_offset;
+                    trouble = FormatPercentS(L("Mezičas čipu %s na kontrole %s nebyl uložen, zůstává v souboru: %s",
+                                               "The split of card %s at control %s was not stored, it stays in the file: %s"),
+                                             {QString::number(r.CardNo), QString::number(r.Code), cause});
+                    break;
+                }
+                m_failedOffset = -1;
+                from = lf + 1;
+                m_offset += line.size() + 1;
+                // The kept offset stays as it was when the new one cannot be
+                // written: the split is stored, this window goes on from here.
+                saveOffset();
+                WriteRadioLog(QStringLiteral("TFreadRadio.Timer1Timer 1a Size:%1 NewSize:%1").arg(m_offset), 3);
                 WriteRadioLog(QStringLiteral("TFReadRadio.Timer1Timer 2 CardNo:%1 %2 %3").arg(r.CardNo).arg(r.Code).arg(r.TimeText), 3);
             }
         }
-    } else if (m_ticks == 0) {
-        MyMessageDlg(QString(),
-                     FillPercent(GetLangText(QStringLiteral("Soubor %s nebyl nalezen"), QStringLiteral("File %s not found")),
-                                 {m_fileName}),
-                     mtInformation, mbOK);
+    } else {
+        trouble = FillPercent(GetLangText(QStringLiteral("Soubor %s nebyl nalezen"), QStringLiteral("File %s not found")),
+                              {m_fileName});
     }
+    SetTrouble(m_fileTrouble, trouble);
     ++m_ticks;
     WriteRadioLog(QStringLiteral("TFReadRadio.Timer1Timer 6"), 3);
     if (wasOn)
@@ -456,9 +520,45 @@ void TRadioReader::PollFile()
     WriteRadioLog(QStringLiteral("TFReadRadio.Timer1Timer 7"), 3);
 }
 
+bool TRadioReader::StorePunch(const THeldPunch &punch)
+{
+    m_held.append(punch);
+    StoreHeld();
+    return m_held.isEmpty();
+}
+
+void TRadioReader::StoreHeld()
+{
+    while (!m_held.isEmpty()) {
+        const THeldPunch &h = m_held.first();
+        QString cause;
+        TRadioStore result = TRadioStore::Skipped;
+        try {
+            // The card read out since gives its splits itself.
+            if (!(h.FromPort && RadioCardReadOut(h.CardNo)))
+                result = StoreRadioSplit(h.CardNo, h.Code, h.RaceTime, &cause);
+        } catch (const std::exception &e) {
+            result = TRadioStore::Failed;
+            cause = QString::fromUtf8(e.what());
+        }
+        if (result == TRadioStore::Failed) {
+            SetTrouble(m_heldTrouble,
+                       FormatPercentS(L("Mezičas čipu %s na kontrole %s nebyl uložen: %s. Čekajících mezičasů: %s",
+                                        "The split of card %s at control %s was not stored: %s. Splits waiting: %s"),
+                                      {QString::number(h.CardNo), QString::number(h.Code), cause,
+                                       QString::number(m_held.size())}));
+            m_heldTimer.start();
+            return;
+        }
+        m_held.removeFirst();
+    }
+    m_heldTimer.stop();
+    SetTrouble(m_heldTrouble, QString());
+}
+
 void TRadioReader::ManualPunch(qint32 cardNo, int code, double raceTime)
 {
-    StoreRadioSplit(cardNo, code, raceTime);
+    StorePunch({cardNo, code, raceTime, false});
 }
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include "foundation/TimeUtils.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -51,9 +52,12 @@ TRadioPunch DecodeRadioFrame(const QByteArray &frame, int firmware, const TClock
 int RadioFirmware(int setting, const QByteArray &received);
 
 // Stores a punch of the card at the control as the split of the run of the
-// current stage that uses the card, and relays it. False when no run, no
-// course, no such control on the course or no start time of the run.
-bool StoreRadioSplit(qint32 cardNo, int code, double raceTime);
+// current stage that uses the card, and relays it. Skipped when there is no
+// run, no course, no such control on the course or no start time of the
+// run; Failed, with the cause, when the split could not be stored (the
+// punch is then to be kept and stored again).
+enum class TRadioStore { Stored, Skipped, Failed };
+TRadioStore StoreRadioSplit(qint32 cardNo, int code, double raceTime, QString *cause = nullptr);
 
 // Whether the card's readout of the current stage is already stored: its
 // splits then come from the card, not from the radio.
@@ -102,9 +106,17 @@ public:
 
     // A punch typed by hand: the race time as minutes.seconds.
     void ManualPunch(qint32 cardNo, int code, double raceTime);
+    // Punches of the port and typed by hand that could not be stored yet:
+    // they are stored again every second, in the order they came.
+    int HeldPunches() const { return int(m_held.size()); }
+    // What the reader cannot do now (empty when all is well).
+    QString Trouble() const { return m_trouble; }
 
 signals:
     void ListLine(const QString &line);
+    // The trouble changed: the window's status line shows it, so the
+    // timers never wait for a click.
+    void Status(const QString &text);
     // Frame seen (yellow) and handled (green).
     void FrameBusy(bool busy);
     void FirmwareChanged(int firmware);
@@ -112,8 +124,19 @@ signals:
     void PortClosed();
 
 private:
+    struct THeldPunch {
+        qint32 CardNo = 0;
+        int Code = 0;
+        double RaceTime = 0;
+        bool FromPort = false; // a port punch is not stored once the card was read out
+    };
     void OnReadyRead();
     void HandleFrame();
+    // Stores the punch behind any held ones; false when it is held.
+    bool StorePunch(const THeldPunch &punch);
+    void StoreHeld();
+    // Sets the trouble of the file (or of the held punches) and tells a change once.
+    void SetTrouble(QString &slot, const QString &text);
 
     QSerialPort m_port;
     QTimer m_fileTimer;
@@ -124,7 +147,15 @@ private:
     int m_firmware = 0;
     QString m_fileName;
     qint64 m_offset = 0;
+    bool m_offsetUnsaved = false;
     int m_ticks = 0;
+    // The file line whose split failed last: listed once, not every tick.
+    qint64 m_failedOffset = -1;
+    QList<THeldPunch> m_held;
+    QTimer m_heldTimer;
+    QString m_fileTrouble;
+    QString m_heldTrouble;
+    QString m_trouble;
 };
 
 } // namespace vesk

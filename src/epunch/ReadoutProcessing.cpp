@@ -164,14 +164,11 @@ qint32 AssignUnknownCard(qint32 cardNo, int lane, const TCardReadout &readout, i
 
 bool StoreCardReadout(qint32 cardNo, const std::function<void()> &process)
 {
-    try {
-        process();
-        return true;
-    } catch (const db::EDbError &e) {
-        if (e.kind() == db::TDbErrorKind::Io)
-            WriteLog(QStringLiteral("E-card %1 was not stored: %2").arg(cardNo).arg(e.message()), 1);
-        throw;
-    }
+    // A failure goes on to the desk, which keeps the card and logs the
+    // change once (a failure met again at every tick is not logged again).
+    Q_UNUSED(cardNo);
+    process();
+    return true;
 }
 
 qint32 ProcessCardReadout(qint32 cardNo, int cardUse, TReadoutQueueGrid *queue, double finish, int lane,

@@ -47,9 +47,9 @@ int CountCardRuns(qint32 cardNo, int &highestUse);
 // The card use under which a newly read card is processed.
 int SelectCompetitorForCard(qint32 cardNo);
 
-// Processes a card read at a desk. When the event's database cannot be
-// reached (a server gone), nothing of the card is stored and the error goes
-// on to the desk, which leaves the card in its log for a later tick.
+// Processes a card read at a desk. When the card cannot be stored (a server
+// gone, a full disk, a lock declined), the error goes on to the desk, which
+// leaves the card in its log for a later tick.
 bool StoreCardReadout(qint32 cardNo, const std::function<void()> &process);
 
 // The run ID of the processed run, or a value below 1 when no run took the

@@ -40,8 +40,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +64,13 @@ bool g_printing = false;
 int g_batchFlag = 0;
 // A batch that cannot print says so once.
 bool g_batchFailureShown = false;
+// Tickets whose line could not be added to the buffer file wait here, after
+// the file's lines, and go into the file with the next ticket queued.
+std::array<QStringList, 3> g_unbuffered;
+// A buffer file or a printer port that keeps failing says so once, until it
+// works again.
+std::array<bool, 3> g_bufferFailureShown{};
+std::array<bool, 3> g_portFailureShown{};
 
 void ShowCount(int channel)
 {
@@ -69,7 +78,7 @@ void ShowCount(int channel)
         emit EpunchNotifier().TicketBufferCountChanged(TicketBufferCount[1]);
 }
 
-QStringList BufferLines(int channel)
+QStringList FileLines(int channel)
 {
     QFile f(TicketBufferPath(channel));
     if (!f.open(QIODevice::ReadOnly))
@@ -80,6 +89,27 @@ QStringList BufferLines(int channel)
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// The waiting tickets: the file's, then those held in memory.
+QStringList BufferLines(int channel) { return FileLines(channel) + g_unbuffered[Ch(channel)]; }
+
+// Moves the tickets held in memory into the buffer file; false, with the
+// cause, while it cannot be written (they stay held).
+bool StoreUnbuffered(int channel, QString &cause)
+{
+    QStringList &held = g_unbuffered[Ch(channel)];
+    if (held.isEmpty())
+        return true;
+    QByteArray bytes;
+    for (const QString &line : std::as_const(held))
+        bytes += line.toLatin1() + "\r\n";
+    const QString path = TicketBufferPath(channel);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!AppendJournalBytesQuietly(path, bytes, cause))
+        return false;
+    held.clear();
+    return true;
 }
 
 qint32 RunIdOf(const QString &line)
@@ -93,13 +123,16 @@ qint32 RunIdOf(const QString &line)
 // ran stay for the next one.
 void DropPrintedLines(int channel, int count)
 {
-    QStringList rest = BufferLines(channel);
-    rest = rest.mid(qMin(count, int(rest.size())));
-    if (rest.isEmpty())
-        DeleteTicketBuffer(channel);
-    else
-        RewriteLinesBestEffort(TicketBufferPath(channel), rest);
-    TicketBufferCount[Ch(channel)] = int(rest.size());
+    QStringList file = FileLines(channel);
+    QStringList &held = g_unbuffered[Ch(channel)];
+    const int fromFile = qMin(count, int(file.size()));
+    held = held.mid(qMin(count - fromFile, int(held.size())));
+    file = file.mid(fromFile);
+    if (file.isEmpty())
+        QFile::remove(TicketBufferPath(channel));
+    else if (fromFile > 0)
+        RewriteLinesBestEffort(TicketBufferPath(channel), file);
+    TicketBufferCount[Ch(channel)] = int(file.size() + held.size());
 }
 
 double PackedReal(const quint8 *rec, int off)
@@ -186,7 +219,11 @@ qint32 ReadTicketBufferLine(int channel, int n)
     return n >= 1 && n <= lines.size() ? RunIdOf(lines[n - 1]) : 0;
 }
 
-void DeleteTicketBuffer(int channel) { QFile::remove(TicketBufferPath(channel)); }
+void DeleteTicketBuffer(int channel)
+{
+    QFile::remove(TicketBufferPath(channel));
+    g_unbuffered[Ch(channel)].clear();
+}
 
 int TicketChannelForLane(int lane) { return qBound(1, qMin(lane, TicketPrinterCountSetting()), 2); }
 
@@ -199,7 +236,20 @@ void PrintTicketBuffered(int channel, qint32 runId, bool force, bool flushNow)
     const int c = Ch(channel);
     ++TicketBufferCount[c];
     ShowCount(c);
-    AppendLinesBestEffort(TicketBufferPath(c), {QString::number(runId)});
+    // A ticket the buffer file does not take is held and printed all the
+    // same; the user is told once while the file cannot be written.
+    g_unbuffered[c].append(QString::number(runId));
+    QString cause;
+    if (StoreUnbuffered(c, cause)) {
+        g_bufferFailureShown[c] = false;
+    } else {
+        const QString text = FormatPercentS(L("Lístek nelze zapsat do bufferu tisku %s: %s. Čeká v paměti a vytiskne se s dalšími.",
+                                              "The ticket cannot be written to the print buffer %s: %s. It waits in memory and is printed with the next ones."),
+                                            {TicketBufferPath(c), cause});
+        WriteLog(text, 1);
+        if (!std::exchange(g_bufferFailureShown[c], true))
+            MyMessageDlg(QString(), text, mtError, mbOK);
+    }
     // A print that waits for the printer prints this one next time.
     if (g_printing)
         return;
@@ -930,8 +980,19 @@ void RunPrint(int channel, bool old)
             g_lastSheet = sheet;
             const bool sent = old ? SendOldTicketLines(c, portLines(sheet), sheet.Footers)
                                   : SendTicketLines(c, sheet.Lines, sheet.BoldMarks, sheet.Template.Init);
-            if (!sent)
-                break; // the printer refused: the ticket waits for the next print
+            if (!sent) {
+                // The printer refused or its port failed: the ticket waits for
+                // the next print. The user who declined to wait knows that.
+                const QString error = TicketPortError(c);
+                if (!error.isEmpty() && !std::exchange(g_portFailureShown[c], true))
+                    MyMessageDlg(QString(),
+                                 FormatPercentS(L("Lístky se nepodařilo vytisknout na tiskárně %s: %s. Zůstávají v bufferu tisku.",
+                                                  "Tickets could not be printed on the printer %s: %s. They stay in the print buffer."),
+                                                {TicketPortDeviceName(c), error}),
+                                 mtError, mbOK);
+                break;
+            }
+            g_portFailureShown[c] = false;
             CopyToCardFile(old ? portLines(sheet) : sheet.Lines);
             consumed = k + 1;
         }

@@ -11,6 +11,8 @@
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
+#include "platform/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,11 +219,29 @@ bool IsUsableChannelName(const QString &channel)
     return true;
 }
 
-bool AppendTimesFileTime(const QString &channel, double time)
+namespace {
+
+// A journal line quietly, with the failure as "Cannot write to file ...: ...".
+bool AppendTimeLine(const QString &fileName, const QString &line, QString *cause)
+{
+    if (!cause)
+        return AppendJournalLine(fileName, line);
+    const QByteArray bytes = ToCodePage(line) + "\r\n";
+    QString error;
+    const bool ok = AppendJournalBytesQuietly(fileName, bytes, error);
+    AppendJournalBackupCopy(fileName, bytes);
+    if (!ok)
+        *cause = FormatPercentS(L("Nelze zapsat do souboru %s: %s", "Cannot write to file %s: %s"), {fileName, error});
+    return ok;
+}
+
+} // namespace
+
+bool AppendTimesFileTime(const QString &channel, double time, QString *cause)
 {
     if (!IsUsableChannelName(channel))
         return false;
-    return AppendJournalLine(TimesFileName(channel), TimeToText(2, time));
+    return AppendTimeLine(TimesFileName(channel), TimeToText(2, time), cause);
 }
 
 qint64 ReadTimesPointer(const QString &channel)
@@ -231,21 +251,64 @@ qint64 ReadTimesPointer(const QString &channel)
     return ReadCardLogPointer(TimesPointerFileName(channel));
 }
 
-bool TakeTimesFileLine(const QString &channel, qint64 &offset, QString &line)
+bool WriteTimesPointer(const QString &channel, qint64 offset, QString *cause)
+{
+    if (!IsUsableChannelName(channel))
+        return false;
+    return WriteCardLogPointer(TimesPointerFileName(channel), offset, cause);
+}
+
+bool PeekTimesFileLine(const QString &channel, qint64 offset, QString &line, qint64 &consumed)
 {
     line.clear();
+    consumed = 0;
     if (!IsUsableChannelName(channel))
         return false;
     const QString file = TimesFileName(channel);
     if (FileByteCount(file, true) <= offset)
         return false;
     // A line still being written (no line end yet) waits for the next look.
+    return TakeCardLogLine(file, offset, line, consumed);
+}
+
+void TTimesFileFollower::SetChannel(const QString &channel)
+{
+    m_channel = channel;
+    m_offset = ReadTimesPointer(channel);
+    m_trouble.clear();
+    m_pointerUnsaved = false;
+}
+
+TTimesFileFollower::TResult TTimesFileFollower::Next(const std::function<bool(double, QString &)> &store, QString &line)
+{
     qint64 consumed = 0;
-    if (!TakeCardLogLine(file, offset, line, consumed))
-        return false;
-    offset += consumed;
-    WriteCardLogPointer(TimesPointerFileName(channel), offset);
-    return true;
+    QString cause;
+    if (!PeekTimesFileLine(m_channel, m_offset, line, consumed)) {
+        if (m_pointerUnsaved && WriteTimesPointer(m_channel, m_offset, &cause)) {
+            m_pointerUnsaved = false;
+            m_trouble.clear();
+        }
+        return trNone;
+    }
+    // The pointer as it stands, written again: a disk that takes it now
+    // takes the next one after the time is stored.
+    if (!WriteTimesPointer(m_channel, m_offset, &cause)) {
+        m_trouble = cause;
+        return trFailed;
+    }
+    double time = 0;
+    const bool hasTime = TimesFileLineTime(line, time);
+    if (hasTime && !store(time, cause)) {
+        m_trouble = cause;
+        return trFailed;
+    }
+    m_offset += consumed;
+    m_trouble.clear();
+    // Should this one fail after all, it is written again at the next look.
+    m_pointerUnsaved = !WriteTimesPointer(m_channel, m_offset, &cause);
+    if (m_pointerUnsaved)
+        m_trouble = cause;
+    return hasTime ? trTaken : trNoTime;
 }
 
 bool TimesFileLineTime(const QString &line, double &time)
@@ -260,9 +323,9 @@ bool TimesFileLineTime(const QString &line, double &time)
 
 QString CapturedTimeLogLine(double time) { return FinishTimesLogLine(0, TimeToText(1, time)); }
 
-bool AppendCapturedTimeLog(int lane, double time)
+bool AppendCapturedTimeLog(int lane, double time, QString *cause)
 {
-    return AppendJournalLine(GetFinishTimesLogFileName(lane), CapturedTimeLogLine(time));
+    return AppendTimeLine(GetFinishTimesLogFileName(lane), CapturedTimeLogLine(time), cause);
 }
 
 QString TimingRawLogFileName() { return UserFolder() + QStringLiteral("/TimeMeasureDevices.log"); }

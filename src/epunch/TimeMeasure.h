@@ -97,19 +97,48 @@ QString TimesFileName(const QString &channel);
 QString TimesPointerFileName(const QString &channel);
 // Letters, digits, "-" and "_" only, at most 10: a channel names a file.
 bool IsUsableChannelName(const QString &channel);
-// Appends the time (hundredths) as a line of the channel's times file.
-bool AppendTimesFileTime(const QString &channel, double time);
+// Appends the time (hundredths) as a line of the channel's times file; with
+// cause a failure is handed to the caller only (no box).
+bool AppendTimesFileTime(const QString &channel, double time, QString *cause = nullptr);
 qint64 ReadTimesPointer(const QString &channel);
-// The next complete line of the channel's times file at offset: moves the
-// offset past it and stores it in the pointer file. False while there is no
-// complete line beyond the offset.
-bool TakeTimesFileLine(const QString &channel, qint64 &offset, QString &line);
+// False with the cause ("Cannot write to file ...: ...").
+bool WriteTimesPointer(const QString &channel, qint64 offset, QString *cause = nullptr);
+// The next complete line of the channel's times file at offset and its bytes
+// with the line end; false while there is no complete line beyond it.
+bool PeekTimesFileLine(const QString &channel, qint64 offset, QString &line, qint64 &consumed);
 // A times-file line as a time; false for a line that holds no time.
 bool TimesFileLineTime(const QString &line, double &time);
 
+// Follows the times file of a channel one line at a time. A time is taken
+// only when it was stored, and the pointer moves past its line only then.
+// The pointer is written once before the time is stored as well: a pointer
+// that cannot be written (a full disk) leaves the line in the file rather
+// than storing a time that a restart would bring back a second time.
+class TTimesFileFollower {
+public:
+    enum TResult { trNone, trTaken, trNoTime, trFailed };
+    // Takes the channel and its pointer.
+    void SetChannel(const QString &channel);
+    QString Channel() const { return m_channel; }
+    qint64 Offset() const { return m_offset; }
+    // The next line: store gets its time and says whether the time was
+    // stored (false with the cause); line is the line met.
+    TResult Next(const std::function<bool(double time, QString &cause)> &store, QString &line);
+    // Why the last line could not be taken; empty once one was.
+    QString Trouble() const { return m_trouble; }
+
+private:
+    QString m_channel;
+    qint64 m_offset = 0;
+    bool m_pointerUnsaved = false;
+    QString m_trouble;
+};
+
 // The finish-times log line of a captured time: number 0 and the time with tenths.
 QString CapturedTimeLogLine(double time);
-bool AppendCapturedTimeLog(int lane, double time);
+// Appends it to the lane's finish-times log; without cause a failure is
+// reported as journals are, with cause it is handed to the caller only.
+bool AppendCapturedTimeLog(int lane, double time, QString *cause = nullptr);
 
 // At debug level 3 the raw text of the timer reader goes to this file, each
 // received piece followed by the byte 02 as one line.

@@ -32,7 +32,8 @@ namespace {
 // Files whose write failure was already shown.
 QSet<QString> g_reportedFiles;
 
-// One write of the whole line with CR LF, so a reader never sees half a line.
+// One write of the whole line with CR LF, so a reader never sees half a line:
+// what a failed write left of it is cut off again.
 bool AppendWholeLine(const QString &fileName, const QByteArray &bytes, QString &error)
 {
     QFile f(fileName);
@@ -40,18 +41,24 @@ bool AppendWholeLine(const QString &fileName, const QByteArray &bytes, QString &
         error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
-        error = f.errorString();
-        return false;
-    }
-    if (!f.flush()) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
+    const qint64 before = f.size();
+    if (f.write(bytes) == bytes.size() && f.flush())
+        return true;
+    error = f.errorString();
+    f.unsetError();
+    if (f.size() > before && !f.resize(before))
+        WriteLog(QStringLiteral("Part of a line stays in %1: %2").arg(fileName, f.errorString()), 1);
+    return false;
 }
 
-void BackupCopy(const QString &fileName, const QByteArray &bytes)
+} // namespace
+
+bool AppendJournalBytesQuietly(const QString &fileName, const QByteArray &bytes, QString &cause)
+{
+    return AppendWholeLine(fileName, bytes, cause);
+}
+
+void AppendJournalBackupCopy(const QString &fileName, const QByteArray &bytes)
 {
     const QString folder = BackupFolderOfDisk(GetText(EventBuf, EventField::SiLogBackupDisk, 1));
     if (folder.isEmpty())
@@ -61,8 +68,6 @@ void BackupCopy(const QString &fileName, const QByteArray &bytes)
     if (!AppendWholeLine(copy, bytes, error))
         WriteLog(QStringLiteral("Backup copy %1 not written: %2").arg(copy, error), 1);
 }
-
-} // namespace
 
 bool AppendJournalBytes(const QString &fileName, const QByteArray &bytes, bool backup, bool reportEach)
 {
@@ -80,7 +85,7 @@ bool AppendJournalBytes(const QString &fileName, const QByteArray &bytes, bool b
         }
     }
     if (backup)
-        BackupCopy(fileName, bytes);
+        AppendJournalBackupCopy(fileName, bytes);
     return ok;
 }
 

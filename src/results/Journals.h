@@ -23,6 +23,12 @@ QString ChangeLogLine(const QDateTime &now, int changeCode, qint32 idComp, int l
 // on the backup drive. A file that cannot be written is logged and reported
 // once (every time with reportEach); false then.
 bool AppendJournalBytes(const QString &fileName, const QByteArray &bytes, bool backup, bool reportEach = false);
+// The same without a word and without the copy: false with the cause. For
+// writers that keep what failed and write it again later.
+bool AppendJournalBytesQuietly(const QString &fileName, const QByteArray &bytes, QString &cause);
+// Appends the bytes to the file's copy on the backup drive; a failure there
+// is logged only.
+void AppendJournalBackupCopy(const QString &fileName, const QByteArray &bytes);
 // Appends a line in the code page with CR LF, as AppendJournalBytes does:
 // a change log, an assigned-card log and the other journals.
 bool AppendJournalLine(const QString &fileName, const QString &line, bool backup = true);

@@ -254,12 +254,13 @@ private slots:
             QVERIFY(!QFile::exists(backup + "/Ev10.CNG"));
         }
 
-        // A log that cannot be written is reported once.
+        // A log that cannot be written gives its cause to the station, which
+        // keeps the line: no box stops the station's poll.
         EventBasePath = m_folders->root() + "/missing/dir/Ev";
-        QVERIFY(!WriteCardLogLine(1, 1, sysSportIdent, Card(0)));
-        QVERIFY(!WriteCardLogLine(1, 1, sysSportIdent, Card(0)));
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages[0].contains("11COM1.EPL"));
+        QString cause;
+        QVERIFY(!WriteCardLogLine(1, 1, sysSportIdent, Card(0), &cause));
+        QVERIFY2(cause.contains("11COM1.EPL") && cause.contains("No such file"), qPrintable(cause));
+        QVERIFY(m_messages.isEmpty());
     }
 
     void journalLinesAndPointers()

@@ -1,5 +1,6 @@
 #include "EmitFrames.h"
 #include "EpunchFixtures.h"
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "ScopedPort.h"
 #include "TestMain.h"
@@ -422,6 +423,42 @@ private slots:
         QCOMPARE(lines[0].mid(23, 10), QStringLiteral("      4242"));
         QCOMPARE(lines[1].mid(23, 10), QStringLiteral("    208560"));
         QTRY_VERIFY_WITH_TIMEOUT(d.ReceiveBuffer.size() <= 1, 2000);
+    }
+
+    // A card-log line that cannot be written (a full disk) is kept by the
+    // station, which asks nothing in its poll and writes it, and the cards
+    // read after it in their order, once there is room, even after its
+    // port was closed.
+    void cardLogLinesHeldUntilWritten()
+    {
+        TFullDisk disk(m_folders->root() + "/full");
+        EventBasePath = disk.Folder() + "/Ev";
+        SetEvent(10, 0, 2);
+        MessageRecorder messages;
+        TElPunObj d;
+        QList<int> cards;
+        d.OnCardRead = [&](TElPunObj &s) { cards << s.Readout.CardNo; };
+        QVERIFY(d.SetPortActive(true, 1, 0));
+        QVERIFY(disk.Fill());
+        for (const int card : {4242, 208560}) {
+            StationSend(EmitFrameOf(0, {{0, 0}, {31, 60}, {250, 90}}, card));
+            QTRY_COMPARE_WITH_TIMEOUT(cards.size(), card == 4242 ? 1 : 2, 5000);
+        }
+        QCOMPARE(d.CardLog().Held(), 2);
+        QCOMPARE(TCardLogWriter::HeldByAll(), 2);
+        QVERIFY2(d.CardLog().Cause().contains("11COM1.EPL") && d.CardLog().Cause().contains(disk.Cause()),
+                 qPrintable(d.CardLog().Cause()));
+        QVERIFY(CardLogLines().isEmpty());
+        QVERIFY(messages.shown.empty());
+
+        d.SetPortActive(false, 1, 0);
+        disk.Free();
+        QTRY_COMPARE_WITH_TIMEOUT(CardLogLines().size(), 2, 5000);
+        const QStringList lines = CardLogLines();
+        QCOMPARE(lines[0].mid(23, 10), QStringLiteral("      4242"));
+        QCOMPARE(lines[1].mid(23, 10), QStringLiteral("    208560"));
+        QCOMPARE(d.CardLog().Held(), 0);
+        QVERIFY(messages.shown.empty());
     }
 
     void lineErrorReopensThePort()

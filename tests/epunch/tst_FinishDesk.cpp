@@ -1,15 +1,19 @@
+#include "EventTables.h"
 #include "FullDisk.h"
 #include "QueueFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/TableBranch.h"
 #include "datastore/fields/ClassStartFields.h"
 #include "datastore/fields/EventReadoutFields.h"
 #include "datastore/fields/EventStationFields.h"
 #include "datastore/fields/RunFields.h"
 #include "epunch/FinishDesk.h"
 #include "foundation/AppSrvFrame.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Prompts.h"
+#include "platform/db/DbTable.h"
 #include "foundation/TimeUtils.h"
 
 #include <QDir>
@@ -17,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <optional>
 
 using namespace vesk;
 using test::RowValues;
@@ -30,6 +35,31 @@ class TestFinishDesk : public QObject {
     qint32 cls = 0;
 
     QString log(int port) const { return GetCardLogFileName(2, port, true, false); }
+
+    // Both settings of a case: typed files, or the event's tables.
+    static void settings()
+    {
+        QTest::addColumn<bool>("tables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("tables") << true;
+    }
+    void useTables(std::optional<test::TEventTables> &inTables, const char *folder)
+    {
+        QFETCH(bool, tables);
+        if (!tables)
+            return;
+        const QString path = folders.root() + QLatin1Char('/') + QLatin1String(folder);
+        QVERIFY(QDir().mkpath(path));
+        inTables.emplace(path);
+    }
+    // The split rows cannot be written (a damaged file, a table gone) until mended.
+    static void BreakSplits(bool broken)
+    {
+        if (db::TDbTable *t = IsTableKind(rkSplit) ? KindTable(rkSplit) : nullptr)
+            broken ? t->Close() : t->Open();
+        else
+            broken ? RecordFile(rkSplit).Close() : RecordFile(rkSplit).Reset();
+    }
 
 private slots:
     void init()
@@ -167,6 +197,84 @@ private slots:
         QCOMPARE(desk.ServeCard(test::ReadBack(300, test::DefaultControls(), 45)).RunId, run);
         QCOMPARE(test::RunField(run, R::FinishTime), 50.0);
         QCOMPARE(RowValues(2).last(), (TRowValue{2, run, 50.0}));
+    }
+
+    // "Read it again? Yes" for a card read before others: its own queue row
+    // takes the new finish, the rows of the cards after it stay, also when
+    // the rows are read again (a restart).
+    void readAgainRewritesItsOwnRow_data() { settings(); }
+    void readAgainRewritesItsOwnRow()
+    {
+        std::optional<test::TEventTables> inTables;
+        useTables(inTables, "again");
+        const qint32 runs[3] = {fx->Runner(cls, 301, 1.00), fx->Runner(cls, 302, 1.00), fx->Runner(cls, 303, 1.00)};
+        TFinishQueueRows rows(2, QueueFinish);
+        rows.LoadRows();
+        TFinishLaneDesk desk(2, rows);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(desk.ServeCard(test::ReadBack(301 + i, test::DefaultControls(), 30 + i)).RunId, runs[i]);
+        fx->ev->Answers = {mrYes};
+        QCOMPARE(desk.ServeCard(test::ReadBack(301, test::DefaultControls(), 45)).RunId, runs[0]);
+        QCOMPARE(fx->ev->Messages.last(), QStringLiteral("E-card 301 has already been read. Read it again?"));
+        const QList<TRowValue> expected{{1, runs[0], 45.0}, {2, runs[1], 31.0}, {3, runs[2], 32.0}};
+        QCOMPARE(RowValues(2), expected);
+        TFinishQueueRows again(2, QueueFinish);
+        again.LoadRows();
+        QCOMPARE(again.RowCount(), 3);
+        QCOMPARE(again.CellText(1, 1), QStringLiteral("45.00"));
+    }
+
+    // A card that cannot be stored stays in its card log before the pointer
+    // and is stored at a later tick, once; meanwhile the desk tells how many
+    // cards wait and why, logs that once and asks nothing.
+    void cardWaitsInTheLogUntilStored_data() { settings(); }
+    void cardWaitsInTheLogUntilStored()
+    {
+        QFETCH(bool, tables);
+        std::optional<test::TEventTables> inTables;
+        useTables(inTables, "waits");
+        OpenLog(folders.root() + "/debug");
+        const qint32 a = fx->Runner(cls, 701, 1.00), b = fx->Runner(cls, 702, 1.00);
+        TFinishQueueRows rows(2, QueueFinish);
+        rows.LoadRows();
+        test::AppendBytes(log(1), test::LogLine(701) + test::LogLine(702));
+        const QString pointer = GetCardLogPointerFileName(2, 1, true, false);
+        TFinishLaneDesk desk(2, rows);
+        desk.ReaderChecked[1] = true;
+        QList<TDeskWaiting> told;
+        desk.OnWaitingChanged = [&](const TDeskWaiting &w) { told << w; };
+
+        BreakSplits(true);
+        for (int tick = 0; tick < 3; ++tick) {
+            const TDeskTick t = desk.Tick();
+            QVERIFY(t.Waiting);
+            QCOMPARE(t.CardNo, 701);
+        }
+        QCOMPARE(ReadCardLogPointer(pointer), 0);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(desk.Waiting().Cards, 2);
+        QVERIFY2(desk.Waiting().Cause.startsWith("E-card 701 was not stored: "), qPrintable(desk.Waiting().Cause));
+        QVERIFY2(desk.Waiting().Text().startsWith("E-cards waiting in the card log: 2. Cause: E-card 701"),
+                 qPrintable(desk.Waiting().Text()));
+        QVERIFY(fx->ev->Messages.isEmpty());
+
+        BreakSplits(false);
+        QCOMPARE(desk.Tick().RunId, a);
+        QCOMPARE(desk.Tick().RunId, b);
+        QCOMPARE(told.size(), 2);
+        QVERIFY(!told.last().Any());
+        QCOMPARE(ReadCardLogPointer(pointer), QFileInfo(log(1)).size());
+        // Stored once each, without asking whether to read the card again.
+        QVERIFY(fx->ev->Messages.isEmpty());
+        QCOMPARE(RowValues(2), (QList<TRowValue>{{1, a, 30.0}, {2, b, 30.0}}));
+        int highest = 0;
+        QCOMPARE(CountCardReadouts(701, highest), 1);
+        QCOMPARE(test::RunField(a, R::FinishTime), 30.0);
+        CloseLog();
+        QFile debug(folders.root() + "/debug.LOG");
+        QVERIFY(debug.open(QIODevice::ReadOnly));
+        QCOMPARE(debug.readAll().count("E-card 701 was not stored"), qsizetype(1));
+        Q_UNUSED(tables);
     }
 
     void writeTimeGoesToTheEventFolder()

@@ -324,6 +324,67 @@ private slots:
         QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(offset).fileName()});
     }
 
+    // The radio-file poll asks nothing: what it cannot do (a file it cannot
+    // read, a split it cannot store) goes into the status and the list once
+    // and is tried again at the next poll; a split not stored keeps its line
+    // before the offset.
+    void filePollTellsAndTriesAgain()
+    {
+        const qint32 a = fx->Runner(cls, 4101, 2.00);
+        test::MessageRecorder boxes;
+        TWatchedReader w(0);
+        QStringList status;
+        QObject::connect(&w.reader, &TRadioReader::Status, &w.reader, [&](const QString &t) { status << t; });
+        const QString path = folders.root() + "/tells.txt";
+        w.reader.SetFileName(path);
+        for (int i = 0; i < 3; ++i)
+            w.reader.PollFile();
+        QCOMPARE(status, QStringList{QStringLiteral("File %1 not found").arg(path)});
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("    4101  031 10:12:30\n    4101  033 10:25:00\n");
+        f.flush();
+        RecordFile(rkSplit).Close();
+        for (int i = 0; i < 3; ++i)
+            w.reader.PollFile();
+        QCOMPARE(w.reader.FileOffset(), 0);
+        QCOMPARE(w.lines.filter("31 4101 10:12:30").size(), 1);
+        QCOMPARE(status.size(), 2);
+        QVERIFY2(status[1].startsWith("The split of card 4101 at control 31 was not stored, it stays in the file: "),
+                 qPrintable(status[1]));
+        RecordFile(rkSplit).Reset();
+        w.reader.PollFile();
+        QCOMPARE(Split(a, 1), 10.30);
+        QCOMPARE(Split(a, 3), 23.00);
+        QCOMPARE(w.reader.FileOffset(), f.size());
+        QCOMPARE(status.last(), QString());
+        QVERIFY(boxes.shown.empty());
+    }
+
+    // A split of the port or typed by hand that cannot be stored is held and
+    // stored again every second, in its order, without a box.
+    void heldSplitsStoredLater()
+    {
+        const qint32 a = fx->Runner(cls, 4101, 2.00);
+        test::MessageRecorder boxes;
+        TWatchedReader w(1);
+        RecordFile(rkSplit).Close();
+        w.reader.HandleBytes(Fw2Frame(31, 4101, DaySeconds(10, 12, 30)));
+        w.reader.ManualPunch(4101, 34, 41.20);
+        QCOMPARE(w.reader.HeldPunches(), 2);
+        QVERIFY2(w.reader.Trouble().startsWith("The split of card 4101 at control 31 was not stored: "),
+                 qPrintable(w.reader.Trouble()));
+        QVERIFY(relayed.isEmpty());
+        RecordFile(rkSplit).Reset();
+        QTRY_COMPARE_WITH_TIMEOUT(w.reader.HeldPunches(), 0, 10000);
+        QCOMPARE(Split(a, 1), 10.30);
+        QCOMPARE(Split(a, 5), 39.20);
+        QCOMPARE(relayed.size(), 2);
+        QVERIFY(w.reader.Trouble().isEmpty());
+        QVERIFY(boxes.shown.empty());
+    }
+
     void manualPunch()
     {
         const qint32 a = fx->Runner(cls, 4101, 2.00);

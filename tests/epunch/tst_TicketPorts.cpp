@@ -169,6 +169,29 @@ private slots:
         QCOMPARE(TicketBufferCount[1], 0);
     }
 
+    // A printer that went away (its cable gone) takes no ticket: the write
+    // fails, the ticket stays in the buffer and the user is told which port
+    // and why, once while the port keeps failing.
+    void portWriteFailureKeepsTickets()
+    {
+        SetTicketPrinterKind(1);
+        SetTicketPortActive(1, true);
+        QVERIFY(TicketPortIsOpen(1));
+        m_printer.close();
+        m_socat.terminate();
+        QVERIFY(m_socat.waitForFinished(3000));
+        PrintTicketBuffered(1, m_ev->Run, true, false);
+        QCOMPARE(m_ev->Ev->Messages.size(), 1);
+        QVERIFY2(m_ev->Ev->Messages[0].startsWith("Tickets could not be printed on the printer COM2: "),
+                 qPrintable(m_ev->Ev->Messages[0]));
+        QVERIFY(m_ev->Ev->Messages[0].endsWith(". They stay in the print buffer."));
+        QCOMPARE(ReadTicketBuffer(1), 1);
+        QCOMPARE(TicketBufferCount[1], 1);
+        PrintTicketBuffered(1, m_ev->Run2, true, false);
+        QCOMPARE(m_ev->Ev->Messages.size(), 1);
+        QCOMPARE(ReadTicketBuffer(1), 2);
+    }
+
     void oldLayoutOnPort()
     {
         IniFile(UserIniPath()).WriteBool("Options", "OldTicketsPrint", true);

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <QDir>
 #include <QTest>
 
 using namespace vesk;
@@ -407,6 +408,34 @@ private slots:
         QCOMPARE(m_drawer.Sheets[0].Tickets, 1);
         QVERIFY(!QFile::exists(TicketBufferPath(1)));
         QCOMPARE(TicketBufferCount[1], 0);
+    }
+
+    // A ticket the buffer file does not take (here a folder stands in its
+    // way) is kept in memory, counted as waiting and printed with the next
+    // batch; the user is told once, not for every ticket.
+    void ticketNotBufferedWaitsInMemory()
+    {
+        SetTicketsPerPage(3);
+        QVERIFY(QDir().mkpath(TicketBufferPath(1)));
+        PrintTicketBuffered(1, m_ev->Run, true, false);
+        PrintTicketBuffered(1, m_ev->Run2, true, false);
+        QCOMPARE(m_ev->Ev->Messages.size(), 1);
+        QVERIFY2(m_ev->Ev->Messages[0].startsWith("The ticket cannot be written to the print buffer " + TicketBufferPath(1)),
+                 qPrintable(m_ev->Ev->Messages[0]));
+        QCOMPARE(TicketBufferCount[1], 2);
+        QCOMPARE(ReadTicketBuffer(1), 2);
+        QVERIFY(m_drawer.Sheets.isEmpty());
+        // The third fills the batch: all three are printed.
+        PrintTicketBuffered(1, m_ev->Run, true, false);
+        QCOMPARE(m_drawer.Sheets.size(), 1);
+        QCOMPARE(m_drawer.Sheets[0].Tickets, 3);
+        QCOMPARE(TicketBufferCount[1], 0);
+        QCOMPARE(ReadTicketBuffer(1), 0);
+        // Once the file can be written, held tickets go into it.
+        QVERIFY(QDir(TicketBufferPath(1)).removeRecursively());
+        PrintTicketBuffered(1, m_ev->Run2, true, false);
+        QCOMPARE(ReadTicketBufferLine(1, 1), m_ev->Run2);
+        QCOMPARE(m_ev->Ev->Messages.size(), 1);
     }
 
     // Without a printer output nothing is drawn, so nothing counts as printed.

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 
@@ -212,34 +213,85 @@ private slots:
         QCOMPARE(FileBytes(TimesFileName("A")), QByteArray("  62.03,45\r\n"));
         QCOMPARE(ReadTimesPointer("A"), 0);
 
-        qint64 offset = 0;
+        QList<double> stored;
+        const auto store = [&](double time, QString &) {
+            stored << time;
+            return true;
+        };
+        TTimesFileFollower follower;
+        follower.SetChannel("A");
         QString line;
-        QVERIFY(TakeTimesFileLine("A", offset, line));
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trTaken);
         QCOMPARE(line, QStringLiteral("  62.03,45"));
-        QCOMPARE(offset, 12);
+        QCOMPARE(follower.Offset(), 12);
         QCOMPARE(ReadTimesPointer("A"), 12);
-        double time = 0;
-        QVERIFY(TimesFileLineTime(line, time));
-        QCOMPARE(TimeToHundredths(time), TimeToHundredths(62.0345));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(TimeToHundredths(stored[0]), TimeToHundredths(62.0345));
 
         // Nothing new, then a line still being written, then its end.
-        QVERIFY(!TakeTimesFileLine("A", offset, line));
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trNone);
         Append(TimesFileName("A"), "  63.00,5");
-        QVERIFY(!TakeTimesFileLine("A", offset, line));
-        QCOMPARE(offset, 12);
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trNone);
+        QCOMPARE(follower.Offset(), 12);
         Append(TimesFileName("A"), "0\r\nnonsense\r\n");
-        QVERIFY(TakeTimesFileLine("A", offset, line));
-        QVERIFY(TimesFileLineTime(line, time));
-        QCOMPARE(TimeToHundredths(time), TimeToHundredths(63.0050));
-        QVERIFY(TakeTimesFileLine("A", offset, line));
-        QVERIFY(!TimesFileLineTime(line, time));
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trTaken);
+        QCOMPARE(TimeToHundredths(stored.last()), TimeToHundredths(63.0050));
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trNoTime);
+        QCOMPARE(stored.size(), 2);
         QCOMPARE(ReadTimesPointer("A"), FileBytes(TimesFileName("A")).size());
 
         // Another channel has its own file and pointer; a channel that
         // would leave the event's folder names none.
         QCOMPARE(ReadTimesPointer("B"), 0);
         QVERIFY(!AppendTimesFileTime("../B", 1.0));
-        QVERIFY(!TakeTimesFileLine("../A", offset, line));
+        follower.SetChannel("../A");
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trNone);
+    }
+
+    // A time that was not stored stays in the file, the pointer before it,
+    // and is taken at the next look; a pointer that cannot be written (a
+    // full disk) takes no time at all, so a restart never brings one twice.
+    void timesFileTimeTakenOnlyWhenStored()
+    {
+        test::TFullDisk disk(folders->root() + "/full");
+        EventBasePath = disk.Folder() + "/Ev";
+        QVERIFY(AppendTimesFileTime("A", 10.0) && AppendTimesFileTime("A", 11.0));
+        QList<double> stored;
+        bool refuse = true;
+        const auto store = [&](double time, QString &cause) {
+            if (refuse) {
+                cause = QStringLiteral("the queue refused it");
+                return false;
+            }
+            stored << time;
+            return true;
+        };
+        TTimesFileFollower follower;
+        follower.SetChannel("A");
+        QString line;
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trFailed);
+        QCOMPARE(follower.Trouble(), QStringLiteral("the queue refused it"));
+        QCOMPARE(follower.Offset(), 0);
+        QCOMPARE(ReadTimesPointer("A"), 0);
+        refuse = false;
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trTaken);
+        QCOMPARE(stored, QList<double>{10.0});
+        QCOMPARE(ReadTimesPointer("A"), 12);
+        QVERIFY(follower.Trouble().isEmpty());
+
+        // A pointer of a few bytes outgrows no file limit: a full tmpfs it needs.
+        if (!disk.Mounted())
+            QSKIP("no tmpfs could be mounted to fill");
+        QVERIFY(disk.Fill());
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trFailed);
+        QVERIFY2(follower.Trouble().contains(TimesPointerFileName("A")) && follower.Trouble().contains(disk.Cause()),
+                 qPrintable(follower.Trouble()));
+        disk.Free();
+        QCOMPARE(stored, QList<double>{10.0});
+        QCOMPARE(ReadTimesPointer("A"), 12);
+        QCOMPARE(follower.Next(store, line), TTimesFileFollower::trTaken);
+        QCOMPARE(stored, (QList<double>{10.0, 11.0}));
+        QCOMPARE(ReadTimesPointer("A"), 24);
     }
 
     void capturedTimeLogLines()

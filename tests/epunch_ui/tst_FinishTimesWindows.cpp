@@ -230,6 +230,36 @@ private slots:
         StopPty(pty);
     }
 
+    // A timer sends each time once: one the queue cannot store is held, the
+    // list says why once, and the next ticks store it in its order.
+    void timerTimeNotStoredIsHeld()
+    {
+        TPty pty;
+        if (!StartPty(pty, 3))
+            QSKIP("socat is not installed");
+        TFFinishQueue *queue = ShowFinishQueue();
+        TFFinishTimes *w = Capture();
+        w->Timer1.stop();
+        w->seCOM->setValue(3);
+        emit w->rgDevice->ItemClicked(tsSerialTimer);
+        QVERIFY(w->Port().IsActive());
+        RecordFile(rkFinishQueue).Close();
+        pty.timer.write("A 00:31:02.57\n\rA 00:32:10.04\n\r");
+        pty.timer.flush();
+        QTRY_COMPARE(w->HeldTimes(), 2);
+        RecordFile(rkFinishQueue).Reset();
+        // One list line per change: the second time held behind the first.
+        const QString told = w->lbxTimes->item(w->lbxTimes->count() - 1)->text();
+        QVERIFY2(told.startsWith("The time 31.02,5 was not stored: ") && told.endsWith(" (2)"), qPrintable(told));
+        QCOMPARE(queue->Grid()->Rows().RowCount(), 0);
+        w->Timer1Timer();
+        w->Timer1.stop();
+        QCOMPARE(w->HeldTimes(), 0);
+        QCOMPARE(Rows(), (QList<QList<qint32>>{Row(1, 31.0250), Row(2, 32.10)}));
+        w->chbCOMET->setChecked(false);
+        StopPty(pty);
+    }
+
     void timerReaderFeedsTimesFileFollowedByCaptureWindow()
     {
         TPty pty;

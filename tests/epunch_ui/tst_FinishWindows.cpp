@@ -198,6 +198,31 @@ private slots:
         QCOMPARE(s->Grid()->Rows().RowCount(), 0);
     }
 
+    // A card the queue cannot store waits in its card log; the queue window
+    // says so above its rows, with the count and the cause, until the card
+    // is stored at a later tick.
+    void queueWindowTellsOfWaitingCards()
+    {
+        const qint32 run = fx->Runner(cls, 801, 1.00, 0, "Waiting Runner");
+        EventBuf[EventField::ReadoutPort1] = 1;
+        test::AppendBytes(GetCardLogFileName(1, 1, true, false), test::LogLine(801));
+        fx->ev->Answers = {mrYes};
+        TFFinishQueue *w = ShowFinishQueue();
+        w->Timer1.stop();
+        QVERIFY(!w->lbWaiting->isVisible());
+        RecordFile(rkSplit).Close();
+        w->Timer1Timer();
+        RecordFile(rkSplit).Reset();
+        QVERIFY(w->lbWaiting->isVisible());
+        QVERIFY2(w->lbWaiting->text().startsWith("E-cards waiting in the card log: 1. Cause: E-card 801 was not stored: "),
+                 qPrintable(w->lbWaiting->text()));
+        QCOMPARE(w->Grid()->Rows().RowCount(), 0);
+        w->Timer1.stop();
+        w->Timer1Timer();
+        QVERIFY(!w->lbWaiting->isVisible());
+        QCOMPARE(RowValues(), (QList<TRowValue>{{1, run, 30.0}}));
+    }
+
     void finishWindowStatusAndTimes()
     {
         const qint32 run = fx->Runner(cls, 902, 1.00, 0, "Finisher");

@@ -6,6 +6,7 @@
 // fail at once, naming it.
 #include "../epunch/EmitFrames.h"
 #include "../reports/IofTestSupport.h"
+#include "FullDisk.h"
 #include "GridTyping.h"
 #include "ScopedPort.h"
 #include "ScriptedStation.h"
@@ -27,13 +28,17 @@
 #include "entries/ui/FindCompetitor.h"
 #include "entries/ui/ZavGrid.h"
 #include "entries/ui/Zavodnik.h"
+#include "epunch/CardLog.h"
 #include "epunch/ElPunObj.h"
+#include "epunch/FinishQueue.h"
 #include "epunch/ReadoutDesks.h"
+#include "epunch/ReadoutProcessing.h"
 #include "epunch/ui/EditCile.h"
 #include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/FinishQueue.h"
 #include "epunch/ui/ViewECar.h"
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/ui/MySpin.h"
@@ -60,6 +65,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -146,6 +152,8 @@ class TestRaceDay : public QObject {
     std::unique_ptr<TScriptedStation> m_station;
     // The Emit reader's cable, there until the end as the reader stays plugged in.
     std::unique_ptr<TSocatPair> m_emitCable;
+    // The disk of the event's folder (a small tmpfs where the test may mount one).
+    std::unique_ptr<TFullDisk> m_disk;
     std::unique_ptr<TProgramRun> m_run;
     QString m_failedStep;
     size_t m_mark = 0;
@@ -289,12 +297,57 @@ class TestRaceDay : public QObject {
         QVERIFY2(shown, (QByteArray("Event administration > Time taking opened no finish window") + said()).constData());
     }
 
+    // The Emit card of an entry on its course, finishing `finishMinutes`
+    // after its start.
+    static QByteArray EmitCardOf(const TEntry &entry, const QList<int> &course, int finishMinutes)
+    {
+        TEmitRecords records{{0, 0}};
+        for (int i = 0; i < course.size(); ++i)
+            records.append({course[i], 150 * (i + 1)});
+        records << QPair<int, int>{EmitFinishCode, finishMinutes * 60} << QPair<int, int>{250, finishMinutes * 60 + 20};
+        return EmitType0Frame(records, entry.Card);
+    }
+    // A finish time as the queue shows it: minutes.seconds after the zero time.
+    QString FinishText(const TEntry &entry, int finishMinutes) const
+    {
+        const int at = m_starts.value(QString::fromLatin1(entry.Name)) + finishMinutes * 60;
+        return QStringLiteral("%1.%2").arg(at / 60).arg(at % 60, 2, 10, QLatin1Char('0'));
+    }
+    // The finish queue as stored: each row's time and name.
+    static QStringList StoredQueue()
+    {
+        TFinishQueueRows rows(1, QueueFinish);
+        rows.LoadRows();
+        QStringList out;
+        for (int r = 1; r <= rows.RowCount(); ++r)
+            out << rows.CellText(1, r) + QLatin1Char(' ') + rows.CellText(4, r);
+        return out;
+    }
+    // Event administration > Time taking with the Emit reader on: `body`
+    // runs in the window, which is closed afterwards.
+    void atTheFinishWindow(const std::function<void(TfEditCile *)> &body)
+    {
+        m_prompts->Allow(QStringLiteral("Nonread e-cards"), mrNo);
+        const bool shown = WithModal([this] { run("TimeTaking1"); }, [&](QWidget *w) {
+            auto *finish = qobject_cast<TfEditCile *>(w);
+            QVERIFY2(finish, qPrintable(w->metaObject()->className()));
+            if (!finish->chbSI[1]->isChecked())
+                QTest::mouseClick(finish->chbSI[1], Qt::LeftButton);
+            QVERIFY2(finish->Timer1.isActive(),
+                     qPrintable("the finish window does not read: station 1 shows " + finish->lbVersion[1]->text()));
+            body(finish);
+            finish->reject();
+        });
+        QVERIFY2(shown, (QByteArray("Event administration > Time taking opened no finish window") + said()).constData());
+    }
+
 private slots:
     void initTestCase()
     {
         if (CourseExample().isEmpty() || !QFile::exists(CourseExample()))
             QSKIP("../shared/data/iof is not present");
         m_folders = std::make_unique<TestFolders>();
+        m_disk = std::make_unique<TFullDisk>(m_folders->dataRoot());
         m_run = std::make_unique<TProgramRun>(m_folders->root());
         m_station = std::make_unique<TScriptedStation>(m_folders->root());
         QVERIFY2(m_station->Ready(), "socat did not give a pty pair");
@@ -327,6 +380,7 @@ private slots:
         m_prompts.reset();
         m_instance.reset();
         m_run.reset();
+        m_disk.reset();
         m_folders.reset();
     }
 
@@ -884,6 +938,84 @@ private slots:
         QCOMPARE(after.Classes, before.Classes);
         QCOMPARE(after.Queue, before.Queue);
         QCOMPARE(after.Competitors, before.Competitors);
+        verifyPlanned();
+    }
+
+    // Adam comes back to the finish with his card, read before the others:
+    // at Time taking "Read it again? Yes" gives his own queue row the new
+    // finish, and the rows of the cards read after his stay, Eva's last one
+    // among them, as the event's tables keep them.
+    void cardReadAgainKeepsTheOtherRows()
+    {
+        const TEntry &adam = Entries[0];
+        const QStringList before = StoredQueue();
+        QCOMPARE(before.size(), 5);
+        QVERIFY2(before.first().endsWith(QString::fromLatin1(adam.Name)), qPrintable(before.join(" | ")));
+        QVERIFY2(before.last().endsWith(QString::fromLatin1(Entries[2].Name)), qPrintable(before.join(" | ")));
+        m_prompts->Expect(QStringLiteral("E-card %1 has already been read. Read it again?").arg(adam.Card), mrYes);
+        QSerialPort reader;
+        reader.setPortName(m_emitCable->B);
+        QVERIFY2(reader.open(QIODevice::ReadWrite), qPrintable(reader.errorString()));
+        const QString again = FinishText(adam, 33);
+        atTheFinishWindow([&](TfEditCile *finish) {
+            reader.write(EmitCardOf(adam, CourseA, 33));
+            reader.flush();
+            QTRY_VERIFY2_WITH_TIMEOUT(finish->Grid()->Rows().CellText(1, 1) == again,
+                                      qPrintable("row 1 shows " + finish->Grid()->Rows().CellText(1, 1) + said()), 15000);
+            QCOMPARE(finish->Grid()->Rows().RowCount(), 5);
+        });
+        QStringList expected = before;
+        expected[0] = again + QLatin1Char(' ') + QString::fromLatin1(adam.Name);
+        QCOMPARE(StoredQueue(), expected);
+        verifyPlanned();
+    }
+
+    // The disk of the event's folder fills up during readout at Time taking:
+    // Jana's card is read and acknowledged, its card-log line waits in the
+    // station, and the finish window itself says how many cards wait and
+    // why, which the log says once; with room again her card is stored,
+    // once, and the notice goes.
+    void fullDiskAtTheFinishWindow()
+    {
+        if (!m_disk->Mounted())
+            QSKIP("the event's folder is on no tmpfs of this test (mounting one needs root)");
+        const TEntry &jana = Entries[3];
+        QSerialPort reader;
+        reader.setPortName(m_emitCable->B);
+        QVERIFY2(reader.open(QIODevice::ReadWrite), qPrintable(reader.errorString()));
+        const QString debugLog = LogFileName();
+        atTheFinishWindow([&](TfEditCile *finish) {
+            const int rows = finish->Grid()->Rows().RowCount();
+            QVERIFY(!finish->lbWaiting->isVisible());
+            QVERIFY(m_disk->Fill());
+            TFullDisk &disk = *m_disk;
+            const auto free = qScopeGuard([&disk] { disk.Free(); });
+            reader.write(EmitCardOf(jana, CourseB, 31));
+            reader.flush();
+            QTRY_VERIFY2_WITH_TIMEOUT(finish->lbWaiting->isVisible(), "no notice of the waiting card", 15000);
+            // Its card-log line or its rows, whichever the full disk stopped.
+            const QString notice = finish->lbWaiting->text();
+            QVERIFY2(notice.startsWith(QStringLiteral("E-cards waiting in the card log: 1. Cause: "))
+                         && notice.contains(m_disk->Cause()),
+                     qPrintable(notice));
+            QVERIFY(finish->lbWaiting->wordWrap());
+            // The desk goes on ticking (the clock label moves on twice) and asks nothing.
+            const QString clock = finish->lbTime->text();
+            QTRY_VERIFY_WITH_TIMEOUT(finish->lbTime->text() != clock, 10000);
+            const QString later = finish->lbTime->text();
+            QTRY_VERIFY_WITH_TIMEOUT(finish->lbTime->text() != later, 10000);
+            QCOMPARE(finish->Grid()->Rows().RowCount(), rows);
+            disk.Free();
+            QTRY_VERIFY2_WITH_TIMEOUT(finish->Grid()->Rows().RowCount() == rows + 1 && !finish->lbWaiting->isVisible(),
+                                      qPrintable(finish->lbWaiting->text()), 15000);
+            QVERIFY(finish->Grid()->Rows().CellText(4, rows + 1).contains(QString::fromLatin1(jana.Name)));
+        });
+        int highest = 0;
+        QCOMPARE(CountCardReadouts(jana.Card, highest), 1);
+        QCOMPARE(TCardLogWriter::HeldByAll(), 0);
+        QFile log(debugLog);
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(debugLog));
+        QCOMPARE(log.readAll().count("E-cards waiting in the card log: 1."), qsizetype(1));
         verifyPlanned();
     }
 };

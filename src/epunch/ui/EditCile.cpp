@@ -121,6 +121,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     lbRacom = label(QStringLiteral("RACOM"), "lbRacom");
     lbRacom->setStyleSheet(QStringLiteral("color: red"));
     lbRacom->hide();
+    lbWaiting = NewWaitingNotice(this);
     for (int r = 1; r <= 2; ++r) {
         // The translation table trims its cells: the blank is put in here.
         chbSI[size_t(r)] = check(L("Číst", "Read") + QLatin1Char(' ') + PunchingSystemName(PunchingSystem()),
@@ -210,6 +211,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     layout->addLayout(statusRow);
     layout->addLayout(readers);
     layout->addLayout(print);
+    layout->addWidget(lbWaiting);
     layout->addWidget(m_grid, 1);
     resize(760, 600);
     FormCreate();
@@ -236,6 +238,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
         lbReturnCard->setStyleSheet(rented ? QStringLiteral("background: red") : QStringLiteral("background: white"));
     };
     m_desk->OnShowRun = [this] { ShowRun(QString::number(std::max(1, m_grid->Row())), true); };
+    m_desk->OnWaitingChanged = [this](const TDeskWaiting &waiting) { ShowWaitingNotice(lbWaiting, waiting); };
     for (int r = 1; r <= 3; ++r) {
         m_readers[size_t(r)] = std::make_unique<TElPunObj>();
         m_readers[size_t(r)]->LaneNo = m_lane;

@@ -61,6 +61,8 @@ public:
     QLabel *lbTime;
     QLabel *lbBuffer;
     QLabel *lbRacom;
+    // Cards that wait in the card logs, with the cause.
+    QLabel *lbWaiting;
     std::array<QCheckBox *, 3> chbSI{};
     std::array<QLabel *, 3> lbVersion{};
     std::array<QLabel *, 3> lamp{};

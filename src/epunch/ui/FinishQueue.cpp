@@ -86,6 +86,7 @@ TFFinishQueue::TFFinishQueue(int mode, QWidget *parent)
     lbRacom->setObjectName(QStringLiteral("lbRacom"));
     lbRacom->setStyleSheet(QStringLiteral("color: red"));
     lbRacom->hide();
+    lbWaiting = NewWaitingNotice(this);
     lbId = new QLabel(this);
     lbId->setObjectName(QStringLiteral("lbId"));
     btTools = button(L("Pomůcky", "Tools"), "btTools");
@@ -108,6 +109,7 @@ TFFinishQueue::TFFinishQueue(int mode, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(UpperPanel);
     layout->addLayout(bar);
+    layout->addWidget(lbWaiting);
     layout->addWidget(m_grid, 1);
     resize(760, 560);
     HelpContext = 522;
@@ -150,6 +152,7 @@ TFFinishQueue::TFFinishQueue(int mode, QWidget *parent)
         m_desk->OnReturnCard = [this](bool rented) {
             lbReturnCard->setStyleSheet(rented ? QStringLiteral("background: red") : QStringLiteral("background: white"));
         };
+        m_desk->OnWaitingChanged = [this](const TDeskWaiting &waiting) { ShowWaitingNotice(lbWaiting, waiting); };
     }
     m_grid->SetSubSeconds(StageUsesSubSeconds());
     const int interval = ReadAppIniInteger(QStringLiteral("Options"), QStringLiteral("FinishQueueInterval"), 1000);

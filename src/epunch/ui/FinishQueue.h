@@ -60,6 +60,8 @@ public:
     QToolButton *sbSoundNumber;
     QLabel *lbReturnCard;
     QLabel *lbRacom;
+    // Cards that wait in the card logs, with the cause.
+    QLabel *lbWaiting;
     QLabel *lbId;
     QPushButton *btTools;
     QPushButton *btAdd;

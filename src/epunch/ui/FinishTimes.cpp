@@ -8,6 +8,7 @@
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 
 #include <QCheckBox>
@@ -111,7 +112,7 @@ TFFinishTimes::TFFinishTimes(QWidget *parent) : TKWMForm(parent, Qt::Tool | Qt::
     cbRound->setCurrentIndex(rounding >= 0 && rounding < cbRound->count() ? rounding : 0);
     m_updating = false;
     DeviceChosen();
-    m_offset = ReadTimesPointer(Channel());
+    m_follower.SetChannel(Channel());
 
     // A queue window waiting for a capture window is bound to this one.
     if (TFFinishQueue *queue = FindFinishQueueById(0)) {
@@ -175,7 +176,7 @@ void TFFinishTimes::DeviceChosen()
 
 void TFFinishTimes::ChannelChanged()
 {
-    m_offset = ReadTimesPointer(Channel());
+    m_follower.SetChannel(Channel());
 }
 
 void TFFinishTimes::UpdateControls()
@@ -209,7 +210,62 @@ void TFFinishTimes::TimerLine(const QString &line, const TTimerReading &reading)
         return;
     }
     AddListLine(line);
-    CaptureTime(reading.Time);
+    if (!(m_queueId != 0 && FindFinishQueueById(m_queueId))) {
+        CaptureTime(reading.Time); // refused with the warning
+        return;
+    }
+    // The timer sends a time once: one not stored is held and stored later.
+    const double rounded = RoundCapturedTime(reading.Time, cbRound->currentIndex());
+    lbLastTime->setText(TimeToText(1, rounded).trimmed());
+    m_lastTime = reading.Time;
+    m_held.append(rounded);
+    StoreHeld();
+}
+
+void TFFinishTimes::ShowTrouble(const QString &text)
+{
+    if (text == m_trouble)
+        return;
+    m_trouble = text;
+    if (text.isEmpty())
+        return;
+    WriteLog(QStringLiteral("TFFinishTimes: ") + text, 1);
+    AddListLine(text);
+}
+
+bool TFFinishTimes::StoreCaptured(double rounded, QString &cause)
+{
+    TFFinishQueue *queue = m_queueId != 0 ? FindFinishQueueById(m_queueId) : nullptr;
+    if (!queue) {
+        cause = L("Čas nebyl zpracován. Okno fronty není otevřeno.",
+                  "The time has not been proceeded. Queue window is not opened.)");
+        return false;
+    }
+    try {
+        AddFinishQueueTime(queue, rounded);
+    } catch (const std::exception &e) {
+        cause = FormatPercentS(L("Čas %s nebyl uložen: %s", "The time %s was not stored: %s"),
+                               {TimeToText(1, rounded).trimmed(), QString::fromUtf8(e.what())});
+        return false;
+    }
+    // The row is stored: a log line that fails is told, the time stays taken.
+    QString logCause;
+    if (!AppendCapturedTimeLog(queue->Grid()->Rows().Lane(), rounded, &logCause))
+        ShowTrouble(logCause);
+    return true;
+}
+
+bool TFFinishTimes::StoreHeld()
+{
+    while (!m_held.isEmpty()) {
+        QString cause;
+        if (!StoreCaptured(m_held.first(), cause)) {
+            ShowTrouble(cause + QStringLiteral(" (") + QString::number(m_held.size()) + QLatin1Char(')'));
+            return false;
+        }
+        m_held.removeFirst();
+    }
+    return true;
 }
 
 bool TFFinishTimes::CaptureTime(double time)
@@ -217,17 +273,18 @@ bool TFFinishTimes::CaptureTime(double time)
     const double rounded = RoundCapturedTime(time, cbRound->currentIndex());
     lbLastTime->setText(TimeToText(1, rounded).trimmed());
     m_lastTime = time;
-    TFFinishQueue *queue = m_queueId != 0 ? FindFinishQueueById(m_queueId) : nullptr;
-    if (!queue) {
+    if (!(m_queueId != 0 && FindFinishQueueById(m_queueId))) {
         MyMessageDlg(QString(),
                      L("Čas nebyl zpracován. Okno fronty není otevřeno.",
                        "The time has not been proceeded. Queue window is not opened.)"),
                      mtWarning, mbOK);
         return false;
     }
-    AddFinishQueueTime(queue, rounded);
-    AppendCapturedTimeLog(queue->Grid()->Rows().Lane(), rounded);
-    return true;
+    QString cause;
+    if (StoreCaptured(rounded, cause))
+        return true;
+    ShowTrouble(cause);
+    return false;
 }
 
 void TFFinishTimes::btTimeClick()
@@ -242,15 +299,25 @@ void TFFinishTimes::Timer1Timer()
     // A question of this tick must not let the next tick in.
     Timer1.stop();
     lbTime->setText(RealToStrF(6, 2, GetRaceTime(false)));
-    QString line;
-    if (m_source == tsTimesFile && chbCOMET->isChecked() && m_queueId != 0 && FindFinishQueueById(m_queueId)
-        && TakeTimesFileLine(Channel(), m_offset, line)) {
-        AddListLine(line);
-        double time = 0;
-        if (TimesFileLineTime(line, time))
-            CaptureTime(time);
-        else
-            WriteLog(QStringLiteral("TFFinishTimes: no time in line of %1: %2").arg(TimesFileName(Channel()), line), 1);
+    const bool bound = m_queueId != 0 && FindFinishQueueById(m_queueId);
+    if (bound && StoreHeld() && m_source == tsTimesFile && chbCOMET->isChecked()) {
+        QString line;
+        const TTimesFileFollower::TResult taken = m_follower.Next(
+            [this](double time, QString &cause) {
+                return StoreCaptured(RoundCapturedTime(time, cbRound->currentIndex()), cause);
+            },
+            line);
+        if (taken == TTimesFileFollower::trTaken || taken == TTimesFileFollower::trNoTime) {
+            AddListLine(line);
+            double time = 0;
+            if (TimesFileLineTime(line, time)) {
+                m_lastTime = time;
+                lbLastTime->setText(TimeToText(1, RoundCapturedTime(time, cbRound->currentIndex())).trimmed());
+            } else {
+                WriteLog(QStringLiteral("TFFinishTimes: no time in line of %1: %2").arg(TimesFileName(Channel()), line), 1);
+            }
+        }
+        ShowTrouble(m_follower.Trouble());
     }
     Timer1.start();
 }

@@ -30,13 +30,16 @@ public:
     int QueueId() const { return m_queueId; }
     void SetQueueId(int id);
     int Source() const;
-    qint64 ReadOffset() const { return m_offset; }
+    qint64 ReadOffset() const { return m_follower.Offset(); }
+    // Times of the timer that could not be stored yet; stored again every tick.
+    int HeldTimes() const { return int(m_held.size()); }
     TTimerPort &Port() { return m_reader.Port(); }
     const TTimingDevice &Device() const { return m_reader.Device(); }
 
     // Rounds the time, shows it and adds it to the bound queue window with
     // its finish-times log line; false (with a warning) when no queue
-    // window is bound.
+    // window is bound, and when the row could not be stored (with the cause
+    // in the list and the log).
     bool CaptureTime(double time);
     void btTimeClick();
     void Timer1Timer();
@@ -65,9 +68,17 @@ private:
     void AddListLine(const QString &text);
     void TimerLine(const QString &line, const TTimerReading &reading);
     QString Channel() const;
+    // Adds the rounded time to the bound queue window; false with the cause.
+    bool StoreCaptured(double rounded, QString &cause);
+    // Stores the held times in their order; false while one still fails.
+    bool StoreHeld();
+    // Tells a trouble in the list and the log when it changed.
+    void ShowTrouble(const QString &text);
 
     TTimerReader m_reader;
-    qint64 m_offset = 0;
+    TTimesFileFollower m_follower;
+    QList<double> m_held;
+    QString m_trouble;
     double m_lastTime = 0;
     int m_queueId = 0;
     int m_source = tsButton;

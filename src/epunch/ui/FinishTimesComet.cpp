@@ -79,6 +79,11 @@ TFFinishTimesComet::TFFinishTimesComet(QWidget *parent) : TKWMForm(parent, Qt::T
     connect(chbCOMET, &QCheckBox::toggled, this, [this] { UpdatePort(); });
     connect(seCOM, &QSpinBox::valueChanged, this, [this] { UpdatePort(); });
     connect(cbDevices, &QComboBox::currentIndexChanged, this, [this] { DeviceChosen(); });
+    m_heldRetry.setInterval(1000);
+    connect(&m_heldRetry, &QTimer::timeout, this, [this] {
+        if (WriteHeld())
+            m_heldRetry.stop();
+    });
     UpdatePort();
 }
 
@@ -124,9 +129,31 @@ void TFFinishTimesComet::WriteTime(const QString &channel, double time)
     const QString text = TimeToText(2, time);
     lbPreviousTime->setText(lbTime->text());
     lbTime->setText(channel + QLatin1Char(' ') + text);
-    AppendTimesFileTime(channel, time);
+    m_held.append({channel, time});
+    if (!WriteHeld())
+        m_heldRetry.start();
     WriteLog(QStringLiteral("TFFinishTimesComet.WriteTime1:") + RealToStrF(10, 4, time), 3);
     WriteLog(QStringLiteral("TFFinishTimesComet.WriteTime2:") + text, 3);
+}
+
+bool TFFinishTimesComet::WriteHeld()
+{
+    while (!m_held.isEmpty()) {
+        QString cause;
+        if (!AppendTimesFileTime(m_held.first().first, m_held.first().second, &cause) && !cause.isEmpty()) {
+            const QString trouble = cause + QStringLiteral(" (") + QString::number(m_held.size()) + QLatin1Char(')');
+            if (trouble != m_trouble) {
+                m_trouble = trouble;
+                WriteLog(QStringLiteral("TFFinishTimesComet: ") + trouble, 1);
+                lbxTimes->addItem(trouble);
+                lbxTimes->setCurrentRow(lbxTimes->count() - 1);
+            }
+            return false;
+        }
+        m_held.removeFirst();
+    }
+    m_trouble.clear();
+    return true;
 }
 
 TFFinishTimesComet *ShowTimingDeviceWindow()

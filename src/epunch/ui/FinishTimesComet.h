@@ -6,6 +6,10 @@
 #include "epunch/TimeMeasure.h"
 #include "foundation/ui/KWMForms.h"
 
+#include <QList>
+#include <QPair>
+#include <QTimer>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,8 +26,11 @@ public:
 
     TTimerPort &Port() { return m_reader.Port(); }
     const TTimingDevice &Device() const { return m_reader.Device(); }
-    // Shows the time of the channel and appends it to the channel's times file.
+    // Shows the time of the channel and appends it to the channel's times
+    // file. A time the file does not take is held and appended again every
+    // second, in order, with the cause in the list once.
     void WriteTime(const QString &channel, double time);
+    int HeldTimes() const { return int(m_held.size()); }
 
     QCheckBox *chbCOMET;
     QSpinBox *seCOM;
@@ -37,8 +44,13 @@ private:
     void UpdatePort();
     void TimerLine(const QString &line, const TTimerReading &reading);
 
+    bool WriteHeld();
+
     TTimerReader m_reader;
     bool m_updating = false;
+    QList<QPair<QString, double>> m_held;
+    QTimer m_heldRetry;
+    QString m_trouble;
 };
 
 // Shows the timer reader window, made on first use; none (after the error)

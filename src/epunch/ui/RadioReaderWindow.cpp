@@ -70,6 +70,11 @@ TFReadRadio::TFReadRadio(QWidget *parent) : TKWMForm(parent), m_reader(new TRadi
     sources->addWidget(rgSpeed);
     sources->addWidget(chbDTR);
 
+    lbStatus = new QLabel(this);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setWordWrap(true);
+    lbStatus->setStyleSheet(QStringLiteral("color: #a00000"));
+    lbStatus->hide();
     lbList = new QListWidget(this);
     lbList->setObjectName(QStringLiteral("lbList"));
     lbList->setFont(QFont(QStringLiteral("Courier New")));
@@ -108,12 +113,17 @@ TFReadRadio::TFReadRadio(QWidget *parent) : TKWMForm(parent), m_reader(new TRadi
     main->addLayout(top);
     main->addLayout(sources);
     main->addWidget(lbRacom);
+    main->addWidget(lbStatus);
     main->addWidget(lbList, 1);
     main->addWidget(manual);
     main->addLayout(buttons);
     resize(420, 480);
 
     connect(m_reader, &TRadioReader::ListLine, this, &TFReadRadio::AddLine);
+    connect(m_reader, &TRadioReader::Status, this, [this](const QString &text) {
+        lbStatus->setText(text);
+        lbStatus->setVisible(!text.isEmpty());
+    });
     connect(m_reader, &TRadioReader::FrameBusy, this, [this](bool busy) { SetShape(busy ? Qt::yellow : Qt::green); });
     connect(m_reader, &TRadioReader::FirmwareChanged, this, &TFReadRadio::ShowFirmware);
     connect(chbReadSI, &QCheckBox::toggled, this, &TFReadRadio::SetRadioPortActive);

@@ -34,6 +34,8 @@ public:
     QLabel *lbSI;
     QLabel *lbFirmWare;
     QLabel *lbRacom;
+    // What the reader cannot do now (a file missing, splits not stored).
+    QLabel *lbStatus;
     QCheckBox *chbReadSI;
     QCheckBox *chbDTR;
     TRadioGroup *rgSpeed;
