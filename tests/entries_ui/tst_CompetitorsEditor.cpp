@@ -664,6 +664,40 @@ private slots:
         form.PageControl1->setCurrentIndex(2);
         QVERIFY(!form.ReaderOn() && !form.chbSI->isChecked());
     }
+
+    // A card read while the card before still asks (it is in use) waits
+    // for the answer and goes into the next row, not into the same one.
+    void cardReadWhileTheOneBeforeAsks()
+    {
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0);
+        const qint32 first = ev.AddCompetitor("First");
+        ev.AddRun(first, h21);
+        const qint32 second = ev.AddCompetitor("Second");
+        ev.AddRun(second, h21);
+        ev.Edit(rkRun, ev.AddRun(ev.AddCompetitor("Holder"), h21), [](quint8 *run) { SetI32(run, R::CardNo, 1111); });
+        EntriesPorts.CreateEntryCardReader = [] { return std::make_unique<TFakeReader>(); };
+        TfEditZavodnik form;
+        form.show();
+        form.chbSI->setChecked(true);
+        QVERIFY(form.ReaderOn());
+        form.JednGrid->GotoCell(2, 1);
+        QStringList asked;
+        const MessageDlgAnswerer old =
+            SetMessageDlgAnswerer([&](const QString &, const QString &msg, TMsgDlgType, TMsgDlgButtons, int) {
+                asked << msg;
+                TFakeReader::Last->OnCardRead(2222);
+                return int(mrYes);
+            });
+        TFakeReader::Last->OnCardRead(1111);
+        SetMessageDlgAnswerer(old);
+        QCOMPARE(asked, QStringList{"Competitor ID 3 uses e-card 1111 . Accept it?"});
+        QVERIFY(LoadRunByParts(1, 0, 0, first));
+        QCOMPARE(GetI32(RunBuf, R::CardNo), 1111);
+        QVERIFY(LoadRunByParts(1, 0, 0, second));
+        QCOMPARE(GetI32(RunBuf, R::CardNo), 2222);
+        QCOMPARE(form.JednGrid->Row(), 3);
+    }
 };
 
 VESK_TEST(TestCompetitorsEditor)

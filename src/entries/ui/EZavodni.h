@@ -6,6 +6,7 @@
 #include "entries/ZavGridRules.h"
 #include "foundation/ui/KWMForms.h"
 
+#include <QList>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -138,6 +139,9 @@ private:
     bool m_suppressStore = false;
     bool m_suppressReload = false;
     bool m_readerOn = false;
+    // A card is being registered; the cards read meanwhile.
+    bool m_registering = false;
+    QList<qint32> m_cardsWaiting;
     std::unique_ptr<TEntryCardReader> m_reader;
 };
 
