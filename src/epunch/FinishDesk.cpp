@@ -177,7 +177,11 @@ bool ChangeRowCompetitor(TFinishQueueRows &rows, int row)
     const qint32 key = rows.KeyOfRow(row);
     if (MyMessageDlg(QString(), question, mtWarning, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
         return false;
-    if (key <= 0 || !LoadRecordInPlace(rkFinishQueue, key))
+    row = 0;
+    for (int r = 1; r <= rows.RowCount() && row == 0; ++r)
+        if (rows.KeyOfRow(r) == key)
+            row = r;
+    if (key <= 0 || !rows.LoadRow(row))
         return false;
     const double time = GetTime(FinishQueueBuf, F::Time);
     const qint32 oldRun = GetI32(FinishQueueBuf, F::RunId);

@@ -40,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -777,12 +778,22 @@ void TfEditZavodnik::CardReadForRegistration(qint32 cardNo)
 {
     // A card read while the one before still asks (a card in use, the
     // firmware notice) waits for it: both would go into the same row.
-    if (m_registering) {
-        m_cardsWaiting << cardNo;
+    m_cardsWaiting << cardNo;
+    if (m_registering)
         return;
-    }
     const QPointer<TfEditZavodnik> self(this);
     m_registering = true;
+    const auto done = qScopeGuard([&] {
+        if (self)
+            m_registering = false;
+    });
+    while (self && !m_cardsWaiting.isEmpty())
+        RegisterCard(m_cardsWaiting.takeFirst());
+}
+
+void TfEditZavodnik::RegisterCard(qint32 cardNo)
+{
+    const QPointer<TfEditZavodnik> self(this);
     Paint(ShapeSI, QColor(128, 0, 128));
     if (PageMode != 0) {
         MyMessageDlg(QString(), L("Je možné číst SI čipy jen pro jednotlivce", "It is possible to read SI cards for single only"),
@@ -808,12 +819,8 @@ void TfEditZavodnik::CardReadForRegistration(qint32 cardNo)
             }
         }
     }
-    if (!self)
-        return;
-    Paint(ShapeSI, Qt::green);
-    m_registering = false;
-    if (!m_cardsWaiting.isEmpty())
-        CardReadForRegistration(m_cardsWaiting.takeFirst());
+    if (self)
+        Paint(ShapeSI, Qt::green);
 }
 
 // ---- window

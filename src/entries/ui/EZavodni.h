@@ -136,6 +136,8 @@ private:
     void PageChanged();
     qint32 ShownClassId() const;
     qint32 CurrentRowCompetitor() const;
+    // One card into the current row (CardReadForRegistration queues them).
+    void RegisterCard(qint32 cardNo);
     bool m_suppressStore = false;
     bool m_suppressReload = false;
     bool m_readerOn = false;
