@@ -763,11 +763,28 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
         for (auto &[classId, keys] : classes)
             std::sort(keys.begin(), keys.end());
     }
-    // Start numbers run on through the classes drawn.
+    // The classes in class order, that of the class list. Start numbers run
+    // on through them from the first class with a first number of its own;
+    // the classes before it go on after the last, so that every class
+    // drawn gets its numbers.
+    std::vector<qint32> order;
+    size_t numberedFirst = 0;
+    ForEachRecord(rkClass, [&](qint32) {
+        const qint32 id = GetRecordId(rkClass);
+        if (!classes.count(id))
+            return true;
+        if (startNumbers && numberedFirst == 0 && GetU16(ClassBuf, K::FirstStartNo(CurrentStage)) > 0)
+            numberedFirst = order.size() + 1;
+        order.push_back(id);
+        return true;
+    });
+    if (numberedFirst > 0)
+        std::rotate(order.begin(), order.begin() + qsizetype(numberedFirst - 1), order.end());
     qint32 nextNumber = 0;
-    for (const auto &[classId, keys] : classes) {
+    for (const qint32 classId : order) {
         if (classId <= 0 || !LoadRecord(rkClass, classId) || IsRecordDeleted(rkClass))
             continue;
+        const std::vector<qint64> &keys = classes[classId];
         const QString name = Fit(GetText(ClassBuf, K::Name, 30), RowSortKeyWidth);
         QStringList classRows;
         classRows.reserve(qsizetype(keys.size()));

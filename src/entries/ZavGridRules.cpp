@@ -279,9 +279,14 @@ void FillFromPerson(const TPersonArchiveRecord &person)
     tablesupport::SetDouble(CompetitorBuf, P::RankPoints, person.rankingKoef);
 }
 
+// What a cell holds, as the questions and the messages name it.
 QString OtherStageItem(int code)
 {
     switch (code) {
+    case zcStartNo: return GetLangText(QStringLiteral("startovní číslo"), QStringLiteral("start number"));
+    case zcStartSeq: return GetLangText(QStringLiteral("startovní pořadí"), QStringLiteral("start sequence"));
+    case zcRanking: return GetLangText(QStringLiteral("ranking"), QStringLiteral("ranking"));
+    case zcRankPoints: return GetLangText(QStringLiteral("rankingové body"), QStringLiteral("ranking points"));
     case zcCard: return GetLangText(QStringLiteral("číslo e-karty"), QStringLiteral("e-card No"));
     case zcLent: return GetLangText(QStringLiteral("půjčení e-karty"), QStringLiteral("e-card lent"));
     case zcCardUse: return GetLangText(QStringLiteral("číslo použití e-karty"), QStringLiteral("e-card usage number"));
@@ -291,6 +296,22 @@ QString OtherStageItem(int code)
     case zcGroup: return GetLangText(QStringLiteral("skupinu"), QStringLiteral("group"));
     default: return GetLangText(QStringLiteral("mimo pořadí"), QStringLiteral("no order"));
     }
+}
+
+// A number typed into a cell of a number field: lo..hi of the field, an
+// empty text 0. Anything else gets the message, and the field keeps its value.
+bool CellNumber(int code, const QString &text, qint64 &value)
+{
+    qint64 lo = 0, hi = 255;
+    switch (code) {
+    case zcCard: hi = std::numeric_limits<qint32>::max(); break;
+    case zcStartNo: hi = 99999999; break; // the eight characters of the field
+    case zcStartSeq: hi = std::numeric_limits<qint32>::max(); break;
+    case zcRanking: hi = 65535; break;
+    case zcRankPoints: lo = -99999, hi = 99999; break;
+    default: break; // the 8-bit fields
+    }
+    return CellWholeNumber(text, lo, hi, OtherStageItem(code), value);
 }
 
 bool CarriesToOtherStages(int code)
@@ -1056,7 +1077,7 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
         break;
     case zcCard: {
         qint64 number = 0;
-        if (!CellWholeNumber(text, 0, std::numeric_limits<qint32>::max(), OtherStageItem(zcCard), number))
+        if (!CellNumber(code, text, number))
             return;
         const qint32 card = qint32(number);
         int use = 0;
@@ -1079,23 +1100,28 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
         RunBuf[code == zcLent ? R::CardLent : R::NotCompeting] = TextToBool(text) ? 1 : 0;
         writeRun = true;
         break;
-    case zcCardUse: RunBuf[R::CardUse] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
-    case zcStartSeq: SetI32(RunBuf, R::StartSeq, qint32(CellInteger(text, 0, 2147483647))); writeRun = true; break;
-    case zcRankReq: RunBuf[R::RankReq] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
-    case zcWildCard: RunBuf[R::WildCard] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
-    case zcGroup: RunBuf[R::StartGroup] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
-    case zcRanking: {
-        qint64 ranking = 0;
-        if (!CellWholeNumber(text, 0, 65535, GetLangText(QStringLiteral("ranking"), QStringLiteral("ranking")), ranking))
+    case zcCardUse:
+    case zcStartSeq:
+    case zcWildCard:
+    case zcGroup:
+    case zcRanking:
+    case zcRankPoints: {
+        qint64 value = 0;
+        if (!CellNumber(code, text, value))
             return;
-        SetU16(CompetitorBuf, P::Ranking, quint16(ranking));
-        writeCompetitor = true;
+        switch (code) {
+        case zcStartSeq: SetI32(RunBuf, R::StartSeq, qint32(value)); break;
+        case zcCardUse: RunBuf[R::CardUse] = quint8(value); break;
+        case zcWildCard: RunBuf[R::WildCard] = quint8(value); break;
+        case zcGroup: RunBuf[R::StartGroup] = quint8(value); break;
+        case zcRanking: SetU16(CompetitorBuf, P::Ranking, quint16(value)); break;
+        default: tablesupport::SetDouble(CompetitorBuf, P::RankPoints, double(value)); break;
+        }
+        carriedText = QString::number(value);
+        (ShowsCompetitorField(code) ? writeCompetitor : writeRun) = true;
         break;
     }
-    case zcRankPoints:
-        tablesupport::SetDouble(CompetitorBuf, P::RankPoints, double(CellInteger(text, -99999, 99999)));
-        writeCompetitor = true;
-        break;
+    case zcRankReq: RunBuf[R::RankReq] = quint8(CellInteger(text, 0, 255)); writeRun = true; break;
     case zcStart: {
         TPackedTime start;
         // A text that is no time keeps the start the run had.
@@ -1105,11 +1131,15 @@ void StoreZavCell(int code, const QString &rowKey, const QString &text, TZavEdit
         writeRun = true;
         break;
     }
-    case zcStartNo:
-        SetStartNoText(text);
+    case zcStartNo: {
+        qint64 number = 0;
+        if (!CellNumber(code, text, number))
+            return;
+        SetStartNoText(text.trimmed().isEmpty() ? QString() : QString::number(number));
         writeRun = true;
         writeCompetitor = StartNoPerCompetitor();
         break;
+    }
     case zcStartReq: {
         const int chosen = context.ChooseFromList ? context.ChooseFromList(StartRequestItems(), startReq + 1) : 0;
         if (chosen > 0)

@@ -173,11 +173,16 @@ bool ChangeRowCompetitor(TFinishQueueRows &rows, int row)
         FormatPercentS(L("Změnit závodníka na %s. řádku cílové fronty a zapsat mu načtený e-průkaz?",
                          "Changes competitor in the %s row of finish queue and write read e-card to him?"),
                        {QString::number(row)});
+    // The row asked about, whatever the reader adds while the question is open.
+    const qint32 key = rows.KeyOfRow(row);
     if (MyMessageDlg(QString(), question, mtWarning, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
         return false;
-    if (!rows.LoadRow(row))
+    row = 0;
+    for (int r = 1; r <= rows.RowCount() && row == 0; ++r)
+        if (rows.KeyOfRow(r) == key)
+            row = r;
+    if (key <= 0 || !rows.LoadRow(row))
         return false;
-    const qint32 key = rows.KeyOfRow(row);
     const double time = GetTime(FinishQueueBuf, F::Time);
     const qint32 oldRun = GetI32(FinishQueueBuf, F::RunId);
     const qint32 card = oldRun > 0 && LoadRecordInPlace(rkRun, oldRun) ? GetI32(RunBuf, R::CardNo) : 0;

@@ -86,3 +86,12 @@ int main(int argc, char *argv[])
         return 1;
     return withoutData == ran ? SkippedExitCode : 0;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed memory is overwritten, so that a widget read after it was deleted
+// fails in Qt's own code too, which the sanitizer does not watch.
+extern "C" const char *__asan_default_options()
+{
+    return "max_free_fill_size=4096";
+}
+#endif

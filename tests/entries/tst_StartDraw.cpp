@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTest>
 #include <optional>
 
@@ -232,6 +233,40 @@ private slots:
         DrawAllClasses(rows, m_editor, false, true, protocol, false);
         for (const auto &[id, number] : expected)
             QCOMPARE(ViewRun(id).StartNo.trimmed(), number);
+    }
+
+    // The classes are numbered in class order, that of the class list (by
+    // name), not in the order they were made: from the first class with a
+    // first number, the classes before it after the last.
+    void drawAllNumbersInClassOrder_data()
+    {
+        QTest::addColumn<QString>("numbered");
+        QTest::addColumn<QStringList>("numbers"); // D10 D10 D21 D21 H10 H10 H21 H21
+        QTest::newRow("first class of the list") << "D10" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("a later class") << "D21" << QStringList{"7", "8", "1", "2", "3", "4", "5", "6"};
+    }
+    void drawAllNumbersInClassOrder()
+    {
+        QFETCH(QString, numbered);
+        QFETCH(QStringList, numbers);
+        build();
+        QMap<QString, QList<qint32>> byClass;
+        for (const QString name : {"H21", "D21", "D10", "H10"}) {
+            const qint32 cls = addClass(name, dmStartSeq, name == numbered ? 1 : 0);
+            for (int i = 1; i <= 2; ++i) {
+                const qint32 id = addRunner(name + QString::number(i), cls);
+                editRun(id, 1, [i](quint8 *r) { SetI32(r, R::StartSeq, i); });
+                byClass[name] << id;
+            }
+        }
+        QStringList rows{RowOf(numbered, byClass[numbered].first())};
+        QStringList protocol;
+        DrawAllClasses(rows, m_editor, false, true, protocol, false);
+        QStringList given;
+        for (const QList<qint32> &ids : std::as_const(byClass)) // by class name
+            for (const qint32 id : ids)
+                given << ViewRun(id).StartNo.trimmed();
+        QCOMPARE(given, numbers);
     }
 
     void massStartAndNoDraw()

@@ -271,45 +271,62 @@ private slots:
         Q_UNUSED(d21);
     }
 
-    // A card or ranking that is no whole number of its field is refused
-    // with a message, and the runner keeps the card or ranking it had; an
-    // empty cell clears it.
+    // A number cell given what is no whole number of its field refuses it
+    // with a message, and the field keeps the value it had; an empty cell
+    // clears it (C.Use shows its 0).
     void badNumbersAreRefused_data()
     {
         QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("good");
         QTest::addColumn<QString>("text");
-        for (const int code : {int(zcCard), int(zcRanking)}) {
-            const QByteArray name = code == zcCard ? "card " : "ranking ";
-            QTest::newRow(name + "too large") << code << QStringLiteral("99999999999");
-            QTest::newRow(name + "negative") << code << QStringLiteral("-1");
-            QTest::newRow(name + "letters") << code << QStringLiteral("abc");
-            QTest::newRow(name + "digits and letters") << code << QStringLiteral("12a");
-            QTest::newRow(name + "fraction") << code << QStringLiteral("7.5");
+        QTest::addColumn<QString>("message");
+        const struct {
+            int code;
+            const char *name, *good, *pastField, *message;
+        } cells[] = {
+            {zcCard, "card", "4321", "99999999999", "Invalid e-card No: "},
+            {zcRanking, "ranking", "4321", "65536", "Invalid ranking: "},
+            {zcStartNo, "start number", "4321", "99999999999", "Invalid start number: "},
+            {zcStartSeq, "start sequence", "4321", "2147483648", "Invalid start sequence: "},
+            {zcRankPoints, "ranking points", "4321", "100000", "Invalid ranking points: "},
+            {zcGroup, "group", "7", "256", "Invalid group: "},
+            {zcWildCard, "wild card", "7", "256", "Invalid wild card: "},
+            {zcCardUse, "card use", "7", "256", "Invalid e-card usage number: "},
+        };
+        for (const auto &cell : cells) {
+            const auto row = [&](const char *what, const QString &text) {
+                QTest::newRow(QByteArray(cell.name) + ' ' + what)
+                    << cell.code << QString::fromLatin1(cell.good) << text << QString::fromLatin1(cell.message);
+            };
+            row("past its field", QString::fromLatin1(cell.pastField));
+            row("letters", QStringLiteral("abc"));
+            row("digits and letters", QStringLiteral("12a"));
+            row("fraction", QStringLiteral("7.5"));
+            row("negative", cell.code == zcRankPoints ? QStringLiteral("-100000") : QStringLiteral("-1"));
         }
-        QTest::newRow("ranking past its field") << int(zcRanking) << QStringLiteral("65536");
     }
     void badNumbersAreRefused()
     {
         QFETCH(int, code);
+        QFETCH(QString, good);
         QFETCH(QString, text);
+        QFETCH(QString, message);
         build(1);
         const qint32 h21 = m_fx->AddClass(QStringLiteral("H21"), 0);
         const qint32 a = m_fx->AddCompetitor(QStringLiteral("Anna"));
         m_fx->AddRun(a, h21);
-        Store(code, Row(a), QStringLiteral(" 4321 "));
-        QCOMPARE(ZavCellText(code, Row(a)), QStringLiteral("4321"));
+        Store(code, Row(a), QLatin1Char(' ') + good + QLatin1Char(' '));
+        QCOMPARE(ZavCellText(code, Row(a)), good);
         {
             test::MessageRecorder boxes;
             Store(code, Row(a), text);
             QCOMPARE(boxes.shown.size(), size_t(1));
             QCOMPARE(boxes.shown[0].type, mtError);
-            QVERIFY2(boxes.shown[0].text.startsWith(code == zcCard ? QStringLiteral("Invalid e-card No: ")
-                                                                   : QStringLiteral("Invalid ranking: ")),
-                     qPrintable(boxes.shown[0].text));
+            QVERIFY2(boxes.shown[0].text.startsWith(message), qPrintable(boxes.shown[0].text));
         }
-        QCOMPARE(ZavCellText(code, Row(a)), QStringLiteral("4321"));
+        QCOMPARE(ZavCellText(code, Row(a)), good);
         Store(code, Row(a), QString());
-        QCOMPARE(ZavCellText(code, Row(a)), QString());
+        QCOMPARE(ZavCellText(code, Row(a)), code == zcCardUse ? QStringLiteral("0") : QString());
     }
 
     void otherStages()

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace vesk::test {
 
@@ -21,6 +24,19 @@ inline void Click(TMyEditGrid *grid, int col, int row)
 {
     const QRect r = grid->visualRect(grid->model()->index(row - 1, col - 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// Calls act with the next modal window once it is the active window, as
+// the user meets it: the window it took the focus from has lost it then.
+inline void WhenModalActive(std::function<void(QWidget *)> act, int triesLeft = 3000)
+{
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->isVisible() && (QApplication::activeWindow() == w || triesLeft == 0))
+            act(w);
+        else if (triesLeft > 0)
+            WhenModalActive(std::move(act), triesLeft - 1);
+    });
 }
 
 inline QStringList Headers(TMyEditGrid *grid, int first = 1)

@@ -5,6 +5,7 @@
 #include "ScopedPort.h"
 #include "archives/PersonRecord.h"
 #include "datastore/ClubTable.h"
+#include "datastore/DatastorePorts.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
@@ -23,6 +24,7 @@
 #include "entries/ui/EZavodni.h"
 #include "entries/ui/TeamGrid.h"
 #include "entries/ui/ZavGrid.h"
+#include "epunch/SiCard.h"
 #include "foundation/Desktop.h"
 #include "courses/RecordList.h"
 #include "courses/ui/Seznam.h"
@@ -33,6 +35,7 @@
 #include "reports/ui/View_Con.h"
 #include "foundation/Folders.h"
 #include "foundation/Prompts.h"
+#include "foundation/ui/SmallDialogs.h"
 #include "foundation/VeskConfig.h"
 #include "courses/CoursesPorts.h"
 #include "entries/EntriesPorts.h"
@@ -44,6 +47,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
@@ -236,6 +240,67 @@ private slots:
         });
         Type(g, classCol, 1, QStringLiteral("Wom"));
         QCOMPARE(Cell(g, classCol, 1), QStringLiteral("Women"));
+        QCOMPARE(ev.Messages, QStringList());
+        CoursesPorts.ShowRecordList = {};
+    }
+
+    // Tab out of a cell whose edit opens a window: the window takes the
+    // focus and the cell's editor goes meanwhile. The value is stored, the
+    // grid moves on and takes the next typing; nothing uses the editor
+    // that went (the sanitizer build catches that).
+    void tabOutOfAnEditThatOpensAWindow_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("unknown class, Select class") << int(zcClass) << "Wom" << "Women";
+        QTest::newRow("card over 999999, firmware notice") << int(zcCard) << "1234567" << "1234567";
+    }
+    void tabOutOfAnEditThatOpensAWindow()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TFixtureEvent ev(folders.root());
+        qint32 men = 0;
+        for (const char *name : {"Men Elite", "Women"}) {
+            const qint32 cls = ev.AddClass(name, 0);
+            ev.EditClass(cls, [](quint8 *rec) { SetU16(rec, K::StageSet, 1); });
+            men = men ? men : cls;
+        }
+        const qint32 anna = ev.AddCompetitor("Anna");
+        ev.AddRun(anna, men);
+        InstallRecordListWindow();
+        test::TScopedPort firmware(DatastorePorts.CardFirmwareNotice, CheckSiCardFirmware);
+        TfEditZavodnik form;
+        TJednGrid *g = form.JednGrid;
+        Activate(&form, g);
+        const int col = g->ColOfCode(code);
+        g->GotoCell(col, 1);
+        for (const QChar c : typed)
+            QTest::keyClick(KeyTarget(g), c.toLatin1());
+        QVERIFY(g->EditPending());
+
+        QString window;
+        WhenModalActive([&](QWidget *) {
+            if (auto *list = qobject_cast<TF_Seznam *>(QApplication::activeModalWidget())) {
+                window = list->windowTitle();
+                list->ListBox1->setCurrentRow(1);
+                list->BitBtn1->click();
+            } else if (auto *notice = qobject_cast<TFInformDlg *>(QApplication::activeModalWidget())) {
+                window = notice->Memo1->toPlainText();
+                notice->btOK->click();
+            }
+        });
+        QTest::keyClick(KeyTarget(g), Qt::Key_Tab);
+        QCOMPARE(window, code == zcClass ? QStringLiteral("Select class")
+                                         : QStringLiteral("SI-card 1234567 requires new SI stations firmware 5"));
+        QCOMPARE(Cell(g, col, 1), stored);
+        QCOMPARE(g->Row(), 1);
+        QVERIFY(g->Col() > col);
+        // The grid goes on: the name typed next is stored.
+        Type(g, g->ColOfCode(zcName), 1, QStringLiteral("Berta"));
+        QCOMPARE(Cell(g, g->ColOfCode(zcName), 1), QStringLiteral("Berta"));
         QCOMPARE(ev.Messages, QStringList());
         CoursesPorts.ShowRecordList = {};
     }
@@ -598,6 +663,40 @@ private slots:
         // A tab change switches the reader off.
         form.PageControl1->setCurrentIndex(2);
         QVERIFY(!form.ReaderOn() && !form.chbSI->isChecked());
+    }
+
+    // A card read while the card before still asks (it is in use) waits
+    // for the answer and goes into the next row, not into the same one.
+    void cardReadWhileTheOneBeforeAsks()
+    {
+        TFixtureEvent ev(folders.root());
+        const qint32 h21 = ev.AddClass("H21", 0);
+        const qint32 first = ev.AddCompetitor("First");
+        ev.AddRun(first, h21);
+        const qint32 second = ev.AddCompetitor("Second");
+        ev.AddRun(second, h21);
+        ev.Edit(rkRun, ev.AddRun(ev.AddCompetitor("Holder"), h21), [](quint8 *run) { SetI32(run, R::CardNo, 1111); });
+        EntriesPorts.CreateEntryCardReader = [] { return std::make_unique<TFakeReader>(); };
+        TfEditZavodnik form;
+        form.show();
+        form.chbSI->setChecked(true);
+        QVERIFY(form.ReaderOn());
+        form.JednGrid->GotoCell(2, 1);
+        QStringList asked;
+        const MessageDlgAnswerer old =
+            SetMessageDlgAnswerer([&](const QString &, const QString &msg, TMsgDlgType, TMsgDlgButtons, int) {
+                asked << msg;
+                TFakeReader::Last->OnCardRead(2222);
+                return int(mrYes);
+            });
+        TFakeReader::Last->OnCardRead(1111);
+        SetMessageDlgAnswerer(old);
+        QCOMPARE(asked, QStringList{"Competitor ID 3 uses e-card 1111 . Accept it?"});
+        QVERIFY(LoadRunByParts(1, 0, 0, first));
+        QCOMPARE(GetI32(RunBuf, R::CardNo), 1111);
+        QVERIFY(LoadRunByParts(1, 0, 0, second));
+        QCOMPARE(GetI32(RunBuf, R::CardNo), 2222);
+        QCOMPARE(form.JednGrid->Row(), 3);
     }
 };
 

@@ -14,6 +14,8 @@
 #include "foundation/VeskConfig.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
@@ -168,6 +170,76 @@ private slots:
             QCOMPARE(int(GetU16(CompetitorBuf, CompetitorField::FeeType)), 1);
     }
 
+    // What the user types or pastes into a cell: a key or a paste the column
+    // does not take is refused where it comes (a paste by the rules of typed
+    // keys); what gets past that but is no value of the field gets the
+    // message at the commit, and the cell keeps its value.
+    void cellsRefuseWhatIsNoValue_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");   // the cell afterwards, "old" for the value before
+        QTest::addColumn<QString>("message"); // the start of the box, none when empty
+        QTest::newRow("Group, a minus") << int(zcGroup) << false << "-" << "old" << "Invalid group: -";
+        QTest::newRow("Wi.C., a minus") << int(zcWildCard) << false << "-" << "old" << "Invalid wild card: -";
+        QTest::newRow("C.Use, a minus") << int(zcCardUse) << false << "-" << "old"
+                                        << "Invalid e-card usage number: -";
+        QTest::newRow("St.seq., negative") << int(zcStartSeq) << false << "-5" << "old"
+                                           << "Invalid start sequence: -5";
+        QTest::newRow("St.No, negative") << int(zcStartNo) << false << "-1" << "old" << "Invalid start number: -1";
+        QTest::newRow("R.points, a minus") << int(zcRankPoints) << false << "-" << "old" << "Invalid ranking points: -";
+        QTest::newRow("St.No, letters typed") << int(zcStartNo) << false << "abc" << "old" << "";
+        QTest::newRow("St.No, letters pasted") << int(zcStartNo) << true << "abc" << "old" << "";
+        QTest::newRow("St.No, past its length pasted") << int(zcStartNo) << true << "99999999999" << "old" << "";
+        QTest::newRow("St.No, a copied cell pasted") << int(zcStartNo) << true << "12\r\n" << "12" << "";
+        QTest::newRow("Group, two digits pasted") << int(zcGroup) << true << "12" << "old" << "";
+        QTest::newRow("Name, two cells pasted") << int(zcName) << true << "Eva\tNovak" << "old" << "";
+        QTest::newRow("Name, a copied cell pasted") << int(zcName) << true << "Eva Novak\n" << "Eva Novak" << "";
+    }
+    void cellsRefuseWhatIsNoValue()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, pasted);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        test::TFixtureEvent ev(folders.root(), 1);
+        const qint32 h21 = ev.AddClass(QStringLiteral("H21"), 0);
+        const qint32 a = ev.AddCompetitor(QStringLiteral("Anna"));
+        ev.AddRun(a, h21);
+        TJednGrid grid;
+        grid.resize(1200, 300);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        grid.BuildColumns(code == zcStartSeq ? zlDrawing : zlEntries);
+        const int col = grid.ColOfCode(code);
+        QVERIFY(col > 0);
+        const QString old = code == zcName ? QStringLiteral("Anna") : QStringLiteral("7");
+        if (code != zcName)
+            Type(&grid, col, 1, old);
+        QCOMPARE(Cell(&grid, col, 1), old);
+        if (pasted) {
+            grid.GotoCell(col, 1);
+            QLineEdit *editor = grid.InplaceEditor();
+            QVERIFY(editor && editor->isVisible());
+            editor->selectAll();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            Type(&grid, col, 1, text);
+        }
+        QCOMPARE(Cell(&grid, col, 1), shown == QLatin1String("old") ? old : shown);
+        QCOMPARE(ev.Messages.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(ev.Messages[0].startsWith(message), qPrintable(ev.Messages[0]));
+        // The editor shows what the cell holds.
+        if (QLineEdit *editor = grid.InplaceEditor(); editor && editor->isVisible())
+            QCOMPARE(editor->text(), Cell(&grid, col, 1));
+    }
+
     void relayLegsAndLayouts()
     {
         test::TFixtureEvent ev(folders.root(), 1);
@@ -182,6 +254,18 @@ private slots:
         QCOMPARE(Cell(&legs, legs.ColOfCode(zcTeamId), 1), QString::number(team));
         legs.AddNewRow(); // no rows are added here
         QCOMPARE(legs.RowKeys.size(), 1);
+        // The team's cells are read-only here: typed into, they keep their values.
+        legs.resize(900, 200);
+        legs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&legs));
+        for (const int code : {int(zcTeamId), int(zcTeamNo), int(zcLeg)}) {
+            const int col = legs.ColOfCode(code);
+            QVERIFY(col > 0 && !legs.ColEditable[size_t(col)]);
+            const QString before = Cell(&legs, col, 1);
+            Type(&legs, col, 1, QStringLiteral("7"));
+            QCOMPARE(Cell(&legs, col, 1), before);
+        }
+        QCOMPARE(Cell(&legs, legs.ColOfCode(zcLeg), 1), QStringLiteral("1"));
 
         TJednGrid single;
         single.BuildColumns(zlDrawing);

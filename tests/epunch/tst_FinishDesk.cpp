@@ -408,6 +408,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, 5000);
         QVERIFY(!link.IsConnected());
     }
+
+    // "Change competitor" goes into the row it asked about, wherever the
+    // rows loaded while the question was open put it.
+    void changedCompetitorGoesToTheRowAsked()
+    {
+        const qint32 first = fx->Runner(cls, 300, 1.00);
+        const qint32 other = fx->Runner(cls, 301, 1.00);
+        LoadRecordInPlace(rkRun, other);
+        const qint32 otherCompetitor = GetU16(RunBuf, R::CompetitorId);
+        EpunchPorts.FindCompetitorForCard = [&](int, qint32) { return otherCompetitor; };
+        TFinishQueueRows rows(2, QueueFinish);
+        rows.LoadRows();
+        rows.AddQueueRow(0, 10.0);
+        rows.AddQueueRow(first, 30.0);
+        const qint32 gone = rows.KeyOfRow(1);
+        const MessageDlgAnswerer old =
+            SetMessageDlgAnswerer([&](const QString &, const QString &, TMsgDlgType, TMsgDlgButtons, int) {
+                if (LoadRecordInPlace(rkFinishQueue, gone))
+                    DeleteRecord(rkFinishQueue);
+                rows.LoadRows();
+                return int(mrYes);
+            });
+        const bool changed = ChangeRowCompetitor(rows, 2);
+        SetMessageDlgAnswerer(old);
+        EpunchPorts.FindCompetitorForCard = {};
+        QVERIFY(changed);
+        QCOMPARE(RowValues(2), (QList<TRowValue>{{2, other, 30.0}}));
+    }
 };
 
 VESK_TEST(TestFinishDesk)

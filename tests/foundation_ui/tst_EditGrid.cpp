@@ -4,11 +4,17 @@
 #include "foundation/ui/EditGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 using namespace vesk;
 using test::MessageRecorder;
@@ -25,6 +31,8 @@ public:
     QStringList *storedOutside = nullptr; // the same, kept beyond the grid's life
     bool valid = true;
     int appended = 0;
+    // Runs while a text is stored, as a descendant's box or list does.
+    std::function<void()> whileStoring;
 
     void Fill(int count, int cols)
     {
@@ -48,6 +56,8 @@ public:
     }
     void SetCellText(int col, int row, const QString &text) override
     {
+        if (whileStoring)
+            std::exchange(whileStoring, {})();
         stored << QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(text);
         if (storedOutside)
             *storedOutside << stored.last();
@@ -59,7 +69,12 @@ public:
         ++appended;
         rows << QStringList(ColCount() - 1, QString());
     }
-    void DeleteRowRecord() override { rows.removeAt(Row() - 1); }
+    void DeleteRowRecord() override
+    {
+        rows.removeAt(Row() - 1);
+        if (Row() <= RowKeys.size())
+            RowKeys.removeAt(Row() - 1);
+    }
     bool IsCellValid(int) override { return valid; }
 };
 
@@ -312,6 +327,133 @@ private slots:
         QTest::keyClicks(keyTarget(), "typed");
         QTest::keyClick(keyTarget(), Qt::Key_Return);
         QCOMPARE(m_grid->stored, QStringList{"2,4=" + stored});
+    }
+
+    // A window that storing opens takes the focus, and the view closes and
+    // deletes the cell's editor meanwhile: the key goes on without it (Enter
+    // stays, Tab and arrows move), and nothing uses the editor that went.
+    void windowOpenedByStoringTakesTheEditor_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << 3 << 4;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 2 << 5;
+        QTest::newRow("Right") << int(Qt::Key_Right) << 3 << 4;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 2 << 4;
+        QTest::newRow("a click on another cell") << 0 << 1 << 7;
+    }
+    void windowOpenedByStoringTakesTheEditor()
+    {
+        QFETCH(int, key);
+        QFETCH(int, col);
+        QFETCH(int, row);
+        m_grid->GotoCell(2, 4);
+        QTest::keyClicks(keyTarget(), "new");
+        QPointer<QLineEdit> typedInto = editor();
+        bool focusLeft = false;
+        m_grid->whileStoring = [&] {
+            QDialog box(m_window.get());
+            QTimer::singleShot(0, &box, [&] {
+                const bool active = QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }, 20000);
+                focusLeft = active && (!typedInto || !typedInto->hasFocus());
+                box.accept();
+            });
+            box.exec();
+        };
+        if (key == 0)
+            clickCell(1, 7);
+        else
+            QTest::keyClick(keyTarget(), Qt::Key(key));
+        QVERIFY(focusLeft);
+        QCOMPARE(m_grid->stored, QStringList{"2,4=new"});
+        QCOMPARE(m_grid->Col(), col);
+        QCOMPARE(m_grid->Row(), row);
+        // Active again, as the window system makes it when the box closes,
+        // the grid takes the next typing into its current cell.
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClicks(keyTarget(), "x");
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QCOMPARE(m_grid->stored.last(), QStringLiteral("%1,%2=x").arg(col).arg(row));
+    }
+
+    // Rows loaded anew while "Delete row" asks: the row asked about goes,
+    // wherever it stands now; one that went meanwhile takes no other along.
+    void deleteFindsTheRowItAskedAbout()
+    {
+        m_grid->ColKind[0] = TMyEditGrid::RowsDelete;
+        for (int r = 1; r <= 8; ++r)
+            m_grid->RowKeys << QStringLiteral("k%1").arg(r);
+        const auto firsts = [this] {
+            QStringList texts;
+            for (const QStringList &r : std::as_const(m_grid->rows))
+                texts << r.first();
+            return texts;
+        };
+        // While asking, a row comes in at the top; the asked one may go.
+        const auto answer = [this](const QString &top, const QString &gone) {
+            return [=, this](const QString &, const QString &, TMsgDlgType, TMsgDlgButtons, int) {
+                m_grid->rows.prepend({top, QString(), QString()});
+                m_grid->RowKeys.prepend(QStringLiteral("k") + top);
+                if (const qsizetype i = m_grid->RowKeys.indexOf(gone); i >= 0) {
+                    m_grid->rows.removeAt(i);
+                    m_grid->RowKeys.removeAt(i);
+                }
+                m_grid->SetRowCount(int(m_grid->rows.size()) + 1);
+                return int(mrYes);
+            };
+        };
+        m_grid->GotoCell(1, 5);
+        const MessageDlgAnswerer old = SetMessageDlgAnswerer(answer(QStringLiteral("new"), QString()));
+        QTest::keyClick(keyTarget(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(firsts(), (QStringList{"new", "r1c1", "r2c1", "r3c1", "r4c1", "r6c1", "r7c1", "r8c1"}));
+        m_grid->GotoCell(1, 2);
+        SetMessageDlgAnswerer(answer(QStringLiteral("newer"), QStringLiteral("k1")));
+        QTest::keyClick(keyTarget(), Qt::Key_Delete, Qt::ControlModifier);
+        SetMessageDlgAnswerer(old);
+        QCOMPARE(firsts(), (QStringList{"newer", "new", "r2c1", "r3c1", "r4c1", "r6c1", "r7c1", "r8c1"}));
+    }
+
+    // A pasted text goes by the rules of typed keys: the column's characters
+    // and its length; a copied cell's line end and a number's blanks go.
+    void pasteByTheRulesOfTypedKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("maxLen");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown"); // the editor afterwards
+        QTest::newRow("digits") << 2 << 0 << "-12" << "-12";
+        QTest::newRow("digits, a letter") << 2 << 0 << "12a" << "r3c2";
+        QTest::newRow("digits, a decimal point") << 2 << 0 << "1.5" << "r3c2";
+        QTest::newRow("digits, a copied cell") << 2 << 0 << "12\r\n" << "12";
+        QTest::newRow("digits, blanks around") << 2 << 0 << " 12 " << "12";
+        QTest::newRow("number") << 3 << 0 << "1.5" << "1.5";
+        QTest::newRow("number, a comma") << 3 << 0 << "1,5" << "r3c2";
+        QTest::newRow("either separator") << 7 << 0 << "1,5" << "1,5";
+        QTest::newRow("text") << 0 << 0 << "a b" << "a b";
+        QTest::newRow("text, two cells") << 0 << 0 << "a\tb" << "r3c2";
+        QTest::newRow("text, two lines") << 0 << 0 << "a\nb" << "r3c2";
+        QTest::newRow("text, a copied cell") << 0 << 0 << " a b\n" << " a b";
+        QTest::newRow("length") << 0 << 3 << "abc" << "abc";
+        QTest::newRow("past the length") << 0 << 3 << "abcd" << "r3c2";
+    }
+    void pasteByTheRulesOfTypedKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, maxLen);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        m_grid->ColKind[2] = quint8(kind);
+        m_grid->ColMaxLen[2] = maxLen;
+        m_grid->GotoCell(2, 3);
+        QVERIFY(editor());
+        editor()->selectAll();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor()->text(), shown);
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QCOMPARE(m_grid->stored, shown == QLatin1String("r3c2") ? QStringList() : QStringList{"2,3=" + shown});
     }
 
     void checkBoxClickTogglesWithoutMoving()

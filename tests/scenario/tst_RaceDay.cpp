@@ -549,6 +549,37 @@ private slots:
         verifyPlanned();
     }
 
+    // Event administration > Competitors: a class typed that does not exist,
+    // then Tab; "Select class" opens and takes the focus, and the class is
+    // picked there. The cell gets it and the grid goes on to the next cell.
+    void unknownClassTypedThenPicked()
+    {
+        const bool shown = WithWindow<TfEditZavodnik>([this] { run("Competitors1"); }, [](TfEditZavodnik *editor) {
+            TJednGrid *grid = editor->JednGrid;
+            const int col = grid->ColOfCode(zcClass);
+            QVERIFY(col > 0 && grid->RowKeys.size() == 5);
+            grid->GotoCell(col, 1);
+            const QString before = Cell(grid, col, 1).trimmed();
+            for (const char c : {'M', 'e', 'n'})
+                QTest::keyClick(KeyTarget(grid), c);
+            QString listed;
+            const bool picked = WithModal([&] { QTest::keyClick(KeyTarget(grid), Qt::Key_Tab); }, [&](QWidget *w) {
+                QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == w, 20000);
+                listed = w->windowTitle();
+                Pick(before)(w);
+            });
+            QVERIFY2(picked, "Tab after an unknown class opened no list");
+            QCOMPARE(listed, QStringLiteral("Select class"));
+            QCOMPARE(Cell(grid, col, 1).trimmed(), before);
+            QCOMPARE(grid->Row(), 1);
+            QVERIFY(grid->Col() > col);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        });
+        QVERIFY2(shown, (QByteArray("Event administration > Competitors opened no editor") + said()).constData());
+        QCOMPARE(RecordCount(rkCompetitor), 5);
+        verifyPlanned();
+    }
+
     // The competitors editor's Drawing tab: "Draw all st.times"; every entry
     // gets its own start time.
     void startTimesDrawn()

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -87,8 +88,13 @@ void TStoupGrid::GridClick(int row)
         return;
     m_form->lbInfo->setText(QString::number(FromCode(row)) + QStringLiteral(" -> ") + QString::number(ToCode(row)));
     if (CoursesPorts.ShowLegOnMap) {
+        // The leg clicked, whatever the waiting events do to the window.
+        const int from = FromCode(row);
+        const int to = ToCode(row);
+        const QPointer<TStoupGrid> self(this);
         QCoreApplication::processEvents();
-        CoursesPorts.ShowLegOnMap(FromCode(row), ToCode(row));
+        if (self)
+            CoursesPorts.ShowLegOnMap(from, to);
     }
 }
 

@@ -40,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -775,27 +776,51 @@ void TfEditZavodnik::SwitchCardReader(bool on)
 
 void TfEditZavodnik::CardReadForRegistration(qint32 cardNo)
 {
+    // A card read while the one before still asks (a card in use, the
+    // firmware notice) waits for it: both would go into the same row.
+    m_cardsWaiting << cardNo;
+    if (m_registering)
+        return;
+    const QPointer<TfEditZavodnik> self(this);
+    m_registering = true;
+    const auto done = qScopeGuard([&] {
+        if (self)
+            m_registering = false;
+    });
+    while (self && !m_cardsWaiting.isEmpty())
+        RegisterCard(m_cardsWaiting.takeFirst());
+}
+
+void TfEditZavodnik::RegisterCard(qint32 cardNo)
+{
+    const QPointer<TfEditZavodnik> self(this);
     Paint(ShapeSI, QColor(128, 0, 128));
     if (PageMode != 0) {
         MyMessageDlg(QString(), L("Je možné číst SI čipy jen pro jednotlivce", "It is possible to read SI cards for single only"),
                      mtWarning, mbOK);
     } else if (cardNo > 0) {
         JednGrid->CommitEdit();
-        int row = JednGrid->Row();
+        int row = self ? JednGrid->Row() : 0;
         // A card read into the row Add made is its first entry.
-        if (JednGrid->IsNewRow(row))
+        if (self && JednGrid->IsNewRow(row))
             row = JednGrid->MakeNewRowRecord();
-        const QString key = JednGrid->RowKey(row);
+        const QString key = self ? JednGrid->RowKey(row) : QString();
         if (!key.isEmpty() && LoadRowRun(key)) {
-            if (RegisterCardForRun(RowRunKey(key), cardNo))
-                JednGrid->RedrawRow(row);
-            else
-                JednGrid->RedrawCell(qMax(1, JednGrid->ColOfCode(zcCard)), row);
-            if (row < int(JednGrid->RowKeys.size()))
-                JednGrid->GotoCell(qMax(JednGrid->Col(), 1), row + 1);
+            const bool filled = RegisterCardForRun(RowRunKey(key), cardNo);
+            // The questions may have let the rows change: the row is found again.
+            row = self ? int(JednGrid->RowKeys.indexOf(key)) + 1 : 0;
+            if (row > 0) {
+                if (filled)
+                    JednGrid->RedrawRow(row);
+                else
+                    JednGrid->RedrawCell(qMax(1, JednGrid->ColOfCode(zcCard)), row);
+                if (row < int(JednGrid->RowKeys.size()))
+                    JednGrid->GotoCell(qMax(JednGrid->Col(), 1), row + 1);
+            }
         }
     }
-    Paint(ShapeSI, Qt::green);
+    if (self)
+        Paint(ShapeSI, Qt::green);
 }
 
 // ---- window

@@ -6,6 +6,7 @@
 #include "entries/ZavGridRules.h"
 #include "foundation/ui/KWMForms.h"
 
+#include <QList>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -135,9 +136,14 @@ private:
     void PageChanged();
     qint32 ShownClassId() const;
     qint32 CurrentRowCompetitor() const;
+    // One card into the current row (CardReadForRegistration queues them).
+    void RegisterCard(qint32 cardNo);
     bool m_suppressStore = false;
     bool m_suppressReload = false;
     bool m_readerOn = false;
+    // A card is being registered; the cards read meanwhile.
+    bool m_registering = false;
+    QList<qint32> m_cardsWaiting;
     std::unique_ptr<TEntryCardReader> m_reader;
 };
 

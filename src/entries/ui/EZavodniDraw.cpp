@@ -100,11 +100,12 @@ void TfEditZavodnik::btReadStartSeqClick()
 
 void TfEditZavodnik::MoveRow(int delta)
 {
+    // The edit is stored first: what storing asks may change the rows.
+    JednGrid->CommitEdit();
     const int row = JednGrid->Row();
     const int other = row + delta;
     if (row < 1 || other < 1 || other > JednGrid->RowKeys.size())
         return;
-    JednGrid->CommitEdit();
     SwapRunStarts(JednGrid->RowKeys, row, other);
     JednGrid->viewport()->update();
     JednGrid->GotoCell(qMax(1, JednGrid->Col()), other);

@@ -109,10 +109,11 @@ void TfEditRazZav::btAddClick()
 
 void TfEditRazZav::btDeleteClick()
 {
+    // The edit is stored first: what storing asks may change the rows.
+    Grid->CommitEdit();
     const int row = Grid->Row();
     if (row < 1 || row > m_editor.Rows())
         return;
-    Grid->CommitEdit();
     m_editor.DeleteRow(row);
     Grid->SetRowCount(m_editor.Rows() + 1);
     Grid->viewport()->update();

@@ -19,6 +19,8 @@ public:
     void DeleteRowRecord() override;
     bool IsCellValid(int col) override;
     void LoadRows() override;
+    // The queue record of the row: the reader adds rows while a question is open.
+    QString RowIdentity(int row) const override { return QString::number(m_rows.KeyOfRow(row)); }
 
     TFinishQueueRows &Rows() { return m_rows; }
     // Shows tenths, and the time column takes a decimal comma.

@@ -19,9 +19,41 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyledItemDelegate>
+#include <QValidator>
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
+
+// What reaches the in-place editor other than as a typed key (a paste, a
+// drop, an undo) goes by the rules of typed keys.
+class TMyEditGridInput : public QValidator {
+public:
+    TMyEditGridInput(TMyEditGrid *grid, int col, QObject *parent) : QValidator(parent), m_grid(grid), m_col(col) {}
+    // The text the grid itself puts into the editor.
+    void Accept(const QString &text) { m_text = text; }
+    State validate(QString &input, int &pos) const override
+    {
+        if (input == m_text)
+            return Acceptable;
+        const QString given = input;
+        if (!m_grid->TakesEditorChange(m_col, m_text, input, pos))
+            return Invalid;
+        m_rewritten = m_rewritten || input != given;
+        m_text = input;
+        return Acceptable;
+    }
+    // Whether an edit was taken in another form than it came (a pasted
+    // cell without its line end): the editor then no longer counts it as
+    // modified, though the user made it.
+    bool TakeRewritten() { return std::exchange(m_rewritten, false); }
+
+private:
+    TMyEditGrid *m_grid;
+    int m_col;
+    mutable QString m_text;
+    mutable bool m_rewritten = false;
+};
 
 // Paints the data cells through the grid and runs the in-place editor.
 class TMyEditGridDelegate : public QStyledItemDelegate {
@@ -44,8 +76,12 @@ public:
         editor->setFrame(false);
         const int col = index.column() + 1;
         const int row = index.row() + 1;
+        auto *input = new TMyEditGridInput(m_grid, col, editor);
+        editor->setValidator(input);
         connect(editor, &QLineEdit::textEdited, m_grid,
-                [grid = m_grid, editor, col, row](const QString &text) {
+                [grid = m_grid, editor, input, col, row](const QString &text) {
+                    if (input->TakeRewritten())
+                        editor->setModified(true);
                     grid->SetEditText(col, row, text, editor->isModified());
                 });
         return editor;
@@ -99,6 +135,13 @@ protected:
 private:
     TMyEditGrid *m_grid;
 };
+
+QString MaxLengthHint(int maxLength)
+{
+    return GetLangText(QStringLiteral("Do sloupce se vejde nejvýše %1 znaků"),
+                       QStringLiteral("This column takes at most %1 characters"))
+        .arg(maxLength);
+}
 
 bool IsArrowKey(int key)
 {
@@ -255,8 +298,9 @@ void TMyEditGrid::AddNewRow()
 {
     if (!(ColKind[0] & RowsInsert))
         return;
+    const QPointer<TMyEditGrid> self(this);
     CommitEdit();
-    if (!IsRowValid())
+    if (!self || !IsRowValid())
         return;
     SetRowCount(RowCount() + 1);
     AppendRowRecord();
@@ -266,12 +310,25 @@ void TMyEditGrid::DeleteCurrentRow()
 {
     if (!(ColKind[0] & RowsDelete))
         return;
-    const int row = Row();
+    int row = Row();
+    const QString key = RowIdentity(row);
     const QString msg =
         GetLangText(QStringLiteral("Zrušit řádek"), QStringLiteral("Delete row")) + QLatin1Char(' ') +
         QString::number(row) + QStringLiteral(" ?!");
-    if (MyMessageDlg(QString(), msg, mtConfirmation, mbYes | mbNo) != mrYes)
+    const QPointer<TMyEditGrid> self(this);
+    if (MyMessageDlg(QString(), msg, mtConfirmation, mbYes | mbNo) != mrYes || !self)
         return;
+    // The rows may have been loaded anew while the question was open: the
+    // row asked about is found again, and nothing goes when it is gone.
+    if (RowIdentity(row) != key) {
+        row = 0;
+        for (int r = 1; r < RowCount() && row == 0; ++r)
+            if (RowIdentity(r) == key)
+                row = r;
+        if (row == 0)
+            return;
+        GotoCell(std::max(Col(), 1), row);
+    }
     // A text typed into the deleted row must not land in the row that moves up.
     if (m_pending && m_pendingRow == row)
         m_pending = false;
@@ -285,6 +342,11 @@ void TMyEditGrid::DeleteCurrentRow()
 }
 
 void TMyEditGrid::MyCanISelectCell(int, int, int) {}
+
+QString TMyEditGrid::RowIdentity(int row) const
+{
+    return row >= 1 && row <= RowKeys.size() ? RowKeys.at(row - 1) : QString::number(row);
+}
 
 void TMyEditGrid::LoadRows() {}
 
@@ -306,22 +368,27 @@ void TMyEditGrid::CellClick(int col, int row, const QRect &)
     QString text;
     GetCellText(col, row, text);
     const bool value = !TextToBool(text);
-    SetCellTextQuietly(col, row, value ? QStringLiteral("1") : QStringLiteral("0"));
-    RedrawCell(col, row);
+    if (SetCellTextQuietly(col, row, value ? QStringLiteral("1") : QStringLiteral("0")))
+        RedrawCell(col, row);
 }
 
 // --- editing
 
-void TMyEditGrid::SetCellTextQuietly(int col, int row, const QString &text)
+bool TMyEditGrid::SetCellTextQuietly(int col, int row, const QString &text)
 {
+    const QPointer<TMyEditGrid> self(this);
     m_drawingSuppressed = true;
     SetCellText(col, row, text);
+    // What the descendant ran (a box, a list) may have taken the grid away.
+    if (!self)
+        return false;
     m_drawingSuppressed = false;
     // Whatever was painted meanwhile (a list the cell opened covered the
     // grid) was left empty, the header rows too.
     viewport()->update();
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
+    return true;
 }
 
 void TMyEditGrid::CommitEdit()
@@ -337,10 +404,16 @@ void TMyEditGrid::CommitEdit()
 
 void TMyEditGrid::GetEditText(int col, int row, QLineEdit *editor)
 {
+    // edit() stored a pending text before the view began to build this
+    // editor; should one be left, what it runs must not take the editor.
+    const QPointer<QLineEdit> guard(editor);
+    const QPointer<TMyEditGrid> self(this);
     CommitEdit();
+    if (!self || !guard)
+        return;
     QString text;
     GetCellText(col, row, text);
-    editor->setText(text);
+    SetEditorText(editor, text);
     editor->setModified(false);
     editor->selectAll();
     m_editor = editor;
@@ -364,34 +437,80 @@ int TMyEditGrid::MaxTextLength(int col) const
 
 bool TMyEditGrid::CanEditAcceptKey(QChar key) const
 {
-    if (ComboEditor && ComboEditor->isVisible())
-        return false;
-    const int col = Col();
-    const quint8 kind = KindOf(col);
+    return AcceptsKey(Col(), key);
+}
+
+bool TMyEditGrid::KindTakes(int col, QChar key) const
+{
     const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
-    switch (kind) {
+    switch (KindOf(col)) {
     case ckCheckBox:
     case ckPopupList:
-    case ckOwnerPopup:
-        return false;
-    case ckDigits:
-        if (!digit && key != QLatin1Char('-'))
-            return false;
-        break;
-    case ckNumber:
-        if (!digit && key != QLatin1Char('-') && key != QLatin1Char('.'))
-            return false;
-        break;
+    case ckOwnerPopup: return false;
+    case ckDigits: return digit || key == QLatin1Char('-');
+    case ckNumber: return digit || key == QLatin1Char('-') || key == QLatin1Char('.');
     case ckNumberAnySep:
-        if (!digit && key != QLatin1Char('-') && key != QLatin1Char('.') && key != QLatin1Char(','))
-            return false;
-        break;
-    default:
-        break;
+        return digit || key == QLatin1Char('-') || key == QLatin1Char('.') || key == QLatin1Char(',');
+    default: return true;
     }
+}
+
+bool TMyEditGrid::AcceptsKey(int col, QChar key) const
+{
+    if ((ComboEditor && ComboEditor->isVisible()) || !KindTakes(col, key))
+        return false;
     const int maxLength = MaxTextLength(col);
     if (maxLength > 0 && m_pending && !m_freshEdit)
         return m_pendingText.size() < maxLength;
+    return true;
+}
+
+bool TMyEditGrid::TakesEditorChange(int col, const QString &before, QString &after, int &pos) const
+{
+    // What came in lies between the part both texts begin with and the
+    // part both end with.
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    QString in = after.mid(head, after.size() - head - tail);
+    if (in.isEmpty())
+        return true; // only taken away
+    if (in.size() == 1)
+        return in[0].isPrint() && AcceptsKey(col, in[0]); // as the key typed
+    // A pasted cell comes with its line end; a number with blanks around.
+    const quint8 kind = KindOf(col);
+    const bool text = kind == ckText || kind == ckCombo || kind > ckNumberAnySep;
+    while (!in.isEmpty() && in.front().isSpace() && (!text || in.front() != QLatin1Char(' ')))
+        in.remove(0, 1);
+    while (!in.isEmpty() && in.back().isSpace() && (!text || in.back() != QLatin1Char(' ')))
+        in.chop(1);
+    if (ComboEditor && ComboEditor->isVisible())
+        return false;
+    QString refused;
+    for (const QChar c : std::as_const(in))
+        if (!c.isPrint() || !KindTakes(col, c)) {
+            refused = text ? GetLangText(QStringLiteral("Do sloupce se vkládá jen jeden řádek textu"),
+                                         QStringLiteral("This column takes one line of text"))
+                           : GetLangText(QStringLiteral("Do sloupce nelze vložit \"%1\""),
+                                         QStringLiteral("This column does not take \"%1\""))
+                                 .arg(in.left(40));
+            break;
+        }
+    const QString result = after.left(head) + in + after.right(tail);
+    const int maxLength = MaxTextLength(col);
+    if (refused.isEmpty() && maxLength > 0 && result.size() > maxLength)
+        refused = MaxLengthHint(maxLength);
+    if (!refused.isEmpty()) {
+        Beep();
+        SetApplicationHint(refused);
+        return false;
+    }
+    after = result;
+    pos = int(head + in.size());
     return true;
 }
 
@@ -400,21 +519,38 @@ bool TMyEditGrid::EditorKey(QLineEdit *editor, QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
+    // A commit may run a box or a list to choose from: the window that opens
+    // takes the focus, and the view closes and deletes this editor meanwhile.
+    const QPointer<QLineEdit> guard(editor);
+    const QPointer<TMyEditGrid> self(this);
     if (ctrl && (key == Qt::Key_Insert || key == Qt::Key_Delete)) {
         GridKeyDown(key, mods);
         return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         GridKeyDown(key, mods);
+        // A value the cell refused or changed shows as it is stored.
+        if (self && guard && guard == m_editor && !m_pending && Col() >= 1) {
+            QString stored;
+            GetCellText(Col(), Row(), stored);
+            if (stored != editor->text()) {
+                SetEditorText(editor, stored);
+                editor->selectAll();
+                m_freshEdit = true;
+            }
+        }
         return true;
     }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || IsArrowKey(key)) {
         GridKeyDown(key, mods);
-        // Left and right move the caret inside the text, the cell at its ends.
-        const bool all = editor->selectedText() == editor->text();
-        if (key == Qt::Key_Left && !(editor->cursorPosition() == 0 || (all && editor->hasSelectedText())))
+        if (!self)
+            return true;
+        // Left and right move the caret inside the text, the cell at its
+        // ends; without the editor, the cell.
+        const bool all = guard && editor->selectedText() == editor->text();
+        if (guard && key == Qt::Key_Left && !(editor->cursorPosition() == 0 || (all && editor->hasSelectedText())))
             return false;
-        if (key == Qt::Key_Right &&
+        if (guard && key == Qt::Key_Right &&
             !(editor->cursorPosition() == editor->text().size() && (!editor->hasSelectedText() || all)))
             return false;
         QModelIndex next;
@@ -438,9 +574,7 @@ bool TMyEditGrid::EditorKey(QLineEdit *editor, QKeyEvent *event)
             const int maxLength = MaxTextLength(Col());
             if (maxLength > 0 && m_pending && !m_freshEdit && m_pendingText.size() >= maxLength) {
                 Beep();
-                SetApplicationHint(GetLangText(QStringLiteral("Do sloupce se vejde nejvýše %1 znaků"),
-                                               QStringLiteral("This column takes at most %1 characters"))
-                                       .arg(maxLength));
+                SetApplicationHint(MaxLengthHint(maxLength));
             }
             return true; // dropped
         }
@@ -452,12 +586,28 @@ bool TMyEditGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
 {
     if (!index.isValid() || !Selectable(index.column() + 1))
         return false;
+    // A text typed into another cell, or left in a closed editor, is stored
+    // before the view builds the editor: what storing runs (a box, a list)
+    // then finds no editor half made. The rows may change meanwhile.
+    const bool sameCell = m_editor && m_editor->isVisible() && m_pendingCol == index.column() + 1 &&
+                          m_pendingRow == index.row() + 1;
+    if (m_pending && !sameCell) {
+        const QPersistentModelIndex at(index);
+        const QPointer<TMyEditGrid> self(this);
+        CommitEdit();
+        if (!self || !at.isValid() || at != currentIndex())
+            return false;
+        return QTableWidget::edit(at, trigger, event);
+    }
     return QTableWidget::edit(index, trigger, event);
 }
 
 void TMyEditGrid::keyPressEvent(QKeyEvent *event)
 {
+    const QPointer<TMyEditGrid> self(this);
     GridKeyDown(event->key(), event->modifiers());
+    if (!self)
+        return;
     if ((event->modifiers() & Qt::ControlModifier) &&
         (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete)) {
         event->accept();
@@ -499,8 +649,8 @@ void TMyEditGrid::mousePressEvent(QMouseEvent *event)
             const int bottom = inOwner.y() + rect.height();
             PopupX = owner->x() + inOwner.x() + 8;
             PopupY = owner->y() + 2 * bottom - inOwner.y() + 5;
-            SetCellTextQuietly(col, row, QString());
-            RedrawCell(col, row);
+            if (SetCellTextQuietly(col, row, QString()))
+                RedrawCell(col, row);
             event->accept();
             return;
         }
@@ -546,6 +696,7 @@ void TMyEditGrid::currentChanged(const QModelIndex &current, const QModelIndex &
     }
     int col = current.column() + 1;
     int row = current.row() + 1;
+    const QPointer<TMyEditGrid> self(this);
     const bool allowed = GridSelectCell(col);
     if (!allowed) {
         const int fromCol = previous.isValid() ? previous.column() + 1 : 0;
@@ -570,6 +721,14 @@ void TMyEditGrid::currentChanged(const QModelIndex &current, const QModelIndex &
         }
     } else {
         QTableWidget::currentChanged(current, previous);
+    }
+    // Opening the editor stores a pending text first, which may run a box:
+    // the grid and its current cell are those after it.
+    if (!self)
+        return;
+    if (currentIndex().isValid()) {
+        col = currentIndex().column() + 1;
+        row = currentIndex().row() + 1;
     }
     if (ComboEditor) {
         const quint8 kind = KindOf(col);
@@ -619,7 +778,14 @@ void TMyEditGrid::RefreshEditor()
         return;
     QString text;
     GetCellText(col, Row(), text);
-    m_editor->setText(text);
+    SetEditorText(m_editor, text);
+}
+
+void TMyEditGrid::SetEditorText(QLineEdit *editor, const QString &text)
+{
+    if (auto *input = dynamic_cast<const TMyEditGridInput *>(editor->validator()))
+        const_cast<TMyEditGridInput *>(input)->Accept(text);
+    editor->setText(text);
 }
 
 void TMyEditGrid::GotoCell(int col, int row)

@@ -21,6 +21,7 @@ class QPainter;
 namespace vesk {
 
 class TMyEditGridDelegate;
+class TMyEditGridInput;
 
 class TMyEditGrid : public QTableWidget {
     Q_OBJECT
@@ -112,6 +113,9 @@ public:
 
     void CommitEdit();
     bool IsRowValid();
+    // What tells row r apart whatever rows come and go meanwhile: its row
+    // key, or for a grid without row keys its number.
+    virtual QString RowIdentity(int row) const;
     void RefreshEditor();
     void GotoCell(int col, int row);
     int NextEditableCol();
@@ -170,9 +174,20 @@ protected:
 
 private:
     friend class TMyEditGridDelegate;
+    friend class TMyEditGridInput;
     // The in-place editor opens on a cell / its text changes.
     void GetEditText(int col, int row, QLineEdit *editor);
     void SetEditText(int col, int row, const QString &text, bool modified);
+    // Whether key may enter column col: its kind's characters (KindTakes)
+    // within the column's length.
+    bool AcceptsKey(int col, QChar key) const;
+    bool KindTakes(int col, QChar key) const;
+    // Whether the editor of column col may change from before to after
+    // (pasted, dropped, undone) by the rules of typed keys; after loses the
+    // line end of a pasted cell, pos follows it.
+    bool TakesEditorChange(int col, const QString &before, QString &after, int &pos) const;
+    // The editor's text as the grid sets it (the input rules take it as is).
+    static void SetEditorText(QLineEdit *editor, const QString &text);
     // Whether column col may take the selection.
     bool GridSelectCell(int col);
     bool Selectable(int col) const;
@@ -184,7 +199,8 @@ private:
     bool Search(const QString &text, bool fromTop, int firstCol, int lastCol, bool whole);
     // Typed keys and control keys reaching the in-place editor.
     bool EditorKey(QLineEdit *editor, QKeyEvent *event);
-    void SetCellTextQuietly(int col, int row, const QString &text);
+    // False when what SetCellText ran took the grid away.
+    bool SetCellTextQuietly(int col, int row, const QString &text);
 
     TMyEditGridDelegate *m_delegate;
     QPointer<QLineEdit> m_editor;
