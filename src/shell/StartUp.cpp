@@ -254,7 +254,10 @@ void ReadRunOptions(const IniFile &ini)
     for (int i = 0; i < 3; ++i)
         o.Splittime[i] = ini.ReadInteger(QStringLiteral("Timers"), QStringLiteral("Splittime%1").arg(i + 1), -1);
     o.CourseBarFloating = ini.ReadBool(QStringLiteral("ToolBars"), QStringLiteral("CSBarFloating"), false);
-    o.CourseBarWidth = ini.ReadInteger(QStringLiteral("ToolBars"), QStringLiteral("CSBarWidth"), 154);
+    // The bar docks beside the map: at most half the screen, or a damaged
+    // ini would widen the window beyond it.
+    o.CourseBarWidth = KeepLengthOnScreen(ini.ReadInteger(QStringLiteral("ToolBars"), QStringLiteral("CSBarWidth"), 154),
+                                          154, 50, AvailableAreaAt(QPoint(0, 0)).width() / 2);
     o.RacomEPL = ini.ReadBool(opt, QStringLiteral("RacomEPL"), false);
     o.RacomFileSize = ini.ReadBool(opt, QStringLiteral("RacomFileSize"), false);
     o.RacomEPLFile = ini.ReadString(opt, QStringLiteral("RacomEPLFile"), QString());
