@@ -232,16 +232,21 @@ TFixedColumnLayout ReadImportTxtSettings()
     const IniFile ini(ImportTxtIniPath());
     TFixedColumnLayout l;
     l.FileName = ini.ReadString(ImportTxtSection, QStringLiteral("ImportFileName"), QString());
-    l.NameBegin = ini.ReadInteger(ImportTxtSection, QStringLiteral("NameBegin"), 0);
-    l.Result = ini.ReadInteger(ImportTxtSection, QStringLiteral("Result"), 0);
-    l.RowSplits = ini.ReadInteger(ImportTxtSection, QStringLiteral("RowSplits"), 0);
-    l.RowComp = ini.ReadInteger(ImportTxtSection, QStringLiteral("RowComp"), 0);
-    l.SplitWidth = ini.ReadInteger(ImportTxtSection, QStringLiteral("SplitWidth"), 0);
-    l.SplitNext = ini.ReadInteger(ImportTxtSection, QStringLiteral("SplitNext"), 0);
-    l.SplitStart = ini.ReadInteger(ImportTxtSection, QStringLiteral("SplitStart"), 0);
+    // Columns and rows as the dialog offers them: a damaged value must not
+    // overflow the column arithmetic of the import.
+    const auto place = [&ini](const char *key, int def, int most) {
+        return std::clamp(ini.ReadInteger(ImportTxtSection, QLatin1String(key), def), 0, most);
+    };
+    l.NameBegin = place("NameBegin", 0, ImportLineSize);
+    l.Result = place("Result", 0, ImportLineSize);
+    l.RowSplits = place("RowSplits", 0, 1000);
+    l.RowComp = place("RowComp", 0, 1000);
+    l.SplitWidth = place("SplitWidth", 0, ImportLineSize);
+    l.SplitNext = place("SplitNext", 0, ImportLineSize);
+    l.SplitStart = place("SplitStart", 0, ImportLineSize);
     l.FormatResults = ini.ReadInteger(ImportTxtSection, QStringLiteral("FormatResults"), 0);
     l.FormatSplitTimes = ini.ReadInteger(ImportTxtSection, QStringLiteral("FormatSplitTimes"), 0);
-    l.NextClass = ini.ReadInteger(ImportTxtSection, QStringLiteral("NextClass"), 3);
+    l.NextClass = place("NextClass", 3, 100);
     return l;
 }
 

@@ -246,7 +246,7 @@ void forgetUnpacked(const QString &base, bool unpacked)
 }
 } // namespace
 
-TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
+TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles, QString *cause)
 {
     EventBasePath = base;
     AssignEventFiles();
@@ -256,6 +256,16 @@ TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
         RemoveSaveLeftovers(base);
     // Another computer has the event open when its working file exists.
     const bool unpacked = !fromWorkFiles && !(LanMode && QFileInfo::exists(WorkFileName(base, 'F')));
+    // What a crash left is told apart from a damaged event file: the caller
+    // offers the event file in its place.
+    const bool leftByCrash = fromWorkFiles && !LanMode;
+    const auto workFilesFault = [cause](const QString &text) {
+        log(QStringLiteral("MainForm.Initdata: working files: ") + text, 1);
+        if (cause)
+            *cause = text;
+        return TEventOpenFault::WorkFiles;
+    };
+    QString fault;
     try {
         if (unpacked) {
             // Only the event's own table files are cleared: a folder that
@@ -271,15 +281,15 @@ TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
         }
         log(QStringLiteral("MainForm.Initdata: after unpack section"));
         log(QStringLiteral("MainForm.Initdata: after if gbDBAlias"));
-        if (!OpenEventData()) {
+        if (leftByCrash ? !OpenEventDataQuietly(fault) : !OpenEventData()) {
             log(QStringLiteral("MainForm.Initdata: before CloseFiles()"));
             CloseFiles();
             log(QStringLiteral("MainForm.Initdata: after CloseFiles()"));
             forgetUnpacked(base, unpacked);
-            return TEventOpenFault::Tables;
+            return leftByCrash ? workFilesFault(fault) : TEventOpenFault::Tables;
         }
         LoadOpenedEvent(unpacked);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // Files left open would stop the event that takes this one's place.
         try {
             CloseAllIndexFiles();
@@ -289,7 +299,10 @@ TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles)
         }
         EventFilesOpen = false;
         forgetUnpacked(base, unpacked);
-        throw;
+        if (!leftByCrash)
+            throw;
+        const auto *known = dynamic_cast<const EVeskError *>(&e);
+        return workFilesFault(known ? known->message() : QString::fromStdString(e.what()));
     }
     return TEventOpenFault::None;
 }

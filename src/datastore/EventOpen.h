@@ -15,13 +15,19 @@ enum class TEventOpenFault {
     // The working files or the database tables did not open; they are
     // closed again and the working files must not be saved over the event.
     Tables,
+    // The working files a crash left (fromWorkFiles outside network mode)
+    // are damaged or cannot be read. Nothing was shown: the cause is given
+    // back. They are closed and stay as they are; the event file was not
+    // touched.
+    WorkFiles,
 };
 
 // Opens the event of base (EventBasePath becomes base). fromWorkFiles opens
 // the working files a crash left, as they are; in network mode so does an
 // event another computer has open. Asks through the prompts before the
 // class or course records are renumbered. An exception (a missing settings
-// record, an I/O error) leaves the files closed and passes on.
-TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles);
+// record, an I/O error) leaves the files closed and passes on, but for the
+// working files a crash left: they give WorkFiles and the cause in cause.
+TEventOpenFault OpenEventData(const QString &base, bool fromWorkFiles, QString *cause = nullptr);
 
 } // namespace vesk

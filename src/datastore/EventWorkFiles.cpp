@@ -176,8 +176,16 @@ void showOpenError(const std::exception &error)
     MyMessageDlg(QString(), text, mtError, mbOK);
 }
 
-bool OpenDatabaseTables()
+// A database that does not open is shown in a box, or its cause given in
+// quietError when that is set.
+bool OpenDatabaseTables(QString *quietError)
 {
+    const auto report = [quietError](const std::exception &e) {
+        if (quietError)
+            *quietError = QString::fromStdString(e.what());
+        else
+            showOpenError(e);
+    };
     db::TDbDatabase &database = EventDatabase();
     try {
         // A database file that cannot be opened fails like the first table.
@@ -189,7 +197,7 @@ bool OpenDatabaseTables()
         LoadServerTables();
     } catch (const std::exception &e) {
         database.Close();
-        showOpenError(e);
+        report(e);
         return false;
     }
     for (TRecordKind kind : TableKindsInUse()) {
@@ -205,7 +213,7 @@ bool OpenDatabaseTables()
             CloseDatabaseTables();
             if (kind != rkClub)
                 throw;
-            showOpenError(e);
+            report(e);
             return false;
         }
     }
@@ -302,7 +310,8 @@ constexpr TRecordKind OpenOrder[] = {rkControl, rkCourse, rkClass, rkEvent, rkCl
                                      rkClub, rkCompetitor, rkRun, rkSplit, rkPunch, rkFinishQueue, rkTeam};
 } // namespace
 
-bool OpenEventData()
+namespace {
+bool openEventData(QString *quietError)
 {
     if (EventFilesOpen)
         return true;
@@ -315,7 +324,7 @@ bool OpenEventData()
             WriteLog(QStringLiteral("OpenEventData: ") + e.message(), 1);
         }
     }
-    if (UseDbTables && !OpenDatabaseTables()) {
+    if (UseDbTables && !OpenDatabaseTables(quietError)) {
         // Nothing stays open that the flag does not tell of: a later close
         // would skip these files and a new event would find them open.
         for (TRecordKind kind : OpenOrder)
@@ -325,6 +334,11 @@ bool OpenEventData()
     EventFilesOpen = true;
     return true;
 }
+} // namespace
+
+bool OpenEventData() { return openEventData(nullptr); }
+
+bool OpenEventDataQuietly(QString &error) { return openEventData(&error); }
 
 void PrepareEventFolder(const QString &base)
 {
@@ -394,6 +408,30 @@ void DeleteEventFiles(const QString &base)
     // A database stays with its event even where its tables are not used.
     for (const QString &file : databaseFiles(base))
         removeFile(file);
+}
+
+QString WorkFilesAsideBase(const QString &base)
+{
+    QString aside;
+    for (int n = 1; n <= 9999; ++n) {
+        aside = base + QStringLiteral("-damaged") + (n > 1 ? QString::number(n) : QString());
+        const bool taken = QFileInfo::exists(WorkFileName(aside, 'F')) || QFileInfo::exists(DatabaseFileName(aside))
+                           || QFileInfo::exists(aside + EventFileExt) || QFileInfo::exists(aside);
+        if (!taken)
+            break;
+    }
+    return aside;
+}
+
+void SetWorkFilesAside(const QString &base, const QString &aside)
+{
+    RenameEventFiles(base, aside);
+    // The database goes with its journal: without it the copy would not be
+    // what the crash left.
+    for (qsizetype i = 0; i < DatabaseSideFiles(base).size(); ++i)
+        if (QFileInfo::exists(DatabaseSideFiles(base)[i]))
+            moveFile(DatabaseSideFiles(base)[i], DatabaseSideFiles(aside)[i]);
+    DeleteEventFiles(base);
 }
 
 void RenameEventFiles(const QString &from, const QString &to)

@@ -59,6 +59,9 @@ void CreateEventData();
 void CreateTableKindFiles();
 void CreateDatabaseTables();
 bool OpenEventData();
+// As OpenEventData, but a database that does not open gives its cause in
+// error instead of a box.
+bool OpenEventDataQuietly(QString &error);
 void CloseFiles();
 void CloseTableKindFiles();
 void CloseDatabaseTables();
@@ -66,6 +69,12 @@ void CloseDatabaseTables();
 void DeleteEventFiles(const QString &base);
 // Moves the working files of one base path to another; both must be closed.
 void RenameEventFiles(const QString &from, const QString &to);
+// A free base path beside base for working files kept aside:
+// "<base>-damaged", "<base>-damaged2", ...
+QString WorkFilesAsideBase(const QString &base);
+// Moves the closed working files of base, database journal included, to
+// the base path aside, out of the way of the next open. Raises EInOutError.
+void SetWorkFilesAside(const QString &base, const QString &aside);
 // In network mode, refuses (with a box) when another program uses the database.
 bool CheckSingleClient();
 // Refuses paths too long for the file system; allowedNameLength tells how long

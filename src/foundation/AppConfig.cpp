@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vesk {
 
 TAppConfig AppConfig;
@@ -68,7 +70,9 @@ void ReadFontFromIni(TAppFont &font, const IniFile &ini, const QString &section)
 {
     const TAppFont def;
     font.Name = ini.ReadString(section, QStringLiteral("Name"), def.Name);
-    font.Height = ini.ReadInteger(section, QStringLiteral("Height"), def.Height);
+    // No font taller than any screen shows: the windows and grid rows are
+    // sized by it.
+    font.Height = std::clamp(ini.ReadInteger(section, QStringLiteral("Height"), def.Height), -MaxFontHeight, MaxFontHeight);
     font.CharSet = ini.ReadInteger(section, QStringLiteral("CharSet"), def.CharSet);
     font.Bold = ini.ReadBool(section, QStringLiteral("Bold"), false);
     font.Italic = ini.ReadBool(section, QStringLiteral("Italic"), false);

@@ -10,6 +10,9 @@ namespace vesk {
 class IniFile;
 
 // A font as the settings keep it.
+// The largest font height the settings may give, in pixels.
+constexpr int MaxFontHeight = 100;
+
 struct TAppFont {
     QString Name = QStringLiteral("MS Sans Serif");
     // The platform's height value: positive is the cell height in pixels,

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <variant>
 
 namespace vesk {
@@ -38,11 +39,17 @@ struct Password {
 struct Hundredths {
     double C::*member;
 };
+// A size in pixels, kept within what the options window offers.
+struct Pixels {
+    qint32 C::*member;
+    qint32 least;
+    qint32 most;
+};
 
 struct Field {
     const char *section;
     const char *key;
-    std::variant<Text, Password, bool C::*, qint32 C::*, quint8 C::*, Hundredths> member;
+    std::variant<Text, Password, bool C::*, qint32 C::*, quint8 C::*, Hundredths, Pixels> member;
 };
 
 const Field fields[] = {
@@ -61,7 +68,7 @@ const Field fields[] = {
     {"Archive", "ClubArchiveFormat", Text{&C::ClubArchiveFormat, 0}},
     {"Archive", "TeamArchiveFormat", Text{&C::TeamArchiveFormat, 0}},
     {"VESK", "ShowCoordinates", &C::ShowCoordinates},
-    {"VESK", "ClickDistance", &C::ClickDistance},
+    {"VESK", "ClickDistance", Pixels{&C::ClickDistance, 2, 15}},
     {"VESK", "Smooth", &C::Smooth},
     {"VESK", "PictoUseFont", &C::PictoUseFont},
     {"VESK", "PictoFontName", Text{&C::PictoFontName, 30}},
@@ -86,18 +93,18 @@ const Field fields[] = {
     {"Analysis", "ValueSmallMistake", &C::ValueSmallMistake},
     {"Analysis", "ValueMistake", &C::ValueMistake},
     {"Analysis", "ValueBigMistake", &C::ValueBigMistake},
-    {"Analysis", "AnimRouteWidth1", &C::AnimRouteWidth1},
-    {"Analysis", "AnimRouteWidth2", &C::AnimRouteWidth2},
-    {"Analysis", "AnimRouteWidth3", &C::AnimRouteWidth3},
-    {"Analysis", "AnimRouteWidth4", &C::AnimRouteWidth4},
-    {"Analysis", "AnimRouteWidth5", &C::AnimRouteWidth5},
+    {"Analysis", "AnimRouteWidth1", Pixels{&C::AnimRouteWidth1, 0, 100}},
+    {"Analysis", "AnimRouteWidth2", Pixels{&C::AnimRouteWidth2, 0, 100}},
+    {"Analysis", "AnimRouteWidth3", Pixels{&C::AnimRouteWidth3, 0, 100}},
+    {"Analysis", "AnimRouteWidth4", Pixels{&C::AnimRouteWidth4, 0, 100}},
+    {"Analysis", "AnimRouteWidth5", Pixels{&C::AnimRouteWidth5, 0, 100}},
     {"Analysis", "AnimRouteColor1", &C::AnimRouteColor1},
     {"Analysis", "AnimRouteColor2", &C::AnimRouteColor2},
     {"Analysis", "AnimRouteColor3", &C::AnimRouteColor3},
     {"Analysis", "AnimRouteColor4", &C::AnimRouteColor4},
     {"Analysis", "AnimRouteColor5", &C::AnimRouteColor5},
     {"Analysis", "AnimRefreshRate", &C::AnimRefreshRate},
-    {"Analysis", "AnimPartialMoveBorder", &C::AnimPartialMoveBorder},
+    {"Analysis", "AnimPartialMoveBorder", Pixels{&C::AnimPartialMoveBorder, 0, 10000}},
     {"Analysis", "AnimChangeFocusDelay", Hundredths{&C::AnimChangeFocusDelay}},
     {"VESK", "ShowFace", &C::ShowFace},
     {"Options", "AppServerIP", Text{&C::AppServerIP, 25}},
@@ -196,6 +203,9 @@ void readFields(const IniFile &ini, TVeskConfig &c)
                        [&](const Hundredths &h) {
                            c.*h.member = ini.ReadInteger(s, k, qRound(def.*h.member * 100)) / 100.0;
                        },
+                       [&](const Pixels &p) {
+                           c.*p.member = std::clamp(ini.ReadInteger(s, k, def.*p.member), p.least, p.most);
+                       },
                    },
                    f.member);
     }
@@ -235,6 +245,7 @@ void writeFields(IniFile &ini, TVeskConfig &c)
                        [&](qint32 C::*m) { ini.WriteInteger(s, k, c.*m); },
                        [&](quint8 C::*m) { ini.WriteInteger(s, k, c.*m); },
                        [&](const Hundredths &h) { ini.WriteInteger(s, k, qRound(c.*h.member * 100)); },
+                       [&](const Pixels &p) { ini.WriteInteger(s, k, c.*p.member); },
                    },
                    f.member);
     }

@@ -32,6 +32,7 @@
 #include "shell/AboutBox.h"
 #include "shell/MainMenus.h"
 #include "shell/SingleInstance.h"
+#include "shell/StartUp.h"
 #include "shell/ToolGlyphs.h"
 #include "shell/ShellPorts.h"
 #include "foundation/FoundationNotifier.h"
@@ -757,12 +758,43 @@ void TMainForm::paintEvent(QPaintEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
+    // The other windows go first: what they still hold reaches the records
+    // before the question, and none of them keeps the program running.
+    if (!closeOtherWindows() || !FormCloseQuery()) {
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+    // The program's loop ends with this window, whatever else is still
+    // shown, so the event is saved at once.
+    EndMessageLoop();
+}
+
+bool TMainForm::closeOtherWindows()
+{
+    if (m_mdiArea) {
+        m_mdiArea->closeAllSubWindows();
+        if (!m_mdiArea->subWindowList().isEmpty())
+            return false;
+    }
+    QList<QPointer<QWidget>> others;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        // The course-setting bar stays: this window writes its place.
+        if (w == this || w == ToolMap.data() || !w->isVisible() || type == Qt::Popup || type == Qt::ToolTip
+            || type == Qt::Desktop)
+            continue;
+        others << w;
+    }
+    for (const QPointer<QWidget> &w : std::as_const(others)) {
+        if (!w || !w->isVisible())
+            continue;
+        // A window that asks and is told to stay keeps the program open.
+        if (!w->close() && w && w->isVisible())
+            return false;
+    }
+    return true;
 }
 
 bool TMainForm::FormCloseQuery() { return CanCloseEvent(); }

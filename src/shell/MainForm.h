@@ -354,6 +354,10 @@ private:
     void openRecent(int item);
     bool FormCloseQuery();
     void FormClose();
+    // Closes every other window the program shows (tool windows, MDI
+    // children, boxes), each as its own close would; false when one of them
+    // stays open.
+    bool closeOtherWindows();
     void ShowHint(const QString &hint);
     void connectSplitTimers();
     void startSplitTimer();

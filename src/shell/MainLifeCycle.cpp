@@ -110,11 +110,14 @@ bool TMainForm::InitData()
         struct CursorBack {
             ~CursorBack() { QApplication::restoreOverrideCursor(); }
         } cursorBack;
-        const TEventOpenFault fault = OpenEventData(EventBasePath, OpenFromWorkFiles);
-        if (fault == TEventOpenFault::Tables) {
+        QString workFilesFault;
+        const TEventOpenFault fault = OpenEventData(EventBasePath, OpenFromWorkFiles, &workFilesFault);
+        if (fault == TEventOpenFault::Tables || fault == TEventOpenFault::WorkFiles) {
             SaveOnClose = false;
             DataLoaded = false;
         }
+        if (fault == TEventOpenFault::WorkFiles)
+            WorkFilesFault = workFilesFault;
         if (fault == TEventOpenFault::None) {
             OpenFromWorkFiles = false;
             DataLoaded = true;

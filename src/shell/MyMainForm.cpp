@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
 
@@ -346,13 +348,78 @@ void TMyMainForm::OpenEvent(QString fileName, bool askSave, bool checkCanOpen, b
     }
     DoneData(SaveOnClose);
     EventBasePath = RemoveExtension(fileName);
+    WorkFilesFault.clear();
     if (InitData()) {
         RefreshAfterOpen();
     } else {
         OpenFromWorkFiles = false;
-        NewEvent(NewEventName, false);
+        if (WorkFilesFault.isEmpty() || !offerSavedEventForDamagedWorkFiles(EventBasePath))
+            NewEvent(NewEventName, false);
     }
     changeToProgramFolder();
+}
+
+bool TMyMainForm::offerSavedEventForDamagedWorkFiles(const QString &base)
+{
+    const QString cause = std::exchange(WorkFilesFault, QString());
+    QString text = GetLangText(QStringLiteral("Pracovní soubory, které zanechalo nekorektní ukončení programu, jsou "
+                                              "poškozené a nelze je otevřít:"),
+                               QStringLiteral("The working files that the unclean end of the program left are damaged "
+                                              "and cannot be opened:"))
+                   + QStringLiteral("\r") + cause + QStringLiteral("\r\r");
+    // The saved event: its file, else (only when that is missing) its backup.
+    const QString eventFile = EventFileName(base);
+    const QString backup = base + BackupFileExt;
+    const bool haveEventFile = QFileInfo::exists(eventFile);
+    const QString saved = haveEventFile ? eventFile : QFileInfo::exists(backup) ? backup : QString();
+    const QString aside = WorkFilesAsideBase(base);
+    bool open = false;
+    if (!saved.isEmpty()) {
+        const QString time = QLocale().toString(QFileInfo(saved).lastModified(), QLocale::ShortFormat);
+        text += (haveEventFile
+                     ? GetLangText(QStringLiteral("Soubor závodu %1 uložený %2 je v pořádku. Zahodit pracovní soubory a "
+                                                  "otevřít soubor závodu?"),
+                                   QStringLiteral("The event file %1, saved %2, is intact. Discard the working files and "
+                                                  "open the event file?"))
+                     : GetLangText(QStringLiteral("Soubor závodu chybí; jeho poslední uložená kopie %1 je z %2. Zahodit "
+                                                  "pracovní soubory a otevřít tuto kopii?"),
+                                   QStringLiteral("The event file is missing; its last saved copy %1 is from %2. Discard "
+                                                  "the working files and open that copy?")))
+                    .arg(QDir::toNativeSeparators(saved), time)
+                + QLatin1Char(' ')
+                + GetLangText(QStringLiteral("Ne je ponechá stranou jako %1 a otevře nový závod."),
+                              QStringLiteral("No keeps them aside as %1 and starts a new event."))
+                      .arg(QDir::toNativeSeparators(aside));
+        open = MyMessageDlg(QString(), text, mtConfirmation, mbYes | mbNo) == mrYes;
+    } else {
+        MyMessageDlg(QString(),
+                     text + GetLangText(QStringLiteral("Závod nemá žádnou uloženou kopii. Pracovní soubory budou "
+                                                       "ponechány stranou jako %1 a začne nový závod."),
+                                        QStringLiteral("The event has no saved copy. The working files are kept aside "
+                                                       "as %1 and a new event is started."))
+                                .arg(QDir::toNativeSeparators(aside)),
+                     mtError, mbOK);
+    }
+    try {
+        if (open) {
+            DeleteEventFiles(base);
+            // Only in place of a missing event file: an intact one is never
+            // replaced by an older copy.
+            if (!haveEventFile)
+                RestoreEventFile(backup, base + EventFileExt);
+        } else {
+            SetWorkFilesAside(base, aside);
+            WriteLog(QStringLiteral("MyApp: damaged working files kept as ") + aside, 1);
+        }
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("MyApp.offerSavedEventForDamagedWorkFiles: ") + errorText(e), 1);
+        MyMessageDlg(QString(), errorText(e), mtError, mbOK);
+        return false;
+    }
+    if (!open)
+        return false;
+    OpenEvent(base + EventFileExt, false, true, false);
+    return DataLoaded;
 }
 
 bool TMyMainForm::NewEvent(const QString &name, bool askSave)

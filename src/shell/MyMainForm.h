@@ -43,6 +43,9 @@ public:
     // Set when the last save could not write the event file: closing then
     // keeps the working files, the only up-to-date copy, for recovery.
     bool LastSaveFailed = false;
+    // Why the working files a crash left could not be opened, set by a failed
+    // InitData: the open then offers the saved event in their place.
+    QString WorkFilesFault;
 
     virtual void FormCreate();
     virtual void FormDestroy();
@@ -91,6 +94,11 @@ private:
     // The name of the backup the next save of base may make, or "" when
     // there is none to make or the user keeps the old one.
     QString backupForSave(const QString &base, int backupMode);
+    // The working files a crash left for base did not open (WorkFilesFault):
+    // offers to discard them and open the saved event file, else puts them
+    // aside, so that no later open asks for them again. True when an event
+    // was opened in their place.
+    bool offerSavedEventForDamagedWorkFiles(const QString &base);
 
     // FormCreate has asked the recovery question for the event it opens.
     bool m_recoveryAsked = false;

@@ -50,6 +50,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/ui/SmallDialogs.h"
 #include "foundation/ui/SubWin.h"
 #include "foundation/VeskConfig.h"
@@ -171,13 +172,32 @@ void ReportEscapedError(const QString &text)
     if (!box) {
         box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), QString(), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        // Once the main window has gone, the box must not hold the program.
+        box->setAttribute(Qt::WA_QuitOnClose, false);
         box->setObjectName(QStringLiteral("EscapedErrorBox"));
         box->setWindowModality(Qt::NonModal);
         repeated = 0;
     }
     ++repeated;
     box->setText(repeated > 1 ? QStringLiteral("%1\n(%2x)").arg(text).arg(repeated) : text);
+    // Above the window in front, and not blocked by it when that one is
+    // modal: the box belongs to it for the window system, without being
+    // owned by it, so it outlives it.
+    QWidget *front = QApplication::activeModalWidget();
+    if (!front)
+        front = QApplication::activeWindow();
+    if (front == box)
+        front = nullptr;
+    box->winId();
+    QWindow *frontWindow = front ? front->window()->windowHandle() : nullptr;
+    if (frontWindow && box->windowHandle()->transientParent() != frontWindow) {
+        // The blocking by a modal window is settled as a window is shown.
+        box->hide();
+        box->windowHandle()->setTransientParent(frontWindow);
+    }
+    KeepAboveStayOnTop(box);
     box->show();
+    box->raise();
 }
 
 const QStringList &InstallationFiles()
@@ -234,7 +254,10 @@ void ReadRunOptions(const IniFile &ini)
     for (int i = 0; i < 3; ++i)
         o.Splittime[i] = ini.ReadInteger(QStringLiteral("Timers"), QStringLiteral("Splittime%1").arg(i + 1), -1);
     o.CourseBarFloating = ini.ReadBool(QStringLiteral("ToolBars"), QStringLiteral("CSBarFloating"), false);
-    o.CourseBarWidth = ini.ReadInteger(QStringLiteral("ToolBars"), QStringLiteral("CSBarWidth"), 154);
+    // The bar docks beside the map: at most half the screen, or a damaged
+    // ini would widen the window beyond it.
+    o.CourseBarWidth = KeepLengthOnScreen(ini.ReadInteger(QStringLiteral("ToolBars"), QStringLiteral("CSBarWidth"), 154),
+                                          154, 50, AvailableAreaAt(QPoint(0, 0)).width() / 2);
     o.RacomEPL = ini.ReadBool(opt, QStringLiteral("RacomEPL"), false);
     o.RacomFileSize = ini.ReadBool(opt, QStringLiteral("RacomFileSize"), false);
     o.RacomEPLFile = ini.ReadString(opt, QStringLiteral("RacomEPLFile"), QString());
@@ -640,6 +663,30 @@ void CloseProgram(std::unique_ptr<TMainForm> mainForm)
     CloseLog();
 }
 
+namespace {
+bool g_inMessageLoop = false;
+} // namespace
+
+int RunMessageLoop()
+{
+    g_inMessageLoop = true;
+    const TScopeGuard ended([] { g_inMessageLoop = false; });
+    int code = 0;
+    try {
+        code = QApplication::exec();
+    } catch (const std::exception &e) {
+        plainMessage(exceptionText(e));
+    }
+    return code;
+}
+
+void EndMessageLoop()
+{
+    // Outside the program's loop an exit would end the next loop at once.
+    if (g_inMessageLoop)
+        QCoreApplication::exit(0);
+}
+
 int RunProgram(int argc, char *argv[])
 {
     TVeskApplication app(argc, argv);
@@ -655,12 +702,7 @@ int RunProgram(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("VESK_QUIT_WHEN_READY"))
         QuitWhenPainted(*mainForm);
 
-    int code = 0;
-    try {
-        code = app.exec();
-    } catch (const std::exception &e) {
-        plainMessage(exceptionText(e));
-    }
+    const int code = RunMessageLoop();
     CloseProgram(std::move(mainForm));
     return code;
 }

@@ -52,6 +52,12 @@ std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleIns
 // the device ports and the log close.
 void CloseProgram(std::unique_ptr<TMainForm> mainForm);
 
+// The program's message loop: it runs until the main window closes, also
+// while other windows are still shown; an exception that leaves it gets a
+// box. Its exit code.
+int RunMessageLoop();
+// Ends RunMessageLoop, when it runs, once the current event is done.
+void EndMessageLoop();
 // The whole start-up and the message loop; the program's exit code.
 int RunProgram(int argc, char *argv[]);
 // The box of an exception that escaped a window event: shown without

@@ -544,6 +544,18 @@ private slots:
         QCOMPARE(back.SplitStart, 34);
         QCOMPARE(back.NextClass, 3);
         QCOMPARE(IniFile(ImportTxtIniPath()).ReadSection(QStringLiteral("ImportTXT")).size(), 11);
+
+        // Damaged places are kept to what the dialog offers.
+        {
+            IniFile ini(ImportTxtIniPath());
+            ini.WriteInteger(QStringLiteral("ImportTXT"), QStringLiteral("SplitNext"), 0x7fffffff);
+            ini.WriteInteger(QStringLiteral("ImportTXT"), QStringLiteral("NameBegin"), -0x7fffffff - 1);
+            ini.WriteInteger(QStringLiteral("ImportTXT"), QStringLiteral("NextClass"), 0x7fffffff);
+        }
+        const TFixedColumnLayout bounded = ReadImportTxtSettings();
+        QCOMPARE(bounded.SplitNext, ImportLineSize);
+        QCOMPARE(bounded.NameBegin, 0);
+        QCOMPARE(bounded.NextClass, 100);
     }
 
     void countryList()

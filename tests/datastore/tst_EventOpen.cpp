@@ -105,8 +105,10 @@ private slots:
         QTest::addColumn<int>("damage");
         QTest::addColumn<TEventOpenFault>("fault");
         QTest::newRow("event file") << int(dmEventFile) << TEventOpenFault::Unpack;
-        QTest::newRow("database") << int(dmDatabase) << TEventOpenFault::Tables;
-        QTest::newRow("no settings record") << int(dmNoSettings) << TEventOpenFault::None;
+        // The working files a crash left are told apart: no box, the cause
+        // given back.
+        QTest::newRow("database") << int(dmDatabase) << TEventOpenFault::WorkFiles;
+        QTest::newRow("no settings record") << int(dmNoSettings) << TEventOpenFault::WorkFiles;
     }
     void damagedEventsLeaveNothingOpen()
     {
@@ -128,15 +130,17 @@ private slots:
             }
         }
         MessageRecorder boxes;
-        QString error;
-        try {
-            QCOMPARE(OpenEventData(event.base, fromWorkFiles), fault);
-        } catch (const EInOutError &e) {
-            error = e.message();
-        }
-        QCOMPARE(error, damage == dmNoSettings ? QStringLiteral("Event settings record is missing") : QString());
-        QCOMPARE(boxes.texts().size(), damage == dmNoSettings ? 0 : 1);
+        QString cause;
+        QCOMPARE(OpenEventData(event.base, fromWorkFiles, &cause), fault);
+        if (damage == dmNoSettings)
+            QCOMPARE(cause, QStringLiteral("Event settings record is missing"));
+        if (damage == dmDatabase)
+            QVERIFY2(cause.contains(DatabaseFileName(event.base)), qPrintable(cause));
+        QCOMPARE(boxes.texts().size(), damage == dmEventFile ? 1 : 0);
         QVERIFY(!EventFilesOpen);
+        // The working files stay as the crash left them.
+        if (damage != dmEventFile)
+            QVERIFY(QFile::exists(WorkFileName(event.base, 'F')));
     }
 };
 

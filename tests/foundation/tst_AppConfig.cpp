@@ -4,6 +4,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Desktop.h"
 #include "foundation/Prompts.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,23 @@ private slots:
         QVERIFY(AppConfig.FontScreen.Bold);
         QCOMPARE(AppConfig.FontScreen.Height, -13);
         QCOMPARE(AppConfig.FontScreen.toQFont().pixelSize(), 13);
+    }
+
+    // Font heights from a damaged ini stay within what a screen shows.
+    void fontHeightsStayInRange()
+    {
+        test::TestFolders folders;
+        ownProgramFolder(folders);
+        WriteAppConfig();
+        {
+            IniFile ini(UserIniPath());
+            ini.WriteInteger(QStringLiteral("FontGrid"), QStringLiteral("Height"), 0x7fffffff);
+            ini.WriteInteger(QStringLiteral("FontScreen"), QStringLiteral("Height"), -0x7fffffff - 1);
+        }
+        QVERIFY(ReadAppConfig());
+        QCOMPARE(AppConfig.FontGrid.Height, MaxFontHeight);
+        QCOMPARE(AppConfig.FontScreen.Height, -MaxFontHeight);
+        QCOMPARE(AppConfig.FontScreen.toQFont().pixelSize(), MaxFontHeight);
     }
 
     void templateUntilUserIniExists()

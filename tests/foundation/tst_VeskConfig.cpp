@@ -5,6 +5,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Passwords.h"
 #include "foundation/VeskConfig.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,26 @@ private slots:
         QCOMPARE(VeskConfig.SIPortStation3, 0);
         QCOMPARE(VeskConfig.AnimChangeFocusDelay, 0.46);
         QCOMPARE(VeskConfig.ClickDistance, 5);
+    }
+
+    // Sizes in pixels from a damaged ini stay within what the options offer.
+    void pixelSizesStayInTheirRanges()
+    {
+        test::TestFolders folders;
+        ownProgramFolder(folders);
+        WriteVeskConfig();
+        {
+            IniFile ini(UserIniPath());
+            ini.WriteInteger(QStringLiteral("VESK"), QStringLiteral("ClickDistance"), 0x7fffffff);
+            ini.WriteInteger(QStringLiteral("Analysis"), QStringLiteral("AnimRouteWidth1"), 0x7fffffff);
+            ini.WriteInteger(QStringLiteral("Analysis"), QStringLiteral("AnimRouteWidth2"), -0x7fffffff - 1);
+            ini.WriteInteger(QStringLiteral("Analysis"), QStringLiteral("AnimPartialMoveBorder"), 0x7fffffff);
+        }
+        rereadConfig();
+        QCOMPARE(VeskConfig.ClickDistance, 15);
+        QCOMPARE(VeskConfig.AnimRouteWidth1, 100);
+        QCOMPARE(VeskConfig.AnimRouteWidth2, 0);
+        QCOMPARE(VeskConfig.AnimPartialMoveBorder, 10000);
     }
 
     void passwordsGoToTheKeyring()

@@ -186,6 +186,13 @@ private slots:
         QCOMPARE(second.grid->ColWidth(2), 123);
         auto reg = RegistrySettings();
         QCOMPARE(reg->value(QStringLiteral("Grids/TFormTestGrid/width2")).toInt(), 123);
+
+        // A damaged width is no wider than the screen.
+        reg->setValue(QStringLiteral("Grids/TFormTestGrid/width2"), 0x7fffffff);
+        reg->sync();
+        TFDesigned third(false);
+        third.show();
+        QCOMPARE(third.grid->ColWidth(2), AvailableAreaAt(third.grid->mapToGlobal(QPoint(0, 0))).width());
     }
 
     // A laid-out window larger than the free screen area scrolls and fits;

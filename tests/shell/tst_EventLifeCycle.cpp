@@ -36,11 +36,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -460,6 +462,96 @@ private slots:
         QCOMPARE(EventName(), answer == mrYes ? QStringLiteral("Unsaved") : QString());
     }
 
+    // Working files a crash left that turn out damaged are not taken for a
+    // damaged event file: the box names the intact event file with its time
+    // and offers it (never the older backup); either answer leaves nothing
+    // that the next start asks about again.
+    void damagedWorkingFilesOfferTheSavedEvent_data()
+    {
+        QTest::addColumn<bool>("dbTables");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("eventFile");
+        QTest::newRow("database tables, Yes") << true << int(mrYes) << true;
+        QTest::newRow("database tables, No") << true << int(mrNo) << true;
+        QTest::newRow("typed files, Yes") << false << int(mrYes) << true;
+        QTest::newRow("typed files, No") << false << int(mrNo) << true;
+        QTest::newRow("typed files, only the backup, Yes") << false << int(mrYes) << false;
+    }
+    void damagedWorkingFilesOfferTheSavedEvent()
+    {
+        QFETCH(bool, dbTables);
+        QFETCH(int, answer);
+        QFETCH(bool, eventFile);
+        Session s(dbTables);
+        AppConfig.Backup = true;
+        const QString base = s.crashedEvent("Race");
+        QVERIFY(QFile::exists(base + BackupFileExt));
+        if (!eventFile)
+            QVERIFY(QFile::rename(base + EventFileExt, base + BackupFileExt + ".old")
+                    && QFile::remove(base + BackupFileExt)
+                    && QFile::rename(base + BackupFileExt + ".old", base + BackupFileExt));
+        const QString saved = eventFile ? base + EventFileExt : base + BackupFileExt;
+        const QByteArray savedBytes = readBytes(saved);
+        if (dbTables) {
+            QFile damaged(DatabaseFileName(base));
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write(QByteArray(4096, 'G'));
+            damaged.close();
+            for (const QString &file : DatabaseSideFiles(base))
+                QFile::remove(file);
+        } else {
+            // Less than one settings record.
+            QVERIFY(QFile::resize(WorkFileName(base, 'F'), 100));
+        }
+
+        const auto restart = [&s, &base](std::deque<int> answers) {
+            s.form.reset();
+            MainFormReady = false;
+            StartEventName = base;
+            s.boxes.texts.clear();
+            s.boxes.answers = std::move(answers);
+            s.form = std::make_unique<TMainForm>();
+            s.form->FormCreate();
+            MainFormReady = true;
+        };
+        restart({mrYes, answer});
+        QCOMPARE(s.boxes.texts.size(), 2);
+        QCOMPARE(s.boxes.texts[0], RecoveryQuestion);
+        const QString box = s.boxes.texts[1];
+        QVERIFY2(box.startsWith("The working files that the unclean end of the program left are damaged and cannot "
+                                "be opened:\r"),
+                 qPrintable(box));
+        const QString time = QLocale().toString(QFileInfo(saved).lastModified(), QLocale::ShortFormat);
+        QVERIFY2(box.contains(eventFile ? "The event file " + saved + ", saved " + time
+                                            + ", is intact. Discard the working files and open the event file?"
+                                        : "The event file is missing; its last saved copy " + saved + " is from " + time
+                                              + ". Discard the working files and open that copy?"),
+                 qPrintable(box));
+        QVERIFY2(box.contains("No keeps them aside as " + base + "-damaged and starts a new event."), qPrintable(box));
+        if (eventFile)
+            QVERIFY2(!box.contains(BackupFileExt), qPrintable(box));
+        QVERIFY(s.form->DataLoaded);
+        if (answer == mrYes) {
+            QCOMPARE(EventBasePath, base);
+            QCOMPARE(EventName(), QStringLiteral("Saved"));
+        } else {
+            QVERIFY(IsNewEventName(EventBasePath));
+            QVERIFY(QFile::exists(WorkFileName(base + "-damaged", 'F')));
+            if (dbTables)
+                QVERIFY(QFile::exists(DatabaseFileName(base + "-damaged")));
+            QVERIFY(!QFile::exists(WorkFileName(base, 'F')));
+        }
+        QCOMPARE(readBytes(saved), savedBytes);
+
+        // The next start opens the saved event without a question.
+        s.form->SaveOnClose = false;
+        restart({});
+        QCOMPARE(s.boxes.texts, QStringList());
+        QVERIFY(s.form->DataLoaded);
+        QCOMPARE(EventBasePath, base);
+        QCOMPARE(EventName(), QStringLiteral("Saved"));
+    }
+
     void cancelledSaveAsKeepsTheNeverSavedEventOpen()
     {
         Session s;
@@ -647,11 +739,14 @@ private slots:
         s.newEvent("Empty");
         const QString base = EventBasePath;
         s.crash();
-        // No settings record: the open fails with an input/output error.
+        // An event file without settings record: the open fails with an
+        // input/output error.
         QVERIFY(QFile::resize(WorkFileName(base, 'F'), 0));
+        QVERIFY(OpenEventData());
+        PackEventFiles(base);
+        DeleteEventFiles(base);
         s.boxes.texts.clear();
-        s.form->OpenFromWorkFiles = true;
-        s.form->OpenEvent(base + EventFileExt, false, false, true);
+        s.form->OpenEvent(base + EventFileExt, false, false, false);
         CloseLog();
         QCOMPARE(s.boxes.texts.value(0), QStringLiteral("InitData()  EInOutError |  | Event settings record is missing"));
         QVERIFY(QString::fromUtf8(readBytes(logBase + ".LOG")).contains("MainForm.Initdata: EInOutError"));

@@ -198,9 +198,12 @@ private slots:
         const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
         if (xmllint.isEmpty())
             QSKIP("xmllint is not installed");
+        const QString shared = test::TestFolders::sharedData();
+        if (shared.isEmpty())
+            QSKIP("../shared/data is not present");
         QProcess p;
         p.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                          test::TestFolders::sharedData() + QStringLiteral("/iof/3.0/IOF.xsd"),
+                          shared + QStringLiteral("/iof/3.0/IOF.xsd"),
                           GetImportFolder() + QStringLiteral("/Demo-entries.xml")});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());

@@ -14,6 +14,7 @@
 #include "foundation/VeskConfig.h"
 #include "datastore/RecordFields.h"
 #include "foundation/DebugLog.h"
+#include "foundation/ui/SubWin.h"
 #include "maps/MapComments.h"
 #include "maps/MapPrintLayout.h"
 #include "maps/MapTools.h"
@@ -138,6 +139,70 @@ private slots:
         CloseProgram(std::move(form));
         QVERIFY(!MapForm);
         // The splash screen before its timer goes with the run.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!w->parent())
+                delete w;
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+
+    // Sizes and places from a damaged ini keep the window, its menus and
+    // the course-setting bar on the screen, docked or floating.
+    void hostileIniSizesStayOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("floating");
+        QTest::newRow("docked") << false;
+        QTest::newRow("floating") << true;
+    }
+    void hostileIniSizesStayOnTheScreen()
+    {
+        QFETCH(bool, floating);
+        test::TestFolders folders;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", folders.root().toUtf8());
+        QDir().mkpath(folders.userFolder());
+        constexpr int huge = 0x7fffffff;
+        {
+            IniFile ini(UserIniPath());
+            ini.WriteBool("Start", "FirstStart", false);
+            ini.WriteBool("ToolBars", "CSBarFloating", floating);
+            for (const char *key : {"CSBarWidth", "CSBarHeight", "CSBarTop", "MainLeft", "EATop", "AnalLeft"})
+                ini.WriteInteger("ToolBars", key, huge);
+            ini.WriteInteger("ToolBars", "CSBarLeft", -huge - 1);
+            ini.WriteInteger("ToolBars", "ViewTop", -huge - 1);
+            for (const char *key : {"MainLeft", "MainTop", "MainWidth", "MainHeight"})
+                ini.WriteInteger("Windows", key, huge);
+        }
+        TSingleInstance instance;
+        std::unique_ptr<TMainForm> form = StartProgram(QString(), instance);
+        QVERIFY(form);
+        form->SaveOnClose = false;
+        QApplication::processEvents();
+        const QRect screen = AvailableAreaAt(form->pos());
+        // The size fits the screen and the window begins on it.
+        const auto fits = [&screen](const QRect &r) {
+            const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                      .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                      .arg(screen.width()).arg(screen.height());
+            return std::make_pair(r.width() <= screen.width() && r.height() <= screen.height()
+                                      && screen.contains(r.topLeft()),
+                                  where);
+        };
+        QVERIFY2(fits(form->geometry()).first, qPrintable(fits(form->geometry()).second));
+        QVERIFY(form->minimumSizeHint().width() <= screen.width());
+        QVERIFY(ToolMap);
+        QCOMPARE(ToolMap->Floating, floating);
+        if (floating)
+            QVERIFY2(fits(ToolMap->geometry()).first, qPrintable(fits(ToolMap->geometry()).second));
+        else
+            QVERIFY(form->Panel2()->width() <= screen.width() / 2);
+        // What the next start reads is as sane.
+        QVERIFY(form->close());
+        {
+            IniFile ini(UserIniPath());
+            QVERIFY(ini.ReadInteger("ToolBars", "CSBarWidth", huge) <= screen.width());
+            QVERIFY(ini.ReadInteger("Windows", "MainWidth", huge) <= screen.width());
+        }
+        CloseProgram(std::move(form));
         for (QWidget *w : QApplication::topLevelWidgets())
             if (!w->parent())
                 delete w;

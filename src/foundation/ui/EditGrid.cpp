@@ -996,9 +996,16 @@ void TMyEditGrid::LoadGridColumnWidths(TMyEditGrid *grid, const QString &keyName
     // it stands now. Widths saved without titles go by position.
     QHash<QString, QList<int>> byTitle;
     bool titled = false;
+    // No column wider than the screen: a damaged entry would make the grid
+    // (and its window) unusable.
+    const int room = AvailableAreaAt(grid->mapToGlobal(QPoint(0, 0))).width();
+    const auto stored = [&reg, room](int c, bool &ok) {
+        const int w = reg->value(QStringLiteral("width") + QString::number(c)).toInt(&ok);
+        return room > 0 ? std::min(w, room) : w;
+    };
     for (int c = 0; reg->contains(QStringLiteral("width") + QString::number(c)); ++c) {
         bool ok = false;
-        const int w = reg->value(QStringLiteral("width") + QString::number(c)).toInt(&ok);
+        const int w = stored(c, ok);
         const QVariant title = reg->value(QStringLiteral("title") + QString::number(c));
         titled = titled || title.isValid();
         if (ok && w >= 0 && title.isValid())
@@ -1014,7 +1021,7 @@ void TMyEditGrid::LoadGridColumnWidths(TMyEditGrid *grid, const QString &keyName
             continue;
         }
         bool ok = false;
-        const int w = reg->value(QStringLiteral("width") + QString::number(c)).toInt(&ok);
+        const int w = stored(c, ok);
         if (ok && w >= 0)
             grid->SetColWidth(c, w);
     }

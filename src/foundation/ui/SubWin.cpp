@@ -390,16 +390,23 @@ QRect KeepOnScreen(int left, int top, int width, int height, const QRect &availa
     if (available.isEmpty())
         return QRect(QPoint(0, 0), fallback);
     // In 64 bits: a stored 0x7fffffff must not wrap when added to.
-    const auto fit = [](qint64 pos, qint64 length, qint64 fallbackLength, qint64 least, qint64 start, qint64 room) {
-        if (length <= 0)
-            length = fallbackLength;
-        length = std::clamp<qint64>(length, std::min(least, room), room);
+    const auto fit = [](qint64 pos, qint64 length, int fallbackLength, int least, qint64 start, int room) {
+        length = KeepLengthOnScreen(length, fallbackLength, least, room);
         pos = std::clamp<qint64>(pos, start, start + room - length);
         return std::pair<int, int>(int(pos), int(length));
     };
     const auto [x, w] = fit(left, width, fallback.width(), minimum.width(), available.x(), available.width());
     const auto [y, h] = fit(top, height, fallback.height(), minimum.height(), available.y(), available.height());
     return QRect(x, y, w, h);
+}
+
+int KeepLengthOnScreen(qint64 length, int fallback, int least, int room)
+{
+    if (length <= 0)
+        length = fallback;
+    if (room <= 0)
+        return fallback;
+    return int(std::clamp<qint64>(length, std::min(least, room), room));
 }
 
 QRect AvailableAreaAt(const QPoint &point)

@@ -61,6 +61,10 @@ void LoadWindowPosition(const QString &keyName, QWidget *form);
 // fallback.
 QRect KeepOnScreen(int left, int top, int width, int height, const QRect &available, const QSize &fallback,
                    const QSize &minimum = QSize(100, 50));
+// A width or height read from settings made to fit room pixels of the
+// screen: 0 or less takes the fallback; never above the room nor below
+// least (unless the room is smaller). Without room (no screen) the fallback.
+int KeepLengthOnScreen(qint64 length, int fallback, int least, int room);
 // The free area of the screen that holds the point, else of the primary
 // screen; an empty rectangle without screens.
 QRect AvailableAreaAt(const QPoint &point);
