@@ -7,6 +7,7 @@
 
 #include "datastore/EventWorkFiles.h"
 #include "devices/TicketPorts.h"
+#include "epunch/ElPunObj.h"
 #include "epunch/Tickets.h"
 #include "epunch/ui/FinishTickets.h"
 #include "foundation/Desktop.h"
@@ -75,7 +76,9 @@ void TMainForm::connectSplitTimers()
     connect(m_timers.value(QStringLiteral("TimerRefreshDB")), &QTimer::timeout, this, [this] {
         if (!LanMode)
             return;
-        if (DataLoaded && EventDatabase().Connected())
+        // Not inside a station's read, which a server that does not answer
+        // would stop: the next tick does it.
+        if (DataLoaded && EventDatabase().Connected() && !AnyStationBusy())
             if (db::IServerTables *server = db::ServerTablesOf(EventDatabase().Backend())) {
                 try {
                     server->keepPresent();

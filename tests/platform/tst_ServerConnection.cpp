@@ -156,6 +156,16 @@ int Count(TDbTable &t)
     return n;
 }
 
+// The rows, or -1 while the server cannot be reached.
+int CountOrFail(TDbTable &t)
+{
+    try {
+        return Count(t);
+    } catch (const EDbError &) {
+        return -1;
+    }
+}
+
 void Add(TDbTable &t, const QString &name)
 {
     t.Append();
@@ -367,10 +377,13 @@ private slots:
             QCOMPARE(e.kind(), TDbErrorKind::Io);
             QVERIFY2(e.message().contains(QStringLiteral("no answer")), qPrintable(e.message()));
         }
+        // Still away: the next call fails too.
+        QVERIFY_THROWS_EXCEPTION(EDbError, Count(t));
         ::kill(pid, SIGCONT);
         QVERIFY(failed);
         QTRY_VERIFY_WITH_TIMEOUT(SessionGone(admin, pid), 20000);
-        QCOMPARE(Count(t), 1);
+        // A connection made aside meanwhile is taken by a later call.
+        QTRY_COMPARE_WITH_TIMEOUT(CountOrFail(t), 1, 20000);
         db.Close();
     }
 };
