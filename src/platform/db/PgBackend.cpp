@@ -18,13 +18,16 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSysInfo>
 #include <QThread>
 #include <QUuid>
 #include <QDeadlineTimer>
 #include <libpq-fe.h>
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -54,9 +57,18 @@ constexpr int RetryAsideMs = 1000;
 constexpr int IdsLockWaitMs = 5000;
 // Serialises the first steps of programs that open events at the same time.
 constexpr qint64 SetupLockKey = 0x56534B00;
-// How long a program whose session went away still counts as having the
-// event open; it renews its mark three times in that time.
+// How often a program renews its mark of having the event open (the pid of
+// its session and the time, seen), thrice in this time.
 constexpr int PresenceSeconds = 90;
+// The sessions that hold a program's mark of the event ($1 the lock class,
+// $2 the event), with the time each began.
+constexpr const char *LiveMarks =
+    "live AS (SELECT DISTINCT l.pid, a.backend_start FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+    "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
+    "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' AND a.datname = current_database())";
+// A program's mark whose session is still there: the session of its pid
+// that began before the mark was made.
+constexpr const char *MarkLive = "EXISTS (SELECT 1 FROM live WHERE live.pid = c.pid AND live.backend_start <= c.seen)";
 // A write's wait for another program's row when the caller names none.
 constexpr int UsualLockWaitMs = 1000;
 // Rows of a write sent ahead before their answers are awaited, and the IDs
@@ -220,6 +232,7 @@ public:
         try {
             registerEvent();
             setupSession();
+            forgetEndedProgramsHere();
             if (create) {
                 if (clientCount() > 1)
                     throw EDbError(TDbErrorKind::Locked,
@@ -260,26 +273,22 @@ public:
 
     bool isOpen() const override { return m_conn != nullptr; }
 
-    // The programs that have the event open: those whose session marks it,
-    // and those whose session went with a restart of the server and that
-    // were seen lately (they make their session again with their next
-    // step). A program that closed the event, or was killed while the
-    // server ran on, is gone at once.
+    // The programs that have the event open, each once by its mark: those
+    // whose session is there, however long they have been silent (asleep,
+    // a cut cable), and those whose session went with a restart of the
+    // server (they make it again with their next step). A program that
+    // closed the event, or whose session is gone while the server ran on
+    // (killed, or ended on the server), counts no more.
     int clientCount() override
     {
         ensureConnected();
         Params p;
         p.add(qint64(ClientsLockClass));
         p.add(m_eventId);
-        p.add(qint64(PresenceSeconds));
         Result r = run(QStringLiteral("clients"),
-                       "WITH live AS (SELECT DISTINCT l.pid FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-                       "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
-                       "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' "
-                       "AND a.datname = current_database()) "
-                       "SELECT (SELECT count(*) FROM live) + (SELECT count(*) FROM vesklan.clients c WHERE "
-                       "c.event = $2::int4 AND c.pid NOT IN (SELECT pid FROM live) "
-                       "AND c.seen < pg_postmaster_start_time() AND c.seen > now() - make_interval(secs => $3::int4))",
+                       QByteArray("WITH ") + LiveMarks
+                           + " SELECT count(*) FROM vesklan.clients c WHERE c.event = $2::int4 "
+                             "AND (c.seen < pg_postmaster_start_time() OR " + MarkLive + ")",
                        p);
         return int(r.integer(0, 0));
     }
@@ -1800,16 +1809,48 @@ private:
         markPresent();
     }
 
+    // Marks this program, and forgets the marks of sessions gone while the
+    // server ran on: after a restart of the server they would count again.
     void markPresent()
     {
         Params p;
+        p.add(qint64(ClientsLockClass));
         p.add(m_eventId);
         p.add(m_client);
         run(QStringLiteral("present"),
-            "INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($1::int4, $2, pg_backend_pid(), now()) "
-            "ON CONFLICT (event, client) DO UPDATE SET pid = excluded.pid, seen = excluded.seen",
+            QByteArray("WITH ") + LiveMarks
+                + ", gone AS (DELETE FROM vesklan.clients c WHERE c.event = $2::int4 AND c.client <> $3 "
+                  "AND c.seen >= pg_postmaster_start_time() AND NOT " + MarkLive + ") "
+                  "INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($2::int4, $3, pg_backend_pid(), now()) "
+                  "ON CONFLICT (event, client) DO UPDATE SET pid = excluded.pid, seen = excluded.seen",
             p);
         m_presence.start();
+    }
+
+    // The marks of this computer's programs that ended while their session
+    // was gone (killed while the server was away) would count for ever:
+    // those whose process is no longer there go.
+    void forgetEndedProgramsHere()
+    {
+        const QString host = QSysInfo::machineHostName() + QLatin1Char('/');
+        Params p;
+        p.add(m_eventId);
+        p.add(host);
+        p.add(m_client);
+        Result r = run(QString(),
+                       "SELECT client FROM vesklan.clients WHERE event = $1::int4 AND left(client, length($2)) = $2 "
+                       "AND client <> $3",
+                       p);
+        for (int i = 0; i < r.rows(); ++i) {
+            const QString client = r.text(i, 0);
+            const qint64 pid = client.section(QLatin1Char('/'), -2, -2).toLongLong();
+            if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+                continue;
+            Params ended;
+            ended.add(m_eventId);
+            ended.add(client);
+            run(QString(), "DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = $2", ended);
+        }
     }
 
     void leavePresence()
@@ -1817,7 +1858,7 @@ private:
         if (m_eventId == 0 || m_presence.isValid() == false || m_away)
             return;
         // A session a restarted server ended is made again to say goodbye:
-        // otherwise this program would count a while longer.
+        // otherwise this program would go on counting.
         if (m_tx == Tx::None && m_pending == 0) {
             try {
                 ensureConnected();
@@ -1834,7 +1875,7 @@ private:
             run(QString(), "DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = $2", p);
             m_presence.invalidate();
         } catch (const EDbError &) {
-            // Counted a little longer: its mark grows old.
+            // Its mark goes with the next program's mark, its session gone.
         }
     }
 
@@ -2199,8 +2240,10 @@ private:
     QElapsedTimer m_lastAside;                 // since the last one was begun
     bool m_fatalSeen = false; // the server ended the session
     QString m_fatalText;
-    // This program among those that have the event open, for its lifetime.
-    const QString m_client = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // This program among those that have the event open, for its lifetime:
+    // its computer, its process and a number of its own.
+    const QString m_client = QStringLiteral("%1/%2/%3").arg(QSysInfo::machineHostName()).arg(::getpid()).arg(
+        QUuid::createUuid().toString(QUuid::WithoutBraces));
     QElapsedTimer m_presence; // since the mark was last renewed
 };
 
