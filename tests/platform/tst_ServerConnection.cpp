@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <libpq-fe.h>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -372,6 +374,41 @@ private slots:
         b->Close();
         QCOMPARE(a.ClientCount(), 1);
         c->Close();
+        t.Close();
+        a.Close();
+    }
+
+    // A mark left by a program of this computer that no longer runs (killed
+    // while its session was gone) would count for ever: the next program
+    // that opens the event here removes it; another computer's stays.
+    void endedProgramOfThisComputerCountsNoMore()
+    {
+        VESK_REQUIRE_SERVER(server);
+        QTemporaryDir dir;
+        TDbDatabase a(QStringLiteral("e_ended_a"));
+        TDbTable t;
+        openNames(*server, a, t, QStringLiteral("ended_") + QFileInfo(dir.path()).fileName().replace('-', '_'), dir);
+        const pid_t ended = fork();
+        if (ended == 0)
+            _exit(0);
+        QCOMPARE(waitpid(ended, nullptr, 0), ended);
+        ServerConnection admin(*server, {});
+        const QString event = ServerTablesOf(a.Backend())->schemaName().mid(9);
+        for (const QString &client : {QSysInfo::machineHostName() + QStringLiteral("/%1/x").arg(ended),
+                                      QStringLiteral("elsewhere/1/x")}) {
+            bool ok = false;
+            admin.exec("INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($1::int4, $2, 1, '2000-01-01')",
+                       {event, client}, &ok);
+            QVERIFY(ok);
+        }
+        QCOMPARE(a.ClientCount(), 3);
+        TDbDatabase b(QStringLiteral("e_ended_b"), [s = *server] { return MakePgBackend(s); });
+        b.SetFileName(a.FileName());
+        b.SetMultiUser(true);
+        b.Open();
+        b.Close();
+        QCOMPARE(a.ClientCount(), 2);
+        admin.exec("DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = 'elsewhere/1/x'", {event});
         t.Close();
         a.Close();
     }
