@@ -9,8 +9,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
+#include <QSet>
 #include <array>
 #include <functional>
 #include <initializer_list>
