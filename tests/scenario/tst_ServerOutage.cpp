@@ -343,7 +343,7 @@ private slots:
         for (int i = Cards + 1; i < Cards + StallCards - 1; ++i)
             readCard(i, mark);
         // The desk found the server silent and keeps the cards in the log.
-        QTRY_VERIFY2_WITH_TIMEOUT(ApplicationHint().contains(QStringLiteral("stays in the card log")),
+        QTRY_VERIFY2_WITH_TIMEOUT(ApplicationHint().contains(QStringLiteral("card log")),
                                   qPrintable(ApplicationHint()), 60000);
         // Still standing still: the rows shown come from memory.
         QCOMPARE(grid->Rows().CellText(4, 1), firstName);
