@@ -342,10 +342,12 @@ private slots:
         const int beepsBefore = m_beeps;
         for (int i = Cards + 1; i < Cards + StallCards - 1; ++i)
             readCard(i, mark);
-        // The desk found the server silent and keeps the cards in the log.
-        QTRY_VERIFY2_WITH_TIMEOUT(ApplicationHint().contains(QStringLiteral("card log")),
-                                  qPrintable(ApplicationHint()), 60000);
-        // Still standing still: the rows shown come from memory.
+        // Standing still longer than the answer time: a read of the tables
+        // gives up. The cards wait in the card log, and the queue shows its
+        // rows from memory.
+        QVERIFY_THROWS_EXCEPTION(db::EDbError, CountFinishQueueEntries(1, 1, QueueFinish));
+        QVERIFY(ReadCardLogPointer(GetCardLogPointerFileName(1, 1, true, true))
+                < CardLogFileSize(GetCardLogFileName(1, 1, true, true)));
         QCOMPARE(grid->Rows().CellText(4, 1), firstName);
         QCOMPARE(grid->Rows().RowCount(), Cards + 1);
         const int stalledBeeps = m_beeps - beepsBefore;
