@@ -12,13 +12,17 @@
 #   scripts/test-server.sh stop <env-file>    stops that server by its PID and removes its folder
 #   scripts/test-server.sh pause <env-file>   stops that server and keeps its folder
 #   scripts/test-server.sh resume <env-file>  starts a paused server again on its port
+#   scripts/test-server.sh freeze <env-file>  stops the processes of that server with SIGSTOP (by their PIDs:
+#                                            the postmaster and its children), as a cut network cable does:
+#                                            connections stay open and nothing answers
+#   scripts/test-server.sh thaw <env-file>    lets them go on with SIGCONT
 # The server refuses to run as root: as root the cluster belongs to the user postgres (or nobody).
 set -euo pipefail
 
 cmd=${1:-}
 envfile=${2:-}
 if [ -z "$cmd" ] || [ -z "$envfile" ]; then
-  echo "usage: $0 start|stop|pause|resume <env-file>" >&2
+  echo "usage: $0 start|stop|pause|resume|freeze|thaw <env-file>" >&2
   exit 2
 fi
 
@@ -43,6 +47,9 @@ stop_server() {
     local pid
     pid=$(head -n 1 "$pidfile")
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      # A frozen server (freeze) is let go first, or it ignores the request.
+      kill -CONT "$pid" 2>/dev/null || true
+      for child in $(ps -o pid= --ppid "$pid"); do kill -CONT "$child" 2>/dev/null || true; done
       kill -INT "$pid" 2>/dev/null || true   # fast shutdown
       for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || break
@@ -162,6 +169,19 @@ resume)
     -o "-k $dir -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
     start >/dev/null
   ;;
+freeze|thaw)
+  dir=$(sed -n 's/^VESK_PG_DIR=//p' "$envfile")
+  [ -n "$dir" ] && [ -f "$dir/data/postmaster.pid" ] || exit 1
+  pid=$(head -n 1 "$dir/data/postmaster.pid")
+  kill -0 "$pid" 2>/dev/null || exit 1
+  signal=STOP
+  [ "$cmd" = thaw ] && signal=CONT
+  # The postmaster first, so that it makes no new child meanwhile.
+  kill -"$signal" "$pid"
+  for child in $(ps -o pid= --ppid "$pid"); do
+    kill -"$signal" "$child" 2>/dev/null || true
+  done
+  ;;
 stop)
   [ -f "$envfile" ] || exit 0
   dir=$(sed -n 's/^VESK_PG_DIR=//p' "$envfile")
@@ -169,7 +189,7 @@ stop)
   rm -f "$envfile"
   ;;
 *)
-  echo "usage: $0 start|stop|pause|resume <env-file>" >&2
+  echo "usage: $0 start|stop|pause|resume|freeze|thaw <env-file>" >&2
   exit 2
   ;;
 esac

@@ -185,7 +185,7 @@ void ReadEventServer(const IniFile &ini)
     EventServer.SslMode = ini.ReadString(db, QStringLiteral("SslMode"), QString()).trimmed();
     EventServer.CAFile = ini.ReadString(db, QStringLiteral("CAFile"), QString()).trimmed();
     EventServer.PasswordWithoutTls = ini.ReadBool(db, QStringLiteral("PasswordWithoutTls"), false);
-    EventServer.AnswerTimeout = std::max(1, ini.ReadInteger(db, QStringLiteral("AnswerTimeout"), 15));
+    EventServer.AnswerTimeout = std::max(1, ini.ReadInteger(db, QStringLiteral("AnswerTimeout"), 5));
 }
 
 namespace {

@@ -22,7 +22,7 @@ struct TEventServer {
     QString SslMode;         // libpq's sslmode; empty: verify-full with CAFile, else prefer
     QString CAFile;          // the CA that signed the server's certificate
     bool PasswordWithoutTls = false; // the password may go to this server without TLS
-    int AnswerTimeout = 15;  // seconds a statement waits for the server
+    int AnswerTimeout = 5;   // seconds the server may stay silent on a statement
 };
 extern TEventServer EventServer;
 

@@ -20,6 +20,12 @@
 
 namespace vesk {
 
+namespace {
+int g_busyStations = 0; // in a poll or a wait
+}
+
+bool AnyStationBusy() { return g_busyStations > 0; }
+
 TElPunObj::TElPunObj(QObject *owner) : QObject(nullptr)
 {
     Q_UNUSED(owner);
@@ -143,12 +149,14 @@ void TElPunObj::Pause(int ms)
         return;
     }
     m_waiting = true;
+    ++g_busyStations;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(qMax(ms, 0));
     loop.exec();
+    --g_busyStations;
     m_waiting = false;
 }
 
@@ -292,9 +300,11 @@ void TElPunObj::Poll()
     if (!m_port.isOpen() || ReceiveBuffer.size() < 3)
         return;
     m_inPoll = true;
+    ++g_busyStations;
     PollTimer.stop();
     // The station is polled on whatever a read met.
     const auto again = qScopeGuard([this] {
+        --g_busyStations;
         m_inPoll = false;
         if (m_port.isOpen())
             PollTimer.start();

@@ -107,4 +107,9 @@ private:
     QElapsedTimer m_clock;
 };
 
+// A station of some driver is reading a card or waiting for its answer:
+// work that may wait for the event's server waits for its end instead of
+// running inside the station's wait.
+bool AnyStationBusy();
+
 } // namespace vesk

@@ -464,6 +464,7 @@ TDeskTick TFinishLaneDesk::ServeCard(const TCardReadout &readout)
         WriteLog(QStringLiteral("TfEditCile.Timer1Timer 5"), 3);
         FinishLogLine(RunBuf, Lane());
     }
+    m_rows.RefreshViews(runId);
     return tick;
 }
 

@@ -49,11 +49,10 @@ bool RowMatches(int stage, int lane, int status)
 
 double RowTime() { return GetTime(FinishQueueBuf, F::Time); }
 
-// Loads the run bound to the FINISH buffer with its competitor; false for
-// rows without one.
-bool LoadRowRun()
+// Loads the run of a queue row with its competitor; false for rows without
+// one.
+bool LoadRowRun(qint32 run)
 {
-    const qint32 run = GetI32(FinishQueueBuf, F::RunId);
     if (run <= 0 || !LoadRecordInPlace(rkRun, run) || IsRecordDeleted(rkRun)) {
         ClearRecord(rkRun);
         ClearRecord(rkCompetitor);
@@ -101,22 +100,75 @@ int HighestQueuePosition(int stage, int lane, int status)
 void TFinishQueueRows::LoadRows()
 {
     TKeepBuffer keep(rkFinishQueue);
+    const TRecordReadPass pass;
     QList<QPair<int, qint32>> rows;
     m_lastAssigned = 0;
+    m_views.clear();
+    m_stale.clear();
     ForEachRecord(rkFinishQueue, [&](qint32) {
-        if (RowMatches(CurrentStage, m_lane, m_status))
+        if (RowMatches(CurrentStage, m_lane, m_status)) {
             rows.append({GetU16(FinishQueueBuf, F::Position), GetRecordId(rkFinishQueue)});
+            TakeRowView(rows.last().second);
+        }
         return true;
     });
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     m_keys.clear();
     for (const auto &row : rows) {
         m_keys.append(row.second);
-        if (LoadRecordInPlace(rkFinishQueue, row.second) && GetI32(FinishQueueBuf, F::RunId) != 0)
+        if (m_views.value(row.second).RunId != 0)
             m_lastAssigned = row.first;
     }
+    RefreshViews();
     if (OnReloaded)
         OnReloaded();
+}
+
+void TFinishQueueRows::TakeRowView(qint32 key)
+{
+    TRowView &view = m_views[key];
+    view.Position = GetU16(FinishQueueBuf, F::Position);
+    view.RunId = GetI32(FinishQueueBuf, F::RunId);
+    view.Time = ReadPackedTime(FinishQueueBuf, F::Time);
+    if (view.RunId > 0) {
+        m_stale.insert(key);
+    } else {
+        ReadRunTexts(view);
+        m_stale.remove(key);
+    }
+}
+
+void TFinishQueueRows::RefreshViews(qint32 runId)
+{
+    if (runId > 0)
+        for (auto it = m_views.cbegin(); it != m_views.cend(); ++it)
+            if (it->RunId == runId)
+                m_stale.insert(it.key());
+    if (m_stale.isEmpty())
+        return;
+    TKeepBuffer keepRow(rkFinishQueue), keepRun(rkRun), keepCompetitor(rkCompetitor), keepClub(rkClub),
+        keepClass(rkClass);
+    try {
+        for (const qint32 key : m_stale.values()) {
+            auto it = m_views.find(key);
+            if (it != m_views.end() && LoadRecordInPlace(rkFinishQueue, key)) {
+                TakeRowView(key);
+                ReadRunTexts(*it);
+            }
+            m_stale.remove(key);
+        }
+    } catch (const db::EDbError &e) {
+        if (e.kind() != db::TDbErrorKind::Io)
+            throw;
+        WriteLog(QStringLiteral("Finish queue rows not read again: ") + e.message(), 2);
+    }
+}
+
+void TFinishQueueRows::RefreshRow(int row, qint32 runId)
+{
+    if (const qint32 key = KeyOfRow(row); key > 0)
+        m_stale.insert(key);
+    RefreshViews(runId);
 }
 
 qint32 TFinishQueueRows::KeyOfRow(int row) const
@@ -136,9 +188,8 @@ bool TFinishQueueRows::LoadRow(int row) const
 
 int TFinishQueueRows::RowOfPosition(int position) const
 {
-    TKeepBuffer keep(rkFinishQueue);
     for (int r = 1; r <= m_keys.size(); ++r)
-        if (LoadRow(r) && GetU16(FinishQueueBuf, F::Position) == position)
+        if (m_views.value(m_keys[r - 1]).Position == position)
             return r;
     return 0;
 }
@@ -149,6 +200,7 @@ void TFinishQueueRows::AddQueueRow(qint32 runId, double finish)
     if (runId > 0 && FindQueuedRun(CurrentStage, m_lane, m_status, runId)) {
         tablesupport::SetTime(FinishQueueBuf, F::Time, finish);
         WriteRecordInPlace(rkFinishQueue);
+        TakeRowView(GetRecordId(rkFinishQueue));
         const int row = int(m_keys.indexOf(GetRecordId(rkFinishQueue))) + 1;
         if (row > 0 && OnSelectRow)
             OnSelectRow(row);
@@ -159,6 +211,7 @@ void TFinishQueueRows::AddQueueRow(qint32 runId, double finish)
     if (runId > 0)
         m_lastAssigned = position;
     m_keys.append(GetRecordId(rkFinishQueue));
+    TakeRowView(m_keys.last());
     if (OnSelectRow)
         OnSelectRow(int(m_keys.size()));
 }
@@ -177,12 +230,18 @@ void TFinishQueueRows::DeleteRow(int row)
     if (LoadRecordInPlace(rkFinishQueue, key))
         DeleteRecord(rkFinishQueue);
     m_keys.removeAt(row - 1);
+    m_views.remove(key);
+    m_stale.remove(key);
 }
 
 void TFinishQueueRows::SelectPosition(int position)
 {
+    // The caller wrote the row: it is read again with the next refresh.
+    const int row = RowOfPosition(position);
+    if (row > 0)
+        m_stale.insert(KeyOfRow(row));
     if (OnSelectRow)
-        OnSelectRow(RowOfPosition(position));
+        OnSelectRow(row);
 }
 
 QString TFinishQueueRows::HeaderText(int col)
@@ -202,55 +261,44 @@ QString TFinishQueueRows::HeaderText(int col)
     }
 }
 
-QString TFinishQueueRows::CellText(int col, int row)
-{
-    // Drawn while the server is away, a cell stays empty: an error out of a
-    // repaint would reach no one who can act on it.
-    try {
-        return CellTextOf(col, row);
-    } catch (const db::EDbError &e) {
-        if (e.kind() != db::TDbErrorKind::Io)
-            throw;
-        return QString();
-    }
-}
-
-QString TFinishQueueRows::CellTextOf(int col, int row)
+QString TFinishQueueRows::CellText(int col, int row) const
 {
     if (row == 0)
         return HeaderText(col);
     if (col == 0)
         return QString::number(row);
-    if (!LoadRow(row))
+    const auto it = m_views.constFind(KeyOfRow(row));
+    if (it == m_views.cend())
         return QString();
     if (col == 1)
-        return PackedTimeToTextTenths(ReadPackedTime(FinishQueueBuf, F::Time), Tenths ? 1 : 0).trimmed();
-    const qint32 runId = GetI32(FinishQueueBuf, F::RunId);
-    if (col == 2 && runId == -1)
-        return QStringLiteral("-");
-    if (!LoadRowRun())
-        return QString();
-    switch (col) {
-    case 2: return StartNoMode ? RunStartNoText().trimmed() : RunNumberText();
-    case 3: return RunStartNoText().trimmed();
-    case 4: return GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed();
-    case 5: {
-        const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
-        return club > 0 && LoadRecordInPlace(rkClub, club) ? GetText(ClubBuf, ClubField::ShortName, 10).trimmed()
-                                                            : QString();
-    }
-    case 6: return GetText(CompetitorBuf, CompetitorField::NatCode, 10).trimmed();
-    case 7: {
-        const int cls = GetU16(RunBuf, R::ClassId);
-        if (cls <= 0 || !LoadRecordInPlace(rkClass, cls))
-            ClearRecord(rkClass);
-        return RunResultText(RunBuf, ClassBuf, CurrentStage, false).trimmed();
-    }
-    case 8: return ClassNameText(GetU16(RunBuf, R::ClassId)).trimmed();
-    case 9: return QString::number(GetI32(RunBuf, R::CardNo));
-    case 10: return BoolToText(GetU8(RunBuf, R::CardLent) != 0);
-    default: return QString();
-    }
+        return PackedTimeToTextTenths(it->Time, Tenths ? 1 : 0).trimmed();
+    if (col == 2 && StartNoMode && it->RunId > 0)
+        return it->Texts[3];
+    return col < int(it->Texts.size()) ? it->Texts[size_t(col)] : QString();
+}
+
+void TFinishQueueRows::ReadRunTexts(TRowView &view) const
+{
+    std::array<QString, 11> &t = view.Texts;
+    t.fill(QString());
+    if (view.RunId == -1)
+        t[2] = QStringLiteral("-");
+    if (!LoadRowRun(view.RunId))
+        return;
+    t[2] = RunNumberText();
+    t[3] = RunStartNoText().trimmed();
+    t[4] = GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed();
+    const int club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+    if (club > 0 && LoadRecordInPlace(rkClub, club))
+        t[5] = GetText(ClubBuf, ClubField::ShortName, 10).trimmed();
+    t[6] = GetText(CompetitorBuf, CompetitorField::NatCode, 10).trimmed();
+    const int cls = GetU16(RunBuf, R::ClassId);
+    if (cls <= 0 || !LoadRecordInPlace(rkClass, cls))
+        ClearRecord(rkClass);
+    t[7] = RunResultText(RunBuf, ClassBuf, CurrentStage, false).trimmed();
+    t[8] = ClassNameText(cls).trimmed();
+    t[9] = QString::number(GetI32(RunBuf, R::CardNo));
+    t[10] = BoolToText(GetU8(RunBuf, R::CardLent) != 0);
 }
 
 bool TFinishQueueRows::SetCellText(int col, int row, const QString &text)
@@ -288,7 +336,9 @@ bool TFinishQueueRows::SetCellText(int col, int row, const QString &text)
             m_lastAssigned = std::max(m_lastAssigned, position);
     }
     WriteRecordInPlace(rkFinishQueue);
+    TakeRowView(KeyOfRow(row));
     RecalcEditedRow(row);
+    RefreshViews();
     return true;
 }
 
@@ -705,6 +755,7 @@ TDeskTick TFinishQueueDesk::ServeCard(const TCardReadout &readout, int reader)
         LoadRecordInPlace(rkRun, runId);
         FinishLogLine(RunBuf, m_rows.Lane());
     }
+    m_rows.RefreshViews(runId);
     return tick;
 }
 

@@ -3,12 +3,15 @@
 // lane and status as a grid shows them, the edits typed into them, the
 // shifting of row items, and the readout desk that polls the card logs of
 // its readers one line per tick and binds each processed card to a row.
+#include "datastore/PackedTime.h"
 #include "epunch/ReadoutProcessing.h"
 #include "results/CardReadout.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QSet>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -29,7 +32,10 @@ void AppendFinishQueueRow(int lane, int status, int position, double time, qint3
 int HighestQueuePosition(int stage, int lane, int status);
 
 // The rows of one lane and status of the current stage, in position order.
-// Row r (from 1) is key r - 1; a key is the row's Id_FinishQ.
+// Row r (from 1) is key r - 1; a key is the row's Id_FinishQ. What a row
+// shows is kept in memory, read when the rows load and after the queue
+// changed the row: drawing asks the tables nothing, so a server that does
+// not answer stops no window.
 class TFinishQueueRows : public TReadoutQueueGrid {
 public:
     TFinishQueueRows(int lane, int status) : m_lane(lane), m_status(status) {}
@@ -57,8 +63,14 @@ public:
     void SetFilledPosition(int position) override { m_lastAssigned = position; }
     void SelectPosition(int position) override;
 
-    // Texts of the columns 1-11 (row 0 gives the headers).
-    QString CellText(int col, int row);
+    // Texts of the columns 1-11 (row 0 gives the headers), from memory.
+    QString CellText(int col, int row) const;
+    // Reads again what the rows changed since show, and the rows bound to
+    // the run (0: none). Called where no record is held for writing (the
+    // end of a card or an edit). While the server cannot be reached the
+    // rows show what they showed; they are read at a later call.
+    void RefreshViews(qint32 runId = 0);
+    void RefreshRow(int row, qint32 runId = 0);
     static QString HeaderText(int col);
     // Stores a typed Time (1) or Number (2); false when the text is refused
     // (a time that is no time), the row then unchanged.
@@ -80,13 +92,24 @@ public:
     std::function<void()> OnReloaded;
 
 private:
-    QString CellTextOf(int col, int row);
+    // What a row shows: its queue fields and the texts of columns 2-10.
+    struct TRowView {
+        int Position = 0;
+        qint32 RunId = 0;
+        TPackedTime Time;
+        std::array<QString, 11> Texts;
+    };
+    // The view of the queue row in the FINISH buffer.
+    void TakeRowView(qint32 key);
+    void ReadRunTexts(TRowView &view) const;
     void RecalcEditedRow(int row);
 
     int m_lane;
     int m_status;
     int m_lastAssigned = 0;
     QList<qint32> m_keys;
+    QHash<qint32, TRowView> m_views; // by key
+    QSet<qint32> m_stale;            // keys whose run texts are to be read again
 };
 
 // Moves the time (kind 1) or the run (kind 2) of the rows first..last of the

@@ -7,6 +7,7 @@
 
 #include "datastore/EventWorkFiles.h"
 #include "devices/TicketPorts.h"
+#include "epunch/ElPunObj.h"
 #include "epunch/Tickets.h"
 #include "epunch/ui/FinishTickets.h"
 #include "foundation/Desktop.h"
@@ -71,16 +72,29 @@ void TMainForm::connectSplitTimers()
     }
     // The network refresh shows that the shared event is live, and keeps
     // this computer counted on the server while it has the event open (a
-    // session that a restarted server ended is made again here).
-    connect(m_timers.value(QStringLiteral("TimerRefreshDB")), &QTimer::timeout, this, [this] {
+    // session that a restarted server ended is made again here). Its hint
+    // of a server away covers no other hint (the cards waiting at a finish
+    // desk) and goes when the server is back.
+    QTimer *refresh = m_timers.value(QStringLiteral("TimerRefreshDB"));
+    connect(refresh, &QTimer::timeout, this, [this, said = QString()]() mutable {
         if (!LanMode)
             return;
-        if (DataLoaded && EventDatabase().Connected())
+        // Not inside a station's read, which a server that does not answer
+        // would stop: the next tick does it.
+        if (DataLoaded && EventDatabase().Connected() && !AnyStationBusy())
             if (db::IServerTables *server = db::ServerTablesOf(EventDatabase().Backend())) {
+                const bool ownHint = !said.isEmpty() && ApplicationHint() == said;
                 try {
                     server->keepPresent();
+                    if (ownHint)
+                        SetApplicationHint(QString());
+                    said.clear();
                 } catch (const db::EDbError &e) {
-                    SetApplicationHint(QString::fromLocal8Bit(e.what()));
+                    const QString text = QString::fromLocal8Bit(e.what());
+                    if (ownHint || ApplicationHint().isEmpty()) {
+                        SetApplicationHint(text);
+                        said = text;
+                    }
                 }
             }
         if (SplitProcessing || !m_progressBar)

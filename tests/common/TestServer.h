@@ -65,6 +65,10 @@ public:
     }
     bool pause() { return script(QStringLiteral("pause")); }
     bool resume() { return script(QStringLiteral("resume")); }
+    // Every process of the server stopped (SIGSTOP) and let go on again: its
+    // connections stay open and nothing answers, as over a cut cable.
+    bool freeze() { return script(QStringLiteral("freeze")); }
+    bool thaw() { return script(QStringLiteral("thaw")); }
 
 private:
     bool script(const QString &command)

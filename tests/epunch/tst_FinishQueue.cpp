@@ -1,6 +1,7 @@
 #include "QueueFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/fields/CompetitorFields.h"
 #include "datastore/fields/EventReadoutFields.h"
 #include "datastore/fields/EventStationFields.h"
 #include "datastore/fields/RunFields.h"
@@ -299,6 +300,28 @@ private slots:
         fx->ev->Answers = {mrYes};
         QVERIFY(desk.ServeCard(test::ReadBack(700, test::DefaultControls(), 40), 1).Processed);
         QCOMPARE(test::RunField(run, R::FinishTime), 40.0);
+    }
+
+    // A row shows what was read when the queue loaded or changed it, not
+    // what the tables hold while it is drawn; its run is read again with
+    // the next refresh for that run.
+    void rowsAreShownFromMemory()
+    {
+        EventBuf[EventField::ReadFinishFromCard] = 1;
+        const qint32 run = fx->Runner(cls, 900, 1.00, 0, "Before");
+        TFinishQueueRows rows(1, QueueFinish);
+        rows.LoadRows();
+        TFinishQueueDesk desk(rows);
+        QCOMPARE(desk.ServeCard(test::ReadBack(900, test::DefaultControls(), 30), 1).RunId, run);
+        QCOMPARE(rows.CellText(4, 1), QStringLiteral("Before"));
+        QVERIFY(LoadRecordInPlace(rkRun, run));
+        QVERIFY(LoadRecordInPlace(rkCompetitor, GetU16(RunBuf, R::CompetitorId)));
+        SetText(CompetitorBuf, CompetitorField::Name, 40, QStringLiteral("After"));
+        WriteRecordInPlace(rkCompetitor);
+        ClearRecord(rkCompetitor);
+        QCOMPARE(rows.CellText(4, 1), QStringLiteral("Before"));
+        rows.RefreshViews(run);
+        QCOMPARE(rows.CellText(4, 1), QStringLiteral("After"));
     }
 
     void checkOnlyModeReloadsRows()

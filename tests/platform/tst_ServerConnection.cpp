@@ -8,15 +8,18 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <memory>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -154,6 +157,16 @@ int Count(TDbTable &t)
     for (t.First(); !t.Eof(); t.Next())
         ++n;
     return n;
+}
+
+// The rows, or -1 while the server cannot be reached.
+int CountOrFail(TDbTable &t)
+{
+    try {
+        return Count(t);
+    } catch (const EDbError &) {
+        return -1;
+    }
 }
 
 void Add(TDbTable &t, const QString &name)
@@ -314,30 +327,88 @@ private slots:
         again.Close();
     }
 
-    // Saving needs the event to itself: a computer whose session a restart
-    // of the server ended still counts until it closes the event.
-    void computerBeingReconnectedStillCounts()
+    // Saving needs the event to itself: a computer that has the event open
+    // counts however long it has been silent (asleep, a cut cable), also
+    // when a restart of the server ended its session meanwhile; one whose
+    // session is gone on the server while it ran on counts no more.
+    void silentComputerCountsUntilItsSessionIsGone()
     {
         vesk::test::PrivateServer own;
         if (!own.ok())
             QSKIP("no PostgreSQL server could be started (scripts/test-server.sh)");
         const TServerSettings s = *own.settings(false);
         QTemporaryDir dir;
-        TDbDatabase a(QStringLiteral("e_count_a"));
+        TDbDatabase a(QStringLiteral("e_silent_a"));
         TDbTable t;
-        openNames(s, a, t, QStringLiteral("count"), dir);
-        TDbDatabase b(QStringLiteral("e_count_b"), [s] { return MakePgBackend(s); });
+        openNames(s, a, t, QStringLiteral("silent"), dir);
+        const auto join = [&](const QString &name) {
+            auto other = std::make_unique<TDbDatabase>(name, [s] { return MakePgBackend(s); });
+            other->SetFileName(a.FileName());
+            other->SetMultiUser(true);
+            other->Open();
+            return other;
+        };
+        const std::unique_ptr<TDbDatabase> b = join(QStringLiteral("e_silent_b"));
+        const std::unique_ptr<TDbDatabase> c = join(QStringLiteral("e_silent_c"));
+        const QString bName = ServerTablesOf(b->Backend())->clientName();
+        const QString cName = ServerTablesOf(c->Backend())->clientName();
+        {
+            // b has not renewed its mark for an hour.
+            ServerConnection admin(s, {});
+            bool ok = false;
+            admin.exec("UPDATE vesklan.clients SET seen = now() - interval '1 hour' WHERE client = $1", {bName}, &ok);
+            QVERIFY(ok);
+        }
+        QCOMPARE(a.ClientCount(), 3);
+        QVERIFY(own.pause());
+        QVERIFY(own.resume());
+        QCOMPARE(a.ClientCount(), 3); // b and c away since the restart
+        QCOMPARE(c->ClientCount(), 3); // c back with a session of its own
+        ServerConnection admin(s, {});
+        const QString pid = admin.exec("SELECT pid FROM vesklan.clients WHERE client = $1", {cName});
+        QVERIFY(pid.toInt() > 0);
+        admin.exec("SELECT pg_terminate_backend($1)", {pid});
+        QTRY_VERIFY_WITH_TIMEOUT(SessionGone(admin, pid.toInt()), 20000);
+        QCOMPARE(a.ClientCount(), 2); // a and the silent b
+        // b takes its mark away as it closes, making its session again for that.
+        b->Close();
+        QCOMPARE(a.ClientCount(), 1);
+        c->Close();
+        t.Close();
+        a.Close();
+    }
+
+    // A mark left by a program of this computer that no longer runs (killed
+    // while its session was gone) would count for ever: the next program
+    // that opens the event here removes it; another computer's stays.
+    void endedProgramOfThisComputerCountsNoMore()
+    {
+        VESK_REQUIRE_SERVER(server);
+        QTemporaryDir dir;
+        TDbDatabase a(QStringLiteral("e_ended_a"));
+        TDbTable t;
+        openNames(*server, a, t, QStringLiteral("ended_") + QFileInfo(dir.path()).fileName().replace('-', '_'), dir);
+        const pid_t ended = fork();
+        if (ended == 0)
+            _exit(0);
+        QCOMPARE(waitpid(ended, nullptr, 0), ended);
+        ServerConnection admin(*server, {});
+        const QString event = ServerTablesOf(a.Backend())->schemaName().mid(9);
+        for (const QString &client : {QSysInfo::machineHostName() + QStringLiteral("/%1/x").arg(ended),
+                                      QStringLiteral("elsewhere/1/x")}) {
+            bool ok = false;
+            admin.exec("INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($1::int4, $2, 1, '2000-01-01')",
+                       {event, client}, &ok);
+            QVERIFY(ok);
+        }
+        QCOMPARE(a.ClientCount(), 3);
+        TDbDatabase b(QStringLiteral("e_ended_b"), [s = *server] { return MakePgBackend(s); });
         b.SetFileName(a.FileName());
         b.SetMultiUser(true);
         b.Open();
-        QCOMPARE(a.ClientCount(), 2);
-        QVERIFY(own.pause());
-        QVERIFY(own.resume());
-        QCOMPARE(a.ClientCount(), 2); // a connects anew, b is still away
         b.Close();
-        // b takes its row away as it closes; had it not reached the server
-        // yet, the row runs out of its time.
-        QTRY_COMPARE_WITH_TIMEOUT(a.ClientCount(), 1, 120000);
+        QCOMPARE(a.ClientCount(), 2);
+        admin.exec("DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = 'elsewhere/1/x'", {event});
         t.Close();
         a.Close();
     }
@@ -367,10 +438,13 @@ private slots:
             QCOMPARE(e.kind(), TDbErrorKind::Io);
             QVERIFY2(e.message().contains(QStringLiteral("no answer")), qPrintable(e.message()));
         }
+        // Still away: the next call fails too.
+        QVERIFY_THROWS_EXCEPTION(EDbError, Count(t));
         ::kill(pid, SIGCONT);
         QVERIFY(failed);
         QTRY_VERIFY_WITH_TIMEOUT(SessionGone(admin, pid), 20000);
-        QCOMPARE(Count(t), 1);
+        // A connection made aside meanwhile is taken by a later call.
+        QTRY_COMPARE_WITH_TIMEOUT(CountOrFail(t), 1, 20000);
         db.Close();
     }
 };

@@ -1,8 +1,10 @@
 // The finish of an event in network mode, its tables on a database server of
 // this test's own (a second process): a round of cards is read through a
 // scripted SportIdent station while the server is stopped and started
-// again. The station is served throughout, every card goes to the card log,
-// and once the server is back every card is stored, once.
+// again, and another while every process of the server stands still
+// (SIGSTOP, as a cut cable: connections open, no answer) for longer than the
+// answer time. The station is served throughout, every card goes to the card
+// log, and once the server is back every card is stored, once.
 #include "ScriptedStation.h"
 #include "TestFolders.h"
 #include "TestMain.h"
@@ -43,6 +45,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -53,7 +56,9 @@ using namespace vesk::test;
 namespace {
 
 constexpr int Cards = 6;
+constexpr int StallCards = 6; // the round of the stalled server, after those
 constexpr qint32 FirstCard = 410001;
+constexpr int AnswerSeconds = 2; // [Database] AnswerTimeout of the run
 
 qint32 AppendedId(TRecordKind kind)
 {
@@ -105,6 +110,7 @@ class TestServerOutage : public QObject {
     QStringList m_escaped; // errors that reached the program's error box
     QList<qint32> m_runs;
     QString m_failedStep;
+    int m_beeps = 0; // cards the station acknowledged
 
     void run(const char *name)
     {
@@ -113,6 +119,61 @@ class TestServerOutage : public QObject {
         a->trigger();
     }
     QString said(size_t mark) const { return m_prompts->TextsSince(mark).join(QStringLiteral(" | ")); }
+
+    // The finish queue with its docked SPORTident window reading station 1
+    // and the queue reading the card log, without tickets.
+    TFFinishQueue *openDesk()
+    {
+        run("Finishqueue1");
+        TFFinishQueue *queue = FinishQueueWindow();
+        if (!queue)
+            return nullptr;
+        TFViewECard *si = nullptr;
+        for (const QPointer<QWidget> &w : queue->DockedWindows())
+            if (auto *v = qobject_cast<TFViewECard *>(w.data()))
+                si = v;
+        if (!si)
+            return nullptr;
+        if (!si->chbPort[0]->isChecked())
+            QTest::mouseClick(si->chbPort[0], Qt::LeftButton);
+        if (!QTest::qWaitFor([si] { return si->Station(1).IsOpen(); }, 5000))
+            return nullptr;
+        if (!queue->sbReadQueue->isChecked())
+            QTest::mouseClick(queue->sbReadQueue, Qt::LeftButton);
+        if (queue->chbPrint->isChecked())
+            QTest::mouseClick(queue->chbPrint, Qt::LeftButton);
+        // The runners have no start times: nobody is disqualified for that.
+        m_prompts->Allow(QStringLiteral("started early"), mrNo);
+        return queue;
+    }
+
+    // Card i into the station: it is acknowledged (the station beeps) and
+    // its line is in the card log.
+    void readCard(int i, size_t mark)
+    {
+        const int start = 10 * 3600 + 60 * i;
+        m_station->Insert(Si5Card(FirstCard + i, At(start - 60), {}, At(start + 1800),
+                                  {{31, At(start + 600)}, {32, At(start + 1200)}}));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_station->Acknowledged(),
+                                  qPrintable(QStringLiteral("card %1 was not read; traffic %2, boxes %3")
+                                                 .arg(FirstCard + i)
+                                                 .arg(m_station->Traffic(), said(mark))),
+                                  20000);
+        ++m_beeps;
+        QTRY_VERIFY2_WITH_TIMEOUT(CardsInLog().contains(FirstCard + i),
+                                  qPrintable(QStringLiteral("card %1 is not in the card log").arg(FirstCard + i)),
+                                  10000);
+    }
+
+    // Cards first..last - 1 stored once each: one readout, one queue row.
+    void storedOnce(int first, int last)
+    {
+        for (int i = first; i < last; ++i) {
+            int highest = 0;
+            QCOMPARE(CountCardReadouts(FirstCard + i, highest), 1);
+            QCOMPARE(QueueRowsOf(m_runs[i]), 1);
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -134,6 +195,7 @@ private slots:
         ini.WriteInteger("Database", "Port", s->Port);
         ini.WriteString("Database", "DbName", s->DbName);
         ini.WriteString("Database", "User", s->User);
+        ini.WriteInteger("Database", "AnswerTimeout", AnswerSeconds);
         m_prompts = std::make_unique<TPrompts>();
         // What escapes a window event goes to the program's own error box,
         // which must not stop the station's read.
@@ -215,7 +277,7 @@ private slots:
         SetText(ClassBuf, ClassField::Name, 30, QStringLiteral("Open"));
         AppendRecord(rkClass);
         const qint32 classId = AppendedId(rkClass);
-        for (int i = 0; i < Cards; ++i) {
+        for (int i = 0; i < Cards + StallCards; ++i) {
             ClearRecord(rkCompetitor);
             SetText(CompetitorBuf, CompetitorField::Name, 40, QStringLiteral("Runner %1").arg(i + 1));
             SetU16(CompetitorBuf, CompetitorField::Id, quint16(LastRecordNo(rkCompetitor) + 1));
@@ -235,60 +297,71 @@ private slots:
     // is back: the station is acknowledged for every card at once.
     void cardsReadWhileTheServerIsStoppedAndStarted()
     {
-        run("Finishqueue1");
-        TFFinishQueue *queue = FinishQueueWindow();
-        QVERIFY2(queue, "Event administration > Finish queue opened no window");
-        TFViewECard *si = nullptr;
-        for (const QPointer<QWidget> &w : queue->DockedWindows())
-            if (auto *v = qobject_cast<TFViewECard *>(w.data()))
-                si = v;
-        QVERIFY2(si, "no SPORTident window is docked in the finish queue");
-        if (!si->chbPort[0]->isChecked())
-            QTest::mouseClick(si->chbPort[0], Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(si->Station(1).IsOpen(), "station 1 did not open COM1", 5000);
-        if (!queue->sbReadQueue->isChecked())
-            QTest::mouseClick(queue->sbReadQueue, Qt::LeftButton);
-        if (queue->chbPrint->isChecked())
-            QTest::mouseClick(queue->chbPrint, Qt::LeftButton);
-
-        const int zero = 10 * 3600;
-        // The runners have no start times: nobody is disqualified for that.
-        m_prompts->Allow(QStringLiteral("started early"), mrNo);
+        TFFinishQueue *queue = openDesk();
+        QVERIFY2(queue, "Event administration > Finish queue opened no reading desk with station 1 on COM1");
         const size_t mark = m_prompts->Boxes.size();
-        const auto read = [&](int i) {
-            const int start = zero + 60 * i;
-            m_station->Insert(Si5Card(FirstCard + i, At(start - 60), {}, At(start + 1800),
-                                      {{31, At(start + 600)}, {32, At(start + 1200)}}));
-            QTRY_VERIFY2_WITH_TIMEOUT(m_station->Acknowledged(),
-                                      qPrintable(QStringLiteral("card %1 was not read; traffic %2, boxes %3")
-                                                     .arg(FirstCard + i)
-                                                     .arg(m_station->Traffic(), said(mark))),
-                                      20000);
-            QTRY_VERIFY2_WITH_TIMEOUT(CardsInLog().contains(FirstCard + i),
-                                      qPrintable(QStringLiteral("card %1 is not in the card log").arg(FirstCard + i)),
-                                      10000);
-        };
         TCilFrontaGrid *grid = queue->Grid();
         for (int i = 0; i < 2; ++i)
-            read(i);
+            readCard(i, mark);
         QTRY_COMPARE_WITH_TIMEOUT(grid->Rows().RowCount(), 2, 20000);
 
         QVERIFY2(m_server->pause(), "the server did not stop");
         for (int i = 2; i < 4; ++i)
-            read(i);
+            readCard(i, mark);
         QVERIFY2(m_server->resume(), "the server did not start again");
         for (int i = 4; i < Cards; ++i)
-            read(i);
+            readCard(i, mark);
 
         QTRY_COMPARE_WITH_TIMEOUT(CountFinishQueueEntries(1, 1, QueueFinish), Cards, 60000);
         QCOMPARE(CardsInLog().size(), Cards);
-        for (int i = 0; i < Cards; ++i) {
-            int highest = 0;
-            QCOMPARE(CountCardReadouts(FirstCard + i, highest), 1);
-            QCOMPARE(QueueRowsOf(m_runs[i]), 1);
-        }
+        QCOMPARE(m_beeps, Cards);
+        storedOnce(0, Cards);
         // No question stopped the desk: the outage was told in the hint line
         // and the log only.
+        QVERIFY2(m_prompts->Unplanned(mark).isEmpty(), qPrintable(m_prompts->Unplanned(mark)));
+        queue->close();
+    }
+
+    // The server stands still longer than the answer time: the station reads
+    // every card meanwhile, the queue shows its rows, the desk says that
+    // cards wait, and they are stored once it answers again.
+    void cardsReadWhileTheServerStalls()
+    {
+        TFFinishQueue *queue = openDesk();
+        QVERIFY2(queue, "Event administration > Finish queue opened no reading desk with station 1 on COM1");
+        const size_t mark = m_prompts->Boxes.size();
+        TCilFrontaGrid *grid = queue->Grid();
+        QTRY_COMPARE_WITH_TIMEOUT(grid->Rows().RowCount(), Cards, 20000);
+        const QString firstName = grid->Rows().CellText(4, 1);
+        QCOMPARE(firstName, QStringLiteral("Runner 1"));
+        readCard(Cards, mark);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->Rows().RowCount(), Cards + 1, 20000);
+
+        QVERIFY2(m_server->freeze(), "the server's processes did not stop");
+        auto thaw = qScopeGuard([this] { m_server->thaw(); });
+        const int beepsBefore = m_beeps;
+        for (int i = Cards + 1; i < Cards + StallCards - 1; ++i)
+            readCard(i, mark);
+        // Standing still longer than the answer time: a read of the tables
+        // gives up. The cards wait in the card log, and the queue shows its
+        // rows from memory.
+        QVERIFY_THROWS_EXCEPTION(db::EDbError, CountFinishQueueEntries(1, 1, QueueFinish));
+        QVERIFY(ReadCardLogPointer(GetCardLogPointerFileName(1, 1, true, true))
+                < CardLogFileSize(GetCardLogFileName(1, 1, true, true)));
+        QCOMPARE(grid->Rows().CellText(4, 1), firstName);
+        QCOMPARE(grid->Rows().RowCount(), Cards + 1);
+        const int stalledBeeps = m_beeps - beepsBefore;
+        thaw.dismiss();
+        QVERIFY2(m_server->thaw(), "the server's processes did not go on");
+        readCard(Cards + StallCards - 1, mark);
+
+        const int all = Cards + StallCards;
+        QTRY_COMPARE_WITH_TIMEOUT(CountFinishQueueEntries(1, 1, QueueFinish), all, 60000);
+        QCOMPARE(CardsInLog().size(), all);
+        QCOMPARE(stalledBeeps, StallCards - 2);
+        QCOMPARE(m_beeps, all);
+        storedOnce(Cards, all);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->Rows().RowCount(), all, 20000);
         QVERIFY2(m_prompts->Unplanned(mark).isEmpty(), qPrintable(m_prompts->Unplanned(mark)));
         queue->close();
     }

@@ -65,6 +65,12 @@ void TCilFrontaGrid::SyncRows(int selectRow)
     viewport()->update();
 }
 
+void TCilFrontaGrid::RefreshRow(int row, qint32 runId)
+{
+    m_rows.RefreshRow(row, runId);
+    viewport()->update();
+}
+
 void TCilFrontaGrid::LoadRows()
 {
     // The base constructor calls this before the rows exist.

@@ -31,6 +31,9 @@ public:
     void ShowRowCompetitor(int row);
     // Keeps the row count and the current row after the rows changed.
     void SyncRows(int selectRow);
+    // Shows anew the row, and the rows bound to the run (0: none), after
+    // something other than the queue changed them.
+    void RefreshRow(int row, qint32 runId = 0);
 
 private:
     TFinishQueueRows m_rows;

@@ -466,6 +466,9 @@ void TfEditCile::Timer1Timer()
         UpdateReadTimer();
         WriteLog(QStringLiteral("TfEditCile.Timer1Timer 7"), 3);
     });
+    // Not inside a station's read: a server that does not answer would stop it.
+    if (AnyStationBusy())
+        return;
     if (!m_desk->Tick().Waiting)
         m_grid->SyncRows(0);
 }
@@ -531,7 +534,7 @@ void TfEditCile::SetRunStatus(int code)
     if (!vesk::SetRunStatus(code, Fields(), m_lane))
         return;
     ShowRun(edZavodnik->text().trimmed(), false);
-    m_grid->RedrawRow(std::max(1, m_grid->Row()));
+    m_grid->RefreshRow(std::max(1, m_grid->Row()), GetRecordId(rkRun));
 }
 
 void TfEditCile::btTimeClick()
@@ -553,7 +556,7 @@ void TfEditCile::btRecalcClick()
     const int row = std::max(1, m_grid->Row());
     if (ChangeRowCompetitor(m_grid->Rows(), row))
         ShowRun(QString::number(row), true);
-    m_grid->RedrawRow(row);
+    m_grid->RefreshRow(row);
 }
 
 void TfEditCile::btCardClick()
@@ -578,7 +581,7 @@ void TfEditCile::btCardClick()
     SetFloat(RunBuf, R::Points, float(std::max(0.0, points - penalty)));
     WriteRecordInPlace(rkRun);
     ShowRun(edZavodnik->text().trimmed(), false);
-    m_grid->RedrawRow(std::max(1, m_grid->Row()));
+    m_grid->RefreshRow(std::max(1, m_grid->Row()), runId);
 }
 
 void TfEditCile::closeEvent(QCloseEvent *event)

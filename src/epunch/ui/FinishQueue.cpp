@@ -22,6 +22,7 @@
 #include "foundation/VeskConfig.h"
 #include "foundation/DebugLog.h"
 #include "epunch/EpunchPorts.h"
+#include "epunch/ElPunObj.h"
 
 #include <QScopeGuard>
 #include <QButtonGroup>
@@ -247,7 +248,8 @@ void TFFinishQueue::Timer1Timer()
         UpdateTimer();
         WriteLog(QStringLiteral("TfEditCile.Timer1Timer 7"), 3);
     });
-    if (m_desk) {
+    // Not inside a station's read: a server that does not answer would stop it.
+    if (m_desk && !AnyStationBusy()) {
         const TDeskTick tick = m_desk->Tick();
         if (tick.Reader > 0 && !tick.Waiting) {
             m_grid->SyncRows(0);
@@ -272,7 +274,7 @@ void TFFinishQueue::btRecalcClick()
     const int row = std::max(1, m_grid->Row());
     ChangeRowCompetitor(m_grid->Rows(), row);
     m_grid->ShowRowCompetitor(row);
-    m_grid->RedrawRow(row);
+    m_grid->RefreshRow(row);
 }
 
 void TFFinishQueue::btFindClick()

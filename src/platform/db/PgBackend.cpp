@@ -18,17 +18,25 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSysInfo>
 #include <QThread>
 #include <QUuid>
 #include <QDeadlineTimer>
 #include <libpq-fe.h>
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vesk::db {
@@ -42,13 +50,25 @@ constexpr int ClientsLockClass = 0x56534B;
 constexpr int IdsLockClass = 0x56534C;
 // How long a connection may take to be made.
 constexpr int ConnectTimeoutMs = 10000;
+// While the server is away, a new connection is tried aside at most this
+// often, when the program asks for the server.
+constexpr int RetryAsideMs = 1000;
 // How long taking the IDs waits for another program that takes them.
 constexpr int IdsLockWaitMs = 5000;
 // Serialises the first steps of programs that open events at the same time.
 constexpr qint64 SetupLockKey = 0x56534B00;
-// How long a program whose session went away still counts as having the
-// event open; it renews its mark three times in that time.
+// How often a program renews its mark of having the event open (the pid of
+// its session and the time, seen), thrice in this time.
 constexpr int PresenceSeconds = 90;
+// The sessions that hold a program's mark of the event ($1 the lock class,
+// $2 the event), with the time each began.
+constexpr const char *LiveMarks =
+    "live AS (SELECT DISTINCT l.pid, a.backend_start FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+    "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
+    "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' AND a.datname = current_database())";
+// A program's mark whose session is still there: the session of its pid
+// that began before the mark was made.
+constexpr const char *MarkLive = "EXISTS (SELECT 1 FROM live WHERE live.pid = c.pid AND live.backend_start <= c.seen)";
 // A write's wait for another program's row when the caller names none.
 constexpr int UsualLockWaitMs = 1000;
 // Rows of a write sent ahead before their answers are awaited, and the IDs
@@ -140,6 +160,62 @@ struct TTableInfo {
     QByteArray sequence; // that numbers its rows
 };
 
+// A connection made on a thread of its own, so that a server that does not
+// answer keeps no window waiting: whoever wants it takes it once it is made.
+struct TConnectionAside {
+    std::mutex lock;
+    std::condition_variable made;
+    bool finished = false;
+    bool abandoned = false; // nobody takes it: the thread finishes it
+    TCheckedConnection result;
+};
+
+// The threads of connections aside still running; the program's end waits
+// for them (each ends within its connect time), before libpq's own end.
+struct TAsideThreads {
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
+    ~TAsideThreads()
+    {
+        std::unique_lock<std::mutex> l(lock);
+        ended.wait(l, [this] { return running == 0; });
+    }
+};
+
+TAsideThreads &AsideThreads()
+{
+    static TAsideThreads threads;
+    return threads;
+}
+
+std::shared_ptr<TConnectionAside> ConnectAside(const TServerSettings &settings)
+{
+    auto aside = std::make_shared<TConnectionAside>();
+    TAsideThreads &threads = AsideThreads();
+    {
+        const std::lock_guard<std::mutex> l(threads.lock);
+        ++threads.running;
+    }
+    std::thread([aside, settings, &threads] {
+        TCheckedConnection c = ConnectChecked(settings, QStringLiteral("vesklan"), ConnectTimeoutMs);
+        {
+            const std::lock_guard<std::mutex> l(aside->lock);
+            if (aside->abandoned) {
+                PQfinish(c.Conn);
+                c.Conn = nullptr;
+            }
+            aside->result = c;
+            aside->finished = true;
+        }
+        aside->made.notify_all();
+        const std::lock_guard<std::mutex> l(threads.lock);
+        --threads.running;
+        threads.ended.notify_all();
+    }).detach();
+    return aside;
+}
+
 class PgBackend final : public TDbBackendBase, public IServerTables {
 public:
     explicit PgBackend(const TServerSettings &s) : m_settings(s) {}
@@ -156,6 +232,7 @@ public:
         try {
             registerEvent();
             setupSession();
+            forgetEndedProgramsHere();
             if (create) {
                 if (clientCount() > 1)
                     throw EDbError(TDbErrorKind::Locked,
@@ -189,31 +266,29 @@ public:
         m_conn = nullptr;
         m_tx = Tx::None;
         m_lost = false;
+        m_away = false;
+        abandonAside();
         forgetStatements();
     }
 
     bool isOpen() const override { return m_conn != nullptr; }
 
-    // The programs that have the event open: those whose session marks it,
-    // and those whose session went with a restart of the server and that
-    // were seen lately (they make their session again with their next
-    // step). A program that closed the event, or was killed while the
-    // server ran on, is gone at once.
+    // The programs that have the event open, each once by its mark: those
+    // whose session is there, however long they have been silent (asleep,
+    // a cut cable), and those whose session went with a restart of the
+    // server (they make it again with their next step). A program that
+    // closed the event, or whose session is gone while the server ran on
+    // (killed, or ended on the server), counts no more.
     int clientCount() override
     {
         ensureConnected();
         Params p;
         p.add(qint64(ClientsLockClass));
         p.add(m_eventId);
-        p.add(qint64(PresenceSeconds));
         Result r = run(QStringLiteral("clients"),
-                       "WITH live AS (SELECT DISTINCT l.pid FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-                       "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
-                       "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' "
-                       "AND a.datname = current_database()) "
-                       "SELECT (SELECT count(*) FROM live) + (SELECT count(*) FROM vesklan.clients c WHERE "
-                       "c.event = $2::int4 AND c.pid NOT IN (SELECT pid FROM live) "
-                       "AND c.seen < pg_postmaster_start_time() AND c.seen > now() - make_interval(secs => $3::int4))",
+                       QByteArray("WITH ") + LiveMarks
+                           + " SELECT count(*) FROM vesklan.clients c WHERE c.event = $2::int4 "
+                             "AND (c.seen < pg_postmaster_start_time() OR " + MarkLive + ")",
                        p);
         return int(r.integer(0, 0));
     }
@@ -1644,7 +1719,7 @@ private:
         PQsetNoticeReceiver(m_conn, &PgBackend::NoticeReceiver, this);
         // The server gives up a statement the program would no longer wait for.
         Params limit;
-        limit.add(QByteArray::number(qMax(1000, m_settings.AnswerTimeoutMs)));
+        limit.add(QByteArray::number(answerMs()));
         run(QString(), "SELECT set_config('statement_timeout', $1, false)", limit);
     }
 
@@ -1734,24 +1809,56 @@ private:
         markPresent();
     }
 
+    // Marks this program, and forgets the marks of sessions gone while the
+    // server ran on: after a restart of the server they would count again.
     void markPresent()
     {
         Params p;
+        p.add(qint64(ClientsLockClass));
         p.add(m_eventId);
         p.add(m_client);
         run(QStringLiteral("present"),
-            "INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($1::int4, $2, pg_backend_pid(), now()) "
-            "ON CONFLICT (event, client) DO UPDATE SET pid = excluded.pid, seen = excluded.seen",
+            QByteArray("WITH ") + LiveMarks
+                + ", gone AS (DELETE FROM vesklan.clients c WHERE c.event = $2::int4 AND c.client <> $3 "
+                  "AND c.seen >= pg_postmaster_start_time() AND NOT " + MarkLive + ") "
+                  "INSERT INTO vesklan.clients (event, client, pid, seen) VALUES ($2::int4, $3, pg_backend_pid(), now()) "
+                  "ON CONFLICT (event, client) DO UPDATE SET pid = excluded.pid, seen = excluded.seen",
             p);
         m_presence.start();
     }
 
+    // The marks of this computer's programs that ended while their session
+    // was gone (killed while the server was away) would count for ever:
+    // those whose process is no longer there go.
+    void forgetEndedProgramsHere()
+    {
+        const QString host = QSysInfo::machineHostName() + QLatin1Char('/');
+        Params p;
+        p.add(m_eventId);
+        p.add(host);
+        p.add(m_client);
+        Result r = run(QString(),
+                       "SELECT client FROM vesklan.clients WHERE event = $1::int4 AND left(client, length($2)) = $2 "
+                       "AND client <> $3",
+                       p);
+        for (int i = 0; i < r.rows(); ++i) {
+            const QString client = r.text(i, 0);
+            const qint64 pid = client.section(QLatin1Char('/'), -2, -2).toLongLong();
+            if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+                continue;
+            Params ended;
+            ended.add(m_eventId);
+            ended.add(client);
+            run(QString(), "DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = $2", ended);
+        }
+    }
+
     void leavePresence()
     {
-        if (m_eventId == 0 || m_presence.isValid() == false)
+        if (m_eventId == 0 || m_presence.isValid() == false || m_away)
             return;
         // A session a restarted server ended is made again to say goodbye:
-        // otherwise this program would count a while longer.
+        // otherwise this program would go on counting.
         if (m_tx == Tx::None && m_pending == 0) {
             try {
                 ensureConnected();
@@ -1768,7 +1875,7 @@ private:
             run(QString(), "DELETE FROM vesklan.clients WHERE event = $1::int4 AND client = $2", p);
             m_presence.invalidate();
         } catch (const EDbError &) {
-            // Counted a little longer: its mark grows old.
+            // Its mark goes with the next program's mark, its session gone.
         }
     }
 
@@ -1842,17 +1949,60 @@ private:
         drain();
         // A read's state went with the session; a new one is taken.
         m_tx = Tx::None;
-        TCheckedConnection c = ConnectChecked(m_settings, QStringLiteral("vesklan"), ConnectTimeoutMs);
-        if (!c.ok()) {
-            m_lostText = c.error();
-            m_lost = true;
-            PQfinish(c.Conn);
-            throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
-        }
+        PGconn *fresh = reconnect();
         PQfinish(m_conn);
-        takeConnection(c.Conn);
+        takeConnection(fresh);
         setupSession();
     }
+
+    // A connection in place of the one that went away, made aside. The
+    // first after a loss is waited for, at most the answer time (a
+    // restarted server gives it at once); while the server stays away (it
+    // did not answer, or that wait ran out) no call waits: each fails at
+    // once, and a new connection is tried aside now and then until one is
+    // made, which the next call takes.
+    PGconn *reconnect()
+    {
+        if (!m_aside && (!m_away || !m_lastAside.isValid() || m_lastAside.hasExpired(RetryAsideMs))) {
+            m_aside = ConnectAside(m_settings);
+            m_lastAside.start();
+        }
+        if (m_aside) {
+            std::unique_lock<std::mutex> l(m_aside->lock);
+            if (!m_away)
+                m_aside->made.wait_for(l, std::chrono::milliseconds(answerMs()), [this] { return m_aside->finished; });
+            if (m_aside->finished) {
+                const TCheckedConnection c = m_aside->result;
+                l.unlock();
+                m_aside.reset();
+                if (c.ok()) {
+                    m_away = false;
+                    return c.Conn;
+                }
+                m_lostText = c.error();
+                PQfinish(c.Conn);
+            } else if (!m_away) {
+                m_lostText = QStringLiteral("the server did not answer in time");
+            }
+        }
+        m_away = true;
+        m_lost = true;
+        throw EDbError(TDbErrorKind::Io, QString::fromLatin1(ServerUnreachableText) + m_lostText);
+    }
+
+    void abandonAside()
+    {
+        if (!m_aside)
+            return;
+        const std::lock_guard<std::mutex> l(m_aside->lock);
+        m_aside->abandoned = true;
+        if (m_aside->finished)
+            PQfinish(m_aside->result.Conn);
+        m_aside->result.Conn = nullptr;
+        m_aside.reset();
+    }
+
+    int answerMs() const { return qMax(1000, m_settings.AnswerTimeoutMs); }
 
     // A server that restarted closed the session while it idled: its last
     // words wait on the socket. Read them, so that the statement about to go
@@ -1910,10 +2060,12 @@ private:
         }
     }
 
-    // Until the pending answer can be taken without blocking.
+    // Until the pending answer can be taken without blocking. The answer
+    // time counts the server's silence: a long answer that keeps coming is
+    // waited for.
     void awaitAnswer()
     {
-        const QDeadlineTimer deadline(qMax(1000, m_settings.AnswerTimeoutMs));
+        QDeadlineTimer deadline(answerMs());
         for (;;) {
             const int flushed = PQflush(m_conn);
             if (flushed < 0 || (flushed == 0 && !PQisBusy(m_conn)))
@@ -1923,12 +2075,16 @@ private:
                 return;
             const int ready = ::poll(&p, 1, int(qMax<qint64>(0, deadline.remainingTime())));
             if (ready == 0) {
-                // Shut, libpq reads the end at once and reports the session lost.
+                // Shut, libpq reads the end at once and reports the session
+                // lost; the server counts as away until it answers again.
                 m_stalled = true;
+                m_away = true;
                 ::shutdown(p.fd, SHUT_RDWR);
             }
             if (ready < 0 && errno == EINTR)
                 continue;
+            if (ready > 0)
+                deadline.setRemainingTime(answerMs());
             if ((p.revents & (POLLIN | POLLERR | POLLHUP)) || ready == 0)
                 if (PQconsumeInput(m_conn) == 0)
                     return;
@@ -1940,7 +2096,7 @@ private:
         if (!m_stalled)
             return message;
         m_stalled = false;
-        return QStringLiteral("no answer within %1 s; the connection was given up").arg(qMax(1000, m_settings.AnswerTimeoutMs) / 1000);
+        return QStringLiteral("no answer within %1 s; the connection was given up").arg(answerMs() / 1000);
     }
 
     [[noreturn]] void fail(PGresult *r)
@@ -2077,10 +2233,17 @@ private:
     qint64 m_changes = 0;
     qint64 m_roundTrips = 0; // exchanges that waited for the server's answer
     bool m_stalled = false; // the connection was cut for want of an answer
+    // The server is away (it did not answer, or no connection could be
+    // made): no call waits for it until a connection made aside is taken.
+    bool m_away = false;
+    std::shared_ptr<TConnectionAside> m_aside; // being made, or made and not taken
+    QElapsedTimer m_lastAside;                 // since the last one was begun
     bool m_fatalSeen = false; // the server ended the session
     QString m_fatalText;
-    // This program among those that have the event open, for its lifetime.
-    const QString m_client = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // This program among those that have the event open, for its lifetime:
+    // its computer, its process and a number of its own.
+    const QString m_client = QStringLiteral("%1/%2/%3").arg(QSysInfo::machineHostName()).arg(::getpid()).arg(
+        QUuid::createUuid().toString(QUuid::WithoutBraces));
     QElapsedTimer m_presence; // since the mark was last renewed
 };
 

@@ -25,9 +25,10 @@ struct TServerSettings {
     // The password may go (by SCRAM) to this server without TLS; a socket
     // on this machine never needs this.
     bool PasswordWithoutTls = false;
-    // A server that does not answer a statement in this time is cut off, as
-    // one that went away: the window does not hang on a stalled network.
-    int AnswerTimeoutMs = 15000;
+    // A server silent this long on a statement is cut off, as one that went
+    // away, and no call waits for it until a connection made aside is taken:
+    // the windows do not hang on a stalled network.
+    int AnswerTimeoutMs = 5000;
 };
 
 // A connection made in steps, so that what the server asks for is seen
