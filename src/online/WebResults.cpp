@@ -763,6 +763,7 @@ bool TOnlineResults::writeSingleFile(QString &error)
         return true;
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        CancelReport();
         QFile::remove(tmp);
         return false;
     }
@@ -835,6 +836,9 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
             written = false;
             error = QString::fromUtf8(e.what());
         }
+        // A list that stopped half-way leaves nothing to be put in place later.
+        if (!written)
+            CancelReport();
         if (!messages.Failures.isEmpty()) {
             written = false;
             if (error.isEmpty())
