@@ -807,12 +807,6 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
             case wekText:
             case wekIofXml:
                 written = writeSingleFile(error);
-                if (written)
-                    exportInfo(QStringLiteral("AllResults") + (ExportKind == wekText ? QStringLiteral(".txt") : QStringLiteral(".xml")) +
-                               QLatin1Char(' ') +
-                               GetLangText(QStringLiteral("Soubor vytvořen"),
-                                           QStringLiteral("File created:") +
-                                               QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat)));
                 break;
             case wekOlgCsv: {
                 // Written under a hidden name, renamed when whole.
@@ -845,7 +839,14 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
                 error = messages.Failures.join(QLatin1Char(' '));
         }
     }
-    if (!written) {
+    if (written) {
+        // Every export that went well says so, also after one that failed.
+        static const char *const names[] = {"index.htm", "AllResults.txt", "AllResults.xml", "results.csv"};
+        exportInfo(QLatin1String(names[qBound(0, ExportKind, 3)]) + QLatin1Char(' ') +
+                   GetLangText(QStringLiteral("Soubor vytvořen"),
+                               QStringLiteral("File created:") +
+                                   QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat)));
+    } else {
         // Nothing of a failed export goes out: the server keeps the last good files.
         exportInfo(GetLangText(QStringLiteral("Chyba během vytváření souboru"), QStringLiteral("File creation failed")));
         report(GetLangText(QStringLiteral("Export selhal, nic nebylo nahráno"), QStringLiteral("Export failed, nothing was uploaded")) +

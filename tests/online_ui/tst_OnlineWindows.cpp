@@ -183,6 +183,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
     }
 
+    // After a refused connection Connect can be clicked again at once; an
+    // export that went well says so, also after one that failed.
+    void againAfterAFailure()
+    {
+        TShortTimeouts limits;
+        TFixtureEvent ev(folders.workFolder());
+        MessageRecorder boxes;
+        QPointer<TFFtp> w = ShowOnlineResultsForm();
+        w->edHost->setText(QStringLiteral("127.0.0.1:1"));
+        w->btConnect->click();
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        QVERIFY(!w->Online.Connected());
+        QVERIFY(w->btConnect->isEnabled());
+
+        VeskConfig.PersonArchiveFormat.clear();
+        w->edLocalFolder->setText(folders.root() + QStringLiteral("/again"));
+        w->ExportKinds->button(wekText)->click();
+        w->btUpload->click();
+        QCOMPARE(w->lbExportInfo->text(), QStringLiteral("File creation failed"));
+        const size_t boxesBefore = boxes.shown.size();
+        w->ExportKinds->button(wekHtml)->click();
+        w->chbFlags->setChecked(false);
+        w->btUpload->click();
+        QVERIFY2(w->lbExportInfo->text().startsWith(QStringLiteral("index.htm File created:")),
+                 qPrintable(w->lbExportInfo->text()));
+        QCOMPARE(boxes.shown.size(), boxesBefore);
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    }
+
     // A close during an upload ends the transfer first; the window goes
     // once the upload has returned, and no box tells of the abort.
     void closeWhileUploading()

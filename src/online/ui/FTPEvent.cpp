@@ -195,8 +195,10 @@ void TFFtp::btConnectClick()
     }
     btConnect->setEnabled(false);
     QCoreApplication::processEvents();
-    if (Online.Connect(edHost->text().trimmed(), edUser->text(), edPassword->text()))
-        btConnect->setEnabled(true);
+    // After a refused login the user may try again at once (a password
+    // typed anew, a server back up), not only after editing the host.
+    Online.Connect(edHost->text().trimmed(), edUser->text(), edPassword->text());
+    btConnect->setEnabled(true);
     UpdateControls();
 }
 
