@@ -774,6 +774,8 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
         return false;
     m_unattended = unattended;
     LastError.clear();
+    if (TakeFields)
+        TakeFields();
     if (LocalFolder.trimmed().isEmpty()) {
         report(GetLangText(QStringLiteral("Není vybrána složka"), QStringLiteral("Folder is not selected")), true);
         return false;

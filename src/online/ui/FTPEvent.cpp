@@ -125,6 +125,7 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     Online.ShowExportInfo = [this](const QString &t) { lbExportInfo->setText(t); };
     Online.ShowWebAnswer = [this](const QString &t) { memoWeb->setPlainText(t); };
     Online.BetweenFiles = [] { QCoreApplication::processEvents(); };
+    Online.TakeFields = [this] { takeFields(); };
     Online.ShowLog = [this](const QString &t) {
         // An unattended day of ticks keeps its last lines.
         constexpr int MaxLogLines = 500;
