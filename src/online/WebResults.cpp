@@ -28,6 +28,7 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/WholeFiles.h"
+#include "foundation/WatchedBoxes.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"
 #include "reportcore/ReportPipeline.h"
@@ -688,33 +689,6 @@ void rewriteAsUtf8(const QString &path)
         throw EInOutError(error);
 }
 
-// Watches the boxes of an export: an error or warning box means the export
-// failed, whatever its producer returned. Unattended, no box is shown: the
-// texts are kept for the status and the log, and each box takes the answer
-// the self-tests give.
-class TExportMessages {
-public:
-    explicit TExportMessages(bool unattended)
-    {
-        m_old = SetMessageDlgAnswerer([this, unattended](const QString &caption, const QString &msg, TMsgDlgType type,
-                                                         TMsgDlgButtons buttons, int help) {
-            if (type == mtError || type == mtWarning)
-                Failures << msg;
-            if (unattended)
-                return AutoMessageAnswer(buttons);
-            return m_old(caption, msg, type, buttons, help);
-        });
-    }
-    ~TExportMessages() { SetMessageDlgAnswerer(m_old); }
-    TExportMessages(const TExportMessages &) = delete;
-    TExportMessages &operator=(const TExportMessages &) = delete;
-
-    QStringList Failures;
-
-private:
-    MessageDlgAnswerer m_old;
-};
-
 } // namespace
 
 void TOnlineResults::report(const QString &text, bool failure)
@@ -794,7 +768,7 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
     QString error;
     bool written = false;
     {
-        TExportMessages messages(unattended);
+        TWatchedBoxes messages(unattended);
         try {
             if (!QDir().mkpath(LocalFolder))
                 throw EInOutError(LocalFolder);
