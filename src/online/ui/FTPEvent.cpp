@@ -112,6 +112,14 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     grid->addWidget(new QLabel(T("Záznam", "Log"), this), ++row, 0);
     grid->addWidget(ListLog, ++row, 0, 1, 4);
 
+    // The fields hold what their settings keep, no more: a longer text is
+    // refused as it is typed, never cut when it is stored.
+    edHost->setMaxLength(50);
+    edUser->setMaxLength(50);
+    edFTPFolder->setMaxLength(80);
+    edLocalFolder->setMaxLength(128);
+    edWebUrl->setMaxLength(128);
+
     FormCreate();
     edHost->setText(VeskConfig.FTPServer);
     edUser->setText(VeskConfig.FTPUser);
@@ -233,8 +241,18 @@ void TFFtp::btDirClick()
     if (!start.contains(QLatin1Char('/')) && !start.contains(QLatin1Char('\\')))
         start = GetExportFolder() + QLatin1Char('/') + start;
     const QString chosen = ChooseFolder(T("Vybrat", "Choose"), start);
-    if (!chosen.isEmpty())
-        edLocalFolder->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    // A cut path would name another folder.
+    if (chosen.size() > edLocalFolder->maxLength()) {
+        MyMessageDlg(QString(),
+                     T("Cesta ke složce je delší než %1 znaků, vyberte jinou složku.",
+                       "The folder path is longer than %1 characters, choose another folder.")
+                         .arg(edLocalFolder->maxLength()),
+                     mtWarning, mbOK);
+        return;
+    }
+    edLocalFolder->setText(chosen);
 }
 
 void TFFtp::chbTimerClick()
