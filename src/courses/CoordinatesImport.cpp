@@ -8,6 +8,7 @@
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 #include "platform/CodePage.h"
 #include "courses/CoursesPorts.h"
 #include "courses/CoursesNotifier.h"
@@ -42,24 +43,37 @@ bool DecimalNumber(const QString &text, double &out)
     return ok && std::isfinite(out);
 }
 
-QStringList FileLines(const QString &path, bool &opened)
+void ShowFileError(const char *czech, const char *english, const QString &path)
+{
+    MyMessageDlg(QString(), L(czech, english).replace(QStringLiteral("%s"), path), mtError, mbOK);
+}
+
+// Opens the file for reading; false after an error box that names the file
+// and the cause.
+bool OpenOrSay(QFile &file, const QString &shownName)
+{
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    MyMessageDlg(QString(),
+                 FormatPercentS(L("Soubor %s nelze otevřít: %s", "File %s cannot be opened: %s"),
+                                {shownName, file.errorString()}),
+                 mtError, mbOK);
+    return false;
+}
+
+// The file's lines; false after the error box when it cannot be opened.
+bool FileLines(const QString &path, QStringList &lines)
 {
     QFile file(path);
-    opened = file.open(QIODevice::ReadOnly);
-    if (!opened)
-        return {};
-    QStringList lines = FromCodePage(file.readAll()).split(QLatin1Char('\n'));
+    if (!OpenOrSay(file, path))
+        return false;
+    lines = FromCodePage(file.readAll()).split(QLatin1Char('\n'));
     for (QString &line : lines)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    return lines;
-}
-
-void ShowFileError(const char *czech, const char *english, const QString &path)
-{
-    MyMessageDlg(QString(), L(czech, english).replace(QStringLiteral("%s"), path), mtError, mbOK);
+    return true;
 }
 
 // "code x y" separated by blanks, commas and semicolons.
@@ -70,16 +84,18 @@ public:
     int Sniff(const QByteArray &head) const override { return head.contains('\0') ? 0 : 1; }
     bool Read(const QString &path, const TPointSink &sink) const override
     {
-        bool opened = false;
+        QStringList lines;
+        if (!FileLines(path, lines))
+            return false;
         static const QRegularExpression separators(QStringLiteral("[ ,;]+"));
-        for (const QString &line : FileLines(path, opened)) {
+        for (const QString &line : std::as_const(lines)) {
             const QStringList tokens = line.split(separators, Qt::SkipEmptyParts);
             TImportedPoint p;
             if (tokens.size() >= 3 && WholeNumber(tokens[0], p.Code) && DecimalNumber(tokens[1], p.X)
                 && DecimalNumber(tokens[2], p.Y))
                 sink(p);
         }
-        return opened;
+        return true;
     }
 };
 
@@ -94,8 +110,9 @@ public:
     }
     bool Read(const QString &path, const TPointSink &sink) const override
     {
-        bool opened = false;
-        const QStringList lines = FileLines(path, opened);
+        QStringList lines;
+        if (!FileLines(path, lines))
+            return false;
         const int n = int(lines.size());
         int i = 0;
         // Moves on by up to `count` lines while there are lines left.
@@ -126,7 +143,7 @@ public:
                 break;
             ++i;
         }
-        return opened;
+        return true;
     }
 };
 
@@ -163,7 +180,7 @@ public:
         if (!path.contains(QLatin1Char('.')))
             path += QStringLiteral(".OCD");
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!OpenOrSay(file, path))
             return false;
         const QByteArray data = file.readAll();
         if (!Sniff(data.left(HeaderSize))) {
@@ -301,11 +318,11 @@ void ImportControlCoordinatesFile(int fileType, bool utm, double offsetX, double
     if (!reader)
         return;
     CoordinateImport = {utm, offsetX, offsetY};
-    if (!fileName.isEmpty() && MyFileExists(fileName)) {
-        if (!reader->Read(fileName, [](const TImportedPoint &p) { StoreImportedPoint(p.Code, p.X, p.Y); })
-            && fileType == 1)
-            return; // an OCAD file that cannot be opened or is refused
-    }
+    // A file that cannot be opened (a name typed that is not there among
+    // them) or is refused ends with its error, never with "finished".
+    if (!fileName.isEmpty()
+        && !reader->Read(fileName, [](const TImportedPoint &p) { StoreImportedPoint(p.Code, p.X, p.Y); }))
+        return;
     emit CoursesNotifier().MapViewChanged();
     MyMessageDlg(QString(), L("Import ukončen", "Import has finished"), mtInformation, mbOK);
 }

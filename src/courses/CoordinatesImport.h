@@ -28,7 +28,7 @@ public:
     // 0 not its file, 1 maybe, 2 certainly.
     virtual int Sniff(const QByteArray &head) const = 0;
     // Gives every point of the file to sink; false (after its message, with
-    // nothing given) when the file is refused.
+    // nothing given) when the file cannot be opened or is refused.
     virtual bool Read(const QString &path, const TPointSink &sink) const = 0;
 };
 
@@ -56,7 +56,7 @@ int ShowCoordinatesImportDialog(double &offsetX, double &offsetY);
 
 // The import once the dialog is answered: reads fileName (the file dialog's
 // answer; empty for Cancel) by its type and ends with "Import has finished"
-// unless the file was refused.
+// unless the file could not be opened or was refused (after its error).
 void ImportControlCoordinatesFile(int fileType, bool utm, double offsetX, double offsetY, const QString &fileName);
 // The menu command.
 void ImportControlCoordinates();

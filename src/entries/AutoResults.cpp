@@ -93,16 +93,25 @@ TAutoDue TAutoResultsTable::Check(const std::vector<TAutoClassCount> &Classes, c
         const int seconds = SecondsSince(r.LastPrint, Now);
         r.Difference = seconds < 0 ? QString() : QTime(0, 0).addSecs(seconds).toString(TimeFormat);
         const bool byTime = seconds >= 0 && seconds / 60 >= Minutes && r.New > 0;
-        if (r.New >= Competitors || byTime) {
-            r.Finished = c.Finished;
-            r.New = 0;
-            r.LastPrint = Now.toString(TimeFormat);
-            r.Difference.clear();
-            ++r.Pages;
+        if (r.New >= Competitors || byTime)
             (c.Relay ? due.Relay : due.Individual) << c.Name;
-        }
     }
     return due;
+}
+
+void TAutoResultsTable::MarkPrinted(const QStringList &Printed, const std::vector<TAutoClassCount> &Classes,
+                                    const QTime &Now)
+{
+    for (size_t i = 0; i < Classes.size() && i < Rows.size(); ++i) {
+        TAutoResultRow &r = Rows[i];
+        if (r.ClassName != Classes[i].Name || !Printed.contains(r.ClassName))
+            continue;
+        r.Finished = Classes[i].Finished;
+        r.New = 0;
+        r.LastPrint = Now.toString(TimeFormat);
+        r.Difference.clear();
+        ++r.Pages;
+    }
 }
 
 int TAutoResultsTable::PageTotal() const

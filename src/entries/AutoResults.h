@@ -44,8 +44,11 @@ public:
     // without a row gets one as at building, rows of classes gone are
     // dropped, the order is the classes' order.
     void Restore(const QStringList &Lines, const std::vector<TAutoClassCount> &Classes);
-    // A check: the due classes, already marked as printed now.
+    // A check: the due classes. They stay due until MarkPrinted.
     TAutoDue Check(const std::vector<TAutoClassCount> &Classes, const QTime &Now);
+    // The classes whose print ended well, with the counts of the check, as
+    // printed now.
+    void MarkPrinted(const QStringList &Printed, const std::vector<TAutoClassCount> &Classes, const QTime &Now);
     int PageTotal() const;
     // One line per row: class;finished;last print;pages;
     QStringList StateLines() const;

@@ -438,6 +438,51 @@ void ReadRootAttributes(const QXmlStreamAttributes &a, bool drawing, TTicketTemp
     Q_UNUSED(def);
 }
 
+// Sizes from the template's file within sane limits: a typo such as a
+// column of 290000000 characters would size the ticket's lines and bring
+// the printing down. A value outside takes the built-in one, and the
+// template's problems say so.
+void BoundRootAttributes(bool drawing, TTicketTemplate &t)
+{
+    const TTicketTemplate def;
+    const auto bound = [&t](const char *name, auto &value, double low, double high, auto fallback) {
+        const double v = double(value);
+        if (std::isfinite(v) && v >= low && v <= high)
+            return;
+        t.Problems << GetLangText(QStringLiteral("Šablona lístků: %1=%2 je mimo meze %3 až %4, použito %5"),
+                                  QStringLiteral("Ticket template: %1=%2 is outside %3 to %4, %5 is used"))
+                          .arg(QLatin1String(name), QString::number(v), QString::number(low), QString::number(high),
+                               QString::number(double(fallback)));
+        value = fallback;
+    };
+    bound("charsPerColumn", t.CharsPerColumn, 10, 255, def.CharsPerColumn);
+    bound("countOfLeaders", t.CountOfLeaders, 0, 100, def.CountOfLeaders);
+    if (drawing) {
+        bound("chartOfsetYmm", t.ChartOffsetYmm, -100, 100, def.ChartOffsetYmm);
+        bound("chartBarWidthmm", t.ChartBarWidthMm, 0, 20, def.ChartBarWidthMm);
+        bound("leftSideOffsetMM", t.LeftSideOffsetMm, -100, 100, def.LeftSideOffsetMm);
+    }
+}
+
+// The init bytes are decimal numbers 0 to 255; a list with anything else is
+// not sent at all.
+void CheckInitBytes(TTicketTemplate &t)
+{
+    for (const QString &piece : t.Init.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int byte = piece.toInt(&ok);
+        if (ok && byte >= 0 && byte <= 255)
+            continue;
+        t.Problems << GetLangText(QStringLiteral("Šablona lístků: init obsahuje \"%1\", což není bajt 0 až 255; "
+                                                 "nic z něj se neposílá"),
+                                  QStringLiteral("Ticket template: init holds \"%1\", which is no byte 0 to 255; "
+                                                 "none of it is sent"))
+                          .arg(piece);
+        t.Init.clear();
+        return;
+    }
+}
+
 int AttrInt(const QXmlStreamAttributes &a, const char *name)
 {
     return a.value(QLatin1String(name)).toString().trimmed().toInt();
@@ -460,6 +505,7 @@ TTicketTemplate ParseTicketTemplate(const QString &text, bool drawing)
             if (!rootRead) {
                 rootRead = true;
                 ReadRootAttributes(a, drawing, t);
+                BoundRootAttributes(drawing, t);
                 continue;
             }
             if (depth != 2)
@@ -490,6 +536,7 @@ TTicketTemplate ParseTicketTemplate(const QString &text, bool drawing)
     }
     if (xml.hasError())
         WriteLog(QStringLiteral("Ticket template: %1 at line %2").arg(xml.errorString()).arg(xml.lineNumber()), 0);
+    CheckInitBytes(t);
     return t;
 }
 
@@ -892,6 +939,21 @@ void CopyToCardFile(const QStringList &lines)
     AppendLinesBestEffort(EventBasePath + QStringLiteral(".card"), lines);
 }
 
+// What is wrong with the template goes to the status line and, once for
+// each text, to the log: the tickets print unattended at the finish.
+void ReportTemplateProblems(const TTicketTemplate &t)
+{
+    static QString reported;
+    if (t.Problems.isEmpty())
+        return;
+    const QString text = t.Problems.join(QStringLiteral("; "));
+    SetApplicationHint(text);
+    if (text == reported)
+        return;
+    reported = text;
+    WriteLog(text, 0);
+}
+
 // Runs one print of the channel's buffer. old chooses the layout.
 void RunPrint(int channel, bool old)
 {
@@ -916,6 +978,7 @@ void RunPrint(int channel, bool old)
         sheet.Template = old ? TTicketTemplate{} : LoadTicketTemplate(kind, drawing);
         if (old)
             sheet.Template.CharsPerColumn = 29;
+        ReportTemplateProblems(sheet.Template);
         return sheet;
     };
     // Adds the ticket of line k; false when its run is gone.

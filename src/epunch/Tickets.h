@@ -91,10 +91,13 @@ struct TTicketTemplate {
     int CountOfLeaders = 0;
     QList<TTicketElement> Elements;
     QString Init;
+    // Values of the file outside their limits, each with what is used instead.
+    QStringList Problems;
 };
 QString TicketTemplateFileName(int printerKind);
 QString DefaultTicketTemplateText();
 // Parses a template text; the chart attributes are read only for drawing.
+// Sizes outside sane limits take the built-in values (see Problems).
 TTicketTemplate ParseTicketTemplate(const QString &text, bool drawing);
 // The template of the printer kind from the reports folder, or the default.
 TTicketTemplate LoadTicketTemplate(int printerKind, bool drawing);

@@ -31,9 +31,9 @@ struct Text {
     QString C::*member;
     int width; // 0: no limit
 };
+// Kept whole in the keyring: a cut password would be refused at the next login.
 struct Password {
     QString C::*member;
-    int width;
 };
 // A double kept in the ini as hundredths.
 struct Hundredths {
@@ -110,11 +110,11 @@ const Field fields[] = {
     {"Options", "AppServerIP", Text{&C::AppServerIP, 25}},
     {"Internet", "SMTPServer", Text{&C::SMTPServer, 50}},
     {"Internet", "SMTPUser", Text{&C::SMTPUser, 50}},
-    {"Internet", "SMTPPasX", Password{&C::SMTPPasX, 50}},
+    {"Internet", "SMTPPasX", Password{&C::SMTPPasX}},
     {"Internet", "EmailAddress", Text{&C::EmailAddress, 50}},
     {"Internet", "FTPServer", Text{&C::FTPServer, 50}},
     {"Internet", "FTPUser", Text{&C::FTPUser, 50}},
-    {"Internet", "FTPPasX", Password{&C::FTPPasX, 50}},
+    {"Internet", "FTPPasX", Password{&C::FTPPasX}},
     {"Internet", "FTPFolder", Text{&C::FTPFolder, 80}},
     {"Internet", "FTPLocalFolder", Text{&C::FTPLocalFolder, 128}},
     {"Internet", "WebUrl", Text{&C::WebUrl, 128}},
@@ -195,7 +195,7 @@ void readFields(const IniFile &ini, TVeskConfig &c)
                                v = PasswordStore().Read(k);
                                g_inKeyring.insert(k, v);
                            }
-                           c.*p.member = cut(v, p.width);
+                           c.*p.member = v;
                        },
                        [&](bool C::*m) { c.*m = ini.ReadBool(s, k, def.*m); },
                        [&](qint32 C::*m) { c.*m = ini.ReadInteger(s, k, def.*m); },
@@ -221,7 +221,7 @@ void writeFields(IniFile &ini, TVeskConfig &c)
                        [&](const Password &p) {
                            // Never in the file; an empty field means "do not remember".
                            ini.WriteString(s, k, QString());
-                           const QString secret = cut(c.*p.member, p.width);
+                           const QString secret = c.*p.member;
                            const bool wasStored = ini.ReadBool(s, inKeyring(k), false);
                            bool stored = false;
                            if (!secret.isEmpty() && wasStored && g_inKeyring.value(k) == secret) {

@@ -611,8 +611,15 @@ bool finishPlot()
 {
     EndDeviceJob();
     CloseDeviceOutput();
+    const QString failed = TakeDeviceOutputError();
     ResetOutputDevice();
     setPainting(true);
+    if (!failed.isEmpty()) {
+        error(GetLangText(QStringLiteral("Výstupní soubor plotru nebyl zapsán celý a byl odstraněn: "),
+                          QStringLiteral("The plotter output file was not written whole and has been removed: ")) +
+              failed);
+        return false;
+    }
     if (PrintAborted)
         return false;
     if (withPen()

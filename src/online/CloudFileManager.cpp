@@ -4,6 +4,9 @@
 #include "datastore/RecordFields.h"
 #include "datastore/fields/EventMapFields.h"
 #include "foundation/FileUtils.h"
+#include "foundation/StrUtils.h"
+#include "foundation/Folders.h"
+#include "datastore/EventWorkFiles.h"
 #include "foundation/Lang.h"
 #include "foundation/MapWindow.h"
 #include "foundation/Prompts.h"
@@ -11,6 +14,7 @@
 #include "online/StorageService.h"
 #include "online/Transfer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -113,6 +117,36 @@ QString CurrentMapFile()
     if (MapForm && !MapForm->BitmapPath().isEmpty())
         return MapForm->BitmapPath();
     return GetText(EventBuf, EventField::StageTemplatePath(CurrentStage), 79).trimmed();
+}
+
+bool MapFileMayBeShared(const QString &mapFile, QString &why)
+{
+    why.clear();
+    if (mapFile.isEmpty())
+        return false;
+    // The template the map window shows is the one the user sees and loaded.
+    if (MapForm && !MapForm->BitmapPath().isEmpty()
+        && QFileInfo(MapForm->BitmapPath()).canonicalFilePath() == QFileInfo(mapFile).canonicalFilePath())
+        return true;
+    // Otherwise only a file of the event's folders: an event file from
+    // elsewhere may name any file of this computer as its template.
+    const QString file = QFileInfo(mapFile).canonicalFilePath();
+    if (!file.isEmpty())
+        for (const QString &folder : {QFileInfo(EventBasePath).absolutePath(), GetMapsFolder(), GetDataFolder()}) {
+            const QString root = QFileInfo(folder).canonicalFilePath();
+            if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/')))
+                return true;
+        }
+    why = file.isEmpty()
+              ? FormatPercentS(GetLangText(QStringLiteral("Mapový podklad %s nenalezen"),
+                                           QStringLiteral("The map template %s was not found")),
+                               {QDir::toNativeSeparators(mapFile)})
+              : FormatPercentS(GetLangText(QStringLiteral("Mapový podklad %s neleží ve složkách závodu ani není načten "
+                                                          "v mapě: nenahrává se"),
+                                           QStringLiteral("The map template %s lies outside the event's folders and is "
+                                                          "not the one loaded in the map: it is not uploaded")),
+                               {QDir::toNativeSeparators(mapFile)});
+    return false;
 }
 
 bool CheckMapFileSize(const QString &mapFile)

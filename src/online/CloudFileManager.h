@@ -39,6 +39,10 @@ int CompareVersionTexts(const QString &a, const QString &b);
 constexpr qint64 MaxMapFileSize = 60000000;
 // The map the map window shows, else the current stage's template.
 QString CurrentMapFile();
+// Whether the map file may go to the store: the template the map window
+// shows, or a file inside the event's folders (the event file's folder, the
+// maps and the data folder). False with the reason otherwise, or for none.
+bool MapFileMayBeShared(const QString &mapFile, QString &why);
 // True when the map file is within the limit (a missing file is); else
 // the size message and false.
 bool CheckMapFileSize(const QString &mapFile);

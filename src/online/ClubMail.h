@@ -2,6 +2,8 @@
 // Mail to the clubs: one notice to every chosen club that has an address,
 // with its start list inline when asked and the chosen files attached, and
 // the file of club addresses for printing labels.
+#include "datastore/fields/ClubAddressFields.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,9 +27,6 @@ struct TClubMailResult {
     QStringList Malformed; // "<short name>: <field> (<why>)": no usable address, nothing sent
 };
 
-// The width of a club's e-mail field: an address that fills it whole may
-// have been cut there.
-constexpr int ClubEmailWidth = 35;
 // The addresses of a club's e-mail field (several separated by commas);
 // false with the reason when it holds one that is not an address, or fills
 // the field whole and so may be cut. Empty without an address.

@@ -8,6 +8,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
 
 #include <QFileInfo>
@@ -82,10 +83,37 @@ bool CreateSharedEvent(const QString &email, const QString &eventName, const QSt
                      mtWarning, mbOK);
         return false;
     }
+    // The open event becomes shared only once its files and their records
+    // are all in the store; a step that fails takes its marks back.
+    const quint16 oldId = OnlineEventId();
+    const QString oldCode = OnlineEventCode();
+    const int oldVersion = OnlineEventVersion();
+    const int oldMapVersion = OnlineMapVersion();
+    bool created = false;
+    bool marked = false;
+    const TScopeGuard undo([&] {
+        if (created || !marked)
+            return;
+        SetOnlineEvent(oldId, oldCode, oldVersion, oldMapVersion);
+        saveEvent();
+    });
+    const auto notCreated = [&progress](const QString &step) {
+        progress(step, false);
+        MyMessageDlg(QString(),
+                     GetLangText(QStringLiteral("Sdílený závod nebyl vytvořen: "), QStringLiteral("The shared event was not created: ")) +
+                         step,
+                     mtError, mbOK);
+        return false;
+    };
     return guarded(progress, [&] {
         if (!CheckServiceVersion(progress))
             return false;
-        const QString map = CurrentMapFile();
+        QString map = CurrentMapFile();
+        QString refused;
+        if (!map.isEmpty() && !MapFileMayBeShared(map, refused)) {
+            MyMessageDlg(QString(), refused, mtWarning, mbOK);
+            map.clear();
+        }
         if (!CheckMapFileSize(map)) {
             progress(mapTooLarge(), false);
             return false;
@@ -97,30 +125,26 @@ bool CreateSharedEvent(const QString &email, const QString &eventName, const QSt
             return false;
         }
         const bool withMap = !map.isEmpty() && QFileInfo(map).isFile();
+        marked = true;
         SetOnlineEvent(quint16(id), code, 1, withMap ? 1 : OnlineMapVersion());
         saveEvent();
 
         TCloudFileManager files(id, code, progress);
         if (!files.TransferFile(true, eventFile(), files.EventFileRemoteName()))
             return false;
-        if (SetOnlineEventData(id, QStringLiteral("event"), QFileInfo(eventFile()).completeBaseName(), 1, email.trimmed(),
-                               QStringLiteral("date"), QStringLiteral("check"))) {
-            progress(QStringLiteral("Event record updated."), false);
-        } else {
-            progress(QStringLiteral("Error updating event record."), false);
-            saveEvent();
-        }
+        if (!SetOnlineEventData(id, QStringLiteral("event"), QFileInfo(eventFile()).completeBaseName(), 1, email.trimmed(),
+                                QStringLiteral("date"), QStringLiteral("check")))
+            return notCreated(QStringLiteral("Error updating event record."));
+        progress(QStringLiteral("Event record updated."), false);
         if (withMap) {
             if (!files.TransferFile(true, map, files.MapFileRemoteName()))
                 return false;
-            if (SetOnlineEventData(id, QStringLiteral("map"), QFileInfo(map).fileName(), 1, email.trimmed(),
-                                   QStringLiteral("date"), QStringLiteral("check"))) {
-                progress(QStringLiteral("Map record updated."), false);
-            } else {
-                progress(QStringLiteral("Error updating map record."), false);
-                saveEvent();
-            }
+            if (!SetOnlineEventData(id, QStringLiteral("map"), QFileInfo(map).fileName(), 1, email.trimmed(),
+                                    QStringLiteral("date"), QStringLiteral("check")))
+                return notCreated(QStringLiteral("Error updating map record."));
+            progress(QStringLiteral("Map record updated."), false);
         }
+        created = true;
         progress(QString(), false);
         MyMessageDlg(QString(),
                      GetLangText(QStringLiteral("Nový závod ID: %1 Kód: %2 byl vytvořen. Předejte tyto údajem lidem, se "
@@ -206,6 +230,12 @@ bool TSharedEventSession::UploadMap()
         return false;
     return guarded(Progress, [&] {
         const QString map = CurrentMapFile();
+        QString refused;
+        if (!map.isEmpty() && !MapFileMayBeShared(map, refused)) {
+            MyMessageDlg(QString(), refused, mtError, mbOK);
+            report(refused, false);
+            return false;
+        }
         if (!CheckMapFileSize(map)) {
             report(mapTooLarge(), false);
             return false;

@@ -1,6 +1,8 @@
 #include "online/Transfer.h"
 
 #include "foundation/AppConfig.h"
+#include "foundation/DebugLog.h"
+#include "foundation/FoundationPorts.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/WholeFiles.h"
@@ -18,6 +20,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <poll.h>
 #include <thread>
 
 namespace vesk {
@@ -63,12 +66,14 @@ struct TCurlHandle {
     CURL *curl = nullptr;
     // Keeps the session's connection between the calls.
     CURLM *multi = nullptr;
+    curl_socket_t keptSocket = CURL_SOCKET_BAD;
     // The system's certificate folder is searched too (see perform).
     bool systemFolder = false;
     char errbuf[CURL_ERROR_SIZE] = {};
     // Header lines, or the server's answers on an FTP or SMTP session.
     QList<QByteArray> responses;
     QByteArray body;
+    qint64 received = 0; // bytes of the answer's body so far
     qint64 bodyCap = MaxHttpBody;
     bool bodyTooLarge = false;
     QIODevice *sink = nullptr;
@@ -116,6 +121,7 @@ struct TCurlHandle {
     {
         auto *self = static_cast<TCurlHandle *>(user);
         const qint64 len = qint64(size * n);
+        self->received += len;
         if (self->sink)
             return self->sink->write(data, len) == len ? size_t(len) : 0;
         if (self->body.size() + len > self->bodyCap) {
@@ -146,6 +152,7 @@ struct TCurlHandle {
         errbuf[0] = 0;
         responses.clear();
         body.clear();
+        received = 0;
         bodyTooLarge = false;
         sink = nullptr;
         source = nullptr;
@@ -239,8 +246,21 @@ struct TCurlHandle {
         while (CURLMsg *m = curl_multi_info_read(multi, &left))
             if (m->msg == CURLMSG_DONE && m->easy_handle == curl)
                 rc = m->data.result;
+        // The kept connection's socket, asked while the handle still knows it.
+        keptSocket = CURL_SOCKET_BAD;
+        curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &keptSocket);
         curl_multi_remove_handle(multi, curl);
         return rc;
+    }
+    // An idle control connection has nothing to read: what there is (the
+    // server's farewell, its end of the connection) says the server has
+    // closed it.
+    bool keptConnectionClosed() const
+    {
+        if (keptSocket == CURL_SOCKET_BAD)
+            return false;
+        pollfd p{keptSocket, POLLIN, 0};
+        return ::poll(&p, 1, 0) != 0;
     }
     // Ends the session: QUIT and its answer, too, are waited for on the worker.
     void close()
@@ -356,32 +376,83 @@ QString TFtpClient::folderUrl() const
     return url;
 }
 
+namespace {
+
+// Failures of a kept connection that the server has closed or stopped
+// answering on: the call may well work on a new one.
+bool sessionLost(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+    case CURLE_SSL_CONNECT_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TFtpClient::dropConnection()
+{
+    if (m_handle)
+        m_handle->close();
+    m_handle.reset();
+    m_lastUse = QDateTime();
+}
+
 bool TFtpClient::perform(const QString &url, QString *error, const std::function<void(TCurlHandle &)> &setup)
 {
-    if (!m_handle)
-        m_handle = std::make_unique<TCurlHandle>();
-    TCurlHandle &h = *m_handle;
-    h.prepare(url.toUtf8(), "ftp,ftps");
-    h.abort = &m_abort;
-    // Never a login over a plain connection: AUTH TLS and PROT P, or ftps://.
-    curl_easy_setopt(h.curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(h.curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(h.curl, CURLOPT_FTP_USE_EPSV, 1L);
-    const QByteArray user = m_user.toUtf8();
-    const QByteArray password = m_password.toUtf8();
-    curl_easy_setopt(h.curl, CURLOPT_USERNAME, user.isEmpty() ? "anonymous" : user.constData());
-    curl_easy_setopt(h.curl, CURLOPT_PASSWORD, password.constData());
-    setup(h);
-    m_busy = true;
-    m_abort = false;
-    const CURLcode rc = h.perform();
-    m_busy = false;
-    h.freeRequest();
-    if (rc == CURLE_OK)
-        return true;
-    if (error)
-        *error = h.errorText(rc, m_password);
-    return false;
+    // Servers close a control connection left idle for a minute or two, and
+    // the next command on it then fails at once: a session idle longer than
+    // a server's answer may take, or one the server has closed, starts anew,
+    // and a kept one that turns out lost anyway gets the call once more on a
+    // new connection.
+    if (m_handle && m_lastUse.isValid()
+        && (m_lastUse.msecsTo(FoundationPorts.ClockNow()) > qint64(TransferTimeouts.Response) * 1000
+            || m_handle->keptConnectionClosed()))
+        dropConnection();
+    for (int attempt = 0;; ++attempt) {
+        const bool kept = m_handle && m_lastUse.isValid();
+        if (!m_handle)
+            m_handle = std::make_unique<TCurlHandle>();
+        TCurlHandle &h = *m_handle;
+        h.prepare(url.toUtf8(), "ftp,ftps");
+        h.abort = &m_abort;
+        // Never a login over a plain connection: AUTH TLS and PROT P, or ftps://.
+        curl_easy_setopt(h.curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(h.curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(h.curl, CURLOPT_FTP_USE_EPSV, 1L);
+        const QByteArray user = m_user.toUtf8();
+        const QByteArray password = m_password.toUtf8();
+        curl_easy_setopt(h.curl, CURLOPT_USERNAME, user.isEmpty() ? "anonymous" : user.constData());
+        curl_easy_setopt(h.curl, CURLOPT_PASSWORD, password.constData());
+        setup(h);
+        if (h.source)
+            h.source->seek(0);
+        m_busy = true;
+        m_abort = false;
+        const CURLcode rc = h.perform();
+        m_busy = false;
+        h.freeRequest();
+        m_lastUse = FoundationPorts.ClockNow();
+        if (rc == CURLE_OK)
+            return true;
+        if (attempt == 0 && kept && !m_abort && h.received == 0 && sessionLost(rc)) {
+            WriteLog(QStringLiteral("FTP: the kept connection failed (%1), once more on a new one")
+                         .arg(QString::fromUtf8(curl_easy_strerror(rc))),
+                     2);
+            dropConnection();
+            continue;
+        }
+        if (error)
+            *error = h.errorText(rc, m_password);
+        return false;
+    }
 }
 
 bool TFtpClient::Connect(const QString &server, const QString &user, const QString &password, QString *error)
@@ -401,9 +472,7 @@ bool TFtpClient::Connect(const QString &server, const QString &user, const QStri
 
 void TFtpClient::Disconnect()
 {
-    if (m_handle)
-        m_handle->close();
-    m_handle.reset();
+    dropConnection();
     m_connected = false;
     m_password.clear();
 }

@@ -9,6 +9,7 @@
 // "smtps://"). The server's certificate and host name are checked against
 // the system's certificates plus the CA file set below.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,7 +54,10 @@ QByteArray UrlSegment(const QString &text);
 struct TCurlHandle;
 
 // One FTP session: the connection is kept between the calls until
-// Disconnect; every file lies in the current remote folder.
+// Disconnect; every file lies in the current remote folder. A connection
+// left idle for longer than the server's answer may take (Response) is
+// replaced before the next call, and a kept one that the server has closed
+// meanwhile gets the call once more on a new connection.
 class TFtpClient {
 public:
     TFtpClient();
@@ -90,8 +94,11 @@ public:
 private:
     bool perform(const QString &path, QString *error, const std::function<void(TCurlHandle &)> &setup);
     QString folderUrl() const;
+    // Ends the connection; the next call makes a new one.
+    void dropConnection();
 
     std::unique_ptr<TCurlHandle> m_handle;
+    QDateTime m_lastUse; // by the program's clock; invalid without a connection
     TServerAddress m_address;
     QString m_folder; // below the login folder, no slashes around it
     QString m_user;

@@ -28,6 +28,7 @@
 #include "foundation/StrUtils.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/WholeFiles.h"
+#include "foundation/WatchedBoxes.h"
 #include "platform/CodePage.h"
 #include "reportcore/ReportCore.h"
 #include "reportcore/ReportPipeline.h"
@@ -688,33 +689,6 @@ void rewriteAsUtf8(const QString &path)
         throw EInOutError(error);
 }
 
-// Watches the boxes of an export: an error or warning box means the export
-// failed, whatever its producer returned. Unattended, no box is shown: the
-// texts are kept for the status and the log, and each box takes the answer
-// the self-tests give.
-class TExportMessages {
-public:
-    explicit TExportMessages(bool unattended)
-    {
-        m_old = SetMessageDlgAnswerer([this, unattended](const QString &caption, const QString &msg, TMsgDlgType type,
-                                                         TMsgDlgButtons buttons, int help) {
-            if (type == mtError || type == mtWarning)
-                Failures << msg;
-            if (unattended)
-                return AutoMessageAnswer(buttons);
-            return m_old(caption, msg, type, buttons, help);
-        });
-    }
-    ~TExportMessages() { SetMessageDlgAnswerer(m_old); }
-    TExportMessages(const TExportMessages &) = delete;
-    TExportMessages &operator=(const TExportMessages &) = delete;
-
-    QStringList Failures;
-
-private:
-    MessageDlgAnswerer m_old;
-};
-
 } // namespace
 
 void TOnlineResults::report(const QString &text, bool failure)
@@ -763,6 +737,7 @@ bool TOnlineResults::writeSingleFile(QString &error)
         return true;
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        CancelReport();
         QFile::remove(tmp);
         return false;
     }
@@ -773,6 +748,8 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
         return false;
     m_unattended = unattended;
     LastError.clear();
+    if (TakeFields)
+        TakeFields();
     if (LocalFolder.trimmed().isEmpty()) {
         report(GetLangText(QStringLiteral("Není vybrána složka"), QStringLiteral("Folder is not selected")), true);
         return false;
@@ -791,7 +768,7 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
     QString error;
     bool written = false;
     {
-        TExportMessages messages(unattended);
+        TWatchedBoxes messages(unattended);
         try {
             if (!QDir().mkpath(LocalFolder))
                 throw EInOutError(LocalFolder);
@@ -806,12 +783,6 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
             case wekText:
             case wekIofXml:
                 written = writeSingleFile(error);
-                if (written)
-                    exportInfo(QStringLiteral("AllResults") + (ExportKind == wekText ? QStringLiteral(".txt") : QStringLiteral(".xml")) +
-                               QLatin1Char(' ') +
-                               GetLangText(QStringLiteral("Soubor vytvořen"),
-                                           QStringLiteral("File created:") +
-                                               QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat)));
                 break;
             case wekOlgCsv: {
                 // Written under a hidden name, renamed when whole.
@@ -835,13 +806,23 @@ bool TOnlineResults::CreateExportFiles(bool unattended)
             written = false;
             error = QString::fromUtf8(e.what());
         }
+        // A list that stopped half-way leaves nothing to be put in place later.
+        if (!written)
+            CancelReport();
         if (!messages.Failures.isEmpty()) {
             written = false;
             if (error.isEmpty())
                 error = messages.Failures.join(QLatin1Char(' '));
         }
     }
-    if (!written) {
+    if (written) {
+        // Every export that went well says so, also after one that failed.
+        static const char *const names[] = {"index.htm", "AllResults.txt", "AllResults.xml", "results.csv"};
+        exportInfo(QLatin1String(names[qBound(0, ExportKind, 3)]) + QLatin1Char(' ') +
+                   GetLangText(QStringLiteral("Soubor vytvořen"),
+                               QStringLiteral("File created:") +
+                                   QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat)));
+    } else {
         // Nothing of a failed export goes out: the server keeps the last good files.
         exportInfo(GetLangText(QStringLiteral("Chyba během vytváření souboru"), QStringLiteral("File creation failed")));
         report(GetLangText(QStringLiteral("Export selhal, nic nebylo nahráno"), QStringLiteral("Export failed, nothing was uploaded")) +

@@ -58,6 +58,9 @@ public:
     std::function<void()> BetweenFiles;
     // A line for the window's log: the time, what was done or what failed.
     std::function<void(const QString &)> ShowLog;
+    // Takes the window's fields into the settings above before each run, so
+    // a tick exports what the window shows now.
+    std::function<void()> TakeFields;
 
     bool Connected() const { return m_ftp.Connected(); }
     bool Busy() const { return m_busy; }
@@ -84,6 +87,8 @@ public:
     // Every seconds while on; 0 seconds never fires.
     void SetTimer(bool on, int seconds);
     bool TimerActive() const { return m_timer.isActive(); }
+    // The timer whose ticks run the unattended exports.
+    QTimer &Timer() { return m_timer; }
     // Stops the timer and ends a running transfer soon.
     void Stop();
 

@@ -45,6 +45,22 @@ void failFile(const QString &fileName, const QString &reason)
                           .arg(fileName, reason));
 }
 
+// Drops the report file left open: a save file goes with what was written,
+// and the file of that name stays as it was.
+void cancelReportFile()
+{
+    TReportFile &f = reportFile();
+    if (!f.open)
+        return;
+    f.open = false;
+    const std::unique_ptr<QFileDevice> file = std::move(f.file);
+    // A save file ended without commit removes what it wrote.
+    if (auto *save = qobject_cast<QSaveFile *>(file.get()))
+        save->cancelWriting();
+    else
+        file->close();
+}
+
 void closeReportFile()
 {
     TReportFile &f = reportFile();
@@ -145,11 +161,9 @@ bool BeginReport(TReportKind Kind, int &Count, std::unique_ptr<QStringList> &Lin
     if (Kind == rkViewer)
         Lines = std::make_unique<QStringList>();
     if (Kind == rkTextFile) {
-        // A generator that failed half-way leaves its file open: finish it.
-        try {
-            closeReportFile();
-        } catch (const EInOutError &) {
-        }
+        // A generator that failed half-way left its file open: what it wrote
+        // is dropped, never put in place of the last good file.
+        cancelReportFile();
         TReportFile &f = reportFile();
         const QString encoding = Encoding.isEmpty() ? CodePageName() : Encoding;
         f.encoder = QStringEncoder(encoding.toLatin1().constData(), QStringEncoder::Flag::Stateless);
@@ -173,6 +187,8 @@ bool BeginReport(TReportKind Kind, int &Count, std::unique_ptr<QStringList> &Lin
     }
     return true;
 }
+
+void CancelReport() { cancelReportFile(); }
 
 void ReportLine(std::unique_ptr<QStringList> &Lines, const QString &Line, int &Count, TReportKind Kind)
 {

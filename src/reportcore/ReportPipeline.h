@@ -34,7 +34,7 @@ bool ReportFileOpen();
 // Opens a report; always true. Kind 3 opens ReportFileName emptied, written in
 // the encoding given (a name the text converters know; empty means the
 // configured 8-bit code page); a report file a failed generator left open is
-// closed first. Raises EInOutError with the file name and reason when the file
+// dropped first (CancelReport). Raises EInOutError with the file name and reason when the file
 // cannot be opened or the encoding is unknown.
 bool BeginReport(TReportKind Kind, int &Count, std::unique_ptr<QStringList> &Lines,
                  const QString &Encoding = QString());
@@ -44,6 +44,9 @@ void ReportLine(std::unique_ptr<QStringList> &Lines, const QString &Line, int &C
 void ReportLines(std::unique_ptr<QStringList> &Lines, const QStringList &Source, int &Count, TReportKind Kind);
 // Kept for the generators that call it; adds nothing.
 void ReportTitle(std::unique_ptr<QStringList> &Lines, int &Count, const QString &Text, int Width, TReportKind Kind);
+// Drops the report file of kind 3 when one is open (a generator that failed):
+// what it wrote goes, and the file of that name keeps the last good report.
+void CancelReport();
 // Widens the separators, then shows (1), prints (2) or closes the file (3).
 // The list is released. Raises EInOutError when the file cannot be finished.
 void EndReport(TReportKind Kind, std::unique_ptr<QStringList> &Lines, const QString &Caption, const QString &Title,

@@ -7,19 +7,25 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <exception>
+
 namespace vesk {
 
 namespace {
 // Puts the self-test switch and the report file name back on every way out.
 class TSelfTestRun {
 public:
-    explicit TSelfTestRun(const QString &fileName) : m_mode(SelfTestMode), m_name(ReportFileName)
+    explicit TSelfTestRun(const QString &fileName)
+        : m_mode(SelfTestMode), m_name(ReportFileName), m_exceptions(std::uncaught_exceptions())
     {
         SelfTestMode = true;
         ReportFileName = fileName;
     }
     ~TSelfTestRun()
     {
+        // A generator that failed leaves nothing in place of the file.
+        if (std::uncaught_exceptions() > m_exceptions)
+            CancelReport();
         if (ReportFileOpen()) {
             std::unique_ptr<QStringList> none;
             try {
@@ -34,6 +40,7 @@ public:
 private:
     bool m_mode;
     QString m_name;
+    int m_exceptions;
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "../analysis/AnalysisFixture.h"
+#include "FullDisk.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
 #include "ScopedPort.h"
@@ -7,10 +8,12 @@
 #include "analysis/ui/AnalFaces.h"
 #include "analysis/ui/AnalOptions.h"
 #include "analysis/ui/AnalTable.h"
+#include "analysis/ui/AnalysisWidgets.h"
 #include "analysis/ui/SelectRunners.h"
 #include "datastore/fields/CourseListFields.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/VeskConfig.h"
+#include "foundation/ui/SubWin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +24,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -65,6 +69,30 @@ private slots:
         AnalRunList.Clear();
         VeskConfig = TVeskConfig();
         m_fx.reset();
+    }
+
+    // A window printed into a PDF file that could not be written whole is
+    // named as failed, not taken as printed.
+    void printingOnAFullDisk()
+    {
+        test::TFullDisk disk(m_fx->folders->root() + QStringLiteral("/full"));
+        QPrinter &printer = ProgramPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(disk.Folder() + QStringLiteral("/table.pdf"));
+        QWidget window;
+        window.resize(400, 300);
+        test::MessageRecorder boxes;
+        QVERIFY(PrintWindowImage(&window));
+        QVERIFY(boxes.shown.empty());
+        printer.setOutputFileName(disk.Folder() + QStringLiteral("/again.pdf"));
+        QVERIFY(disk.Fill());
+        const bool printed = PrintWindowImage(&window);
+        disk.Free();
+        QVERIFY(!printed);
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("Printing failed (PDF ")) &&
+                     boxes.texts().first().contains(QStringLiteral("was not written whole")),
+                 qPrintable(boxes.texts().first()));
     }
 
     void optionsShowAndStoreTheSettings()

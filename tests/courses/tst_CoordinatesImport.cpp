@@ -147,6 +147,25 @@ private slots:
         ImportControlCoordinatesFile(1, false, 0, 0, cut);
         QCOMPARE(ev->Messages, QStringList{QStringLiteral("File %1 is damaged").arg(cut)});
     }
+
+    // A file that cannot be opened is an error that names it and the
+    // cause, whatever its type; nothing says the import has finished.
+    void aFileThatCannotBeOpened_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("txt") << 0 << QStringLiteral("gone.txt");
+        QTest::newRow("ocad 4") << 1 << QStringLiteral("gone.ocd");
+        QTest::newRow("dxf") << 2 << QStringLiteral("gone.dxf");
+    }
+    void aFileThatCannotBeOpened()
+    {
+        QFETCH(int, fileType);
+        QFETCH(QString, name);
+        const QString path = folders.root() + QLatin1Char('/') + name;
+        ImportControlCoordinatesFile(fileType, false, 0, 0, path);
+        QCOMPARE(ev->Messages, QStringList{QStringLiteral("File %1 cannot be opened: No such file or directory").arg(path)});
+    }
 };
 
 VESK_TEST(TestCoordinatesImport)

@@ -16,6 +16,13 @@ class TestAutoResults : public QObject {
     {
         return {{QStringLiteral("H21"), h21, false}, {QStringLiteral("D21"), d21, relay}};
     }
+    // A check whose due classes all print well.
+    static TAutoDue checkAndPrint(TAutoResultsTable &t, const std::vector<TAutoClassCount> &classes, const QTime &now)
+    {
+        const TAutoDue due = t.Check(classes, now);
+        t.MarkPrinted(due.Individual + due.Relay, classes, now);
+        return due;
+    }
 
 private slots:
     void dueByCountOrByTime()
@@ -24,17 +31,23 @@ private slots:
         t.Build(counts(5, 0), QTime(10, 0));
         QCOMPARE(t.Rows.at(0).LastPrint, QStringLiteral("10:00:00"));
         QVERIFY(t.Rows.at(1).LastPrint.isEmpty());
-        // 9 new: not yet; the 10th: printed.
-        QVERIFY(t.Check(counts(14, 0), QTime(10, 1)).Empty());
+        // 9 new: not yet; the 10th: due.
+        QVERIFY(checkAndPrint(t, counts(14, 0), QTime(10, 1)).Empty());
         QCOMPARE(t.Rows.at(0).New, 9);
+        // A print that did not end well leaves it due.
         QCOMPARE(t.Check(counts(15, 0), QTime(10, 2)).Individual, QStringList({"H21"}));
+        QCOMPARE(t.Rows.at(0).Pages, 0);
+        QCOMPARE(t.Rows.at(0).New, 10);
+        QCOMPARE(t.Rows.at(0).LastPrint, QStringLiteral("10:00:00"));
+        QCOMPARE(checkAndPrint(t, counts(15, 0), QTime(10, 3)).Individual, QStringList({"H21"}));
         QCOMPARE(t.Rows.at(0).Pages, 1);
         QCOMPARE(t.Rows.at(0).New, 0);
+        QCOMPARE(t.Rows.at(0).LastPrint, QStringLiteral("10:03:00"));
         // One new after the minutes have passed.
-        QVERIFY(t.Check(counts(16, 0), QTime(10, 31)).Empty());
-        QCOMPARE(t.Check(counts(16, 0), QTime(10, 32)).Individual, QStringList({"H21"}));
+        QVERIFY(checkAndPrint(t, counts(16, 0), QTime(10, 32)).Empty());
+        QCOMPARE(checkAndPrint(t, counts(16, 0), QTime(10, 33)).Individual, QStringList({"H21"}));
         // No finishers: never due by time.
-        QVERIFY(t.Check(counts(16, 0), QTime(15, 0)).Empty());
+        QVERIFY(checkAndPrint(t, counts(16, 0), QTime(15, 0)).Empty());
         QVERIFY(t.Rows.at(1).LastPrint.isEmpty());
         QCOMPARE(t.PageTotal(), 2);
     }
@@ -43,7 +56,7 @@ private slots:
     {
         TAutoResultsTable t;
         t.Restore({QStringLiteral("H21;250;09:00:00;3;"), QStringLiteral("D21;1;09:50:00;0;")}, counts(4, 3, true));
-        const TAutoDue due = t.Check(counts(4, 3, true), QTime(10, 10));
+        const TAutoDue due = checkAndPrint(t, counts(4, 3, true), QTime(10, 10));
         // 250 -> 4 is ten readouts of a byte counter.
         QCOMPARE(t.Rows.at(0).Pages, 4);
         QCOMPARE(due.Individual, QStringList({"H21"}));
@@ -90,7 +103,7 @@ private slots:
         QVERIFY(SaveAutoResultsState(path, t, error));
         QStringList before;
         QVERIFY(LoadAutoResultsState(path, before));
-        t.Check(counts(25, 2), QTime(10, 5));
+        checkAndPrint(t, counts(25, 2), QTime(10, 5));
         QVERIFY(disk.Fill());
         const bool saved = SaveAutoResultsState(path, t, error);
         disk.Free();

@@ -16,7 +16,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
 using namespace vesk;
@@ -155,11 +157,64 @@ private slots:
         w->close();
     }
 
+    // A printer that cannot start: the check says so in the window's status
+    // and log, without a box, and the class stays due; the next check
+    // prints it once the printer works.
+    void aPrinterThatCannotStart()
+    {
+        setClock(10, 0);
+        auto *w = new TFCilVysl;
+        SetReportViewer([](const TReportShow &r) { ShowReport(r); });
+        test::printToPdf(m_fx->folders->root() + QStringLiteral("/no/such/folder/auto.pdf"));
+        test::MessageRecorder boxes;
+        setFinished(m_h21, 15);
+        setClock(10, 1);
+        w->Timer1Timer();
+        QVERIFY2(boxes.shown.empty(), qPrintable(boxes.texts().join('|')));
+        QVERIFY2(w->lbInfo->text().startsWith(QStringLiteral("Printing the results of H21 failed: Printing cannot start")),
+                 qPrintable(w->lbInfo->text()));
+        QCOMPARE(w->ListLog->count(), 1);
+        QVERIFY(w->ListLog->item(0)->text().contains(QStringLiteral("failed")));
+        QCOMPARE(w->Table.StateLines().first(), QStringLiteral("H21;5;10:00:00;0;"));
+
+        const QString pdf = m_fx->folders->root() + QStringLiteral("/auto.pdf");
+        test::printToPdf(pdf);
+        setClock(10, 2);
+        w->Timer1Timer();
+        QCOMPARE(w->lbInfo->text(), QStringLiteral("Printed: H21"));
+        QCOMPARE(w->Table.StateLines().first(), QStringLiteral("H21;15;10:02:00;1;"));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(stateLines().first(), QStringLiteral("H21;15;10:02:00;1;"));
+        QVERIFY(boxes.shown.empty());
+        w->close();
+    }
+
+    // The checks write the table without a box: a failure goes into the
+    // status and the log, and the next check writes it again. Closing the
+    // window, which the user does, says it in a box.
     void aFailingWriteIsReported()
     {
         QVERIFY(QDir().mkpath(stateFile())); // a folder where the file should be
         test::MessageRecorder messages;
+        setClock(10, 0);
         auto *w = new TFCilVysl;
+        setFinished(m_h21, 15);
+        setClock(10, 1);
+        w->Timer1Timer();
+        QCOMPARE(m_printed.size(), size_t(1));
+        QVERIFY(messages.shown.empty());
+        QVERIFY2(w->lbInfo->text().contains(stateFile()) && w->lbInfo->text().endsWith(QStringLiteral("It is tried again at the next check.")),
+                 qPrintable(w->lbInfo->text()));
+        setClock(10, 2);
+        w->Timer1Timer();
+        QCOMPARE(w->ListLog->count(), 3); // printed, not saved, not saved again
+        QVERIFY(messages.shown.empty());
+        QVERIFY(QDir().rmdir(stateFile()));
+        setClock(10, 3);
+        w->Timer1Timer();
+        QCOMPARE(stateLines().first(), QStringLiteral("H21;15;10:01:00;1;"));
+
+        QVERIFY(QFile::remove(stateFile()) && QDir().mkpath(stateFile()));
         w->close();
         QCOMPARE(messages.shown.size(), size_t(1));
         QVERIFY(messages.texts().first().contains(stateFile()));

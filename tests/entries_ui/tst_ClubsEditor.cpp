@@ -185,6 +185,41 @@ private slots:
         QCOMPARE(ClubFeesLine(), QStringLiteral("CZE 0 entry:400.00 cards: 0 20.00 fees:400.00 total:820.00"));
     }
 
+    // The form takes an e-mail as long as the club mail sends to: one that
+    // fills the 35 characters of the field counts as cut there, so the
+    // form refuses it as it is typed.
+    void clubFormEmailWidth_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("34") << 34 << true;
+        QTest::newRow("35") << 35 << false;
+    }
+    void clubFormEmailWidth()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, taken);
+        TFixtureEvent ev(folders.root());
+        const qint32 club = ev.AddClub("CZE", "Czech");
+        LoadRecordInPlace(rkClub, club);
+        TFOddil form("CZE", 1);
+        const QString email = QString(length - 8, QLatin1Char('a')) + QStringLiteral("@club.cz");
+        QCOMPARE(email.size(), length);
+        form.edEmail->setText(email);
+        form.BitBtn1->click();
+        LoadRecordInPlace(rkClub, club);
+        if (taken) {
+            QCOMPARE(form.result(), mrOk);
+            QVERIFY(ev.Messages.isEmpty());
+            QCOMPARE(GetText(ClubBuf, CF::Email, ClubEmailWidth).trimmed(), email);
+        } else {
+            QVERIFY(form.result() != mrOk);
+            QCOMPARE(ev.Messages, QStringList{QStringLiteral("The e-mail address is longer than 34 characters and cannot be "
+                                                             "stored whole. Enter a shorter one.")});
+            QVERIFY(GetText(ClubBuf, CF::Email, ClubEmailWidth).trimmed().isEmpty());
+        }
+    }
+
     void clubFormFromArchive()
     {
         TFixtureEvent ev(folders.root());

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -150,6 +152,42 @@ private slots:
             false);
         LayOutTicket(sheet, 1, false);
         QVERIFY(!sheet.Lines.join(QString()).contains(QStringLiteral("SECRET")));
+    }
+
+    // Sizes from the file are held within sane limits: a value outside
+    // takes the built-in one, and the template says which and why; a
+    // ticket still prints with it.
+    void sizesWithinLimits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a typo in the width") << "<vesklabel charsPerColumn=\"290000000\"/>"
+                                             << "charsPerColumn=2.9e+08 is outside 10 to 255, 29 is used";
+        QTest::newRow("no width") << "<vesklabel/>" << "charsPerColumn=0 is outside 10 to 255, 29 is used";
+        QTest::newRow("leaders") << "<vesklabel charsPerColumn=\"29\" countOfLeaders=\"5000\"/>"
+                                 << "countOfLeaders=5000 is outside 0 to 100, 0 is used";
+        QTest::newRow("bar height") << "<vesklabel charsPerColumn=\"29\" chartOfsetYmm=\"0\" chartBarWidthmm=\"inf\"/>"
+                                    << "chartBarWidthmm=inf is outside 0 to 20, 1 is used";
+        QTest::newRow("init byte") << "<vesklabel charsPerColumn=\"29\"><init>27 640</init></vesklabel>"
+                                   << "init holds \"640\", which is no byte 0 to 255; none of it is sent";
+    }
+    void sizesWithinLimits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        const TTicketTemplate t = ParseTicketTemplate(text, true);
+        QCOMPARE(t.Problems, QStringList{QStringLiteral("Ticket template: ") + problem});
+        QCOMPARE(t.CharsPerColumn, 29);
+        QVERIFY(t.CountOfLeaders <= 100);
+        QVERIFY(std::isfinite(t.ChartBarWidthMm) && t.ChartBarWidthMm <= 20);
+        QVERIFY(t.Init.isEmpty());
+        // A ticket lays out with it in its column.
+        QVERIFY(LoadTicketRun(m_ev->Run));
+        TTicketSheet sheet;
+        sheet.Template = t;
+        sheet.Template.Elements = ParseTicketTemplate(DefaultTicketTemplateText(), true).Elements;
+        LayOutTicket(sheet, 2, false);
+        QVERIFY(sheet.Lines.value(2).startsWith(QString(29, QLatin1Char(' ')) + QStringLiteral("Žluťoučký Kůň")));
     }
 
     void splitTimesSwitchedOff()

@@ -536,6 +536,42 @@ print('mended', len(auditor.errors) + len(auditor.fixes))
         }
     }
 
+    // A plot into a file that could not be written whole: the file goes, and
+    // an error names it and the cause; no new round of plotting follows.
+    void aFailedPlotFileIsNamed()
+    {
+        ev->AddPoint(620, 10, 10);
+        ev->AddPoint(621, 110, 60);
+        ev->AddPoint(31, 60, 60);
+        PlotterInitialised = true;
+        SetU16(EventBuf, EventField::PlotterAdjustPoints, 1);
+        TPlotterDriver driver = BuiltInPlotterDriver();
+        driver.Connection = pcFile;
+        driver.ExternalName = QStringLiteral("PLOT.TXP");
+        QVERIFY(SaveDriverFile(QStringLiteral("TEST"), driver));
+        AppConfig.DriverName = QStringLiteral("TEST");
+        test::TFullDisk disk(folders.root() + QStringLiteral("/fullexports"));
+        const QString exports = VeskConfig.Exports;
+        VeskConfig.Exports = disk.Folder();
+        const auto back = qScopeGuard([&exports] { VeskConfig.Exports = exports; });
+        EventBuf[EventField::PlotterAdjustWithPen] = 0;
+        int dialogs = 0;
+        test::TScopedPort penDialog(MapsPorts.ShowPlotterMoveDialog, [&](bool, bool) { return TPlotterMoveResult{++dialogs < 3, 0, 0}; });
+        test::MessageRecorder messages;
+        QVERIFY(disk.Fill());
+        PrintMapItems({QStringLiteral("Control 31")}, 1, 1, 1.0, 150, mokPlotter, false, false, false, nullptr);
+        disk.Free();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(messages.shown.size(), size_t(1));
+        QCOMPARE(messages.shown[0].type, mtError);
+        const QString text = messages.texts().first();
+        QVERIFY2(text.startsWith(QStringLiteral("The plotter output file was not written whole and has been removed: ")) &&
+                     text.contains(disk.Folder() + QStringLiteral("/PLOT.TXP")) && text.contains(disk.Cause()),
+                 qPrintable(text));
+        QVERIFY(!QFile::exists(disk.Folder() + QStringLiteral("/PLOT.TXP")));
+        QCOMPARE(MapOutputDevice, qint16(odScreen));
+    }
+
     void plotterRepeats()
     {
         ev->AddPoint(620, 10, 10);

@@ -7,6 +7,7 @@
 #include "datastore/fields/EventMapFields.h"
 #include "foundation/Folders.h"
 #include "foundation/Identity.h"
+#include "foundation/VeskConfig.h"
 #include "online/OnlineEventStore.h"
 #include "online/OnlinePorts.h"
 
@@ -312,6 +313,67 @@ private slots:
         QCOMPARE(boxes.texts().last(), QStringLiteral("Error transfering file ../x.VESK Invalid file name"));
         QVERIFY(!QFile::exists(GetDataFolder() + QStringLiteral("/../x.VESK")));
         QCOMPARE(opened.size(), 1);
+    }
+
+    // The event is shared only when every record took its file: a map
+    // record the service refuses leaves the event unshared, with a box that
+    // says so, and Create can run again.
+    void createdOnlyWhenEveryRecordIsUpdated()
+    {
+        MessageRecorder boxes;
+        service->Answer(QStringLiteral("CreateEvent"), QStringLiteral("18"));
+        service->Answer(QStringLiteral("SetEventData"), QStringLiteral("error"), QStringLiteral("<asType>map</asType>"));
+        QVERIFY(!CreateSharedEvent(QStringLiteral("a@x.cz"), QStringLiteral("Pohár"), QStringLiteral("pw"), recordProgress()));
+        service->Answer(QStringLiteral("SetEventData"), QStringLiteral("ok"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The shared event was not created: Error updating map record.")});
+        QVERIFY(progress.contains(QStringLiteral("Event record updated.")));
+        QCOMPARE(OnlineEventId(), quint16(0));
+        QCOMPARE(OnlineEventVersion(), 0);
+        // The event file keeps no mark of it either.
+        QCOMPARE(quint8(ReadAll(eventFile())[OnlineEventField::Id]), quint8(0));
+
+        boxes.shown.clear();
+        QVERIFY(CreateSharedEvent(QStringLiteral("a@x.cz"), QStringLiteral("Pohár"), QStringLiteral("pw"), recordProgress()));
+        QCOMPARE(OnlineEventId(), quint16(18));
+        QVERIFY(boxes.texts().last().startsWith(QStringLiteral("New event ID: 18 Code: ")));
+    }
+
+    // Only the template the map window shows, or a file in the event's
+    // folders, goes to the store: an event file from elsewhere may name any
+    // file of this computer as its template.
+    void onlyTheEventsMapIsUploaded()
+    {
+        const QString secret = folders.writeFile(QStringLiteral("secret.bmp"), "BM not to be shared");
+        SetText(EventBuf, EventField::StageTemplatePath(1), 79, secret);
+        MessageRecorder boxes;
+        service->Answer(QStringLiteral("CreateEvent"), QStringLiteral("19"));
+        QVERIFY(CreateSharedEvent(QStringLiteral("a@x.cz"), QStringLiteral("Pohár"), QStringLiteral("pw"), recordProgress()));
+        const QString code = OnlineEventCode();
+        QVERIFY2(boxes.texts().first().contains(secret) && boxes.texts().first().contains(QStringLiteral("not uploaded")),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(!QFile::exists(store + QStringLiteral("/0019-") + code + QStringLiteral("m1")));
+        QCOMPARE(OnlineMapVersion(), 0);
+
+        TSharedEventSession s;
+        s.Progress = recordProgress();
+        s.Id = 19;
+        s.Code = code;
+        s.Email = QStringLiteral("me@x.cz");
+        service->Answer(QStringLiteral("GetEventData"), eventRecord(19, code, 1, QStringLiteral("a@x.cz")));
+        QVERIFY(s.RefreshEventData());
+        boxes.shown.clear();
+        QVERIFY(!s.UploadMap());
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        QVERIFY(boxes.texts().first().contains(secret));
+        QVERIFY(!QFile::exists(store + QStringLiteral("/0019-") + code + QStringLiteral("m1")));
+
+        // One in the event's maps folder goes.
+        QDir().mkpath(GetMapsFolder());
+        const QString map = GetMapsFolder() + QStringLiteral("/mapa.bmp");
+        QVERIFY(QFile::copy(fx->folders->root() + QStringLiteral("/mapa.bmp"), map));
+        SetText(EventBuf, EventField::StageTemplatePath(1), 79, map);
+        QVERIFY(s.UploadMap());
+        QCOMPARE(ReadAll(store + QStringLiteral("/0019-") + code + QStringLiteral("m1")), QByteArray("BM map bytes"));
     }
 };
 

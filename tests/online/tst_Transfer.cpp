@@ -138,6 +138,9 @@ private slots:
             QCOMPARE(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("back.bin")});
         }
 
+        // One session for all of it: the connection is kept between calls.
+        QCOMPARE(ReadAll(folders.root() + QStringLiteral("/ftps.log")).count("logged in"), 1);
+
         QVERIFY(!ftp.ChangeFolder(QStringLiteral("locked"), &error));
         QVERIFY(!ftp.ChangeFolder(QStringLiteral("nothere"), &error));
         // A failed change keeps the folder it was in.

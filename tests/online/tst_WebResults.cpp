@@ -16,6 +16,7 @@
 #include "datastore/fields/ControlPunchFields.h"
 #include "datastore/fields/RunFields.h"
 #include "foundation/FoundationPorts.h"
+#include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "online/WebResults.h"
 #include "reports/WebExport.h"
@@ -480,6 +481,113 @@ private slots:
         disk.Free();
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(boxes.texts()[0].startsWith(QStringLiteral("Export failed, nothing was uploaded")));
+    }
+
+    // The run file cannot be read half-way through a tick's IOF XML export:
+    // that tick fails and leaves nothing of its list behind, so the server
+    // keeps the last good file and a later tick (here of the OLG file, to
+    // which the organiser turns) uploads no half-written list with its own.
+    void failedReadBetweenTicks()
+    {
+        TWebEvent ev;
+        TShortTimeouts limits;
+        SetTransferCaFile(cert);
+        MessageRecorder boxes;
+        TOnlineResults r;
+        r.ExportKind = wekIofXml;
+        r.LocalFolder = ev.fx.folders->root() + QStringLiteral("/ticks");
+        r.RemoteFolder = QStringLiteral("ticks");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/ticks")));
+        const QString served = root + QStringLiteral("/ticks/AllResults.xml");
+        QVERIFY(r.Connect(ftps.Address(), QStringLiteral("org"), QStringLiteral("pw1")));
+        QVERIFY(r.CreateExportFiles(true));
+        QVERIFY2(r.LastError.isEmpty(), qPrintable(r.LastError));
+        const QByteArray good = ReadAll(served);
+        QVERIFY(good.contains("Novák"));
+
+        // Once the list has begun, the run file is gone.
+        bool failed = false;
+        const ProgressDisplay old = SetProgressDisplay([&failed](TProgressEvent event, const QString &, int) {
+            if (event == TProgressEvent::Start && !failed) {
+                failed = true;
+                RecordFile(rkRun).Close();
+            }
+        });
+        QVERIFY(r.CreateExportFiles(true));
+        SetProgressDisplay(old);
+        RecordFile(rkRun).Reset();
+        QVERIFY(failed);
+        QVERIFY2(r.LastError.startsWith(QStringLiteral("Export failed, nothing was uploaded: ")), qPrintable(r.LastError));
+        QCOMPARE(ReadAll(served), good);
+
+        r.ExportKind = wekOlgCsv;
+        QVERIFY(r.CreateExportFiles(true));
+        QVERIFY2(r.LastError.isEmpty(), qPrintable(r.LastError));
+        const QStringList files{QStringLiteral("AllResults.xml"), QStringLiteral("results.csv")};
+        QCOMPARE(QDir(r.LocalFolder).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(uploaded(QStringLiteral("ticks")), files);
+        QCOMPARE(ReadAll(served), good);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    }
+
+    // The timer's ticks upload on a session that the server closes between
+    // them, as servers do with a control connection idle for a minute or
+    // two: every tick uploads. Every 90 s (the program's clock moves on by
+    // that, the server drops the connection after 2 s idle here) the
+    // session is made anew before the tick's first command; every 10 s, by
+    // a server that closes the connection as a tick's first command comes,
+    // that command goes once more on a new connection.
+    void uploadsAfterAPause_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("closedAtCommand");
+        QTest::newRow("every 90 s") << 90 << false;
+        QTest::newRow("every 10 s, closed at the command") << 10 << true;
+    }
+    void uploadsAfterAPause()
+    {
+        QFETCH(int, seconds);
+        QFETCH(bool, closedAtCommand);
+        TWebEvent ev;
+        TShortTimeouts limits;
+        SetTransferCaFile(cert);
+        const QString serverRoot = ev.fx.folders->root() + QStringLiteral("/pauseroot");
+        QVERIFY(QDir().mkpath(serverRoot + QStringLiteral("/pause")));
+        const QString serverLog = ev.fx.folders->root() + QStringLiteral("/dropping.log");
+        const QString trigger = ev.fx.folders->root() + QStringLiteral("/drop-now");
+        TPythonServer dropping;
+        QVERIFY(dropping.Start(QStringLiteral("ftps_server.py"),
+                               {QStringLiteral("--root"), serverRoot, QStringLiteral("--user"), QStringLiteral("org"),
+                                QStringLiteral("--password"), QStringLiteral("pw1"), QStringLiteral("--cert"), cert,
+                                QStringLiteral("--key"), key, QStringLiteral("--idle-timeout"),
+                                closedAtCommand ? QStringLiteral("600") : QStringLiteral("2"), QStringLiteral("--drop-when"),
+                                trigger},
+                               serverLog));
+        const auto drops = [&serverLog] {
+            const QByteArray log = ReadAll(serverLog);
+            return log.count("Control connection timed out") + log.count("Dropped the connection at");
+        };
+        QDateTime now = FoundationPorts.ClockNow();
+        test::TScopedPort clock(FoundationPorts.ClockNow, [&now] { return now; });
+        MessageRecorder boxes;
+        TOnlineResults r;
+        r.LocalFolder = ev.fx.folders->root() + QStringLiteral("/pause");
+        r.RemoteFolder = QStringLiteral("pause");
+        r.Flags = false;
+        QVERIFY(r.Connect(dropping.Address(), QStringLiteral("org"), QStringLiteral("pw1")));
+        for (int tick = 1; tick <= 3; ++tick) {
+            const qsizetype before = drops();
+            if (closedAtCommand)
+                ev.fx.folders->writeFile(QStringLiteral("drop-now"), "x");
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(drops() > before, 30000);
+            now = now.addSecs(seconds);
+            QVERIFY(r.CreateExportFiles(true));
+            QVERIFY2(r.LastError.isEmpty(), qPrintable(QStringLiteral("tick %1: %2").arg(tick).arg(r.LastError)));
+            QCOMPARE(drops(), before + 1);
+        }
+        QVERIFY(QFile::exists(serverRoot + QStringLiteral("/pause/H21_A2.htm")));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     }
 
     // 0 seconds never fires; a tick while an upload runs is skipped.

@@ -4,6 +4,7 @@
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "foundation/Passwords.h"
+#include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
 #include "online/ui/FTPEvent.h"
 #include "online/ui/PostOffi.h"
@@ -127,6 +128,50 @@ private slots:
         QVERIFY(!userIni().contains("Mail-456"));
     }
 
+    // Passwords are kept whole, however long; a text longer than its
+    // setting is not taken as it is typed, and a chosen folder longer than
+    // the setting is refused with a box, the field keeping the one before.
+    void settingsHoldWhatWasTyped()
+    {
+        const QString longPassword = QStringLiteral("p") + QString(69, QLatin1Char('x'));
+        auto *ftp = ShowOnlineResultsForm();
+        ftp->edPassword->setText(longPassword);
+        ftp->chbStorePassword->setChecked(true);
+        QTest::keyClicks(ftp->edWebUrl, QStringLiteral("https://example.org/") + QString(120, QLatin1Char('u')));
+        QCOMPARE(ftp->edWebUrl->text().size(), 128);
+        const QString folder = folders.root() + QStringLiteral("/chosen");
+        QDir().mkpath(folder);
+        const QString deep = folder + QLatin1Char('/') + QString(130, QLatin1Char('d'));
+        {
+            MessageRecorder boxes;
+            QString answer = folder;
+            const FolderChooser old = SetFolderChooser([&answer](const QString &, const QString &) { return answer; });
+            ftp->btDir->click();
+            QCOMPARE(ftp->edLocalFolder->text(), folder);
+            answer = deep;
+            ftp->btDir->click();
+            SetFolderChooser(old);
+            QCOMPARE(ftp->edLocalFolder->text(), folder);
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The folder path is longer than 128 characters, choose another folder.")});
+        }
+        ftp->close();
+        QCOMPARE(keyring.value(QStringLiteral("FTPPasX")), longPassword);
+        QCOMPARE(VeskConfig.FTPLocalFolder, folder);
+
+        auto *post = new TFPostOffice;
+        post->edPassword->setText(longPassword + QStringLiteral("-smtp"));
+        post->chbStorePassword->setChecked(true);
+        post->accept();
+        delete post;
+        QCOMPARE(keyring.value(QStringLiteral("SMTPPasX")), longPassword + QStringLiteral("-smtp"));
+
+        // The next session logs in with them whole.
+        VeskConfig = TVeskConfig();
+        ReadVeskConfig1();
+        QCOMPARE(VeskConfig.FTPPasX, longPassword);
+        QCOMPARE(VeskConfig.SMTPPasX, longPassword + QStringLiteral("-smtp"));
+    }
+
     // The create button waits for a valid e-mail, a password and a name;
     // the empty ones are marked. The update window starts with its file
     // groups off and asks for an ID and a code before reading.
@@ -179,6 +224,36 @@ private slots:
         QVERIFY(w->seSeconds->isEnabled());
         w->chbTimer->click();
         // Closing stops the timer with the window.
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    }
+
+    // After a refused connection Connect can be clicked again at once; an
+    // export that went well says so, also after one that failed.
+    void againAfterAFailure()
+    {
+        TShortTimeouts limits;
+        TFixtureEvent ev(folders.workFolder());
+        MessageRecorder boxes;
+        QPointer<TFFtp> w = ShowOnlineResultsForm();
+        w->edHost->setText(QStringLiteral("127.0.0.1:1"));
+        w->btConnect->click();
+        QCOMPARE(boxes.shown.size(), size_t(1));
+        QVERIFY(!w->Online.Connected());
+        QVERIFY(w->btConnect->isEnabled());
+
+        VeskConfig.PersonArchiveFormat.clear();
+        w->edLocalFolder->setText(folders.root() + QStringLiteral("/again"));
+        w->ExportKinds->button(wekText)->click();
+        w->btUpload->click();
+        QCOMPARE(w->lbExportInfo->text(), QStringLiteral("File creation failed"));
+        const size_t boxesBefore = boxes.shown.size();
+        w->ExportKinds->button(wekHtml)->click();
+        w->chbFlags->setChecked(false);
+        w->btUpload->click();
+        QVERIFY2(w->lbExportInfo->text().startsWith(QStringLiteral("index.htm File created:")),
+                 qPrintable(w->lbExportInfo->text()));
+        QCOMPARE(boxes.shown.size(), boxesBefore);
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
     }

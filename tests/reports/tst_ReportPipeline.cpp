@@ -96,16 +96,31 @@ private slots:
         // Writing without an open file is an error, not a silent loss.
         QVERIFY_THROWS_EXCEPTION(EInOutError, ReportLine(lines, QStringLiteral("x"), count, rkTextFile));
 
-        // A generator that failed half-way left its file open: the next report closes it.
+        // A generator that failed half-way left its file open: the next
+        // report drops what it wrote, and the last good file stays.
         const QString first = m_folders->root() + QStringLiteral("/first.txt");
         ReportFileName = first;
         BeginReport(rkTextFile, count, lines);
-        ReportLine(lines, QStringLiteral("kept"), count, rkTextFile);
-        ReportFileName = m_folders->root() + QStringLiteral("/second.txt");
-        BeginReport(rkTextFile, count, lines);
-        QCOMPARE(fileBytes(first), QByteArray("kept\r\n"));
+        ReportLine(lines, QStringLiteral("good"), count, rkTextFile);
         EndReport(rkTextFile, lines, QString(), QString(), 80, true);
+        BeginReport(rkTextFile, count, lines);
+        ReportLine(lines, QStringLiteral("half"), count, rkTextFile);
+        const QString second = m_folders->root() + QStringLiteral("/second.txt");
+        ReportFileName = second;
+        BeginReport(rkTextFile, count, lines);
+        ReportLine(lines, QStringLiteral("next"), count, rkTextFile);
+        EndReport(rkTextFile, lines, QString(), QString(), 80, true);
+        QCOMPARE(fileBytes(first), QByteArray("good\r\n"));
+        QCOMPARE(fileBytes(second), QByteArray("next\r\n"));
+        // So does CancelReport at once.
+        ReportFileName = first;
+        BeginReport(rkTextFile, count, lines);
+        ReportLine(lines, QStringLiteral("half"), count, rkTextFile);
+        CancelReport();
         QVERIFY(!ReportFileOpen());
+        QCOMPARE(fileBytes(first), QByteArray("good\r\n"));
+        QCOMPARE(QDir(m_folders->root()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
     }
 
     // On a full disk a text report ends in an error that names the file and
@@ -311,9 +326,11 @@ private slots:
             int count = 0;
             std::unique_ptr<QStringList> lines;
             BeginReport(kind, count, lines);
+            ReportLine(lines, QStringLiteral("half"), count, kind);
             throw EVeskError(QStringLiteral("generator failed"));
         }));
         QVERIFY(!ReportFileOpen());
+        QVERIFY(!QFile::exists(ReportFilePath(QStringLiteral("bad.txt"))));
         QVERIFY(!SelfTestMode);
     }
 };

@@ -1,7 +1,9 @@
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "ViewFixture.h"
 #include "foundation/AppConfig.h"
+#include "foundation/Errors.h"
 #include "reportcore/RepoLayout.h"
 #include "reportcore/ReportPipeline.h"
 #include "reports/ui/RepoView.h"
@@ -157,6 +159,31 @@ private slots:
         SetPrintDialogRunner([](QPrinter &, int, int) { return false; });
         QVERIFY(!v->PrintViewer(true));
         QVERIFY(!QFile::exists(pdf("cancel.pdf")));
+    }
+
+    // A printout whose PDF file could not be written whole is an error that
+    // names the printer and the file, not a print that went well.
+    void aPrintOnAFullDisk()
+    {
+        test::TFullDisk disk(m_folders->root() + QStringLiteral("/full"));
+        test::printToPdf(disk.Folder() + QStringLiteral("/full.pdf"));
+        auto w = viewer(numbered(200), 80);
+        QVERIFY(disk.Fill());
+        QString error;
+        try {
+            w->Repo()->PrintViewer(false);
+        } catch (const EInOutError &e) {
+            error = e.message();
+        }
+        disk.Free();
+        QVERIFY2(error.startsWith(QStringLiteral("Printing failed (PDF ")) && error.contains(QStringLiteral("full.pdf")) &&
+                     error.contains(QStringLiteral("was not written whole")),
+                 qPrintable(error));
+        QVERIFY(w->Repo()->PaintEnabled);
+        // The printer works again for the next job.
+        test::printToPdf(pdf("after.pdf"));
+        QVERIFY(w->Repo()->PrintViewer(false));
+        QVERIFY(QFileInfo(pdf("after.pdf")).size() > 0);
     }
 
     void headerAndFooterSwitches()

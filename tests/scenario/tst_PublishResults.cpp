@@ -6,7 +6,10 @@
 // a small disk that is then filled: the timer's exports fail, the server's
 // page stays as it was, the window says why without a box that would stop
 // the timer, and once there is room again the next tick publishes the new
-// results. Each step leans on the ones before it.
+// results. A tick whose list cannot read the runs half-way leaves nothing
+// that a later tick would publish; and with the timer at 90 s, which the
+// server outlasts by closing the idle session, every tick uploads. Each
+// step leans on the ones before it.
 #include "../online/LocalServers.h"
 #include "FullDisk.h"
 #include "TestFolders.h"
@@ -19,9 +22,12 @@
 #include "datastore/DataV.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
+#include "datastore/TableBranch.h"
 #include "datastore/fields/CompetitorFields.h"
 #include "datastore/fields/RunFields.h"
 #include "foundation/AppConfig.h"
+#include "foundation/FoundationPorts.h"
+#include "foundation/Prompts.h"
 #include "foundation/ui/MySpin.h"
 #include "online/ui/FTPEvent.h"
 #include "platform/IniFile.h"
@@ -32,6 +38,8 @@
 #include "shell/StartUp.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +104,8 @@ private slots:
         QVERIFY2(m_ftps->Start(QStringLiteral("ftps_server.py"),
                                {QStringLiteral("--root"), m_root, QStringLiteral("--user"), QStringLiteral("org"),
                                 QStringLiteral("--password"), QStringLiteral("pw1"), QStringLiteral("--cert"), cert,
-                                QStringLiteral("--key"), key},
+                                // Idle sessions are closed, as servers do after a minute or two.
+                                QStringLiteral("--key"), key, QStringLiteral("--idle-timeout"), QStringLiteral("2")},
                                m_folders->root() + QStringLiteral("/ftps.log")),
                  "the local FTPS server did not start");
         // The organiser trusts the server's certificate as the README says.
@@ -230,6 +239,78 @@ private slots:
         const QByteArray page = ReadAll(servedPage());
         // Bob first now, with his new time.
         QVERIFY2(page.indexOf("Bob") < page.indexOf("Ann"), page.constData());
+        QCOMPARE(m_prompts->TextsSince(m_mark), QStringList());
+    }
+
+    // The organiser publishes one IOF XML file. At a tick the runs cannot
+    // be read half-way through the list: the tick fails in the status,
+    // and nothing of its list stays behind. The organiser then turns to the
+    // OLG file: its tick uploads that and no half-written list beside it.
+    void aFailedReadLeavesNothingToPublish()
+    {
+        QVERIFY(m_window);
+        m_window->ExportKinds->button(wekIofXml)->click();
+        QTest::mouseClick(m_window->btUpload, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Online.Busy(), 30000);
+        const QString served = m_root + QStringLiteral("/results/AllResults.xml");
+        const QByteArray good = ReadAll(served);
+        QVERIFY2(good.contains("Bob"), qPrintable(m_window->lbInfo->text()));
+
+        bool failed = false;
+        ProgressDisplay shown;
+        shown = SetProgressDisplay([&](TProgressEvent event, const QString &text, int value) {
+            if (event == TProgressEvent::Start && !failed) {
+                failed = true;
+                KindTable(rkRun)->Close();
+            }
+            if (shown)
+                shown(event, text, value);
+        });
+        QMetaObject::invokeMethod(&m_window->Online.Timer(), "timeout");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Online.Busy(), 30000);
+        SetProgressDisplay(shown);
+        KindTable(rkRun)->Open();
+        QVERIFY(failed);
+        QVERIFY2(m_window->lbInfo->text().startsWith(QStringLiteral("Export failed, nothing was uploaded: ")),
+                 qPrintable(m_window->lbInfo->text()));
+        QCOMPARE(ReadAll(served), good);
+
+        m_window->ExportKinds->button(wekOlgCsv)->click();
+        QMetaObject::invokeMethod(&m_window->Online.Timer(), "timeout");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Online.Busy(), 30000);
+        QCOMPARE(m_window->lbInfo->text(), QStringLiteral("All files uploaded"));
+        QVERIFY(QFile::exists(m_root + QStringLiteral("/results/results.csv")));
+        QCOMPARE(QDir(m_root + QStringLiteral("/results")).entryList({QStringLiteral("AllResults*")}, QDir::Files),
+                 QStringList{QStringLiteral("AllResults.xml")});
+        QCOMPARE(ReadAll(served), good);
+        QCOMPARE(m_prompts->TextsSince(m_mark), QStringList());
+    }
+
+    // The timer at 90 s: between two ticks the server closes the idle
+    // session (the program's clock moves on by the interval), and every
+    // tick uploads all the same.
+    void everyTickUploadsAfterAPause()
+    {
+        QVERIFY(m_window);
+        m_window->seSeconds->SetValue(90);
+        QTest::mouseClick(m_window->chbTimer, Qt::LeftButton);
+        QCOMPARE(m_window->Online.Timer().interval(), 90000);
+        QDateTime now = FoundationPorts.ClockNow();
+        TScopedPort clock(FoundationPorts.ClockNow, [&now] { return now; });
+        const QString log = m_folders->root() + QStringLiteral("/ftps.log");
+        const auto drops = [&log] { return ReadAll(log).count("Control connection timed out"); };
+        for (int tick = 1; tick <= 3; ++tick) {
+            const qsizetype before = drops();
+            QTRY_VERIFY_WITH_TIMEOUT(drops() > before, 30000);
+            now = now.addSecs(90);
+            const qsizetype uploads = logLines().filter(QStringLiteral("All files uploaded")).size();
+            QMetaObject::invokeMethod(&m_window->Online.Timer(), "timeout");
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->Online.Busy(), 30000);
+            QCOMPARE(m_window->lbInfo->text(), QStringLiteral("All files uploaded"));
+            QCOMPARE(logLines().filter(QStringLiteral("All files uploaded")).size(), uploads + 1);
+        }
+        QTest::mouseClick(m_window->chbTimer, Qt::LeftButton);
+        QVERIFY(!m_window->Online.TimerActive());
         QCOMPARE(m_prompts->TextsSince(m_mark), QStringList());
         m_window->close();
         QTRY_VERIFY_WITH_TIMEOUT(!m_window, 30000);

@@ -34,17 +34,20 @@ bool PrintWindowImage(QWidget *window)
     const QPixmap image = window->grab();
     QPainter painter;
     QString reason;
-    if (image.isNull() || !BeginProgramPrinting(painter, reason)) {
+    const auto failed = [&reason] {
         MyMessageDlg(QString(),
                      GetLangText(QStringLiteral("Tisk se nepodařil"), QStringLiteral("Printing failed"))
                          + (reason.isEmpty() ? QString() : QStringLiteral(" (") + ProgramPrinterName() + QStringLiteral("): ") + reason),
                      mtError, mbOK);
         return false;
-    }
+    };
+    if (image.isNull() || !BeginProgramPrinting(painter, reason))
+        return failed();
     const QRect page = painter.viewport();
     const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
     painter.drawPixmap(QRect(page.topLeft(), size), image);
-    painter.end();
+    if (!EndProgramPrinting(painter, reason))
+        return failed();
     return true;
 }
 

@@ -15,4 +15,10 @@ extern const int AddrCountry; // text 20
 extern const int Email;     // text 35
 } // namespace ClubField
 
+// The width of the e-mail field. An address that fills it whole may have
+// been cut when it was stored, so the club mail refuses such a field and
+// the club form takes one character less.
+constexpr int ClubEmailWidth = 35;
+constexpr int ClubEmailTyped = ClubEmailWidth - 1;
+
 } // namespace vesk

@@ -5,9 +5,12 @@
 #include "datastore/fields/EventFields.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Prompts.h"
+#include "foundation/StrUtils.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TimeUtils.h"
+#include "foundation/WatchedBoxes.h"
 #include "foundation/ui/SubWin.h"
 #include "reportcore/ReportCore.h"
 #include "reports/ClassLists.h"
@@ -23,6 +26,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -72,6 +77,11 @@ TFCilVysl::TFCilVysl(QWidget *parent) : TKWMForm(parent)
     lbResults = new QLabel(L("Výsledky", "Results"), this);
     lbTime = new QLabel(this);
     lbPages = new QLabel(this);
+    lbInfo = new QLabel(this);
+    lbInfo->setObjectName(QStringLiteral("lbInfo"));
+    lbInfo->setWordWrap(true);
+    ListLog = new QListWidget(this);
+    ListLog->setObjectName(QStringLiteral("ListLog"));
 
     const int stages = GetU16(EventBuf, EventField::StageCount);
     cbResults->setCurrentIndex(stages > 1 && CurrentStage == stages ? 1 : 0);
@@ -85,9 +95,13 @@ TFCilVysl::TFCilVysl(QWidget *parent) : TKWMForm(parent)
     form->addRow(lbResults, cbResults);
     form->addRow(lbTime);
     form->addRow(lbPages);
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(StringGrid1, 1);
-    layout->addLayout(form);
+    auto *top = new QHBoxLayout;
+    top->addWidget(StringGrid1, 1);
+    top->addLayout(form);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(lbInfo);
+    layout->addWidget(ListLog);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(60000);
@@ -123,13 +137,32 @@ void TFCilVysl::showTable()
     lbPages->setText(L("Stránek", "Pages") + QStringLiteral(": ") + QString::number(Table.PageTotal()));
 }
 
-void TFCilVysl::saveState()
+void TFCilVysl::report(const QString &text, bool failure)
+{
+    lbInfo->setText(text);
+    // An unattended day of checks keeps its last lines.
+    constexpr int MaxLogLines = 500;
+    if (ListLog->count() >= MaxLogLines)
+        delete ListLog->takeItem(0);
+    ListLog->addItem(QLocale().toString(FoundationPorts.ClockNow().time(), QLocale::LongFormat) + QLatin1Char(' ') + text);
+    ListLog->scrollToBottom();
+    WriteLog(QStringLiteral("Automatic results: ") + text, failure ? 1 : 2);
+}
+
+bool TFCilVysl::saveState(bool unattended)
 {
     QString error;
-    if (!SaveAutoResultsState(m_stateFile, Table, error))
-        MyMessageDlg(QString(), L("Tabulku automatického tisku nelze uložit do ", "The automatic printing table could not be saved to ") +
-                                    m_stateFile + QStringLiteral(": ") + error,
-                     mtError, mbOK, 0);
+    m_saveFailed = !SaveAutoResultsState(m_stateFile, Table, error);
+    if (!m_saveFailed)
+        return true;
+    const QString text = L("Tabulku automatického tisku nelze uložit do ", "The automatic printing table could not be saved to ") +
+                         m_stateFile + QStringLiteral(": ") + error;
+    if (!unattended) {
+        MyMessageDlg(QString(), text, mtError, mbOK, 0);
+        return false;
+    }
+    report(text + L(" Další pokus při příští kontrole.", " It is tried again at the next check."), true);
+    return false;
 }
 
 void TFCilVysl::Timer1Timer()
@@ -138,15 +171,18 @@ void TFCilVysl::Timer1Timer()
     Table.Minutes = seMinutes->value();
     const QTime now = FoundationPorts.ClockNow().time();
     lbTime->setText(now.toString(QStringLiteral("HH:mm:ss")));
-    const TAutoDue due = Table.Check(AutoResultsClassCounts(), now);
+    const std::vector<TAutoClassCount> classes = AutoResultsClassCounts();
+    const TAutoDue due = Table.Check(classes, now);
+    // A class counts as printed only once its print ended well; one whose
+    // printer failed stays due for the next check.
+    const QStringList printed = due.Empty() ? QStringList() : printDue(due);
+    Table.MarkPrinted(printed, classes, now);
     showTable();
-    if (!due.Empty()) {
-        printDue(due);
-        saveState();
-    }
+    if (!printed.isEmpty() || m_saveFailed)
+        saveState(true);
 }
 
-void TFCilVysl::printDue(const TAutoDue &due)
+QStringList TFCilVysl::printDue(const TAutoDue &due)
 {
     if (!cbPrinters->currentText().isEmpty())
         ProgramPrinter().setPrinterName(cbPrinters->currentText());
@@ -156,18 +192,46 @@ void TFCilVysl::printDue(const TAutoDue &due)
     TScopeGuard restore([&kept] { ReportOptions = kept; });
     ReportOptions.NewPages = true;
     ReportOptions.PeopleRange = 0;
-    if (!due.Individual.isEmpty()) {
+    QStringList printed;
+    // Nobody watches the check: a box of the lists is told in the status
+    // instead and makes their print fail.
+    const auto print = [&](const QStringList &classes, const std::function<void()> &run) {
+        if (classes.isEmpty())
+            return;
+        QString failure;
+        {
+            TWatchedBoxes boxes(true);
+            try {
+                run();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            if (failure.isEmpty() && !boxes.Failures.isEmpty())
+                failure = boxes.Failures.join(QLatin1Char(' '));
+        }
+        if (!failure.isEmpty()) {
+            report(FormatPercentS(L("Tisk výsledků kategorií %s se nepodařil: %s. Vytisknou se při příští kontrole.",
+                                    "Printing the results of %s failed: %s. They are printed at the next check."),
+                                  {classes.join(QStringLiteral(", ")), failure}),
+                   true);
+            return;
+        }
+        printed << classes;
+        report(L("Vytištěno: ", "Printed: ") + classes.join(QStringLiteral(", ")), false);
+    };
+    print(due.Individual, [&] {
         QStringList classes = due.Individual;
         ClassListReport(rkPrint, cbResults->currentIndex() == 1 ? 1 : 0, 1, 0, classes, false);
-    }
-    if (!due.Relay.isEmpty() && ReportsPorts.RelayResultsPrint)
-        ReportsPorts.RelayResultsPrint(due.Relay);
+    });
+    if (ReportsPorts.RelayResultsPrint)
+        print(due.Relay, [&] { ReportsPorts.RelayResultsPrint(due.Relay); });
+    return printed;
 }
 
 void TFCilVysl::closeEvent(QCloseEvent *event)
 {
     Timer1->stop();
-    saveState();
+    saveState(false);
     SaveWindowPosition(QStringLiteral("AutomResults"), this);
     TKWMForm::closeEvent(event);
 }

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
@@ -28,6 +29,10 @@ public:
     QLabel *lbResults;
     QLabel *lbTime;
     QLabel *lbPages;
+    // What the last check did or why it failed, and the window's log of
+    // prints and failures (newest last): the checks run unattended.
+    QLabel *lbInfo;
+    QListWidget *ListLog;
     QTimer *Timer1;
 
     TAutoResultsTable Table;
@@ -41,9 +46,14 @@ protected:
 
 private:
     void showTable();
-    void saveState();
-    void printDue(const TAutoDue &due);
+    // False after the failure went into the status and the log (or, when
+    // not unattended, a box).
+    bool saveState(bool unattended);
+    // The due classes whose print ended well.
+    QStringList printDue(const TAutoDue &due);
+    void report(const QString &text, bool failure);
     QString m_stateFile;
+    bool m_saveFailed = false; // the next check writes the table again
 };
 
 void ShowAutomaticResultsWindow();

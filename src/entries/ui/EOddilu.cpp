@@ -493,13 +493,13 @@ bool TFOddil::eventFilter(QObject *watched, QEvent *event)
 
 void TFOddil::BitBtn1Click()
 {
-    constexpr int EmailWidth = 35;
-    if (edEmail->text().trimmed().size() > EmailWidth) {
+    // As long as the club mail takes it: a field filled whole counts as cut.
+    if (edEmail->text().trimmed().size() > ClubEmailTyped) {
         MyMessageDlg(QString(),
                      GetLangText("E-mailová adresa je delší než %1 znaků a nelze ji uložit celou. Zadejte kratší.",
                                  "The e-mail address is longer than %1 characters and cannot be stored whole. Enter "
                                  "a shorter one.")
-                         .arg(EmailWidth),
+                         .arg(ClubEmailTyped),
                      mtWarning, mbOK);
         edEmail->setFocus();
         return;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPainter>
@@ -280,7 +281,7 @@ void RenewProgramPrinter()
     fresh->setDocName(old->docName());
     g_printer = fresh;
     delete old;
-    WriteLog(QStringLiteral("Program printer renewed after a failed start"), 1);
+    WriteLog(QStringLiteral("Program printer renewed after a failed job"), 1);
 }
 
 } // namespace
@@ -322,11 +323,41 @@ bool BeginProgramPrinting(QPainter &painter, QString &reason)
     return false;
 }
 
+namespace {
+
+// The PDF writer does not tell when the file's bytes fail to reach the disk:
+// a whole PDF file ends with its end-of-file mark.
+QString PdfFileProblem(const QPrinter &printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return {};
+    QFile file(printer.outputFileName());
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+        file.seek(qMax<qint64>(0, file.size() - 32));
+        if (file.readAll().contains("%%EOF"))
+            return {};
+    }
+    const QStorageInfo disk(QFileInfo(file.fileName()).absolutePath());
+    return FormatPercentS(L("soubor %s nebyl zapsán celý", "the file %s was not written whole"),
+                          {QDir::toNativeSeparators(file.fileName())})
+        + (disk.isValid() && disk.bytesAvailable() == 0 ? QStringLiteral(": No space left on device") : QString());
+}
+
+} // namespace
+
 bool EndProgramPrinting(QPainter &painter, QString &reason)
 {
     const bool ended = painter.end();
-    if (ended && ProgramPrinter().printerState() != QPrinter::Error)
-        return true;
+    if (ended && ProgramPrinter().printerState() != QPrinter::Error) {
+        reason = PdfFileProblem(ProgramPrinter());
+        if (reason.isEmpty())
+            return true;
+        WriteLog(QStringLiteral("Printing on %1 did not end: %2").arg(ProgramPrinterName(), reason), 1);
+        // The PDF writer stays broken after a failed file: later jobs
+        // would write nothing.
+        RenewProgramPrinter();
+        return false;
+    }
     reason = L("tiskárna nedokončila tisk", "the printer did not finish the print job");
     WriteLog(QStringLiteral("Printing on %1 did not end: %2").arg(ProgramPrinterName(), reason), 1);
     return false;

@@ -44,7 +44,8 @@ QString ProgramPrinterName();
 // that cannot be written, a start the printer refused); the printer is left
 // usable for the next job and for Printer setup.
 bool BeginProgramPrinting(QPainter &painter, QString &reason);
-// Ends the job; false, with the reason, when the printer did not take it.
+// Ends the job; false, with the reason, when the printer did not take it or
+// a PDF file was not written whole.
 bool EndProgramPrinting(QPainter &painter, QString &reason);
 
 // Printable page size of the program's printer in millimetres.

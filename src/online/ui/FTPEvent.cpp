@@ -112,6 +112,14 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     grid->addWidget(new QLabel(T("Záznam", "Log"), this), ++row, 0);
     grid->addWidget(ListLog, ++row, 0, 1, 4);
 
+    // The fields hold what their settings keep, no more: a longer text is
+    // refused as it is typed, never cut when it is stored.
+    edHost->setMaxLength(50);
+    edUser->setMaxLength(50);
+    edFTPFolder->setMaxLength(80);
+    edLocalFolder->setMaxLength(128);
+    edWebUrl->setMaxLength(128);
+
     FormCreate();
     edHost->setText(VeskConfig.FTPServer);
     edUser->setText(VeskConfig.FTPUser);
@@ -125,6 +133,7 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     Online.ShowExportInfo = [this](const QString &t) { lbExportInfo->setText(t); };
     Online.ShowWebAnswer = [this](const QString &t) { memoWeb->setPlainText(t); };
     Online.BetweenFiles = [] { QCoreApplication::processEvents(); };
+    Online.TakeFields = [this] { takeFields(); };
     Online.ShowLog = [this](const QString &t) {
         // An unattended day of ticks keeps its last lines.
         constexpr int MaxLogLines = 500;
@@ -195,8 +204,10 @@ void TFFtp::btConnectClick()
     }
     btConnect->setEnabled(false);
     QCoreApplication::processEvents();
-    if (Online.Connect(edHost->text().trimmed(), edUser->text(), edPassword->text()))
-        btConnect->setEnabled(true);
+    // After a refused login the user may try again at once (a password
+    // typed anew, a server back up), not only after editing the host.
+    Online.Connect(edHost->text().trimmed(), edUser->text(), edPassword->text());
+    btConnect->setEnabled(true);
     UpdateControls();
 }
 
@@ -230,8 +241,18 @@ void TFFtp::btDirClick()
     if (!start.contains(QLatin1Char('/')) && !start.contains(QLatin1Char('\\')))
         start = GetExportFolder() + QLatin1Char('/') + start;
     const QString chosen = ChooseFolder(T("Vybrat", "Choose"), start);
-    if (!chosen.isEmpty())
-        edLocalFolder->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    // A cut path would name another folder.
+    if (chosen.size() > edLocalFolder->maxLength()) {
+        MyMessageDlg(QString(),
+                     T("Cesta ke složce je delší než %1 znaků, vyberte jinou složku.",
+                       "The folder path is longer than %1 characters, choose another folder.")
+                         .arg(edLocalFolder->maxLength()),
+                     mtWarning, mbOK);
+        return;
+    }
+    edLocalFolder->setText(chosen);
 }
 
 void TFFtp::chbTimerClick()

@@ -85,6 +85,11 @@ TFPostOffice::TFPostOffice(QWidget *parent) : TKWMForm(parent)
     grid->addWidget(libSent, ++row, 0, 1, 2);
     grid->addWidget(libUnknown, row, 2, 1, 2);
 
+    // As wide as their settings; the password is kept whole.
+    edMyMail->setMaxLength(50);
+    edSMTPServer->setMaxLength(50);
+    edUser->setMaxLength(50);
+
     FormCreate();
     edSMTPServer->setText(VeskConfig.SMTPServer);
     edUser->setText(VeskConfig.SMTPUser);
@@ -102,10 +107,10 @@ void TFPostOffice::done(int result)
 {
     if (!m_saved) {
         m_saved = true;
-        VeskConfig.SMTPServer = edSMTPServer->text().trimmed().left(50);
-        VeskConfig.SMTPUser = edUser->text().left(50);
-        VeskConfig.SMTPPasX = chbStorePassword->isChecked() ? edPassword->text().left(50) : QString();
-        VeskConfig.EmailAddress = edMyMail->text().trimmed().left(50);
+        VeskConfig.SMTPServer = edSMTPServer->text().trimmed();
+        VeskConfig.SMTPUser = edUser->text();
+        VeskConfig.SMTPPasX = chbStorePassword->isChecked() ? edPassword->text() : QString();
+        VeskConfig.EmailAddress = edMyMail->text().trimmed();
         try {
             WriteVeskConfig();
         } catch (const std::exception &e) {

@@ -44,7 +44,7 @@ void showProgress(QLabel *label, const QString &text, bool busy)
 
 void storeEmail(const QString &email)
 {
-    VeskConfig.EmailAddress = email.trimmed().left(50);
+    VeskConfig.EmailAddress = email.trimmed();
     try {
         WriteVeskConfig();
     } catch (const std::exception &e) {
@@ -59,6 +59,7 @@ TCreateEventForm::TCreateEventForm(QWidget *parent) : TKWMForm(parent)
     setObjectName(QStringLiteral("CreateEventForm"));
     setWindowTitle(T("Uložit závod na VESK drive", "Create event on VESK drive"));
     edEmail = new QLineEdit(this);
+    edEmail->setMaxLength(50); // the width of its setting
     edEventName = new QLineEdit(this);
     edPassword = new QLineEdit(this);
     edPassword->setEchoMode(QLineEdit::Password);
@@ -130,6 +131,7 @@ TUploadEventForm::TUploadEventForm(QWidget *parent) : TKWMForm(parent)
     edId = new QLineEdit(this);
     edCode = new QLineEdit(this);
     edEmail = new QLineEdit(this);
+    edEmail->setMaxLength(50); // the width of its setting
     lbOtherEvent = new QLabel(T("Chceš-li stáhnout jiný závod, vytvoř nejprve prázdný závod",
                                 "To download another event, create an empty event first"),
                               this);

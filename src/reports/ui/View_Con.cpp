@@ -582,7 +582,9 @@ bool TViewControl::PrintViewer(bool ShowDialog)
         if (p < last)
             printer.newPage();
     }
-    painter.end();
+    if (!EndProgramPrinting(painter, reason))
+        throw EInOutError(GetLangText(QStringLiteral("Tisk se nepodařil"), QStringLiteral("Printing failed"))
+                          + QStringLiteral(" (") + ProgramPrinterName() + QStringLiteral("): ") + reason);
     WriteLog(QStringLiteral("TViewControl.PrintViewer Printer.EndDoc"), 3);
     return true;
 }

@@ -22,6 +22,20 @@ class DataHandler(TLS_DTPHandler):
         return super().readable()
 
 
+class ControlHandler(TLS_FTPHandler):
+    # With a trigger file, the next command that comes finds the connection
+    # closed, as on a server that timed it out at that moment.
+    drop_when = None
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.drop_when and os.path.exists(self.drop_when):
+            os.remove(self.drop_when)
+            self.log("Dropped the connection at " + cmd)
+            self.close()
+            return
+        super().pre_process_command(line, cmd, arg)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
@@ -31,6 +45,9 @@ def main():
     ap.add_argument("--key", required=True)
     # Folders below the root that may be listed but not entered.
     ap.add_argument("--locked", action="append", default=[])
+    # Seconds a control connection may stay idle before the server drops it.
+    ap.add_argument("--idle-timeout", type=float, default=60)
+    ap.add_argument("--drop-when")
     args = ap.parse_args()
     exit_with_parent()
     logging.basicConfig(level=logging.INFO)
@@ -42,14 +59,15 @@ def main():
         os.makedirs(path, exist_ok=True)
         authorizer.override_perm(args.user, path, "l", recursive=True)
 
-    handler = TLS_FTPHandler
+    handler = ControlHandler
+    handler.drop_when = args.drop_when
     handler.authorizer = authorizer
     handler.certfile = args.cert
     handler.keyfile = args.key
     handler.tls_control_required = True
     handler.tls_data_required = True
     handler.dtp_handler = DataHandler
-    handler.timeout = 60
+    handler.timeout = args.idle_timeout
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.address[1], flush=True)
     server.serve_forever(timeout=1)
