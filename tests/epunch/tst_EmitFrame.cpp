@@ -93,13 +93,7 @@ private slots:
     // also where the event gives one of those codes as its finish code: the
     // card's finish is then its first such record, not the last of the older
     // ones after it (the real captures end with 250 at 0 s).
-    void readerRecordsAreNoControls_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("type");
-        QTest::newRow("250 reader") << "emit/250-single-success-reading.bin" << 0;
-        QTest::newRow("MTR4") << "emit/mtr4-single-card-reading.bin" << 1;
-    }
+    void readerRecordsAreNoControls_data() { realCaptures_data(); }
     void readerRecordsAreNoControls()
     {
         QFETCH(QString, file);
