@@ -331,6 +331,8 @@ private slots:
         TAppServer server;
         server.Settings.Interface = QStringLiteral("127.0.0.1");
         server.Settings.MaxConnections = 3;
+        // The stalling peer waits for the newcomer, however slow the machine.
+        server.Settings.HandshakeTimeoutMs = server.Settings.IdleTimeoutMs = 3600 * 1000;
         QVERIFY(server.Listen(0));
         auto spectator = connectFrom(server, QStringLiteral("127.0.0.20"));
         auto stalling = connectFrom(server, QStringLiteral("127.0.0.21"));
