@@ -548,7 +548,6 @@ void TAppServer::onNewConnection()
         }
         s->setReadBufferSize(ConnectionReadBuffer);
         TConnection c;
-        c.Order = ++m_connectionOrder;
         c.Address = address;
         c.Known = known;
         m_connections.insert(s, c);

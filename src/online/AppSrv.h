@@ -171,7 +171,6 @@ private:
         qint64 BytesWithoutFrame = 0;
         // Has sent a valid frame: a readout station, never made room for others.
         bool Station = false;
-        quint64 Order = 0; // of connecting
         QString Address;    // the peer's, dotted
         // Times on the server's clock, -1 for none: the first byte since the
         // last valid frame, the last byte, and since when the peer takes no
@@ -226,7 +225,6 @@ private:
     qint64 m_knownAt = -1;
     // Split frames of the frames read in this turn, relayed at its end.
     QByteArray m_batch;
-    quint64 m_connectionOrder = 0;
     QElapsedTimer m_clock;
     QTimer *m_watch;
     // Connections waiting for their pace, and the timer that reads them again.
