@@ -241,6 +241,18 @@ static bool ScratchEvent(const QString &base)
 
 bool EventOnServer() { return LanMode && !EventServer.Server.isEmpty() && !ScratchEvent(EventBasePath); }
 
+QStringList EventComputerAddresses()
+{
+    if (!EventOnServer() || !EventDatabase().Connected())
+        return {};
+    try {
+        return EventDatabase().ClientAddresses();
+    } catch (const db::EDbError &e) {
+        WriteLog(QStringLiteral("The event's computers on the server: ") + e.message(), 1);
+        return {};
+    }
+}
+
 void UseEventEngine(db::TDbDatabase &database)
 {
     const bool onServer = db::ServerTablesOf(database.Backend()) != nullptr;

@@ -37,6 +37,9 @@ void ReadEventServer(const IniFile &ini);
 QString EventServerPasswordKey();
 // Network mode with a server named, for an event saved under a name.
 bool EventOnServer();
+// The addresses from which the computers that have the open event on the
+// server reach it; empty without a server or when it does not answer.
+QStringList EventComputerAddresses();
 
 // Puts the engine the settings ask for behind the (closed) event database.
 void UseEventEngine(db::TDbDatabase &database);

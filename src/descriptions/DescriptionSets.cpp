@@ -702,37 +702,40 @@ void BuildPrintList(TPiktoRows &rows, const TPiktoLayout &layout, const QStringL
     ProgressStop();
 }
 
-void FillDescriptionSet(TPiktoRows &rows, const TPiktoLayout &layout, int mode)
+bool FillDescriptionSet(TPiktoRows &rows, const TPiktoLayout &layout, int mode)
 {
     TCourseSelection &sel = CourseSelection;
     switch (mode) {
     case dmGroup: {
         const int group = AskGroupNumber(L("Piktogramy skupiny kontrol", "IOF desc. for group of controls"));
-        if (group >= 0)
-            BuildGroupSheet(rows, group, 1, 1);
+        if (group < 0)
+            return false;
+        BuildGroupSheet(rows, group, 1, 1);
         break;
     }
     case dmAllControls: BuildAllControls(rows, layout.StripsPerPage); break;
     case dmCourse:
-        if (ChooseCourseFromList(L("Piktogramy trati", "IOF descriptions for course")) > 0) {
-            sel.TeamNumber = -1;
-            BuildSheetByOrdinal(rows, sel.ChosenCourse, true, 1, QString(), 1);
-        }
+        if (ChooseCourseFromList(L("Piktogramy trati", "IOF descriptions for course")) <= 0)
+            return false;
+        sel.TeamNumber = -1;
+        BuildSheetByOrdinal(rows, sel.ChosenCourse, true, 1, QString(), 1);
         break;
     case dmClass:
-        if (ChooseClassFromList(L("Piktogramy kategorie", "IOF descriptions for class")) > 0) {
-            sel.TeamNumber = 0;
-            BuildSheetByOrdinal(rows, sel.ChosenClass, false, 1, QString(), 1);
-        }
+        if (ChooseClassFromList(L("Piktogramy kategorie", "IOF descriptions for class")) <= 0)
+            return false;
+        sel.TeamNumber = 0;
+        BuildSheetByOrdinal(rows, sel.ChosenClass, false, 1, QString(), 1);
         break;
     case dmAllClasses: BuildAllClasses(rows, layout); break;
     case dmEveryEntry:
-        if (ChooseClassFromList(L("Tisk pikt. pro všechny záv. v kategorii", "Print IOF desc. for all comp. in the class")) > 0)
-            BuildEveryEntry(rows, layout, sel.ChosenClass);
+        if (ChooseClassFromList(L("Tisk pikt. pro všechny záv. v kategorii", "Print IOF desc. for all comp. in the class")) <= 0)
+            return false;
+        BuildEveryEntry(rows, layout, sel.ChosenClass);
         break;
     case dmPrintList: BuildPrintList(rows, layout, DescriptionPrintList, DescriptionOneSheetPerClass); break;
     default: break;
     }
+    return true;
 }
 
 } // namespace vesk

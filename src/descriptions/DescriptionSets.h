@@ -52,8 +52,9 @@ void BuildAllClasses(TPiktoRows &rows, const TPiktoLayout &layout, int startPage
 void BuildEveryEntry(TPiktoRows &rows, const TPiktoLayout &layout, qint32 classOrdinal);
 void BuildPrintList(TPiktoRows &rows, const TPiktoLayout &layout, const QStringList &items, bool oneSheetPerClass);
 
-// Fills the rows of a view for the mode; modes 0, 2, 3 and 5 ask first.
-void FillDescriptionSet(TPiktoRows &rows, const TPiktoLayout &layout, int mode);
+// Fills the rows of a view for the mode; modes 0, 2, 3 and 5 ask first, and
+// give false when the question is cancelled.
+bool FillDescriptionSet(TPiktoRows &rows, const TPiktoLayout &layout, int mode);
 
 // A class item of a print list: "name", "name\team", "name\team\leg", each
 // optionally followed by "\/part". Team and leg 0 when absent.

@@ -188,17 +188,23 @@ bool DecodeEmitFrame(const QByteArray &in, int type, const TEmitOptions &opt, TC
         const int code = b(at);
         const quint32 seconds = quint32(b(at + 1) | b(at + 2) << 8);
         const double t = SecondsToMinSec(seconds);
-        if (opt.FinishCode > 0 && code == opt.FinishCode) {
-            r.Finish.Time = t;
-            r.FinishClock = SecondsToClock(seconds);
-        } else if (code >= 250 && code <= 253) {
+        if (code >= 250 && code <= 253) {
             // A history card (MTR) begins with such a record at time 0, left
             // from its clearing: the run's punches follow it.
             if (i == 1 && seconds == 0)
                 continue;
+            // The reader's own record, also where the event names its code
+            // as the finish: the records after it are older uses of the card.
             r.Check.Time = t;
             r.CheckClock = SecondsToClock(seconds);
+            if (code == opt.FinishCode) {
+                r.Finish.Time = t;
+                r.FinishClock = r.CheckClock;
+            }
             break;
+        } else if (opt.FinishCode > 0 && code == opt.FinishCode) {
+            r.Finish.Time = t;
+            r.FinishClock = SecondsToClock(seconds);
         } else if ((code == 254 || code == 255) && !opt.Accept254_5) {
             continue;
         } else if (code > 0) {
@@ -282,18 +288,26 @@ bool ParseEmitTextFrame(const QByteArray &frame, const TEmitOptions &opt, TCardR
             double t;
             if (!ok1 || !ok2 || !EmitClockText(p[2], t))
                 return false;
-            if (opt.FinishCode > 0 && code == opt.FinishCode && opt.ReadFinish) {
+            const bool finish = opt.FinishCode > 0 && code == opt.FinishCode && opt.ReadFinish;
+            const auto takeFinish = [&] {
                 r.Finish = TCardPunch{code, t};
                 r.FinishClock = RealToClockTime(t);
-            } else if (code == 0) {
-                r.Start = TCardPunch{0, t};
-                r.StartClock = RealToClockTime(t);
-            } else if (code >= 250 && code <= 253) {
+            };
+            if (code >= 250 && code <= 253) {
+                // A reader's record is a check, never a control: also where
+                // the event names its code as the finish.
+                if (finish)
+                    takeFinish();
                 if (index > checkIndex) {
                     checkIndex = index;
                     checkTime = t;
                     checkCode = code;
                 }
+            } else if (finish) {
+                takeFinish();
+            } else if (code == 0) {
+                r.Start = TCardPunch{0, t};
+                r.StartClock = RealToClockTime(t);
             } else if (index >= 1 && index <= MaxCardPunches) {
                 r.Punches[index] = TCardPunch{code, t};
                 r.PunchClocks[index] = RealToClockTime(t);

@@ -46,8 +46,9 @@ void EmitTrimBuffer(QByteArray &buffer, int emitReaderType);
 // Binary frame of reader type 0 (as received on the line) or 1; true when
 // its checks hold. Sets CardNo, texts, start, finish, check and punches.
 // The card is read at the end of a run: its first readout record (codes
-// 250-253) gives the check and ends the run's entries; what follows it is
-// left from earlier uses of the card.
+// 250-253) gives the check (and the finish, where the event's finish code is
+// one of these) and ends the run's entries; what follows it is left from
+// earlier uses of the card. Such a record is never a control.
 bool DecodeEmitFrame(const QByteArray &frame, int emitReaderType, const TEmitOptions &opt, TCardReadout &r);
 // Text frame from STX to ETX; false when a number in it does not convert.
 // onReadField runs when the frame carries the "I" field.

@@ -1,5 +1,6 @@
 #include "online/AppSrv.h"
 
+#include "datastore/ServerTables.h"
 #include "foundation/AppConfig.h"
 #include "foundation/AppSrvFrame.h"
 #include "foundation/DebugLog.h"
@@ -18,6 +19,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -144,6 +147,9 @@ TAppServerSettings ReadAppServerSettings()
         s.FramesPerSecond = qBound(1, ini.ReadInteger(QStringLiteral("AppServer"), QStringLiteral("FramesPerSecond"),
                                                       DefaultFramesPerSecond),
                                    100000);
+        s.MaxSplitDelayMs = qBound(1, ini.ReadInteger(QStringLiteral("AppServer"), QStringLiteral("MaxSplitDelay"),
+                                                      DefaultMaxSplitDelay / 1000),
+                                   60) * 1000;
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("AppServer settings: ") + QString::fromLocal8Bit(e.what()), 1);
     }
@@ -151,7 +157,8 @@ TAppServerSettings ReadAppServerSettings()
 }
 
 TAppServer::TAppServer(QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this)), m_watch(new QTimer(this)), m_resume(new QTimer(this))
+    : QObject(parent), EventComputers(EventComputerAddresses), m_server(new QTcpServer(this)), m_watch(new QTimer(this)),
+      m_resume(new QTimer(this))
 {
     m_resume->setSingleShot(true);
     connect(m_resume, &QTimer::timeout, this, &TAppServer::resumePaced);
@@ -179,13 +186,16 @@ bool TAppServer::Listen(int port)
     const bool ok = m_server->listen(at, quint16(qBound(0, port, 65535)));
     if (ok) {
         // Often enough that a timeout is kept to within a quarter of it.
-        m_watch->start(qBound(10, std::min(Settings.HandshakeTimeoutMs, Settings.IdleTimeoutMs) / 4, 1000));
+        m_watch->start(qBound(10, std::min({Settings.HandshakeTimeoutMs, Settings.IdleTimeoutMs, Settings.MaxSplitDelayMs}) / 4,
+                              1000));
         m_port = m_server->serverPort();
         WriteServerLog(QStringLiteral("listen: ") + DottedAddress(m_server->serverAddress()) + QStringLiteral(" : ") +
                        QString::number(m_port));
-        WriteServerLog(Settings.ReadoutStations.isEmpty()
-                           ? QStringLiteral("readout stations: any")
-                           : QStringLiteral("readout stations: ") + Settings.ReadoutStations.join(QLatin1Char(';')));
+        refreshKnown();
+        WriteServerLog((Settings.ReadoutStations.isEmpty() ? QStringLiteral("readout stations (this computer and the "
+                                                                            "event's computers): ")
+                                                           : QStringLiteral("readout stations: ")) +
+                       KnownAddresses().join(QLatin1Char(';')));
     } else {
         WriteServerLog(QStringLiteral("listen error: ") + m_server->errorString());
     }
@@ -233,6 +243,46 @@ int TAppServer::ConnectionCount() const
 int TAppServer::DroppedConnections() const
 {
     return m_droppedConnections;
+}
+
+int TAppServer::RefusedConnections() const
+{
+    return m_refusedTotal;
+}
+
+QStringList TAppServer::KnownAddresses() const
+{
+    QStringList list(m_known.cbegin(), m_known.cend());
+    list.sort();
+    return list;
+}
+
+void TAppServer::refreshKnown()
+{
+    m_known.clear();
+    if (!Settings.ReadoutStations.isEmpty()) {
+        for (const QString &a : std::as_const(Settings.ReadoutStations))
+            m_known.insert(a);
+    } else {
+        // The readout stations an event has on its own: the finish windows
+        // of this computer and of the computers that share the event. Others
+        // are strangers until the settings name them.
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            m_known.insert(DottedAddress(a));
+        if (EventComputers)
+            for (const QString &text : EventComputers())
+                if (const QHostAddress a(text.trimmed()); !a.isNull())
+                    m_known.insert(DottedAddress(a));
+    }
+    m_knownAt = m_clock.elapsed();
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+        it->Known = m_known.contains(it->Address);
+}
+
+int TAppServer::placesTaken(bool known) const
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [known](const TConnection &c) { return c.Known == known; }));
 }
 
 int TAppServer::StationCount() const
@@ -333,6 +383,13 @@ void TAppServer::relay(const QByteArray &frames, qsizetype frameSize)
             continue;
         s->write(frames.constData(), fit);
         written << s;
+        // Marks a twentieth of a second apart: a few per peer that reads,
+        // and few more before a slow one is late.
+        it->Written += fit;
+        if (!it->Marks.isEmpty() && now - it->Marks.last().At < 50)
+            it->Marks.last().End = it->Written;
+        else
+            it->Marks.append({it->Written, now});
         if (it->FullSince >= 0 && drained(s))
             it->FullSince = -1;
     }
@@ -356,6 +413,21 @@ bool TAppServer::drained(const QTcpSocket *socket) const
     return socket->bytesToWrite() <= MaxConnectionBacklog / 2;
 }
 
+qint64 TAppServer::lateness(QTcpSocket *socket, TConnection &c, qint64 now) const
+{
+    if (c.Marks.isEmpty())
+        return 0;
+    // What the peer's system has not acknowledged yet waits in ours.
+    int unacknowledged = 0;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0 || ::ioctl(int(fd), SIOCOUTQ, &unacknowledged) != 0)
+        unacknowledged = 0;
+    const qint64 taken = c.Written - socket->bytesToWrite() - unacknowledged;
+    while (!c.Marks.isEmpty() && c.Marks.first().End <= taken)
+        c.Marks.removeFirst();
+    return c.Marks.isEmpty() ? 0 : now - c.Marks.first().At;
+}
+
 void TAppServer::watch()
 {
     const qint64 now = m_clock.elapsed();
@@ -370,7 +442,9 @@ void TAppServer::watch()
             it->FullSince = now;
         // Bytes that wait for the server's pace are not the peer's delay.
         const bool waiting = s->bytesAvailable() > 0;
-        if (it->FullSince >= 0 && now - it->FullSince > Settings.IdleTimeoutMs)
+        if (const qint64 late = lateness(s, *it, now); late > Settings.MaxSplitDelayMs)
+            drop(s, QStringLiteral("takes its splits %1 ms late").arg(late));
+        else if (it->FullSince >= 0 && now - it->FullSince > Settings.IdleTimeoutMs)
             drop(s, QStringLiteral("takes no splits"));
         else if (waiting)
             continue;
@@ -381,48 +455,29 @@ void TAppServer::watch()
     }
 }
 
-QTcpSocket *TAppServer::roomFor(const QTcpSocket *newcomer) const
+QTcpSocket *TAppServer::roomFor(const QTcpSocket *newcomer, bool known, qint64 now)
 {
-    // First a peer that stalls: it takes no splits, or its frame is late.
+    // Only a peer that stalls gives its place: one that takes no splits or
+    // takes them late, or one that began a frame and sent no valid one. A
+    // spectator that reads and a readout station keep theirs: a newcomer
+    // cannot be told from a squatter, and squatters must not take turns in
+    // their places.
     QTcpSocket *victim = nullptr;
     qint64 since = std::numeric_limits<qint64>::max();
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        const qint64 stalled = it->FullSince >= 0 ? it->FullSince : it->FrameSince;
-        if (it.key() != newcomer && stalled >= 0 && stalled < since) {
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it.key() == newcomer || it->Known != known)
+            continue;
+        qint64 stalled = it->FullSince;
+        if (stalled < 0 && lateness(it.key(), *it, now) > Settings.MaxSplitDelayMs / 2)
+            stalled = it->Marks.first().At;
+        if (stalled < 0 && !it->Station)
+            stalled = it->FrameSince;
+        if (stalled >= 0 && stalled < since) {
             since = stalled;
             victim = it.key();
         }
     }
-    if (victim)
-        return victim;
-    // Then a silent peer, which may be a spectator as well as a squatter:
-    // from the address that holds the most of them, the latest to come. A
-    // flood of connections then replaces itself and leaves the computers
-    // that were there before it alone.
-    QHash<QString, int> silentPerAddress;
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
-        if (it.key() != newcomer && !it->Station)
-            ++silentPerAddress[it->Address];
-    int most = 0;
-    quint64 latest = 0;
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it.key() == newcomer || it->Station)
-            continue;
-        const int count = silentPerAddress.value(it->Address);
-        if (count > most || (count == most && it->Order > latest)) {
-            most = count;
-            latest = it->Order;
-            victim = it.key();
-        }
-    }
     return victim;
-}
-
-bool TAppServer::fromReadoutStation(const QTcpSocket *socket) const
-{
-    if (Settings.ReadoutStations.isEmpty())
-        return true;
-    return Settings.ReadoutStations.contains(DottedAddress(socket->peerAddress()));
 }
 
 void TAppServer::logConnection(QTcpSocket *socket, const QString &what, const QString &extra)
@@ -462,8 +517,11 @@ void TAppServer::onNewConnection()
 {
     while (QTcpSocket *s = m_server->nextPendingConnection()) {
         bool evicted = false;
-        if (m_connections.size() >= Settings.MaxConnections) {
-            if (QTcpSocket *victim = roomFor(s)) {
+        const QString address = DottedAddress(s->peerAddress());
+        const bool known = m_known.contains(address);
+        const qint64 now = m_clock.elapsed();
+        if (placesTaken(known) >= Settings.MaxConnections) {
+            if (QTcpSocket *victim = roomFor(s, known, now)) {
                 evicted = true;
                 // One line for a run of these as well.
                 if (m_evictedConnections++ == 0)
@@ -471,11 +529,11 @@ void TAppServer::onNewConnection()
                 drop(victim, QString(), false);
             }
         }
-        if (m_connections.size() >= Settings.MaxConnections) {
+        if (placesTaken(known) >= Settings.MaxConnections) {
+            ++m_refusedTotal;
             // One line for a run of refusals, not one for each.
             if (m_refusedConnections++ == 0)
-                WriteServerLog(QStringLiteral("refused, %1 connections open: ").arg(m_connections.size()) +
-                               DottedAddress(s->peerAddress()));
+                WriteServerLog(QStringLiteral("refused, %1 connections open: ").arg(m_connections.size()) + address);
             s->abort();
             s->deleteLater();
             continue;
@@ -490,8 +548,8 @@ void TAppServer::onNewConnection()
         }
         s->setReadBufferSize(ConnectionReadBuffer);
         TConnection c;
-        c.Order = ++m_connectionOrder;
-        c.Address = DottedAddress(s->peerAddress());
+        c.Address = address;
+        c.Known = known;
         m_connections.insert(s, c);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -538,8 +596,8 @@ void TAppServer::onReadyRead(QTcpSocket *socket)
 
 qsizetype TAppServer::allowedRead(QTcpSocket *socket, TConnection &c, qint64 now)
 {
-    // Frames of others are dropped unread, so only a readout station is paced.
-    if (!fromReadoutStation(socket))
+    // Frames of others are dropped, so only a readout station is paced.
+    if (!c.Known)
         return ReadChunk;
     const double rate = std::max(1, Settings.FramesPerSecond);
     c.Allowance = c.AllowanceAt < 0 ? rate : std::min(rate, c.Allowance + double(now - c.AllowanceAt) * rate / 1000);
@@ -602,16 +660,22 @@ void TAppServer::take(QTcpSocket *socket, const QByteArray &text)
     c.LastByte = now;
     if (c.FrameSince < 0)
         c.FrameSince = now;
-    if (!fromReadoutStation(socket)) {
+    c.Buffer += text;
+    const QList<QByteArray> payloads = TakeFrames(c.Buffer, FrameStartFinish, FrameEndFinish);
+    // A computer that opened the event since the list was taken: asked
+    // again, but not more than once a minute whatever strangers send.
+    if (!c.Known && !payloads.isEmpty() && Settings.ReadoutStations.isEmpty() && EventComputers &&
+        now - m_knownAt > 60000)
+        refreshKnown();
+    if (!c.Known) {
         // Logged once per connection: a chatty stranger cannot fill the disk.
-        if (!c.Refused) {
+        if (!c.Refused && !payloads.isEmpty()) {
             c.Refused = true;
-            WriteServerLog(QStringLiteral("not a readout station, frames dropped: ") +
-                           DottedAddress(socket->peerAddress()));
+            WriteServerLog(QStringLiteral("not a readout station, frames dropped: ") + c.Address +
+                           QStringLiteral(" (not named in [AppServer] ReadoutStations)"));
         }
     } else {
-        c.Buffer += text;
-        for (const QByteArray &payload : TakeFrames(c.Buffer, FrameStartFinish, FrameEndFinish)) {
+        for (const QByteArray &payload : payloads) {
             TSplitPayload split;
             if (!ParseSplitPayload(payload, split)) {
                 emit ListLine(QStringLiteral("bad payload: ") + ListLineText(FromCodePage(payload.left(ListLineWidth))));

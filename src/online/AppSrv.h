@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 class QTcpServer;
 class QTimer;
 class QTcpSocket;
@@ -50,6 +52,10 @@ constexpr int DefaultIdleTimeout = 5000;
 // waits in its own socket and cannot bury the frames of the others in the
 // spectators' queues.
 constexpr int DefaultFramesPerSecond = 100;
+// A split that a peer has not taken this long after it was sent (in
+// milliseconds) shows a reader too slow for the race: it is dropped rather
+// than served later still.
+constexpr int DefaultMaxSplitDelay = 1000;
 // The window's list: at most this many lines, each at most this wide.
 constexpr int MaxListLines = 300;
 constexpr int ListLineWidth = 160;
@@ -82,9 +88,10 @@ QString DottedAddress(const QHostAddress &address);
 
 // Where the server binds and whom it takes finish frames from: [AppServer]
 // Interface (empty: every interface), ReadoutStations (addresses separated
-// by ";" or ","; empty: any peer), MaxConnections (1 to 1000),
-// HandshakeTimeout and IdleTimeout (seconds, 1 to 3600) and FramesPerSecond
-// (1 to 100000) of the settings file.
+// by ";" or ","; empty: this computer and the computers that have the event
+// open on its database server), MaxConnections (1 to 1000), HandshakeTimeout
+// and IdleTimeout (seconds, 1 to 3600), FramesPerSecond (1 to 100000) and
+// MaxSplitDelay (seconds, 1 to 60) of the settings file.
 struct TAppServerSettings {
     QString Interface;
     QStringList ReadoutStations;
@@ -92,6 +99,7 @@ struct TAppServerSettings {
     int HandshakeTimeoutMs = DefaultHandshakeTimeout;
     int IdleTimeoutMs = DefaultIdleTimeout;
     int FramesPerSecond = DefaultFramesPerSecond;
+    int MaxSplitDelayMs = DefaultMaxSplitDelay;
 };
 TAppServerSettings ReadAppServerSettings();
 
@@ -121,12 +129,22 @@ public:
     TAppServerSettings Settings;
     // The readout station's address: it gets no splits back.
     QString DoNotSendAddress;
+    // Without ReadoutStations, the addresses of the event's other computers
+    // (by default those that have it open on the database server).
+    std::function<QStringList()> EventComputers;
+    // The addresses whose finish frames are taken: ReadoutStations, else
+    // this computer's own and EventComputers. Their connections have places
+    // of their own, as many as MaxConnections, beside those of the others.
+    QStringList KnownAddresses() const;
     int ConnectionCount() const;
     // Connections that have sent a valid frame.
     int StationCount() const;
     // Connections the server has closed since it was made: timed out, over
-    // their queue, sending no frames, or making room for a new one.
+    // their queue, late in taking splits, sending no frames, or making room
+    // for a new one.
     int DroppedConnections() const;
+    // New connections closed at once for want of a place.
+    int RefusedConnections() const;
     // Bytes waiting in the connections' receive texts.
     qsizetype BufferedBytes() const;
     // Bytes waiting to be sent to the connections, and the most one holds.
@@ -138,14 +156,21 @@ signals:
     void ListLine(const QString &line);
 
 private:
+    // Bytes written to a connection up to End, the last of them at At.
+    struct TSentMark {
+        qint64 End = 0;
+        qint64 At = 0;
+    };
     struct TConnection {
         QByteArray Buffer;
         QString HostName;
+        // From a readout station's address: its frames are taken, and it has
+        // a place among those of the known computers.
+        bool Known = false;
         bool Refused = false; // not a readout station: its frames are dropped
         qint64 BytesWithoutFrame = 0;
         // Has sent a valid frame: a readout station, never made room for others.
         bool Station = false;
-        quint64 Order = 0; // of connecting
         QString Address;    // the peer's, dotted
         // Times on the server's clock, -1 for none: the first byte since the
         // last valid frame, the last byte, and since when the peer takes no
@@ -156,6 +181,9 @@ private:
         // Frames it may still send now, and when that was counted.
         double Allowance = 0;
         qint64 AllowanceAt = -1;
+        // Split bytes written to it, and when, until the peer has taken them.
+        qint64 Written = 0;
+        QList<TSentMark> Marks;
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
@@ -164,7 +192,10 @@ private:
     void drop(QTcpSocket *socket, const QString &why, bool log = true);
     void forget(QTcpSocket *socket);
     void logConnection(QTcpSocket *socket, const QString &what, const QString &extra = QString());
-    bool fromReadoutStation(const QTcpSocket *socket) const;
+    void refreshKnown();
+    // How long the oldest split the peer has not taken has waited, in ms.
+    qint64 lateness(QTcpSocket *socket, TConnection &c, qint64 now) const;
+    int placesTaken(bool known) const;
     // Writes whole frames of frameSize bytes to every connection that takes
     // splits, as many as fit its queue.
     void relay(const QByteArray &frames, qsizetype frameSize);
@@ -173,7 +204,7 @@ private:
     qsizetype allowedRead(QTcpSocket *socket, TConnection &c, qint64 now);
     void resumePaced();
     void watch();
-    QTcpSocket *roomFor(const QTcpSocket *newcomer) const;
+    QTcpSocket *roomFor(const QTcpSocket *newcomer, bool known, qint64 now);
     bool full(const QTcpSocket *socket) const;
     bool drained(const QTcpSocket *socket) const;
 
@@ -188,9 +219,12 @@ private:
     int m_refusedConnections = 0;
     int m_evictedConnections = 0;
     int m_droppedConnections = 0;
+    int m_refusedTotal = 0;
+    // The known addresses, and when they were taken (-1: not yet).
+    QSet<QString> m_known;
+    qint64 m_knownAt = -1;
     // Split frames of the frames read in this turn, relayed at its end.
     QByteArray m_batch;
-    quint64 m_connectionOrder = 0;
     QElapsedTimer m_clock;
     QTimer *m_watch;
     // Connections waiting for their pace, and the timer that reads them again.

@@ -139,10 +139,12 @@ void TMainForm::CreateMapWindows()
     SetMapWindow(map);
     OpenMapTemplate(GetText(EventBuf, EventField::StageTemplatePath(stageIndex()), 79), false,
                     GetU8(EventBuf, EventField::DimmedMap) != 0);
-    map->ShowComments();
 
     new TToolMap(m_panel2, RunOptions.CourseBarFloating);
     ToolMapReady = true;
+    // The event opened before the map: a course's comments show by the
+    // ticks of the bar's course list, which is there only now.
+    map->ShowComments();
     if (!RunOptions.CourseBarFloating)
         SetCourseBarDockWidth(RunOptions.CourseBarWidth);
     WriteLog(QStringLiteral("TToolMap created"), 1);

@@ -152,8 +152,14 @@ public:
 QComboBox *deviceCombo(QWidget *parent)
 {
     auto *c = new TDeviceCombo(parent);
-    c->setPlaceholderText(L("Sériové zařízení", "Serial device"));
-    c->setToolTip(L("Sériová zařízení nalezená v počítači", "Serial devices found on this computer"));
+    // A device the system does not list (a pty, a link of /dev/serial/by-id)
+    // is typed in as its path.
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    c->lineEdit()->setPlaceholderText(L("Sériové zařízení", "Serial device"));
+    c->setToolTip(L("Sériová zařízení nalezená v počítači, nebo napište cestu k zařízení",
+                    "Serial devices found on this computer, or type the path of a device"));
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(12);
     return c;
@@ -241,6 +247,14 @@ TFOptEvAdmin::TFOptEvAdmin(QWidget *parent) : TKWMForm(parent)
                 ShowDevices();
             else
                 ChooseDevice(c.Group, device);
+        });
+        // Enter, or leaving the list for another control or OK.
+        QLineEdit *typed = c.Devices->lineEdit();
+        connect(typed, &QLineEdit::editingFinished, this, [this, c, typed] {
+            if (!typed->isModified())
+                return;
+            typed->setModified(false);
+            TypeDevice(c.Group, typed->text());
         });
         connect(c.Group, &TRadioGroup::ItemClicked, this, [this] { ShowDevices(); });
         if (c.Other)
@@ -738,12 +752,25 @@ void TFOptEvAdmin::RefreshDevices()
 
 void TFOptEvAdmin::ShowDevices()
 {
+    QMap<int, QString> mapped = ComPortSettings();
+    mapped.insert(m_newComPorts);
+    QStringList setDevices;
+    for (const QString &set : std::as_const(mapped))
+        if (std::none_of(m_devices.cbegin(), m_devices.cend(),
+                         [&set](const TSerialDevice &d) { return SameSerialDevice(d.Path, set); }) &&
+            !setDevices.contains(set))
+            setDevices << set;
     for (const TPortChoice &c : portChoices()) {
         QComboBox *combo = c.Devices;
         const QSignalBlocker block(combo);
         combo->clear();
         for (const TSerialDevice &d : m_devices)
             combo->addItem(SerialDeviceText(d), d.Path);
+        // Devices set to a COM number that the system does not list, as long
+        // as they are there.
+        for (const QString &set : setDevices)
+            if (combo->findData(set) < 0 && QFileInfo::exists(set))
+                combo->addItem(set, set);
         const QString device = PortDevice(c.Group);
         int shown = -1;
         for (int i = 0; i < combo->count() && shown < 0 && !device.isEmpty(); ++i)
@@ -757,6 +784,31 @@ void TFOptEvAdmin::ShowDevices()
         }
         combo->setCurrentIndex(shown);
     }
+}
+
+void TFOptEvAdmin::TypeDevice(TRadioGroup *portGroup, const QString &text)
+{
+    const std::vector<TPortChoice> choices = portChoices();
+    const auto it = std::find_if(choices.begin(), choices.end(), [&](const TPortChoice &c) { return c.Group == portGroup; });
+    if (it == choices.end())
+        return;
+    const QString typed = text.trimmed();
+    // The text of a device in the list stands for that device.
+    const int listed = it->Devices->findText(typed);
+    QString device = listed >= 0 ? it->Devices->itemData(listed).toString() : QDir::fromNativeSeparators(typed);
+    if (listed >= 0 && device.isEmpty())
+        return ShowDevices();
+    if (typed.isEmpty() || !device.startsWith(QLatin1Char('/')) || !QFileInfo::exists(device)) {
+        if (!typed.isEmpty())
+            MyMessageDlg(QString(),
+                         FormatPercentS(L("Zařízení %s nebylo nalezeno: napište jeho cestu, např. /dev/ttyUSB0.",
+                                          "The device %s was not found: type its path, for example /dev/ttyUSB0."),
+                                        {typed}),
+                         mtError, mbOK);
+        ShowDevices();
+        return;
+    }
+    ChooseDevice(portGroup, device);
 }
 
 void TFOptEvAdmin::ChooseDevice(TRadioGroup *portGroup, const QString &device)

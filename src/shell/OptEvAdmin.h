@@ -70,9 +70,12 @@ public:
     // readout station and each ticket printer. Choosing one selects the COM
     // number that stands for it: the one already set to it, else the first
     // free one, which OK writes into the user ini's [Ports].
+    // A device path may be typed into the list as well: one the system does
+    // not list (a pty, a link of /dev/serial/by-id) is taken when it exists.
     std::array<QComboBox *, 3> cbStationDevice{};
     std::array<QComboBox *, 2> cbPrinterDevice{};
     void ChooseDevice(TRadioGroup *portGroup, const QString &device);
+    void TypeDevice(TRadioGroup *portGroup, const QString &text);
     // Looks for the devices again and shows each choice's device.
     void RefreshDevices();
     void ShowDevices();

@@ -5,6 +5,8 @@
 #include "TestMain.h"
 #include "ViewFixture.h"
 #include "courses/CourseSelection.h"
+#include "courses/CoursesPorts.h"
+#include "courses/RecordList.h"
 #include "courses/CurrentCourse.h"
 #include "courses/Kontroly.h"
 #include "datastore/DataV.h"
@@ -15,7 +17,10 @@
 #include "descriptions/DescriptionsPorts.h"
 #include "descriptions/ui/DescriptionWindows.h"
 #include "descriptions/ui/Pikt_edi.h"
+#include "descriptions/PunchPatterns.h"
 #include "descriptions/ui/PunchCardWindows.h"
+#include "foundation/Prompts.h"
+#include "foundation/ui/SubWin.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -143,6 +148,50 @@ private slots:
         QVERIFY(w->Pikto()->Rows.RowCount() >= 4);
         QCOMPARE(w->Pikto()->Rows.At(3, 1)->Text, QStringLiteral("All controls"));
         w->Frame()->close();
+    }
+
+    // A set that asks for a class, a course or a group and is cancelled
+    // opens no window; one chosen opens with its sheet.
+    void cancelledQuestionOpensNoWindow_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("class") << int(dmClass);
+        QTest::newRow("every entry of a class") << int(dmEveryEntry);
+        QTest::newRow("course") << int(dmCourse);
+        QTest::newRow("group") << int(dmGroup);
+    }
+    void cancelledQuestionOpensNoWindow()
+    {
+        QFETCH(int, mode);
+        const qint32 course = test::TCourseBuilder("A").Codes({1, 31, 32, 21}).Append();
+        ev->AddClass(QStringLiteral("H21"), course);
+        InstallDescriptionWindows();
+        int chosen = 0;
+        test::TScopedPort list(CoursesPorts.ShowRecordList, [&chosen](const QString &, int kind) {
+            if (kind == rkClass)
+                SelectedClassOrdinal = chosen;
+            else
+                SelectedCourseOrdinal = chosen;
+        });
+        ev->Inputs = {QString()};
+        const auto windows = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<Tfm_pikto *>(w) && w->isVisible();
+            return n;
+        };
+        QCOMPARE(ShowDescriptions(mode, {}, false), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(windows(), 0);
+        if (mode == dmGroup)
+            return;
+        chosen = 1;
+        Tfm_pikto *w = ShowDescriptions(mode, {}, false);
+        QVERIFY(w);
+        const int rows = w->Pikto()->Rows.RowCount();
+        w->Frame()->close();
+        // The class has no entries to make sheets of.
+        QVERIFY(rows > 0 || mode == dmEveryEntry);
     }
 
     void editorOpensAtItsObject()
@@ -287,6 +336,26 @@ private slots:
         QVERIFY(ev->Messages.join('|').contains(QStringLiteral("Card is too large")));
         QCOMPARE(large->Cards()->GetNumPages(), 0);
         large->Frame()->close();
+    }
+
+    // Without pin-punch patterns the cards say so in a box that no
+    // stay-on-top window of the program hides: the card window waits for it.
+    void noPatternsBoxIsNotHidden()
+    {
+        ev->AddClass(QStringLiteral("D21"), test::TCourseBuilder("Long").Codes({1, 31, 21}).Append());
+        QVERIFY(PunchPatternSource().isEmpty());
+        bool hidden = true;
+        const MessageDlgAnswerer previous = SetMessageDlgAnswerer(
+            [&hidden](const QString &, const QString &, TMsgDlgType, TMsgDlgButtons buttons, int) {
+                hidden = StayOnTopWindowShown();
+                return AutoMessageAnswer(buttons);
+            });
+        CourseSelection.ChosenClass = 1;
+        Tfm_punch *w = ShowPunchCards(cmClass);
+        SetMessageDlgAnswerer(previous);
+        QVERIFY(!hidden);
+        QVERIFY(w->Frame()->isVisible());
+        w->Frame()->close();
     }
 
     void cardsPrinted()

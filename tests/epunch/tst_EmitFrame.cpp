@@ -89,6 +89,41 @@ private slots:
         }
     }
 
+    // The reader's own record (250-253) is the check and never a control,
+    // also where the event gives one of those codes as its finish code: the
+    // card's finish is then its first such record, not the last of the older
+    // ones after it (the real captures end with 250 at 0 s).
+    void readerRecordsAreNoControls_data() { realCaptures_data(); }
+    void readerRecordsAreNoControls()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, type);
+        EPUNCH_DATA_OR_SKIP(path, file);
+        const QByteArray frame = ReadBytes(path).left(type == 0 ? EmitFrameLength0 : EmitFrameLength1);
+        TCardReadout r;
+        InitReadoutRecord(r);
+        QVERIFY(DecodeEmitFrame(frame, type, Opt(250), r));
+        QCOMPARE(r.PunchCount, 17);
+        QCOMPARE(r.Punches[17].Code, 175);
+        QCOMPARE(r.Finish.Time, SecondsToMinSec(3953));
+        QCOMPARE(ClockToLogText(r.FinishClock), QStringLiteral("01:05:53"));
+        QCOMPARE(r.Check.Time, SecondsToMinSec(3953));
+
+        // A text frame: the reader's record read as the finish is the check
+        // as well, and no control either way.
+        for (const bool readFinish : {true, false}) {
+            TEmitOptions opt = Opt(250);
+            opt.ReadFinish = readFinish;
+            InitReadoutRecord(r);
+            QVERIFY(ParseEmitTextFrame("\x02" "E\tV1\tX\tN77\tP1-31-10:01:00\tP2-32-10:20:00\tP3-250-10:21:00\x03",
+                                       opt, r));
+            QCOMPARE(Codes(r), QList<int>({31, 32}));
+            QCOMPARE(r.Check.Code, 250);
+            QCOMPARE(r.Check.Time, 621.0);
+            QCOMPARE(r.Finish.Time, readFinish ? 621.0 : NoPunchTime);
+        }
+    }
+
     void fiftyRecordsAtTheirPlace_data()
     {
         QTest::addColumn<int>("type");

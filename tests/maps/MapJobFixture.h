@@ -22,6 +22,7 @@ public:
     double visible[4] = {0, 0, 0, 0};
     int selectedPrintWindow = 0;
     int suspended = 0;
+    int refreshed = 0;
 
     double Zoom() const override { return 1; }
     double FitZoom() const override { return 1; }
@@ -32,7 +33,7 @@ public:
     void SetView(qint32, qint32, double, bool) override {}
     qint32 ScrollX() const override { return 0; }
     qint32 ScrollY() const override { return 0; }
-    void RefreshView() override {}
+    void RefreshView() override { ++refreshed; }
     bool LoadBitmap(const QString &, bool, double, double, double) override { return false; }
     void CloseBitmap() override {}
     void PlaceBitmap(double, double) override {}

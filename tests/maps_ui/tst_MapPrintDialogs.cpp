@@ -199,6 +199,23 @@ private slots:
         QVERIFY(!dialog.cbScale->isEnabled());
     }
 
+    // The two size buttons move the print window that the map draws: the
+    // map is drawn again at once, not left with the old frame until F5.
+    void sizeButtonsRedrawTheMap()
+    {
+        setPrintWindow(0, 300, 400, 0);
+        window.path = QStringLiteral("t.bmp");
+        window.picture = QImage(100, 50, QImage::Format_RGB32);
+        TTiskMapDlg dialog(1, false);
+        QVERIFY(dialog.btMapSize->isEnabled() && dialog.btPaperSize->isEnabled());
+        for (QPushButton *size : {dialog.btMapSize, dialog.btPaperSize}) {
+            const int before = window.refreshed;
+            size->click();
+            QCOMPARE(window.refreshed, before + 1);
+        }
+        QCOMPARE(printWindow(EventField::PrintWindowX2), dialog.Sheets.Printed.Right - 1);
+    }
+
     void mapPrintDialogResults()
     {
         SetU16(EventBuf, EventField::MapOutputKind, 0);

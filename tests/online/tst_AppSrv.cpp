@@ -34,13 +34,59 @@ QByteArray splitFrame(int run, int pos, int code)
     return BuildFrame(FormatSplitPayload(run, pos, code), true, FrameStartSplit, FrameEndSplit);
 }
 
-std::unique_ptr<QTcpSocket> connectTo(const TAppServer &server)
+// A peer from an address of its own, as a computer of the arena network:
+// loopback offers all of 127.0.0.0/8. This computer is 127.0.0.1.
+std::unique_ptr<QTcpSocket> connectFrom(const TAppServer &server, const QString &address)
 {
     auto s = std::make_unique<QTcpSocket>();
+    if (!s->bind(QHostAddress(address), 0))
+        return nullptr;
     s->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
     if (!s->waitForConnected(5000))
         return nullptr;
     return s;
+}
+
+std::unique_ptr<QTcpSocket> connectTo(const TAppServer &server)
+{
+    return connectFrom(server, QStringLiteral("127.0.0.1"));
+}
+
+bool closedByServer(QTcpSocket &s)
+{
+    s.waitForReadyRead(1);
+    return s.state() == QAbstractSocket::UnconnectedState;
+}
+
+// A bare connection with a small receive buffer, for a peer that reads
+// nothing; -1 when it fails.
+int connectNotReading(const TAppServer &server)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(quint16(server.Port()));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString squatterAddress(int i)
+{
+    return QStringLiteral("127.0.0.%1").arg(2 + i);
+}
+
+QByteArray logText(const TAppServer &server)
+{
+    QFile log(server.LogFileName());
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 // Reads until n bytes came or the time is up.
@@ -275,49 +321,159 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("connections refused: 3")));
     }
 
-    // Places held by peers that send nothing useful are given to newcomers:
-    // first a peer that stalls in a frame, then the latest silent one; the
-    // readout station keeps its place.
-    void silentPeersMakeRoomForNewOnes()
+    // When every place is taken, a newcomer takes the place of a peer that
+    // stalls (here one that began a frame and stopped) and is refused while
+    // the others are served. The computers whose frames are taken (here this
+    // one) have places of their own.
+    void stalledPeersMakeRoomForNewOnes()
     {
         test::TestFolders folders;
         TAppServer server;
         server.Settings.Interface = QStringLiteral("127.0.0.1");
         server.Settings.MaxConnections = 3;
+        // The stalling peer waits for the newcomer, however slow the machine.
+        server.Settings.HandshakeTimeoutMs = server.Settings.IdleTimeoutMs = 3600 * 1000;
         QVERIFY(server.Listen(0));
-        auto station = connectTo(server);
-        QVERIFY(station);
-        station->write(finishFrame(1, 1, 21));
-        QTRY_COMPARE_WITH_TIMEOUT(server.StationCount(), 1, 5000);
-        auto older = connectTo(server);
-        QVERIFY(older);
-        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 5000);
-        auto newer = connectTo(server);
-        QVERIFY(newer);
+        auto spectator = connectFrom(server, QStringLiteral("127.0.0.20"));
+        auto stalling = connectFrom(server, QStringLiteral("127.0.0.21"));
+        auto silent = connectFrom(server, QStringLiteral("127.0.0.22"));
+        QVERIFY(spectator && stalling && silent);
         QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 3, 5000);
-        const auto closed = [](QTcpSocket &s) {
-            s.waitForReadyRead(1);
-            return s.state() == QAbstractSocket::UnconnectedState;
-        };
-        auto client = connectTo(server);
-        QVERIFY(client);
-        QTRY_VERIFY_WITH_TIMEOUT(closed(*newer), 5000);
-        // The older one begins a frame and stops: it goes before the client.
-        older->write(finishFrame(2, 1, 21).left(15));
+        stalling->write(finishFrame(2, 1, 21).left(15));
         QTRY_VERIFY_WITH_TIMEOUT(server.BufferedBytes() == 15, 5000);
-        auto another = connectTo(server);
-        QVERIFY(another);
-        QTRY_VERIFY_WITH_TIMEOUT(closed(*older), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 3, 5000);
+        auto newcomer = connectFrom(server, QStringLiteral("127.0.0.23"));
+        QVERIFY(newcomer);
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(*stalling), 5000);
+        auto late = connectFrom(server, QStringLiteral("127.0.0.24"));
+        QVERIFY(late);
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(*late), 5000);
+        QCOMPARE(server.RefusedConnections(), 1);
+        // The station and a second connection of this computer are taken
+        // beside the three.
+        auto station = connectTo(server);
+        auto second = connectTo(server);
+        QVERIFY(station && second);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 5, 5000);
         station->write(finishFrame(3, 1, 21));
-        QCOMPARE(readAtLeast(*client, 31), splitFrame(3, 1, 21));
-        QCOMPARE(readAtLeast(*another, 31), splitFrame(3, 1, 21));
-        QVERIFY(!closed(*station));
-        QFile log(server.LogFileName());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        // A run of evictions is logged once, and counted whole.
-        QCOMPARE(log.readAll().count("evicted:"), 1);
-        QCOMPARE(server.DroppedConnections(), 2);
+        for (QTcpSocket *peer : {spectator.get(), silent.get(), newcomer.get(), second.get()})
+            QCOMPARE(readAtLeast(*peer, 31), splitFrame(3, 1, 21));
+        QCOMPARE(server.StationCount(), 1);
+        const QByteArray log = logText(server);
+        QCOMPARE(log.count("evicted:"), 1);
+        QCOMPARE(log.count("refused"), 1);
+        QCOMPARE(server.DroppedConnections(), 1);
+    }
+
+    // Twenty squatters from twenty addresses that connect and read take the
+    // free places and no more: the spectator served before them and the
+    // readout station keep theirs, and squatters that come again are refused
+    // without taking turns in the places of the others.
+    void readingSquattersEvictNobody()
+    {
+        test::TestFolders folders;
+        TAppServer server;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        server.Settings.MaxConnections = 20;
+        QVERIFY(server.Listen(0));
+        auto spectator = connectFrom(server, QStringLiteral("127.0.0.100"));
+        auto station = connectTo(server);
+        QVERIFY(spectator && station);
+        station->write(finishFrame(1, 12, 21));
+        QCOMPARE(readAtLeast(*spectator, 31), splitFrame(1, 12, 21));
+        std::vector<std::unique_ptr<QTcpSocket>> squatters(20);
+        int refused = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 20; ++i) {
+                if (squatters[size_t(i)] && !closedByServer(*squatters[size_t(i)]))
+                    continue;
+                squatters[size_t(i)] = connectFrom(server, squatterAddress(i));
+                QVERIFY(squatters[size_t(i)]);
+            }
+            // 19 free places for the 20 of them.
+            QTRY_VERIFY_WITH_TIMEOUT(server.ConnectionCount() == 21 && server.RefusedConnections() == refused + 1, 5000);
+            ++refused;
+        }
+        station->write(finishFrame(2, 12, 21));
+        QCOMPARE(readAtLeast(*spectator, 31), splitFrame(2, 12, 21));
+        QVERIFY(!closedByServer(*spectator) && !closedByServer(*station));
+        QCOMPARE(server.DroppedConnections(), 0);
+        QCOMPARE(logText(server).count("evicted:"), 0);
+    }
+
+    // Without ReadoutStations the frames of this computer and of the event's
+    // computers are taken, and nobody else's: twenty peers from twenty
+    // addresses that send a valid frame each relay nothing and hold no
+    // station's place; the station that comes after them is taken at once.
+    // Named ReadoutStations are taken instead.
+    void validFrameSquattersAreNoStations()
+    {
+        test::TestFolders folders;
+        TAppServer server;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        server.Settings.MaxConnections = 21;
+        server.EventComputers = [] { return QStringList{QStringLiteral("127.0.0.50")}; };
+        QVERIFY(server.Listen(0));
+        QVERIFY(server.KnownAddresses().contains(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.KnownAddresses().contains(QStringLiteral("127.0.0.50")));
+        auto spectator = connectFrom(server, QStringLiteral("127.0.0.100"));
+        QVERIFY(spectator);
+        std::vector<std::unique_ptr<QTcpSocket>> squatters;
+        for (int i = 0; i < 20; ++i) {
+            squatters.push_back(connectFrom(server, squatterAddress(i)));
+            QVERIFY(squatters.back());
+            squatters.back()->write(finishFrame(1000 + i, 12, 21));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(logText(server).count("not a readout station")), 20, 10000);
+        QCOMPARE(server.StationCount(), 0);
+        auto station = connectTo(server);
+        auto computer = connectFrom(server, QStringLiteral("127.0.0.50"));
+        QVERIFY(station && computer);
+        station->write(finishFrame(1, 12, 21));
+        QCOMPARE(readAtLeast(*spectator, 31), splitFrame(1, 12, 21));
+        computer->write(finishFrame(2, 12, 21));
+        QCOMPARE(readAtLeast(*spectator, 31), splitFrame(2, 12, 21));
+        QCOMPARE(server.StationCount(), 2);
+        QCOMPARE(server.RefusedConnections(), 0);
+        QVERIFY(!closedByServer(*station));
+
+        server.Settings.ReadoutStations = QStringList{QStringLiteral("127.0.0.7")};
+        QVERIFY(server.Listen(0));
+        QCOMPARE(server.KnownAddresses(), QStringList{QStringLiteral("127.0.0.7")});
+    }
+
+    // A reader too slow for the splits is dropped once one has waited for it
+    // longer than MaxSplitDelay, long before its queue is full or its idle
+    // time over; a reader beside it gets every split and stays.
+    void aSlowReaderIsDroppedBeforeItIsLate()
+    {
+        test::TestFolders folders;
+        TAppServer server;
+        server.Settings.Interface = QStringLiteral("127.0.0.1");
+        server.Settings.MaxSplitDelayMs = 200;
+        server.Settings.IdleTimeoutMs = 3600 * 1000;
+        QVERIFY(server.Listen(0));
+        const int slow = connectNotReading(server);
+        QVERIFY(slow >= 0);
+        auto reader = connectTo(server);
+        QVERIFY(reader);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 5000);
+        QByteArray got;
+        constexpr int Splits = 2000;
+        for (int run = 1; run <= Splits; ++run) {
+            server.RelaySplit(run, 1, 21);
+            if (run % 100 == 0) {
+                QCoreApplication::processEvents();
+                got += reader->readAll();
+            }
+        }
+        QVERIFY(server.MostQueuedBytes() < MaxConnectionBacklog / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 1, 10000);
+        QVERIFY(logText(server).contains("late"));
+        got += readAtLeast(*reader, qsizetype(Splits) * 31 - got.size());
+        QCOMPARE(got.size(), qsizetype(Splits) * 31);
+        QTRY_VERIFY_WITH_TIMEOUT(test::ClosedByOtherSide(slow), 5000);
+        ::close(slow);
+        QCOMPARE(server.ConnectionCount(), 1);
     }
 
     // A peer that trickles bytes or stops inside a frame loses its place; a
@@ -362,15 +518,8 @@ private slots:
         server.Settings.Interface = QStringLiteral("127.0.0.1");
         server.Settings.IdleTimeoutMs = 300;
         QVERIFY(server.Listen(0));
-        const int deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int deaf = connectNotReading(server);
         QVERIFY(deaf >= 0);
-        const int small = 4096;
-        ::setsockopt(deaf, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(quint16(server.Port()));
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::connect(deaf, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0);
         auto reader = connectTo(server);
         QVERIFY(reader);
         QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 2, 5000);
@@ -416,6 +565,25 @@ private slots:
         if (!setting.isNull())
             folders.writeFile(UserIniPath(), "[AppServer]\r\nFramesPerSecond=" + setting.toLatin1() + "\r\n");
         QCOMPARE(ReadAppServerSettings().FramesPerSecond, pace);
+    }
+
+    void splitDelaySetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("none") << QString() << DefaultMaxSplitDelay;
+        QTest::newRow("3") << QStringLiteral("3") << 3000;
+        QTest::newRow("0 keeps one") << QStringLiteral("0") << 1000;
+        QTest::newRow("above the most") << QStringLiteral("3600") << 60000;
+    }
+    void splitDelaySetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, ms);
+        test::TestFolders folders;
+        if (!setting.isNull())
+            folders.writeFile(UserIniPath(), "[AppServer]\r\nMaxSplitDelay=" + setting.toLatin1() + "\r\n");
+        QCOMPARE(ReadAppServerSettings().MaxSplitDelayMs, ms);
     }
 
     // A sender faster than the pace is read no faster: its frames wait in its
@@ -480,7 +648,12 @@ private slots:
         station->write(finishFrame(123, 12, 21));
         QCOMPARE(readAtLeast(*viewer, 1, 300), QByteArray());
         QTRY_VERIFY_WITH_TIMEOUT(lines.join('\n').contains("not a readout station"), 5000);
+        // Named, this computer is a readout station again.
         server.Settings.ReadoutStations = QStringList{QStringLiteral("127.0.0.1")};
+        QVERIFY(server.Listen(0));
+        station = connectTo(server);
+        viewer = connectTo(server);
+        QVERIFY(station && viewer);
         station->write(finishFrame(123, 12, 21));
         QCOMPARE(readAtLeast(*viewer, 31), splitFrame(123, 12, 21));
     }

@@ -280,11 +280,12 @@ private slots:
         QVERIFY(FAppSrv->ListBox2->count() <= MaxListLines);
         for (int i = 0; i < FAppSrv->ListBox2->count(); ++i)
             QVERIFY(FAppSrv->ListBox2->item(i)->text().size() <= ListLineWidth);
-        // The idle connections over the limit took each other's places, not
-        // the viewer's.
+        // The idle connections over the limit were refused: the viewer kept
+        // its place.
         QFile log(server->LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().contains("evicted:"));
+        QVERIFY(log.readAll().contains("refused"));
+        QVERIFY(server->RefusedConnections() > 0);
 
         FAppSrv->close();
         QTRY_VERIFY_WITH_TIMEOUT(!FAppSrv, 5000);

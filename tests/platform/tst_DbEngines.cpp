@@ -1022,6 +1022,34 @@ private slots:
         QCOMPARE(walk(t), (QStringList{"Mine", "After"}));
     }
 
+    // The programs on the database over the network are named by their
+    // addresses (the application server takes their finish frames); one on
+    // the server's socket, and a file, name none.
+    void clientAddressesOfTheNetwork()
+    {
+        TDbDatabase file("e_addr_file", MakeSqliteBackend);
+        TDbTable ft;
+        m_server.reset();
+        makeDb(file, ft, "addr");
+        QCOMPARE(file.ClientAddresses(), QStringList());
+        VESK_REQUIRE_SERVER(server);
+        m_server = server;
+        TDbDatabase db("e_addr", factory());
+        TDbTable t;
+        makeDb(db, t, "addr");
+        QCOMPARE(db.ClientAddresses(), QStringList());
+        const std::optional<TServerSettings> tcp =
+            vesk::test::TestServerFrom(QString::fromLocal8Bit(qgetenv("VESK_TEST_SERVER")), vesk::test::TTestUser::Trusted, true);
+        QVERIFY(tcp);
+        TDbDatabase other("e_addr_tcp", [s = *tcp] { return MakePgBackend(s); });
+        other.SetFileName(db.FileName());
+        other.SetMultiUser(true);
+        other.Open();
+        QCOMPARE(db.ClientAddresses(), QStringList{QStringLiteral("127.0.0.1")});
+        other.Close();
+        QCOMPARE(db.ClientAddresses(), QStringList());
+    }
+
     // The server gone in the middle of a write: the write fails with the
     // server's words, nothing of it is stored, and the next one reconnects.
     void lostServerConnection()

@@ -283,6 +283,37 @@ private slots:
         MapCommentsManager().ClearComments();
     }
 
+    // The program started with the last event: the event, its course and its
+    // comments are there before the map window is made, and the comments of
+    // a ticked course show with it.
+    void courseCommentsShowAtStartWithTheEvent()
+    {
+        test::Session s;
+        InstallPorts();
+        InstallMainWindowPorts(*s.form);
+        VeskConfig.ShowCommentsForSelectedObjectsOnly = true;
+        delete ToolMap.data();
+        QVERIFY(CreatePointObject(31, ObjectTypeOfNumber(31), QString(), 150, 120));
+        ClearCourseRecord();
+        SetText(CourseBuf, CourseField::Name, 30, QStringLiteral("A"));
+        SetU16(CourseBuf, CourseField::Stage, 1);
+        CourseBuf[CourseField::ShownInList] = 1;
+        AppendRecord(rkCourse);
+        auto comment = std::make_unique<TComment>();
+        comment->ObjectType = cotControlInCourse;
+        comment->CourseId = GetRecordId(rkCourse);
+        comment->ControlId = 31;
+        comment->Subject = QStringLiteral("Too close");
+        comment->Status = csNew;
+        comment->CommentedLocation = {150, 120};
+        MapCommentsManager().AddComment(std::move(comment), false);
+        s.form->CreateMapWindows();
+        const auto labels = MapWindowForm()->CommentLabels();
+        QCOMPARE(labels.size(), 1);
+        QVERIFY(labels[0]->isVisibleTo(MapWindowForm()));
+        MapCommentsManager().ClearComments();
+    }
+
     // A split shown by a live-results window centres the map on its control
     // and draws the class's course.
     void splitShowsItsControl()

@@ -17,14 +17,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace vesk;
@@ -55,6 +58,21 @@ bool pickDevice(QComboBox *list, const QString &device)
     list->setCurrentIndex(i);
     emit list->activated(i);
     return true;
+}
+
+// A station's driver on the COM number is heard at the other end of the cable.
+void driverReaches(int port, const QString &otherEnd)
+{
+    QSerialPort station;
+    station.setPortName(otherEnd);
+    QVERIFY(station.open(QIODevice::ReadWrite));
+    TElPunObj driver;
+    QVERIFY(driver.SetPortActive(true, port, 0));
+    driver.SendText(QByteArray("\x02\x71\x03", 3));
+    QByteArray heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard += station.readAll()).size() >= 3, 10000);
+    QCOMPARE(heard, QByteArray("\x02\x71\x03", 3));
+    driver.SetPortActive(false, 0, 0);
 }
 
 QString pairOf(TFOptEvAdmin &d, const QString &field)
@@ -219,16 +237,72 @@ private slots:
         QCOMPARE(int(GetU8(EventBuf, F::ReadoutPort3)), 2);
 
         // Station 2's driver opens the device through its COM number.
-        QSerialPort station;
-        station.setPortName(cable.B);
-        QVERIFY(station.open(QIODevice::ReadWrite));
-        TElPunObj driver;
-        QVERIFY(driver.SetPortActive(true, GetU8(EventBuf, F::ReadoutPort2), 0));
-        driver.SendText(QByteArray("\x02\x71\x03", 3));
-        QByteArray heard;
-        QTRY_VERIFY_WITH_TIMEOUT((heard += station.readAll()).size() >= 3, 10000);
-        QCOMPARE(heard, QByteArray("\x02\x71\x03", 3));
-        driver.SetPortActive(false, 0, 0);
+        driverReaches(GetU8(EventBuf, F::ReadoutPort2), cable.B);
+    }
+
+    // A device the system does not list (here a pty) is typed into the list:
+    // it takes a COM number as a listed one does and shows in every list; a
+    // path that is not there is refused with a message.
+    void typedDevicePath()
+    {
+        test::OptSession s;
+        test::TSocatPair cable(s.folders.root());
+        if (!cable.Ready())
+            QSKIP("socat is not installed");
+        const QList<TSerialDevice> found = {{"/dev/ttyS1", "ttyS1", ""}};
+        test::TScopedPort devices(DevicesPorts.SerialDevices, [&found] { return found; });
+        s.newEvent();
+        TFOptEvAdmin d(s.form.get());
+        d.rgPort1->SetItemIndex(8);
+        d.rgPort2->SetItemIndex(8);
+        d.ShowDevices();
+        const auto type = [](QComboBox *list, const QString &text) {
+            QLineEdit *edit = list->lineEdit();
+            edit->clear();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        type(d.cbStationDevice[0], cable.A);
+        QCOMPARE(s.messages, QStringList());
+        QCOMPARE(d.rgPort1->Items().value(d.rgPort1->ItemIndex()), QStringLiteral("COM1"));
+        QCOMPARE(d.NewComPorts(), (QMap<int, QString>{{1, cable.A}}));
+        QCOMPARE(d.cbStationDevice[0]->currentText(), cable.A);
+        QVERIFY(d.cbStationDevice[1]->findData(cable.A) >= 0);
+
+        for (const QString &wrong : {QStringLiteral("/dev/ttyNOPE7"), QStringLiteral("ttyUSB0")}) {
+            type(d.cbStationDevice[1], wrong);
+            QCOMPARE(s.messages.value(0),
+                     QStringLiteral("The device %1 was not found: type its path, for example /dev/ttyUSB0.").arg(wrong));
+            s.messages.clear();
+            QCOMPARE(d.rgPort2->Items().value(d.rgPort2->ItemIndex()), QStringLiteral("Not used"));
+            QCOMPARE(d.cbStationDevice[1]->currentText(), QString());
+        }
+
+        QVERIFY(d.FormCloseQuery());
+        d.StoreSettings();
+        QCOMPARE(ComPortSettings().value(1), cable.A);
+        driverReaches(GetU8(EventBuf, F::ReadoutPort1), cable.B);
+    }
+
+    // The help pages tell the user to pick (or type) a station's or ticket
+    // printer's device in the list, not to write a COM line into the ini; a
+    // plotter's port has no list.
+    void helpPagesNameTheDeviceList()
+    {
+        int pages = 0;
+        for (const char *language : {"html-en", "html-cz"}) {
+            QDirIterator it(QStringLiteral(VESK_SOURCE_DIR "/data/") + QLatin1String(language), {QStringLiteral("*.htm")});
+            while (it.hasNext()) {
+                QFile page(it.next());
+                QVERIFY(page.open(QIODevice::ReadOnly));
+                ++pages;
+                if (page.fileName().endsWith(QLatin1String("Options_Plotter_driver.htm")))
+                    continue;
+                const QString text = QString::fromUtf8(page.readAll());
+                QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("COM\\d=/dev"))), qPrintable(page.fileName()));
+            }
+        }
+        QVERIFY(pages > 20);
     }
 
     void emitOnASportidentEvent()

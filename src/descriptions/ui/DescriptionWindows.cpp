@@ -27,6 +27,11 @@ Tfm_pikto *ShowDescriptions(int mode, const QStringList &list, bool oneSheetPerC
     DescriptionPrintList = list;
     DescriptionOneSheetPerClass = oneSheetPerClass;
     auto *window = new Tfm_pikto(ViewerMdiArea ? nullptr : ViewerMainWindow.data());
+    // The question of the set cancelled: no empty window.
+    if (window->Pikto()->SetCancelled) {
+        window->Frame()->deleteLater();
+        return nullptr;
+    }
     window->Frame()->show();
     return window;
 }
@@ -102,7 +107,9 @@ void TPiktMapa::DrawDescriptionsOnMap(QPainter *canvas, int x, int y, double zoo
 
 void InstallDescriptionWindows()
 {
-    DescriptionsPorts.FillDescriptionRows = [](TViewPikto &view) { FillDescriptionSet(view.Rows, view.Layout, view.DescriptionMode); };
+    DescriptionsPorts.FillDescriptionRows = [](TViewPikto &view) {
+        view.SetCancelled = !FillDescriptionSet(view.Rows, view.Layout, view.DescriptionMode);
+    };
 }
 
 } // namespace vesk

@@ -19,7 +19,8 @@ public:
 };
 
 // Keeps the mode, the print list and the one-sheet-per-class flag for the
-// view and opens a new viewer.
+// view and opens a new viewer; none (null) when the set's question of a
+// class, course or group is cancelled.
 Tfm_pikto *ShowDescriptions(int mode, const QStringList &list, bool oneSheetPerClass);
 
 // The sheet of the course in CurrentCourse drawn on a map canvas: a report

@@ -231,10 +231,12 @@ namespace {
 Tfm_punch *OpenCards()
 {
     auto *window = new Tfm_punch(ViewerMdiArea ? nullptr : ViewerMainWindow.data());
-    window->Frame()->show();
-    // The cards still show their grid, numbers and titles; the pins need a file.
+    // The cards still show their grid, numbers and titles; the pins need a
+    // file. Said before the card window shows: it stays on top and would
+    // hide the box, and look frozen while the box waits.
     if (PunchPatternSource().isEmpty())
         MyMessageDlg(QString(), NoPunchPatternsText(), mtInformation, mbOK);
+    window->Frame()->show();
     return window;
 }
 } // namespace

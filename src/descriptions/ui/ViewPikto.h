@@ -28,6 +28,9 @@ public:
     bool TextForAllControls = false;
     // Control rows may show their text description.
     bool TextAllowed = true;
+    // The question of its description set (which class, course or group)
+    // was cancelled: there is nothing to show.
+    bool SetCancelled = false;
 
     void Init() override;
     void SetZoom(double NewZoom) override;

@@ -229,15 +229,13 @@ TTiskMapDlg::TTiskMapDlg(int itemCount, bool wizard, QWidget *parent) : TKWMForm
     });
     connect(btMapSize, &QPushButton::clicked, this, [this] {
         StoreBitmapExtents();
-        StorePrintWindow({GetReal(EventBuf, EventField::TemplateRectX1), GetReal(EventBuf, EventField::TemplateRectX1 + 6),
-                          GetReal(EventBuf, EventField::TemplateRectX1 + 12), GetReal(EventBuf, EventField::TemplateRectX1 + 18)});
-        Recompute();
+        movePrintWindow({GetReal(EventBuf, EventField::TemplateRectX1), GetReal(EventBuf, EventField::TemplateRectX1 + 6),
+                         GetReal(EventBuf, EventField::TemplateRectX1 + 12), GetReal(EventBuf, EventField::TemplateRectX1 + 18)});
     });
     connect(btPaperSize, &QPushButton::clicked, this, [this] {
         TMapRect w = Sheets.Printed;
         w.Left += 1, w.Top -= 1, w.Right -= 1, w.Bottom += 1;
-        StorePrintWindow(w);
-        Recompute();
+        movePrintWindow(w);
     });
     connect(rgOutput, &TRadioGroup::ItemClicked, this, [this] { Recompute(); });
     connect(OKBtn, &QPushButton::clicked, this, &TTiskMapDlg::OKBtnClick);
@@ -265,6 +263,15 @@ TMapRect TTiskMapDlg::TemplateRect() const
     const double x0 = GetReal(EventBuf, EventField::StageMapCornerX(stage()));
     const double y0 = GetReal(EventBuf, EventField::StageMapCornerY(stage()));
     return {x0, y0 + image->height() * P, x0 + image->width() * P, y0};
+}
+
+void TTiskMapDlg::movePrintWindow(const TMapRect &window)
+{
+    StorePrintWindow(window);
+    Recompute();
+    // The map draws the print window: the old frame goes at once.
+    if (MapForm)
+        MapForm->RefreshView();
 }
 
 void TTiskMapDlg::StoreBitmapExtents()

@@ -71,6 +71,8 @@ public:
 
 private:
     void updateZoomTexts();
+    // Stores the print window the size buttons give and draws the map again.
+    void movePrintWindow(const TMapRect &window);
 };
 
 struct TMapPrintChoice {

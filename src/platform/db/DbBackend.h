@@ -105,6 +105,9 @@ public:
     virtual bool isOpen() const = 0;
     // Connections of all programs on this database, ours included.
     virtual int clientCount() = 0;
+    // The network addresses from which the programs that have this database
+    // open reach it; empty where the engine cannot tell (a file).
+    virtual QStringList clientAddresses() { return {}; }
     // Structure and integrity problems of the whole database; empty when sound.
     virtual QString checkDatabase() = 0;
 

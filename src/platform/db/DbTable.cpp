@@ -450,6 +450,7 @@ void TDbDatabase::EndReadPass()
 }
 
 int TDbDatabase::ClientCount() { return Connected() ? m_backend->clientCount() : 0; }
+QStringList TDbDatabase::ClientAddresses() { return Connected() ? m_backend->clientAddresses() : QStringList(); }
 
 IDbBackend &TDbDatabase::Backend() { return *m_backend; }
 

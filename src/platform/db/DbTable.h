@@ -55,6 +55,7 @@ public:
     void Close();
     bool Connected() const;
     int ClientCount();
+    QStringList ClientAddresses();
     // Why the last Close could not write the database back whole (a full
     // disk, ...); empty when it did.
     QString CloseError() const { return m_backend->closeError(); }

@@ -341,6 +341,26 @@ public:
                    .rows() > 0;
     }
 
+    // The addresses of the programs that have the event open over the
+    // network; a program on a socket of the server's own computer has none.
+    QStringList clientAddresses() override
+    {
+        ensureConnected();
+        Params p;
+        p.add(qint64(ClientsLockClass));
+        p.add(m_eventId);
+        Result r = run(QStringLiteral("addresses"),
+                       "SELECT DISTINCT host(a.client_addr) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                       "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = $2::int4::oid "
+                       "AND l.objsubid = 2 AND l.granted AND a.application_name = 'vesklan' "
+                       "AND a.datname = current_database() AND a.client_addr IS NOT NULL",
+                       p);
+        QStringList addresses;
+        for (int i = 0; i < r.rows(); ++i)
+            addresses << r.text(i, 0);
+        return addresses;
+    }
+
     QList<TDbColumnInfo> columns(const QString &table) override
     {
         ensureConnected();
