@@ -1,6 +1,7 @@
 #include "archives/DataProviderTxt.h"
 
 #include "foundation/Errors.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
@@ -60,8 +61,9 @@ void DataProviderTxt::flush()
 {
     if (!m_out || m_outBuffer.isEmpty())
         return;
-    if (m_out->write(m_outBuffer) != m_outBuffer.size())
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, m_out->errorString()));
+    QString cause;
+    if (!WriteAllBytes(*m_out, m_outBuffer.constData(), m_outBuffer.size(), cause))
+        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, cause));
     m_outBuffer.clear();
 }
 
@@ -75,7 +77,7 @@ void DataProviderTxt::Close()
     if (m_out) {
         flush();
         const bool ok = m_out->commit();
-        const QString why = m_out->errorString();
+        const QString why = FileErrorCause(*m_out);
         m_out.reset();
         if (!ok)
             throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, why));

@@ -1,6 +1,7 @@
 #include "datastore/ClubTable.h"
 
 #include "datastore/EventRecord.h"
+#include "datastore/ImportTexts.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
@@ -177,6 +178,23 @@ bool AddClub(const QString &shortName)
                      .replace(QLatin1String("%s"), RemoveSpaces(edited)),
                  mtWarning, mbOK);
     return false;
+}
+
+QString UniqueClubShortName(const QString &name)
+{
+    constexpr int width = 10;
+    const QString base = StoredText(name.trimmed(), width).trimmed();
+    if (base.isEmpty() || FindClubByShortName(base) <= 0)
+        return base;
+    for (int n = 2;; ++n) {
+        const QString suffix = QString::number(n);
+        const QString candidate = StoredText(name.trimmed(), width - int(suffix.size())).trimmed() + suffix;
+        if (FindClubByShortName(candidate) <= 0) {
+            if (TImportTextWatch *watch = TImportTextWatch::Active())
+                watch->AddRenamed(name.trimmed(), candidate);
+            return candidate;
+        }
+    }
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "datastore/EventFile.h"
+#include "foundation/WholeFiles.h"
 
 #include "datastore/Comments.h"
 #include "datastore/DataV.h"
@@ -148,7 +149,7 @@ void copySynced(const QString &source, const QString &target)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(target, out.errorString()));
     if (!CopyContainerBytes(in, out, in.size()) || ::fsync(out.handle()) != 0) {
-        const QString cause = out.errorString().isEmpty() ? errnoText() : out.errorString();
+        const QString cause = FileErrorCause(out);
         out.close();
         QFile::remove(target);
         throw EInOutError(QStringLiteral("I/O error: cannot copy %1 to %2: %3").arg(source, target, cause));
@@ -261,7 +262,7 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteD
         throw EInOutError(FillPercentS(GetLangText(QStringLiteral("Soubor závodu %s nelze zapsat, data nebyla uložena: "),
                                                    QStringLiteral("The event file %s cannot be written, the data were not saved: ")),
                                        {QDir::toNativeSeparators(name)})
-                          + target->errorString());
+                          + FileErrorCause(*target));
     }
 }
 
@@ -389,7 +390,7 @@ void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool w
         // (1) a full block failed, (2) the last, shorter one.
         const bool inFullBlocks = file.size() < size - size % ContainerCopyBlock;
         WriteLog(inFullBlocks ? QStringLiteral("error unpack files (1)") : QStringLiteral("error unpack files (2)"), 1);
-        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(target, file.errorString()));
+        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(target, FileErrorCause(file)));
     }
 }
 

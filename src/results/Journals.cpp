@@ -1,4 +1,5 @@
 #include "results/Journals.h"
+#include "foundation/WholeFiles.h"
 
 #include "datastore/DataV.h"
 #include "datastore/EventContainer.h"
@@ -40,12 +41,8 @@ bool AppendWholeLine(const QString &fileName, const QByteArray &bytes, QString &
         error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
-        error = f.errorString();
-        return false;
-    }
-    if (!f.flush()) {
-        error = f.errorString();
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        error = FileErrorCause(f);
         return false;
     }
     return true;

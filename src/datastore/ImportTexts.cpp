@@ -1,0 +1,118 @@
+#include "datastore/ImportTexts.h"
+
+#include "datastore/RecordFields.h"
+#include "foundation/Lang.h"
+#include "platform/CodePage.h"
+
+namespace vesk {
+
+thread_local TImportTextWatch *ImportTextWatchNow = nullptr;
+
+namespace {
+
+// "?" and the converter's SUB: the marks of a character the code page lacks.
+qsizetype lossMarks(const QByteArray &bytes) { return bytes.count('?') + bytes.count('\x1A'); }
+qsizetype lossMarks(const QString &text) { return text.count(QLatin1Char('?')) + text.count(QChar(0x1A)); }
+
+// The renamed names a summary lists before it only counts the rest.
+constexpr int RenamedListed = 10;
+
+} // namespace
+
+void CountImportedText(const QString &text, const QByteArray &bytes, int maxLen)
+{
+    if (ImportTextWatchNow)
+        ImportTextWatchNow->Count(text, bytes, maxLen);
+}
+
+QString StoredText(const QString &text, int width) { return ThroughCodePage(text, width); }
+
+TImportTextWatch::TImportTextWatch() : m_outer(ImportTextWatchNow) { ImportTextWatchNow = this; }
+
+TImportTextWatch::~TImportTextWatch()
+{
+    ImportTextWatchNow = m_outer;
+    if (m_outer) {
+        m_outer->m_cut += m_cut;
+        m_outer->m_lost += m_lost;
+        m_outer->m_renamed += m_renamed;
+    }
+}
+
+TImportTextWatch *TImportTextWatch::Active() { return ImportTextWatchNow; }
+
+void TImportTextWatch::Count(const QString &text, const QByteArray &bytes, int maxLen)
+{
+    if (bytes.size() > maxLen)
+        ++m_cut;
+    const qsizetype marks = lossMarks(bytes);
+    if (marks > 0)
+        m_lost += int(qMax<qsizetype>(0, marks - lossMarks(text)));
+}
+
+void TImportTextWatch::CountText(const QString &text, int maxLen) { Count(text, ToCodePage(text), maxLen); }
+
+void TImportTextWatch::AddRenamed(const QString &from, const QString &to)
+{
+    m_renamed << from + QStringLiteral(" → ") + to;
+}
+
+QString TImportTextWatch::Summary() const
+{
+    QStringList lines;
+    if (m_cut > 0)
+        lines << GetLangText(QStringLiteral("Textů zkrácených na délku pole: %1"),
+                             QStringLiteral("Texts cut to the length of their field: %1"))
+                     .arg(m_cut);
+    if (m_lost > 0)
+        lines << GetLangText(QStringLiteral("Znaků, které kódová stránka %1 nemá, uložených jako \"?\": %2"),
+                             QStringLiteral("Characters the code page %1 cannot hold, stored as \"?\": %2"))
+                     .arg(CodePageName())
+                     .arg(m_lost);
+    if (!m_renamed.isEmpty()) {
+        QString names = QStringList(m_renamed.mid(0, RenamedListed)).join(QStringLiteral(", "));
+        if (m_renamed.size() > RenamedListed)
+            names += GetLangText(QStringLiteral(" a %1 dalších"), QStringLiteral(" and %1 more"))
+                         .arg(m_renamed.size() - RenamedListed);
+        lines << GetLangText(QStringLiteral("Přejmenováno, aby se nesloučilo s jiným záznamem: %1"),
+                             QStringLiteral("Renamed so as not to merge with another record: %1"))
+                     .arg(names);
+    }
+    return lines.join(QLatin1Char('\r'));
+}
+
+TImportNames::TImportNames(int width, Qt::CaseSensitivity sameName) : m_width(width), m_sameName(sameName) {}
+
+QString TImportNames::compared(const QString &text) const
+{
+    return m_sameName == Qt::CaseSensitive ? text : text.toCaseFolded();
+}
+
+QString TImportNames::Key(const QString &name)
+{
+    const auto known = m_keyOfName.constFind(compared(name));
+    if (known != m_keyOfName.constEnd())
+        return *known;
+    TImportTextWatch *watch = TImportTextWatch::Active();
+    QString key = StoredText(name, m_width);
+    if (key != name && watch)
+        watch->CountText(name, m_width);
+    if (m_nameOfKey.contains(compared(key))) {
+        // Another name of this import is stored under this key already.
+        for (int n = 2;; ++n) {
+            const QString suffix = QStringLiteral("~%1").arg(n);
+            const QString candidate = StoredText(name, m_width - int(suffix.size())).trimmed() + suffix;
+            if (!m_nameOfKey.contains(compared(candidate))) {
+                key = candidate;
+                break;
+            }
+        }
+        if (watch)
+            watch->AddRenamed(name, key);
+    }
+    m_keyOfName.insert(compared(name), key);
+    m_nameOfKey.insert(compared(key), name);
+    return key;
+}
+
+} // namespace vesk
