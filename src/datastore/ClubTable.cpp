@@ -253,9 +253,19 @@ bool ImportClubFromCsv(const QString &shortName, bool overwrite)
         } targets[] = {{2, ClubOffset::Name, 40},       {3, ClubOffset::AddrName, 22}, {4, ClubOffset::AddrStreet, 25},
                        {5, ClubOffset::AddrZip, 11},    {6, ClubOffset::AddrTown, 20}, {7, ClubOffset::Email, 35},
                        {8, ClubOffset::Country, 3}};
-        for (const auto &t : targets)
-            if (overwrite || GetText(ClubBuf, t.offset, t.width).isEmpty())
-                SetText(ClubBuf, t.offset, t.width, Fields[t.piece].trimmed().left(t.width));
+        TImportTextWatch watch;
+        for (const auto &t : targets) {
+            if (!overwrite && !GetText(ClubBuf, t.offset, t.width).isEmpty())
+                continue;
+            const QString value = OneLineText(Fields[t.piece]).trimmed();
+            // An address cut to the field would be another one.
+            if (t.offset == ClubOffset::Email && value.size() > t.width)
+                watch.AddDropped(value);
+            else
+                SetText(ClubBuf, t.offset, t.width, value);
+        }
+        SayImportTexts(watch, GetLangText(QStringLiteral("Oddíl %1 z archivu oddílů"), QStringLiteral("Club %1 from the club archive"))
+                                  .arg(shortName));
         return true;
     }
     return false;

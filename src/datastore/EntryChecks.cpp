@@ -405,7 +405,7 @@ qint32 CreateTeamWithMembers(qint32 clubId, qint32 classId, const QString &name,
     SetU16(TeamBuf, TeamField::Stage, quint16(CurrentStage));
     SetU16(TeamBuf, TeamField::ClubId, quint16(clubId));
     SetU16(TeamBuf, TeamField::ClassId, quint16(classId));
-    SetText(TeamBuf, TeamField::Name, 22, name.left(22));
+    SetText(TeamBuf, TeamField::Name, 22, name);
     WriteRecordInPlace(rkTeam);
     for (int f = 1; f <= legs; ++f) {
         const qint32 competitorId = AddRelayLegCompetitor(clubId, teamId, f, classId);

@@ -2,6 +2,7 @@
 
 #include "datastore/RecordFields.h"
 #include "foundation/Lang.h"
+#include "foundation/Prompts.h"
 #include "platform/CodePage.h"
 
 namespace vesk {
@@ -14,7 +15,7 @@ namespace {
 qsizetype lossMarks(const QByteArray &bytes) { return bytes.count('?') + bytes.count('\x1A'); }
 qsizetype lossMarks(const QString &text) { return text.count(QLatin1Char('?')) + text.count(QChar(0x1A)); }
 
-// The renamed names a summary lists before it only counts the rest.
+// The names a summary lists before it only counts the rest.
 constexpr int RenamedListed = 10;
 
 } // namespace
@@ -36,6 +37,7 @@ TImportTextWatch::~TImportTextWatch()
         m_outer->m_cut += m_cut;
         m_outer->m_lost += m_lost;
         m_outer->m_renamed += m_renamed;
+        m_outer->m_dropped += m_dropped;
     }
 }
 
@@ -57,6 +59,8 @@ void TImportTextWatch::AddRenamed(const QString &from, const QString &to)
     m_renamed << from + QStringLiteral(" → ") + to;
 }
 
+void TImportTextWatch::AddDropped(const QString &value) { m_dropped << value; }
+
 QString TImportTextWatch::Summary() const
 {
     QStringList lines;
@@ -69,16 +73,27 @@ QString TImportTextWatch::Summary() const
                              QStringLiteral("Characters the code page %1 cannot hold, stored as \"?\": %2"))
                      .arg(CodePageName())
                      .arg(m_lost);
-    if (!m_renamed.isEmpty()) {
-        QString names = QStringList(m_renamed.mid(0, RenamedListed)).join(QStringLiteral(", "));
-        if (m_renamed.size() > RenamedListed)
-            names += GetLangText(QStringLiteral(" a %1 dalších"), QStringLiteral(" and %1 more"))
-                         .arg(m_renamed.size() - RenamedListed);
+    const auto listed = [](const QStringList &all) {
+        QString names = QStringList(all.mid(0, RenamedListed)).join(QStringLiteral(", "));
+        if (all.size() > RenamedListed)
+            names += GetLangText(QStringLiteral(" a %1 dalších"), QStringLiteral(" and %1 more")).arg(all.size() - RenamedListed);
+        return names;
+    };
+    if (!m_renamed.isEmpty())
         lines << GetLangText(QStringLiteral("Přejmenováno, aby se nesloučilo s jiným záznamem: %1"),
                              QStringLiteral("Renamed so as not to merge with another record: %1"))
-                     .arg(names);
-    }
+                     .arg(listed(m_renamed));
+    if (!m_dropped.isEmpty())
+        lines << GetLangText(QStringLiteral("Neuloženo, protože se nevejde do pole: %1"),
+                             QStringLiteral("Not stored, as it does not fit its field: %1"))
+                     .arg(listed(m_dropped));
     return lines.join(QLatin1Char('\r'));
+}
+
+void SayImportTexts(const TImportTextWatch &watch, const QString &done)
+{
+    if (watch.Changed())
+        MyMessageDlg(QString(), done + QLatin1Char('\r') + watch.Summary(), mtWarning, mbOK);
 }
 
 TImportNames::TImportNames(int width, Qt::CaseSensitivity sameName) : m_width(width), m_sameName(sameName) {}

@@ -32,11 +32,14 @@ public:
     // A name stored as another one so as not to merge with a record of the
     // same cut or converted name.
     void AddRenamed(const QString &from, const QString &to);
+    // A value left out because cut it would be another one (an address).
+    void AddDropped(const QString &value);
 
     int Cut() const { return m_cut; }
     int Lost() const { return m_lost; }
     const QStringList &Renamed() const { return m_renamed; }
-    bool Changed() const { return m_cut > 0 || m_lost > 0 || !m_renamed.isEmpty(); }
+    const QStringList &Dropped() const { return m_dropped; }
+    bool Changed() const { return m_cut > 0 || m_lost > 0 || !m_renamed.isEmpty() || !m_dropped.isEmpty(); }
     // The lines an import's summary adds, one per kind of change; empty when
     // every text went in as it was.
     QString Summary() const;
@@ -46,6 +49,7 @@ private:
     int m_cut = 0;
     int m_lost = 0;
     QStringList m_renamed;
+    QStringList m_dropped;
 };
 
 // The names an import finds its records of one kind by (course names,
@@ -69,6 +73,11 @@ private:
     QHash<QString, QString> m_keyOfName; // by the name as compared
     QHash<QString, QString> m_nameOfKey; // by the key as compared
 };
+
+// The end of an import that says nothing when all went in as it was: when
+// the watch saw texts cut, converted, renamed or left out, a box with the
+// import's own words ("Import has finished") and what happened to them.
+void SayImportTexts(const TImportTextWatch &watch, const QString &done);
 
 // The text as a field of width bytes holds it (cut, through the code page).
 QString StoredText(const QString &text, int width);
