@@ -339,7 +339,7 @@ qint32 AddCompetitor(qint32 teamId, int leg, qint32 clubId, const QString &name,
     LoadRecordInPlace(rkCompetitor, id);
     SetU16(CompetitorBuf, CompetitorField::Id, quint16(id));
     SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
-    SetText(CompetitorBuf, CompetitorField::Name, 40, name.left(40));
+    SetText(CompetitorBuf, CompetitorField::Name, 40, name);
     SetU16(CompetitorBuf, CompetitorField::FeeType, quint16(feeType));
     WriteRecordInPlace(rkCompetitor);
     for (int s = 1; s <= StageCount(); ++s)
