@@ -351,9 +351,14 @@ void packClosedFiles(const QString &target, const QString &backup)
         qint64 expected = header.DataOffset();
         for (int entry = 1; entry <= ContainerEntryCount; ++entry)
             expected += header.EntrySize(entry);
-        if (container.size() != expected || ::fsync(container.handle()) != 0)
-            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
-                                  .arg(finalName, QString::fromLocal8Bit(std::strerror(errno))));
+        // errno names no cause for a size that is wrong: the sizes do.
+        if (container.size() != expected)
+            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2 of %3 bytes written")
+                                  .arg(finalName)
+                                  .arg(container.size())
+                                  .arg(expected));
+        if (::fsync(container.handle()) != 0)
+            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(finalName, errnoText()));
         container.close();
         // The old file is still there when the backup is made: a crash from
         // here on leaves the old or the new file, and the backup.
