@@ -17,8 +17,8 @@ struct TIofEntry {
 };
 
 // Reads the text of one PersonEntry element; false (and entry untouched in
-// part) when it is no well-formed element. Entities are decoded, none is
-// fetched.
+// part) when it is no well-formed element or names no person. Entities are
+// decoded, none is fetched.
 bool ParseIofPersonEntry(const QString &text, TIofEntry &entry);
 
 struct TIofEntryImport {
