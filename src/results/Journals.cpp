@@ -1,5 +1,4 @@
 #include "results/Journals.h"
-#include "foundation/WholeFiles.h"
 
 #include "datastore/DataV.h"
 #include "datastore/EventContainer.h"
@@ -41,8 +40,12 @@ bool AppendWholeLine(const QString &fileName, const QByteArray &bytes, QString &
         error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        error = FileErrorCause(f);
+    if (f.write(bytes) != bytes.size()) {
+        error = f.errorString();
+        return false;
+    }
+    if (!f.flush()) {
+        error = f.errorString();
         return false;
     }
     return true;
