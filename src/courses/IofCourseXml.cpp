@@ -293,7 +293,8 @@ QPointF FileShift(const std::vector<TPointDef> &points, const std::vector<int> &
 // The stage's map corner (its bottom left, map millimetres with y upwards)
 // from the file's map: version 3 gives the map's top left and bottom right
 // corners; version 2 (and a version 3 file without them) one map position,
-// below which the map lies by its height.
+// the map's bottom lying its height above it (300 mm below it without a
+// template).
 void ReadFileMap(const TXmlTree &t, int map, int version, const QPointF &shift)
 {
     const int s = CurrentStage;
@@ -776,8 +777,9 @@ QByteArray IofXml2Text(QStringList &skipped)
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0.3"));
     w.writeStartElement(QStringLiteral("Map"));
     Element(w, QStringLiteral("Scale"), int(std::lround(StageMapScale(s) * 1000)));
-    // The map position as the import reads it: the map lies above it by its
-    // height (300 mm without a template), so the file comes back in place.
+    // The map position as the import reads it (the map's bottom its height
+    // above it, 300 mm below it without a template): the file comes back in
+    // place.
     const bool hasTemplate = !GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty();
     const double height = hasTemplate && CoursesPorts.MapBitmapSize ? CoursesPorts.MapBitmapSize().height() : 0;
     Position(w, QStringLiteral("MapPosition"), GetReal(EventBuf, EventField::StageMapCornerX(s)),
