@@ -238,9 +238,15 @@ TContainerHeader WriteContainerHeader(QIODevice &container, const QString &comme
         header.EntrySizes[entry - 1] = entrySize(bytes, path);
     }
     const QByteArray bytes = EncodeContainerHeader(header);
-    if (container.write(bytes) != bytes.size())
+    // A short write to a file sets no error: the rest is written again, and
+    // the write that fails names its cause.
+    QString cause;
+    auto *file = qobject_cast<QFileDevice *>(&container);
+    const bool written = file ? WriteAllBytes(*file, bytes.constData(), bytes.size(), cause)
+                              : container.write(bytes) == bytes.size();
+    if (!written)
         throw EInOutError(QStringLiteral("I/O error: cannot write the event file header: %1")
-                              .arg(container.errorString()));
+                              .arg(file ? cause : container.errorString()));
     return header;
 }
 

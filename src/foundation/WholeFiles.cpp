@@ -77,12 +77,16 @@ bool renameOver(const QString &from, const QString &to, QString &cause)
 bool writeInPlace(const QString &path, const QByteArray &bytes, QString &cause)
 {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()) {
-        file.close();
-        if (file.error() == QFileDevice::NoError)
-            return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        cause = FileErrorCause(file);
+        return false;
     }
-    cause = file.errorString();
+    if (!WriteAllBytes(file, bytes.constData(), bytes.size(), cause))
+        return false;
+    file.close();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    cause = FileErrorCause(file);
     return false;
 }
 
