@@ -136,15 +136,40 @@ void FinishImport(bool announce)
     if (AnalysisPorts.AnalysisImportUpdateFromEvent)
         AnalysisPorts.AnalysisImportUpdateFromEvent();
     CalculatePlaces();
-    if (announce)
-        MyMessageDlg(QString(), GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")),
-                     mtInformation, mbOK);
+    const QString done = GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished"));
+    const TImportTextWatch *watch = TImportTextWatch::Active();
+    if (announce && watch && watch->Changed())
+        MyMessageDlg(QString(), done + QLatin1Char('\r') + watch->Summary(), mtWarning, mbOK);
+    else if (announce)
+        MyMessageDlg(QString(), done, mtInformation, mbOK);
+    else if (watch)
+        SayImportTexts(*watch, done);
 }
+
+namespace {
+TImportScope *ActiveScope = nullptr;
+} // namespace
+
+TImportScope::TImportScope() : m_outer(ActiveScope) { ActiveScope = this; }
+TImportScope::~TImportScope() { ActiveScope = m_outer; }
+TImportScope *TImportScope::Active() { return ActiveScope; }
+
+QString CourseNameKey(const QString &name)
+{
+    return ActiveScope ? ActiveScope->Courses.Key(name) : StoredText(name, CourseNameChars);
+}
+
+QString ClassNameKey(const QString &name)
+{
+    return ActiveScope ? ActiveScope->Classes.Key(name) : StoredText(name, ClassNameChars);
+}
+
+QString ClubNameKey(const QString &name) { return ActiveScope ? ActiveScope->ClubNames.Key(name) : StoredText(name, 40); }
 
 qint32 AppendClass(const QString &name, qint32 courseId)
 {
     ClearClassRecord();
-    SetText(ClassBuf, ClassField::Name, 30, name.left(30));
+    SetText(ClassBuf, ClassField::Name, ClassNameChars, name);
     if (courseId > 0)
         SetI16(ClassBuf, ClassField::CourseId(CurrentStage), qint16(courseId));
     AppendRecord(rkClass);
@@ -154,11 +179,15 @@ qint32 AppendClass(const QString &name, qint32 courseId)
 
 qint32 AppendClub(const QString &shortName, const QString &name, const QString &country)
 {
-    ClearClubRecord();
     const qint32 next = MaxRecordNo(rkClub) + 1;
-    SetText(ClubBuf, ClubField::ShortName, 10, (shortName.isEmpty() ? QString::number(next) : shortName).left(10));
-    SetText(ClubBuf, ClubField::Name, 40, name.left(40));
-    SetText(ClubBuf, ClubField::Country, 3, country.left(3).trimmed());
+    // Club lists and mail go by short name: another club's is not taken.
+    QString shortText = shortName.isEmpty() ? QString::number(next) : shortName;
+    if (FindClubByShortName(StoredText(shortText, 10)) > 0)
+        shortText = UniqueClubShortName(shortText);
+    ClearClubRecord();
+    SetText(ClubBuf, ClubField::ShortName, 10, shortText);
+    SetText(ClubBuf, ClubField::Name, 40, name);
+    SetText(ClubBuf, ClubField::Country, 3, country.trimmed());
     AppendRecord(rkClub);
     const qint32 id = GetRecordId(rkClub);
     return id > 0 ? id : MaxRecordNo(rkClub);
@@ -220,6 +249,7 @@ double ZeroToNone(double t) { return t == 0 ? NoPunchTime : t; }
 void RunPass(const std::function<void()> &pass)
 {
     const TProgressGuard progress;
+    TImportScope scope;
     try {
         pass();
     } catch (const EVeskError &e) {
@@ -231,7 +261,7 @@ void RunPass(const std::function<void()> &pass)
 qint32 AppendCourse(const QString &name, double length, int climb, const std::array<int, 72> &codes, int n)
 {
     ClearCourseRecord();
-    SetText(CourseBuf, CourseField::Name, 30, name.left(30));
+    SetText(CourseBuf, CourseField::Name, CourseNameChars, name);
     SetReal(CourseBuf, CourseField::Length, length);
     SetU16(CourseBuf, CourseField::Climb, quint16(climb));
     SetU16(CourseBuf, CourseField::ControlCount, quint16(n));
@@ -306,7 +336,7 @@ void ImportOeLine(const TOeColumns &c, int lineNo)
 {
     const int n = FileInt(ImportField(c.Controls));
     // Course.
-    const QString courseName = ImportField(c.Course);
+    const QString courseName = CourseNameKey(ImportField(c.Course));
     qint32 courseId = FindCourseByName(CurrentStage, courseName);
     if (courseId <= 0) {
         if (n < 0 || n > MaxImportCourseControls) {
@@ -324,7 +354,7 @@ void ImportOeLine(const TOeColumns &c, int lineNo)
     const int courseControls = std::clamp(int(GetU16(CourseBuf, CourseField::ControlCount)), 0, MaxImportCourseControls);
 
     // Class.
-    const QString className = ImportField(c.Class);
+    const QString className = ClassNameKey(ImportField(c.Class));
     qint32 classId = FindClassByName(className);
     if (classId <= 0)
         classId = AppendClass(className, courseId);
@@ -406,7 +436,7 @@ void ReadWocTextLine(TSplitImportRecord &rec, const QString &className, int n)
     rec.NatCode = ImportField(7);
     rec.ClubName = ImportField(10);
     rec.ClubShortName = ImportField(11);
-    rec.ClubCountry = ImportField(11).left(3);
+    rec.ClubCountry = ImportField(11).left(3); // the country is the start of the short name
     rec.ClassName = className;
     if (!ImportField(12).isEmpty())
         rec.CardNo = FileInt(ImportField(12));
@@ -561,13 +591,15 @@ qint32 StoreSplitImportRecord(const TSplitImportRecord &r, bool withSplits)
 {
     const int n = std::clamp(r.ControlCount, 0, MaxSplitImportPositions - 1);
     qint32 courseId = 0;
-    qint32 classId = FindClassByName(r.ClassName);
+    const QString className = ClassNameKey(r.ClassName);
+    const QString courseName = CourseNameKey(r.ClassName);
+    qint32 classId = FindClassByName(className);
     if (classId > 0) {
         LoadRecord(rkClass, classId);
         courseId = ClassCourseId(ClassBuf, CurrentStage);
     } else {
-        classId = AppendClass(r.ClassName, 0);
-        courseId = FindCourseByName(CurrentStage, r.ClassName);
+        classId = AppendClass(className, 0);
+        courseId = FindCourseByName(CurrentStage, courseName);
     }
     if (courseId <= 0) {
         std::array<int, 72> codes{};
@@ -575,20 +607,21 @@ qint32 StoreSplitImportRecord(const TSplitImportRecord &r, bool withSplits)
             codes[size_t(p)] = r.Punches[size_t(p)].Code;
             EnsureImportControl(codes[size_t(p)], 1);
         }
-        courseId = AppendCourse(r.ClassName, 0, 0, codes, n);
+        courseId = AppendCourse(courseName, 0, 0, codes, n);
     }
     LoadRecord(rkCourse, courseId);
     LoadRecordInPlace(rkClass, classId);
     SetI16(ClassBuf, ClassField::CourseId(CurrentStage), qint16(courseId));
     WriteRecordInPlace(rkClass);
 
-    qint32 clubId = FindClubByName(r.ClubName);
+    const QString clubName = ClubNameKey(r.ClubName);
+    qint32 clubId = FindClubByName(clubName);
     if (clubId <= 0)
-        clubId = AppendClub(r.ClubShortName, r.ClubName, r.ClubCountry);
+        clubId = AppendClub(r.ClubShortName, clubName, r.ClubCountry);
 
     const qint32 competitorId = AddCompetitor(0, 0, clubId, r.Name, 2, classId);
     LoadRecordInPlace(rkCompetitor, competitorId);
-    SetText(CompetitorBuf, CompetitorField::NatCode, 10, r.NatCode.left(10));
+    SetText(CompetitorBuf, CompetitorField::NatCode, 10, r.NatCode);
     WriteRecordInPlace(rkCompetitor);
 
     const qint32 cardNo = r.CardNo != 0 ? r.CardNo : competitorId;

@@ -4,6 +4,9 @@
 // CSVs passed through the card readout processing. Each pass makes the
 // controls, courses, classes and clubs the event lacks, a competitor and run
 // per line, stores times, splits and punches and computes the places.
+#include "datastore/ClassRecord.h"
+#include "datastore/CourseRecord.h"
+#include "datastore/ImportTexts.h"
 #include "datastore/PackedTime.h"
 #include "foundation/TimeUtils.h"
 
@@ -118,8 +121,37 @@ qint32 AppendClub(const QString &shortName, const QString &name, const QString &
 // Every line after the header, trimmed and split at ";" into ImportFields,
 // behind the progress bar; false when the file does not exist.
 bool ForEachCsvLine(const QString &fileName, const QString &progressText, const std::function<void(int lineNo)> &line);
-// Refreshes the map, the course list and the tool bar, computes the places.
+// Refreshes the map, the course list and the tool bar, computes the places;
+// the announcement (or, without one, a box when texts were cut, converted
+// or renamed) says what happened to the import's texts.
 void FinishImport(bool announce);
+
+// One import while it runs: the watch of its texts and the keys of its
+// course, class and club names, so that two names of the file that differ
+// never end on one record.
+class TImportScope {
+public:
+    TImportScope();
+    ~TImportScope();
+    TImportScope(const TImportScope &) = delete;
+    TImportScope &operator=(const TImportScope &) = delete;
+
+    TImportTextWatch Watch;
+    TImportNames Courses{CourseNameChars};
+    TImportNames Classes{ClassNameChars, Qt::CaseInsensitive};
+    TImportNames ClubNames{40};
+
+    // The running import's scope; none outside an import.
+    static TImportScope *Active();
+
+private:
+    TImportScope *m_outer;
+};
+// The key of a name as the running import keeps it; outside an import the
+// name as its field holds it.
+QString CourseNameKey(const QString &name);
+QString ClassNameKey(const QString &name);
+QString ClubNameKey(const QString &name);
 } // namespace analysis_import
 
 } // namespace vesk

@@ -156,10 +156,11 @@ private:
     void Club()
     {
         const QString clubText = ExtractLineChars(16, 30).trimmed();
-        qint32 clubId = FindClubByName(clubText);
+        const QString clubName = ClubNameKey(clubText);
+        qint32 clubId = FindClubByName(clubName);
         if (clubId <= 0) {
-            const QString shortName = CountryCodeByName(clubText).left(10);
-            clubId = AppendClub(shortName, clubText, shortName);
+            const QString country = CountryCodeByName(clubText);
+            clubId = AppendClub(country, clubName, country);
         }
         if (LoadRecordInPlace(rkCompetitor, m_competitorId)) {
             SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
@@ -184,6 +185,9 @@ private:
 int ReadImportLine(const QString &line)
 {
     LineBuffer.fill(QLatin1Char(' '));
+    if (line.size() > ImportLineSize)
+        if (TImportTextWatch *watch = TImportTextWatch::Active())
+            watch->CountText(line, ImportLineSize);
     const QString cut = line.left(ImportLineSize);
     for (qsizetype i = 0; i < cut.size(); ++i)
         LineBuffer[i] = cut[i] == QLatin1Char(':') ? QLatin1Char('.') : cut[i];
@@ -339,6 +343,7 @@ void ImportFixedColumnResults(const TFixedColumnLayout &layout, qint32 classId, 
                                           QStringLiteral("Cannot open the file %1: %2"))
                                   .arg(fileName, QStringLiteral("-")));
         ProgressStart(QString(), 1000);
+        TImportScope scope;
         TFixedColumnImport import(layout, classId);
         import.ReadClassNames();
         LoadImportCountryList();
@@ -351,6 +356,7 @@ void ImportFixedColumnResults(const TFixedColumnLayout &layout, qint32 classId, 
         }
         ProgressStop();
         CalculatePlaces();
+        SayImportTexts(scope.Watch, GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")));
     } catch (const EVeskError &e) {
         ProgressStop();
         MyMessageDlg(QString(), e.message(), mtError, mbOK);
@@ -365,6 +371,7 @@ void ImportSweSplitTimesFile(const QString &fileName)
         if (!ReadLines(fileName, lines))
             return;
         ProgressStart(QString(), 15000);
+        TImportScope scope;
         int lineNo = 0;
         for (const QString &line : std::as_const(lines)) {
             ProgressStep(std::min(++lineNo, 15000));
@@ -381,7 +388,7 @@ void ImportSweSplitTimesFile(const QString &fileName)
                 const int from = f == 1 ? 1 : seps[f - 2] + 1;
                 return ExtractLineChars(from, seps[f - 1] - from);
             };
-            const QString className = field(2);
+            const QString className = ClassNameKey(field(2));
             qint32 classId = FindClassByName(className);
             if (classId <= 0)
                 classId = AppendClass(className, 0);
@@ -407,6 +414,7 @@ void ImportSweSplitTimesFile(const QString &fileName)
         }
         ProgressStop();
         CalculatePlaces();
+        SayImportTexts(scope.Watch, GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")));
     } catch (const EVeskError &e) {
         ProgressStop();
         MyMessageDlg(QString(), e.message(), mtError, mbOK);

@@ -1,6 +1,7 @@
 #include "archives/ClubArchive.h"
 
 #include "archives/ClubRecordConvertor.h"
+#include "datastore/ImportTexts.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/VeskConfig.h"
@@ -86,13 +87,20 @@ bool FindClubInArchive(const QString &name, const QString &value, TClubArchiveRe
 
 bool FillClubFromArchive(const QString &shortName)
 {
-    return OnClubInArchive(QStringLiteral("clubShort"), shortName, [](ClubRecordConvertor &c) { c.StoreClub(true); });
+    TImportTextWatch watch;
+    const bool found =
+        OnClubInArchive(QStringLiteral("clubShort"), shortName, [](ClubRecordConvertor &c) { c.StoreClub(true); });
+    SayImportTexts(watch, GetLangText(QStringLiteral("Oddíl %1 z archivu oddílů"), QStringLiteral("Club %1 from the club archive"))
+                              .arg(shortName));
+    return found;
 }
 
 void UpdateClubsFromArchive(const QString &fileName)
 {
     clubArchive archive(fileName, VeskConfig.ClubArchiveFormat);
+    TImportTextWatch watch;
     archive.UpdateRecords();
+    SayImportTexts(watch, GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")));
 }
 
 void UpdateClubArchive(const QString &fileName, int mergeMode)

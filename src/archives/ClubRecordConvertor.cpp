@@ -59,9 +59,11 @@ void ClubRecordConvertor::StoreClub(bool overwrite)
                          .arg(c.width)
                          .arg(value),
                      1);
+            if (TImportTextWatch *watch = TImportTextWatch::Active())
+                watch->AddDropped(value);
             continue;
         }
-        SetText(ClubBuf, c.offset, c.width, (Current.*c.member).left(c.width));
+        SetText(ClubBuf, c.offset, c.width, Current.*c.member);
     }
 }
 
@@ -72,15 +74,16 @@ void ClubRecordConvertor::ImportRecord()
         if (r > 0 && LoadRecordInPlace(rkClub, r) && !IsRecordDeleted(rkClub)
             && GetText(ClubBuf, ClubField::Name, 40).trimmed().isEmpty()) {
             if (!Current.clubShort.isEmpty())
-                SetText(ClubBuf, ClubField::ShortName, 10, Current.clubShort.left(10));
+                SetText(ClubBuf, ClubField::ShortName, 10, m_shortNames.Key(Current.clubShort));
             StoreClub(true);
             WriteRecordInPlace(rkClub);
             return;
         }
     }
     ClearClubRecord();
-    const QString shortName = Current.clubShort.isEmpty() ? QString::number(MaxRecordNo(rkClub) + 1) : Current.clubShort;
-    SetText(ClubBuf, ClubField::ShortName, 10, shortName.left(10));
+    const QString shortName =
+        Current.clubShort.isEmpty() ? QString::number(MaxRecordNo(rkClub) + 1) : m_shortNames.Key(Current.clubShort);
+    SetText(ClubBuf, ClubField::ShortName, 10, shortName);
     StoreClub(true);
     AppendRecord(rkClub);
 }
@@ -89,7 +92,7 @@ bool ClubRecordConvertor::UpdateRecord(bool overwrite)
 {
     if (Current.clubShort.isEmpty())
         return false;
-    const qint32 id = FindClubByShortName(Current.clubShort);
+    const qint32 id = FindClubByShortName(m_shortNames.Key(Current.clubShort));
     if (id <= 0 || !LoadRecordInPlace(rkClub, id) || IsRecordDeleted(rkClub))
         return false;
     StoreClub(overwrite);

@@ -3,6 +3,7 @@
 // the same short name, and the event's clubs are merged into the archive
 // by short name.
 #include "archives/ClubRecord.h"
+#include "datastore/ImportTexts.h"
 
 namespace vesk {
 
@@ -26,6 +27,10 @@ public:
 
     // The current record into ClubBuf; the short name never changes.
     void StoreClub(bool overwrite);
+
+private:
+    // Short names longer than the field, kept apart from each other.
+    TImportNames m_shortNames{10};
 };
 
 } // namespace vesk

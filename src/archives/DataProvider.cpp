@@ -16,8 +16,19 @@ namespace vesk {
 
 QString TrimItem(const QString &text)
 {
+    // Control characters have no place in a value: a line break or a tab
+    // becomes a blank, any other (0x01 and the like) goes.
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r' || u == 0x2028 || u == 0x2029)
+            clean += QLatin1Char(' ');
+        else if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F))
+            clean += c;
+    }
     // The same trimming as the translation table's cells.
-    return TrimLangCell(text);
+    return TrimLangCell(clean);
 }
 
 DataProvider::DataProvider(std::unique_ptr<ArchiveDefinition> definition) : m_definition(std::move(definition))

@@ -30,7 +30,8 @@ enum TScanMode {
 // A delimited line gives at most this many values.
 constexpr int MaxDelimitedValues = 199;
 
-// Leading and trailing blanks and control characters removed.
+// A value of a line: tabs and line breaks as blanks, other control
+// characters removed, leading and trailing blanks removed.
 QString TrimItem(const QString &text);
 
 class DataProvider {

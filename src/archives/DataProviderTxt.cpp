@@ -1,6 +1,7 @@
 #include "archives/DataProviderTxt.h"
 
 #include "foundation/Errors.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ void DataProviderTxt::OpenRead(const QString &fileName)
         throw EInOutError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
     m_utf8 = m_data.startsWith(Utf8Mark);
     m_pos = m_utf8 ? Utf8Mark.size() : 0;
+    m_crLines = !m_data.contains('\n');
     m_reading = true;
     m_fileName = fileName;
 }
@@ -60,8 +62,9 @@ void DataProviderTxt::flush()
 {
     if (!m_out || m_outBuffer.isEmpty())
         return;
-    if (m_out->write(m_outBuffer) != m_outBuffer.size())
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, m_out->errorString()));
+    QString cause;
+    if (!WriteAllBytes(*m_out, m_outBuffer.constData(), m_outBuffer.size(), cause))
+        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, cause));
     m_outBuffer.clear();
 }
 
@@ -75,7 +78,7 @@ void DataProviderTxt::Close()
     if (m_out) {
         flush();
         const bool ok = m_out->commit();
-        const QString why = m_out->errorString();
+        const QString why = FileErrorCause(*m_out);
         m_out.reset();
         if (!ok)
             throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, why));
@@ -106,20 +109,17 @@ void DataProviderTxt::ReadLine()
         m_line.clear();
         return;
     }
-    // A line ends at CR LF, LF or a lone CR.
-    const char *d = m_data.constData();
-    const qsizetype size = m_data.size();
-    qsizetype end = m_pos;
-    while (end < size && d[end] != '\n' && d[end] != '\r')
-        ++end;
-    m_raw = m_data.mid(m_pos, end - m_pos);
-    qsizetype next = end;
-    if (next < size) {
-        if (d[next] == '\r' && next + 1 < size && d[next + 1] == '\n')
-            ++next;
-        ++next;
-    }
-    m_pos = next;
+    // A line ends at LF or CR LF; a CR inside a line is a blank, so a stray
+    // one never splits a person in two.
+    const char end = m_crLines ? '\r' : '\n';
+    qsizetype at = m_data.indexOf(end, m_pos);
+    if (at < 0)
+        at = m_data.size();
+    m_raw = m_data.mid(m_pos, at - m_pos);
+    m_pos = at + 1;
+    if (m_raw.endsWith('\r'))
+        m_raw.chop(1);
+    m_raw.replace('\r', ' ');
     m_line = m_utf8 ? QString::fromUtf8(m_raw) : FromCodePage(m_raw);
 }
 

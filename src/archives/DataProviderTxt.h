@@ -44,6 +44,8 @@ private:
     // Reading: the whole file and the position of the next line.
     QByteArray m_data;
     qsizetype m_pos = 0;
+    // A file without a single LF ends its lines at CR (old Mac files).
+    bool m_crLines = false;
     bool m_reading = false;
     // Writing: a new file that replaces the old only when complete.
     std::unique_ptr<QSaveFile> m_out;

@@ -1,6 +1,7 @@
 #include "archives/PersonArchive.h"
 
 #include "archives/PersonRecordConvertor.h"
+#include "datastore/ImportTexts.h"
 #include "datastore/TypedFilesUndo.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
@@ -45,15 +46,19 @@ bool FindPersonInArchiveByField(const QString &name, const QString &value, TPers
 void ImportPersons(const QString &fileName)
 {
     PersonArchive archive(fileName, VeskConfig.PersonArchiveFormat, false);
+    TImportTextWatch watch;
     // All or nothing: an error half-way (a full disk) leaves the event as it was.
-    RunWholeImport({rkClass, rkClub, rkCompetitor, rkRun, rkTeam}, [&archive] { archive.ImportRecords(); },
-                   [&archive] { return archive.Provider().RecordsDone(); });
+    if (RunWholeImport({rkClass, rkClub, rkCompetitor, rkRun, rkTeam}, [&archive] { archive.ImportRecords(); },
+                       [&archive] { return archive.Provider().RecordsDone(); }))
+        SayImportTexts(watch, GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")));
 }
 
 void ImportPersonRegistrations(const QString &fileName)
 {
     PersonArchive archive(fileName, VeskConfig.PersonArchiveFormat, false);
+    TImportTextWatch watch;
     archive.UpdateRecords();
+    SayImportTexts(watch, GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")));
 }
 
 void ExportCompetitors(const std::vector<qint64> &runKeys, const QString &fileName)

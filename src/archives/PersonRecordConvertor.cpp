@@ -72,45 +72,53 @@ void stageRange(bool currentStageOnly, int &first, int &last)
     last = qBound(1, StageCount(), MaxArchiveStages);
 }
 
+// The short name and the name of the record's club as the operation keeps
+// them apart (cut to their fields, numbered when another name has them).
+std::pair<QString, QString> clubKeys(const TPersonArchiveRecord &r, TArchiveLookupCache &cache)
+{
+    return {r.clubShort.isEmpty() ? QString() : cache.clubShortNames.Key(r.clubShort),
+            r.clubName.isEmpty() ? QString() : cache.clubNames.Key(r.clubName)};
+}
+
 // The club of the record by short name, then by name; 0 when neither is
 // given, -1 when the event has no such club.
-qint32 findClub(const TPersonArchiveRecord &r)
+qint32 findClub(const TPersonArchiveRecord &r, TArchiveLookupCache &cache)
 {
     if (r.clubShort.isEmpty() && r.clubName.isEmpty())
         return 0;
-    if (!r.clubShort.isEmpty()) {
-        const qint32 id = FindClubByShortName(r.clubShort);
+    const auto [shortName, name] = clubKeys(r, cache);
+    if (!shortName.isEmpty()) {
+        const qint32 id = FindClubByShortName(shortName);
         if (id >= 1)
             return id;
     }
-    if (!r.clubName.isEmpty()) {
-        const qint32 id = FindClubByName(r.clubName);
+    if (!name.isEmpty()) {
+        const qint32 id = FindClubByName(name);
         if (id >= 1)
             return id;
     }
     return -1;
 }
 
-qint32 ensureClubUncached(const TPersonArchiveRecord &r)
+qint32 ensureClubUncached(const TPersonArchiveRecord &r, TArchiveLookupCache &cache)
 {
-    const qint32 found = findClub(r);
+    const qint32 found = findClub(r, cache);
     if (found >= 0)
         return found;
-    return AppendArchiveClub(r.clubShort, r.clubName, r.countryShort, r.countryName);
+    const auto [shortName, name] = clubKeys(r, cache);
+    return AppendArchiveClub(shortName, name, r.countryShort, r.countryName);
 }
 
-qint32 ensureClub(const TPersonArchiveRecord &r, TArchiveLookupCache *cache)
+qint32 ensureClub(const TPersonArchiveRecord &r, TArchiveLookupCache &cache)
 {
     const QString key = r.clubShort + QChar(0) + r.clubName;
-    if (cache) {
-        const auto it = cache->clubs.find(key);
-        if (it != cache->clubs.end())
-            return it->second;
-    }
-    const qint32 id = ensureClubUncached(r);
+    const auto it = cache.clubs.find(key);
+    if (it != cache.clubs.end())
+        return it->second;
+    const qint32 id = ensureClubUncached(r, cache);
     // A club made without a short name is made again for the next such line.
-    if (cache && !r.clubShort.isEmpty())
-        cache->clubs.emplace(key, id);
+    if (!r.clubShort.isEmpty())
+        cache.clubs.emplace(key, id);
     return id;
 }
 
@@ -193,8 +201,9 @@ void bookEntryFee(TArchiveLookupCache &cache, qint32 id, qint32 clubId, qint32 c
 
 } // namespace
 
-qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache)
+qint32 EnsureArchiveClass(const QString &className, TArchiveLookupCache *cache)
 {
+    const QString name = cache ? cache->classNames.Key(className) : className;
     if (cache) {
         const auto it = cache->classes.find(name);
         if (it != cache->classes.end())
@@ -205,7 +214,7 @@ qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache)
         LoadRecord(rkClass, id);
     } else {
         ClearClassRecord();
-        SetText(ClassBuf, ClassField::Name, 30, name.left(30));
+        SetText(ClassBuf, ClassField::Name, ClassNameChars, name);
         AppendRecord(rkClass);
         id = GetRecordId(rkClass);
         if (cache)
@@ -219,14 +228,19 @@ qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache)
 qint32 AppendArchiveClub(const QString &shortName, const QString &name, const QString &countryShort,
                          const QString &countryName)
 {
-    ClearClubRecord();
     const qint32 newId = MaxRecordNo(rkClub) + 1;
-    const QString shortText = shortName.isEmpty() ? QString::number(newId) : shortName;
-    SetText(ClubBuf, ClubField::ShortName, 10, shortText.left(10));
-    SetText(ClubBuf, ClubField::Name, 40, (name.isEmpty() ? shortText : name).left(40));
-    QString country = countryShort.left(3).trimmed();
+    // A club without a short name takes its new ID, or one of its own when
+    // another club has that already.
+    QString shortText = shortName;
+    if (shortText.isEmpty())
+        shortText = FindClubByShortName(QString::number(newId)) > 0 ? UniqueClubShortName(name.isEmpty() ? QString::number(newId) : name)
+                                                                    : QString::number(newId);
+    ClearClubRecord();
+    SetText(ClubBuf, ClubField::ShortName, 10, shortText);
+    SetText(ClubBuf, ClubField::Name, 40, name.isEmpty() ? shortText : name);
+    QString country = countryShort.trimmed();
     if (country.isEmpty() && !countryName.isEmpty())
-        country = GetCountryShort(countryName).left(3).trimmed();
+        country = GetCountryShort(countryName).trimmed();
     if (country.isEmpty())
         country = VeskConfig.DefaultCountry;
     SetText(ClubBuf, ClubField::Country, 3, country);
@@ -249,7 +263,8 @@ void EnsureClassesAndClub(const TPersonArchiveRecord &record, TStageClassIds &cl
             continue;
         classIds[size_t(s)] = EnsureArchiveClass(name, cache);
     }
-    clubId = ensureClub(record, cache);
+    TArchiveLookupCache own;
+    clubId = ensureClub(record, cache ? *cache : own);
 }
 
 PersonRecordConvertor::PersonRecordConvertor(const ArchiveDefinition &definition, bool currentStageOnly)
@@ -364,8 +379,8 @@ void PersonRecordConvertor::appendCompetitor(const TStageClassIds &classIds, qin
     LoadRecordInPlace(rkCompetitor, id);
     SetU16(CompetitorBuf, CompetitorField::Id, quint16(id));
     SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
-    SetText(CompetitorBuf, CompetitorField::Name, 40, OneLineText(Current.fullName).trimmed().left(40));
     SetU16(CompetitorBuf, CompetitorField::FeeType, quint16(ArchiveEntryFeeType));
+    // The name with the rest of the line's fields (a new record has none).
     StoreCompetitor(clubId);
     WriteRecordInPlace(rkCompetitor);
 
@@ -431,7 +446,7 @@ bool PersonRecordConvertor::UpdateRecord(bool overwrite)
 {
     Q_UNUSED(overwrite);
     const int stage = qBound(1, CurrentStage, MaxArchiveStages);
-    qint32 clubId = findClub(Current);
+    qint32 clubId = findClub(Current, m_cache);
     qint32 competitorId = 0;
     qint32 runNo = 0;
     if (VeskConfig.DBSearchType == 1) {
@@ -455,7 +470,7 @@ bool PersonRecordConvertor::UpdateRecord(bool overwrite)
     if (!className.isEmpty() && !(HasStageClasses && !CurrentStageOnly && className == Definition().NoEntry))
         classId = EnsureArchiveClass(className, &m_cache);
     if (clubId < 0)
-        clubId = ensureClub(Current, &m_cache);
+        clubId = ensureClub(Current, m_cache);
 
     if (runNo > 0 && LoadRecordInPlace(rkRun, runNo)) {
         storeUpdatedRun(classId);

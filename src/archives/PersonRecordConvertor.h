@@ -4,6 +4,8 @@
 // competitor it names (registration update), and a competitor with its run
 // becomes a line again (export and merge).
 #include "archives/PersonRecord.h"
+#include "datastore/ClassRecord.h"
+#include "datastore/ImportTexts.h"
 
 #include <QString>
 #include <array>
@@ -24,13 +26,19 @@ using TStageClassIds = std::array<qint32, MaxArchiveStages + 1>;
 struct TArchiveLookupCache {
     std::unordered_map<QString, qint32> classes;
     std::unordered_map<QString, qint32> clubs;
+    // The keys of the names of one operation: two names that differ never
+    // end on one class or club.
+    TImportNames classNames{ClassNameChars, Qt::CaseInsensitive};
+    TImportNames clubShortNames{10};
+    TImportNames clubNames{40};
     // Class records by ID as the entry fees read them (empty: no such
     // class); dropped when a class is made.
     std::unordered_map<qint32, std::vector<quint8>> classRecords;
 };
 
 // The class of that name, loaded into ClassBuf, or a new class with the
-// defaults and the name (cut to 30 characters); its record number.
+// defaults and the name (cut to 30 characters, kept apart from the other
+// names of the cache's operation); its record number.
 qint32 EnsureArchiveClass(const QString &name, TArchiveLookupCache *cache = nullptr);
 // Appends a club for an archive line: the short name (the new ID when
 // empty), the name (the short name when empty) and the country from the

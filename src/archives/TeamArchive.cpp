@@ -1,6 +1,7 @@
 #include "archives/TeamArchive.h"
 
 #include "archives/TeamRecordConvertor.h"
+#include "datastore/ImportTexts.h"
 #include "foundation/Lang.h"
 #include "foundation/VeskConfig.h"
 
@@ -15,7 +16,9 @@ TeamArchive::TeamArchive(const QString &fileName, const QString &formatName, int
 void ImportTeams(const QString &fileName)
 {
     TeamArchive archive(fileName, VeskConfig.TeamArchiveFormat);
+    TImportTextWatch watch;
     archive.ImportRecords();
+    SayImportTexts(watch, GetLangText(QStringLiteral("Import ukončen"), QStringLiteral("Import has finished")));
 }
 
 void ExportTeams(const std::vector<qint64> &teamIds, const QString &fileName)

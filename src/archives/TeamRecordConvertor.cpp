@@ -40,8 +40,10 @@ qint32 TeamRecordConvertor::FindOrCreateClass(const QString &className)
     return EnsureArchiveClass(className, &m_cache);
 }
 
-qint32 TeamRecordConvertor::FindOrCreateClub(const QString &clubShort)
+qint32 TeamRecordConvertor::FindOrCreateClub(const QString &lineShort)
 {
+    // Two short names of the file that differ never end on one club.
+    const QString clubShort = lineShort.isEmpty() ? lineShort : m_cache.clubShortNames.Key(lineShort);
     if (!clubShort.isEmpty()) {
         const auto it = m_cache.clubs.find(clubShort);
         if (it != m_cache.clubs.end())
@@ -53,7 +55,8 @@ qint32 TeamRecordConvertor::FindOrCreateClub(const QString &clubShort)
         }
     }
     // A club made for a leg takes the team line's club name and country.
-    const qint32 id = AppendArchiveClub(clubShort, Current.clubName, Current.countryShort, Current.countryName);
+    const qint32 id = AppendArchiveClub(clubShort, Current.clubName.isEmpty() ? QString() : m_cache.clubNames.Key(Current.clubName),
+                                        Current.countryShort, Current.countryName);
     if (clubShort.isEmpty()) {
         // The team's club is known by its number from now on.
         if (Current.clubShort.isEmpty())
@@ -72,10 +75,10 @@ void TeamRecordConvertor::StoreLegCompetitor(int leg, qint32 clubId)
         SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
     const QString name = Current.legFullName[size_t(leg)].trimmed();
     if (!name.isEmpty())
-        SetText(CompetitorBuf, CompetitorField::Name, 40, name.left(40));
+        SetText(CompetitorBuf, CompetitorField::Name, 40, name);
     const QString &code = Current.legNationalCode[size_t(leg)];
     if (!code.isEmpty())
-        SetText(CompetitorBuf, CompetitorField::NatCode, 10, code.left(10));
+        SetText(CompetitorBuf, CompetitorField::NatCode, 10, code);
 }
 
 void TeamRecordConvertor::StoreLegRun(int leg)
@@ -119,7 +122,7 @@ void TeamRecordConvertor::ImportRecord()
         Current.teamName = GetLangText(QStringLiteral("Štafeta"), QStringLiteral("Team")) + QLatin1Char(' ')
             + QString::number(m_teamCount + 1);
     if (teamId > 0) {
-        SetText(TeamBuf, TeamField::Name, 22, Current.teamName.left(22));
+        SetText(TeamBuf, TeamField::Name, 22, Current.teamName);
         WriteRecordInPlace(rkTeam);
     } else {
         teamId = CreateTeamWithMembers(clubId, classId, Current.teamName, false, 0, 0, {});

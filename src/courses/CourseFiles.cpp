@@ -5,6 +5,7 @@
 #include "courses/Kontroly.h"
 #include "courses/Trate.h"
 #include "datastore/CourseRecord.h"
+#include "datastore/ImportTexts.h"
 #include "datastore/RecordFields.h"
 #include "datastore/fields/CourseLengthFields.h"
 #include "datastore/fields/CourseListFields.h"
@@ -66,7 +67,6 @@ bool ReadTextCourse(const QString &line, QString &name)
     name = KeyValue(line, QStringLiteral("Name:"));
     name.remove(QLatin1Char('/'));
     name.remove(QLatin1Char('\\'));
-    name = name.left(30);
     if (name.isEmpty())
         return false;
     ClearCourseRecord();
@@ -214,22 +214,37 @@ void EnsurePointObject(int number)
 
 namespace {
 qint32 StoredCourses = 0;
+QStringList TextNotes;
 }
 
 TCourseImportTally CourseImportTally()
 {
-    return {RecordCount(rkControl), StoredCourses, RecordCount(rkClass)};
+    return {RecordCount(rkControl), StoredCourses, RecordCount(rkClass), TextNotes.size()};
+}
+
+void NoteCourseImportTexts(const TImportTextWatch &watch)
+{
+    if (watch.Changed())
+        TextNotes << watch.Summary();
+}
+
+QString CourseImportTextNotes(const TCourseImportTally &since)
+{
+    return TextNotes.mid(since.TextNotes).join(QLatin1Char('\r'));
 }
 
 void ShowCourseImportSummary(const TCourseImportTally &before)
 {
     const TCourseImportTally now = CourseImportTally();
-    const QString text = GetLangText(QStringLiteral("Import ukončen. Kontrol: %1, tratí: %2, kategorií: %3."),
-                                     QStringLiteral("Import finished. Controls: %1, courses: %2, classes: %3."))
-                             .arg(now.Controls - before.Controls)
-                             .arg(now.Courses - before.Courses)
-                             .arg(now.Classes - before.Classes);
-    MyMessageDlg(QString(), text, mtInformation, mbOK);
+    QString text = GetLangText(QStringLiteral("Import ukončen. Kontrol: %1, tratí: %2, kategorií: %3."),
+                               QStringLiteral("Import finished. Controls: %1, courses: %2, classes: %3."))
+                       .arg(now.Controls - before.Controls)
+                       .arg(now.Courses - before.Courses)
+                       .arg(now.Classes - before.Classes);
+    const QString notes = CourseImportTextNotes(before);
+    if (!notes.isEmpty())
+        text += QLatin1Char('\r') + notes;
+    MyMessageDlg(QString(), text, notes.isEmpty() ? mtInformation : mtWarning, mbOK);
 }
 
 void StoreImportedCourse(const QString &name)
@@ -239,7 +254,7 @@ void StoreImportedCourse(const QString &name)
     const qint32 r = FindCourseByName(CurrentStage, name);
     if (r <= 0) {
         std::memcpy(CourseBuf, imported.data(), imported.size());
-        SetText(CourseBuf, C::Name, 30, name.left(30));
+        SetText(CourseBuf, C::Name, 30, name);
         CourseBuf[C::ShownInList] = 0;
         if (Legs(CourseBuf) == 1)
             RenumberControls(CourseBuf);
@@ -272,6 +287,8 @@ bool ImportCoursesFromTextFile(const QString &path)
         return false;
     TProgressGuard progress;
     ProgressStart(QString(), 100);
+    TImportTextWatch watch;
+    TImportNames names(CourseNameChars);
     int count = 0;
     while (!file.atEnd()) {
         QByteArray bytes = file.readLine();
@@ -280,9 +297,10 @@ bool ImportCoursesFromTextFile(const QString &path)
         ProgressStep(qMin(++count, 100));
         QString name;
         if (ReadTextCourse(FromCodePage(bytes), name))
-            StoreImportedCourse(name);
+            StoreImportedCourse(names.Key(name));
     }
     file.close();
+    NoteCourseImportTexts(watch);
     EnsurePointObject(1);
     EnsurePointObject(21);
     if (CoursesPorts.FillCourseList)

@@ -53,15 +53,23 @@ bool ImportCoursesFromTextFile(const QString &path);
 void EnsurePointObject(int number);
 // Writes CourseBuf as the course `name` of CurrentStage: a new record, or
 // the positions, lengths and counts of the existing course of that name.
+// The name is the key an import's TImportNames gave (it fits the field).
 void StoreImportedCourse(const QString &name);
 
 // What the imports have brought so far: point objects made, courses stored
-// (new or replaced) and classes made.
+// (new or replaced) and classes made, and the notes on texts the imports
+// cut, could not convert or renamed.
 struct TCourseImportTally {
     qint32 Controls = 0;
     qint32 Courses = 0;
     qint32 Classes = 0;
+    qsizetype TextNotes = 0;
 };
+// Keeps what the watch of one import says about its texts for the summary.
+class TImportTextWatch;
+void NoteCourseImportTexts(const TImportTextWatch &watch);
+// The notes since the tally (empty when every text went in as it was).
+QString CourseImportTextNotes(const TCourseImportTally &since);
 TCourseImportTally CourseImportTally();
 // The end of an import command: "Import finished." with what came in since
 // the tally `before`.

@@ -349,7 +349,7 @@ bool RenameCourse(const QString &oldKey, const QString &text, QString &newKey)
         return false;
     const qint32 self = GetRecordId(rkCourse);
     std::vector<quint8> copy(CourseBuf, CourseBuf + CourseBufSize);
-    const qint32 found = FindRecord(rkCourse, CourseKey(CurrentStage, name));
+    const qint32 found = FindCourseByName(CurrentStage, name);
     std::memcpy(CourseBuf, copy.data(), copy.size());
     SetRecordId(rkCourse, self);
     if (found > 0 && found != self)

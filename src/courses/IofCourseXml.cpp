@@ -9,6 +9,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/CourseRecord.h"
 #include "datastore/EventRecord.h"
+#include "datastore/ImportTexts.h"
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ControlFields.h"
@@ -22,6 +23,7 @@
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
 #include "foundation/WholeFiles.h"
+#include "foundation/XmlCheck.h"
 #include "platform/CodePage.h"
 #include "courses/CoursesPorts.h"
 #include "courses/CoursesNotifier.h"
@@ -29,6 +31,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPointF>
+#include <QSizeF>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -59,9 +63,13 @@ struct TXmlElement {
 
 class TXmlTree {
 public:
-    // False for a file that is not well-formed XML.
+    // False for a file that is not well-formed XML; Fault then says where.
     bool Load(const QByteArray &bytes)
     {
+        // A file cut short or broken anywhere is refused whole.
+        Fault = XmlFault(bytes);
+        if (!Fault.isEmpty())
+            return false;
         QXmlStreamReader reader(bytes);
         std::vector<int> open;
         while (!reader.atEnd()) {
@@ -125,6 +133,7 @@ public:
     }
 
     std::vector<TXmlElement> E;
+    QString Fault;
 };
 
 // One course read by the XML import.
@@ -148,10 +157,13 @@ int CodeTableIndex(const std::array<QString, MaxCodeTable> &table, const QString
     return 1;
 }
 
-void ShowXmlError()
+// The place where the file breaks follows, when it is known.
+void ShowXmlError(const QString &fault)
 {
-    MyMessageDlg(L("Chyba", "Error"), L("Chyba při čtení XML souboru", "Error reading XML file"), mtError,
-                 mbOK);
+    QString text = L("Chyba při čtení XML souboru", "Error reading XML file");
+    if (!fault.isEmpty())
+        text += QStringLiteral(": ") + fault;
+    MyMessageDlg(L("Chyba", "Error"), text, mtError, mbOK);
 }
 
 // A point definition of the file.
@@ -224,37 +236,11 @@ struct TFileMap {
     std::map<int, std::pair<double, double>> Positions;
 };
 
-TFileMap ReadPointsAndMap(const TXmlTree &t, int root, int version)
+// The number each point definition gets (0 for none), filling the start and
+// finish code tables on the way.
+std::vector<int> PointNumbers(const std::vector<TPointDef> &points)
 {
-    TFileMap fileMap;
-    const std::vector<TPointDef> points = ReadPointDefinitions(t, root, version);
-    double minX = 10000, minY = 10000, maxX = -10000, maxY = -10000;
-    for (const TPointDef &p : points) {
-        minX = qMin(minX, p.X);
-        maxX = qMax(maxX, p.X);
-        minY = qMin(minY, p.Y);
-        maxY = qMax(maxY, p.Y);
-    }
-    const double shiftX = 300 - (minX + maxX) / 2;
-    const double shiftY = 300 - (minY + maxY) / 2;
-    ProgressStep(15);
-
-    const int map = t.Find(root, QStringLiteral("Map"));
-    if (map >= 0) {
-        const int s = CurrentStage;
-        const double scale = StrToRealTrimmed(t.Text(map, QStringLiteral("Scale")));
-        fileMap.HasScale = scale > 0;
-        if (scale > 0)
-            SetReal(EventBuf, EventField::StageMapScale(s), scale / 1000);
-        const int at = t.Find(map, QStringLiteral("MapPosition"));
-        const double x = StrToRealTrimmed(t.Attribute(at, QStringLiteral("x")));
-        const double y = StrToRealTrimmed(t.Attribute(at, QStringLiteral("y")));
-        SetReal(EventBuf, EventField::StageMapCornerX(s), x + shiftX);
-        const bool hasTemplate = !GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty();
-        const double height = hasTemplate && CoursesPorts.MapBitmapSize ? CoursesPorts.MapBitmapSize().height() : 0;
-        SetReal(EventBuf, EventField::StageMapCornerY(s), y + shiftY + (hasTemplate ? height : -300));
-    }
-
+    std::vector<int> numbers;
     int starts = 0, finishes = 0;
     for (const TPointDef &p : points) {
         int number = 0;
@@ -269,10 +255,99 @@ TFileMap ReadPointsAndMap(const TXmlTree &t, int root, int version)
         }
         // A code that names no point object would wrap into another number.
         const int type = number >= 1 && number <= MaxImportedCode ? ObjectTypeOfNumber(number) : 0;
-        if (type > 0) {
-            CreatePointObject(number, type, QString(), p.X + shiftX, p.Y + shiftY);
-            fileMap.Positions.emplace(number, std::make_pair(p.X, p.Y));
+        numbers.push_back(type > 0 ? number : 0);
+    }
+    return numbers;
+}
+
+// The shift from the file's map millimetres to the stage's. When the stage
+// has every point of the file already (the file is its own export, read
+// again), the points stay where they are and the map goes with them: the
+// shift is the one that brings the file's points onto the stage's. Any other
+// file is put into the middle of the 600 x 600 mm map frame.
+QPointF FileShift(const std::vector<TPointDef> &points, const std::vector<int> &numbers)
+{
+    double minX = 10000, minY = 10000, maxX = -10000, maxY = -10000;
+    double sumX = 0, sumY = 0;
+    int found = 0, known = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPointDef &p = points[i];
+        minX = qMin(minX, p.X);
+        maxX = qMax(maxX, p.X);
+        minY = qMin(minY, p.Y);
+        maxY = qMax(maxY, p.Y);
+        if (numbers[i] <= 0)
+            continue;
+        ++known;
+        if (LoadControl(CurrentStage, numbers[i])) {
+            ++found;
+            sumX += GetReal(ControlBuf, F::X) - p.X;
+            sumY += GetReal(ControlBuf, F::Y) - p.Y;
         }
+    }
+    if (known > 0 && found == known)
+        return {sumX / found, sumY / found};
+    return {300 - (minX + maxX) / 2, 300 - (minY + maxY) / 2};
+}
+
+// The stage's map corner (its bottom left, map millimetres with y upwards)
+// from the file's map: version 3 gives the map's top left and bottom right
+// corners; version 2 (and a version 3 file without them) one map position,
+// the map's bottom lying its height above it (300 mm below it without a
+// template).
+void ReadFileMap(const TXmlTree &t, int map, int version, const QPointF &shift)
+{
+    const int s = CurrentStage;
+    const bool hasTemplate = !GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty();
+    const QSizeF size = hasTemplate && CoursesPorts.MapBitmapSize ? CoursesPorts.MapBitmapSize() : QSizeF();
+    const auto position = [&t](int element) {
+        return QPointF(StrToRealTrimmed(t.Attribute(element, QStringLiteral("x"))),
+                       StrToRealTrimmed(t.Attribute(element, QStringLiteral("y"))));
+    };
+    const int topLeft = version == 3 ? t.Find(map, QStringLiteral("MapPositionTopLeft")) : -1;
+    const int bottomRight = version == 3 ? t.Find(map, QStringLiteral("MapPositionBottomRight")) : -1;
+    double left = 0, bottom = 0;
+    if (topLeft >= 0 || bottomRight >= 0) {
+        left = topLeft >= 0 ? position(topLeft).x() : position(bottomRight).x() - size.width();
+        bottom = bottomRight >= 0 ? position(bottomRight).y() : position(topLeft).y() - size.height();
+    } else {
+        const QPointF at = position(t.Find(map, QStringLiteral("MapPosition")));
+        left = at.x();
+        bottom = at.y() + (hasTemplate ? size.height() : -300);
+    }
+    SetReal(EventBuf, EventField::StageMapCornerX(s), left + shift.x());
+    SetReal(EventBuf, EventField::StageMapCornerY(s), bottom + shift.y());
+}
+
+TFileMap ReadPointsAndMap(const TXmlTree &t, int root, int version)
+{
+    TFileMap fileMap;
+    const std::vector<TPointDef> points = ReadPointDefinitions(t, root, version);
+    const std::vector<int> numbers = PointNumbers(points);
+    const QPointF shift = FileShift(points, numbers);
+    ProgressStep(15);
+
+    const int map = t.Find(root, QStringLiteral("Map"));
+    if (map >= 0) {
+        const double scale = StrToRealTrimmed(t.Text(map, QStringLiteral("Scale")));
+        fileMap.HasScale = scale > 0;
+        if (scale > 0)
+            SetReal(EventBuf, EventField::StageMapScale(CurrentStage), scale / 1000);
+        ReadFileMap(t, map, version, shift);
+    }
+
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (numbers[i] <= 0)
+            continue;
+        const TPointDef &p = points[i];
+        const double x = p.X + shift.x(), y = p.Y + shift.y();
+        fileMap.Positions.emplace(numbers[i], std::make_pair(p.X, p.Y));
+        // A point the stage has at that place already is the same point;
+        // one it has elsewhere stays there, and the user is told.
+        if (LoadControl(CurrentStage, numbers[i]) && std::abs(GetReal(ControlBuf, F::X) - x) < 0.01
+            && std::abs(GetReal(ControlBuf, F::Y) - y) < 0.01)
+            continue;
+        CreatePointObject(numbers[i], ObjectTypeOfNumber(numbers[i]), QString(), x, y);
     }
     ProgressStep(30);
     return fileMap;
@@ -322,7 +397,7 @@ QString ReadCourse(const TXmlTree &t, int course, int version)
     ClearCourseRecord();
     quint8 *c = CourseBuf;
     const bool v2 = version == 2;
-    const QString name = t.Text(course, v2 ? QStringLiteral("CourseName") : QStringLiteral("Name")).left(30);
+    const QString name = t.Text(course, v2 ? QStringLiteral("CourseName") : QStringLiteral("Name"));
     SetReal(c, C::Length, StrToRealTrimmed(t.Text(course, v2 ? QStringLiteral("CourseLength") : QStringLiteral("Length"))) / 1000);
     SetU16(c, C::Climb,
            quint16(qBound(0, ImportedWholeNumber(t.Text(course, v2 ? QStringLiteral("CourseClimb") : QStringLiteral("Climb"))), 65535)));
@@ -394,7 +469,8 @@ bool WriteWholeOrSay(const QString &path, const QByteArray &bytes)
     return false;
 }
 
-void WriteRelayAssignments(const TXmlTree &t, int root, const std::vector<TSimpleCourse> &courses)
+void WriteRelayAssignments(const TXmlTree &t, int root, const std::vector<TSimpleCourse> &courses,
+                           TImportNames &names, const TImportTextWatch &watch)
 {
     const QString path = RelayAssignmentsFileName();
     QByteArray text;
@@ -420,8 +496,10 @@ void WriteRelayAssignments(const TXmlTree &t, int root, const std::vector<TSimpl
             text += ToCodePage(leg->OcadLine(course->Family, team.Number)) + "\r\n";
             team.AddLeg(std::move(leg));
         }
-        if (!team.Name.isEmpty() && team.LegCount() > 0 && FindCourseByName(CurrentStage, team.Name) <= 0
-            && team.BuildRelayCourse())
+        if (team.Name.isEmpty() || team.LegCount() == 0)
+            continue;
+        team.Name = names.Key(team.Name);
+        if (FindCourseByName(CurrentStage, team.Name) <= 0 && team.BuildRelayCourse())
             StoreImportedCourse(team.Name);
     }
     if (!WriteWholeOrSay(path, text))
@@ -430,8 +508,9 @@ void WriteRelayAssignments(const TXmlTree &t, int root, const std::vector<TSimpl
                  L("Import ukončen.", "Import finished.") + QLatin1Char(' ')
                      + L("Přiděl tratě ke kategoriím a použij Stavba Tratí/Losování variant/Import variant z OCADu a vyber %s",
                             "Assign courses to classes and use Course setting/Draw variants/Import relay variants from OCAD and select %s")
-                           .replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
-                 mtInformation, mbOK);
+                           .replace(QStringLiteral("%s"), QDir::toNativeSeparators(path))
+                     + (watch.Changed() ? QStringLiteral("\r") + watch.Summary() : QString()),
+                 watch.Changed() ? mtWarning : mtInformation, mbOK);
 }
 
 // ---- export
@@ -618,13 +697,19 @@ bool ReadIofXmlCourseFile(int version, const QString &path)
     StartCodes.fill(QString());
     FinishCodes.fill(QString());
     bool ok = false;
+    TImportTextWatch watch;
     {
         TProgressGuard progress;
         ProgressStart(L("Importuji tratě z XML", "Importing courses from XML"), 100);
         QFile file(path);
         TXmlTree t;
         int root = -1;
-        if (file.open(QIODevice::ReadOnly) && t.Load(file.readAll()))
+        QString fault;
+        if (!file.open(QIODevice::ReadOnly))
+            fault = QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
+        else if (!t.Load(file.readAll()))
+            fault = t.Fault;
+        else
             root = t.Root(version == 2 ? QStringLiteral("CourseData") : QStringLiteral("RaceCourseData"));
         if (root >= 0) {
             ok = true;
@@ -632,12 +717,13 @@ bool ReadIofXmlCourseFile(int version, const QString &path)
             ProgressStep(50);
             const bool relay = StageRelay(CurrentStage);
             std::vector<TSimpleCourse> courses;
+            TImportNames names(CourseNameChars);
             double fileKm = 0, mapMm = 0;
             for (const int e : t.All(root, QStringLiteral("Course"))) {
                 const QString name = ReadCourse(t, e, version);
                 // A course without a name has no key to be stored under.
                 if (!relay && !name.isEmpty())
-                    StoreImportedCourse(name);
+                    StoreImportedCourse(names.Key(name));
                 courses.push_back(SimpleCourseOfBuffer(name));
                 const double km = GetReal(CourseBuf, C::Length);
                 const double mm = FileMapDistance(fileMap, courses.back().Codes);
@@ -650,15 +736,16 @@ bool ReadIofXmlCourseFile(int version, const QString &path)
                 TakeScaleOfFileLengths(fileKm, mapMm);
             ProgressStep(75);
             if (relay)
-                WriteRelayAssignments(t, root, courses);
+                WriteRelayAssignments(t, root, courses, names, watch);
         } else {
-            ShowXmlError();
+            ShowXmlError(fault);
         }
         RecalcCourseLengths(0);
     }
     if (CoursesPorts.FillCourseList)
         CoursesPorts.FillCourseList();
     emit CoursesNotifier().MapViewChanged();
+    NoteCourseImportTexts(watch);
     return ok;
 }
 
@@ -690,8 +777,13 @@ QByteArray IofXml2Text(QStringList &skipped)
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0.3"));
     w.writeStartElement(QStringLiteral("Map"));
     Element(w, QStringLiteral("Scale"), int(std::lround(StageMapScale(s) * 1000)));
+    // The map position as the import reads it (the map's bottom its height
+    // above it, 300 mm below it without a template): the file comes back in
+    // place.
+    const bool hasTemplate = !GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty();
+    const double height = hasTemplate && CoursesPorts.MapBitmapSize ? CoursesPorts.MapBitmapSize().height() : 0;
     Position(w, QStringLiteral("MapPosition"), GetReal(EventBuf, EventField::StageMapCornerX(s)),
-             GetReal(EventBuf, EventField::StageMapCornerY(s)));
+             GetReal(EventBuf, EventField::StageMapCornerY(s)) - (hasTemplate ? height : -300));
     w.writeEndElement();
     static const char *const elements[] = {"", "StartPoint", "Control", "FinishPoint"};
     static const char *const codes[] = {"", "StartPointCode", "ControlCode", "FinishPointCode"};

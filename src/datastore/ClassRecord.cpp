@@ -155,7 +155,10 @@ qint32 FindClassByName(const QString &name)
 {
     const QString t = name.trimmed();
     for (const QString &candidate : {t, t.toUpper(), t.toLower()}) {
-        const qint32 r = FindRecord(rkClass, ClassKey(candidate));
+        // The name as the field holds it, whole: the index key alone would
+        // take a class whose name only begins alike.
+        const QString wanted = ThroughCodePage(candidate, ClassNameChars);
+        const qint32 r = FindRecordWith(rkClass, ClassKey(candidate), [&wanted] { return ClassNameOf(ClassBuf) == wanted; });
         if (r > 0)
             return r;
     }

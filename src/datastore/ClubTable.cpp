@@ -1,6 +1,7 @@
 #include "datastore/ClubTable.h"
 
 #include "datastore/EventRecord.h"
+#include "datastore/ImportTexts.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
@@ -179,6 +180,23 @@ bool AddClub(const QString &shortName)
     return false;
 }
 
+QString UniqueClubShortName(const QString &name)
+{
+    constexpr int width = 10;
+    const QString base = StoredText(name.trimmed(), width).trimmed();
+    if (base.isEmpty() || FindClubByShortName(base) <= 0)
+        return base;
+    for (int n = 2;; ++n) {
+        const QString suffix = QString::number(n);
+        const QString candidate = StoredText(name.trimmed(), width - int(suffix.size())).trimmed() + suffix;
+        if (FindClubByShortName(candidate) <= 0) {
+            if (TImportTextWatch *watch = TImportTextWatch::Active())
+                watch->AddRenamed(name.trimmed(), candidate);
+            return candidate;
+        }
+    }
+}
+
 namespace {
 // Adds (sign 1) or takes back (sign -1) one entry's fees on a club account.
 void BookClubFees(qint32 clubId, int sign, double cardFee, double entryFee)
@@ -235,9 +253,19 @@ bool ImportClubFromCsv(const QString &shortName, bool overwrite)
         } targets[] = {{2, ClubOffset::Name, 40},       {3, ClubOffset::AddrName, 22}, {4, ClubOffset::AddrStreet, 25},
                        {5, ClubOffset::AddrZip, 11},    {6, ClubOffset::AddrTown, 20}, {7, ClubOffset::Email, 35},
                        {8, ClubOffset::Country, 3}};
-        for (const auto &t : targets)
-            if (overwrite || GetText(ClubBuf, t.offset, t.width).isEmpty())
-                SetText(ClubBuf, t.offset, t.width, Fields[t.piece].trimmed().left(t.width));
+        TImportTextWatch watch;
+        for (const auto &t : targets) {
+            if (!overwrite && !GetText(ClubBuf, t.offset, t.width).isEmpty())
+                continue;
+            const QString value = OneLineText(Fields[t.piece]).trimmed();
+            // An address cut to the field would be another one.
+            if (t.offset == ClubOffset::Email && value.size() > t.width)
+                watch.AddDropped(value);
+            else
+                SetText(ClubBuf, t.offset, t.width, value);
+        }
+        SayImportTexts(watch, GetLangText(QStringLiteral("Oddíl %1 z archivu oddílů"), QStringLiteral("Club %1 from the club archive"))
+                                  .arg(shortName));
         return true;
     }
     return false;

@@ -34,6 +34,11 @@ QString ClubNameText(qint32 clubId);
 QString ClubShortNameText(qint32 clubId);
 void ReplaceClubIndexKey(const QString &oldShortName, const QString &newShortName, qint32 recordNo);
 bool AddClub(const QString &shortName);
+// The short name of a new club that an import makes from its full name: the
+// name's first characters as the field holds them, numbered when another club
+// of the event has them ("Orienteer2", said to the running import's watch);
+// empty for an empty name.
+QString UniqueClubShortName(const QString &name);
 void TransferClubFees(qint32 newClubId, qint32 oldClubId, double cardFee, double entryFee);
 bool ImportClubFromCsv(const QString &shortName, bool overwrite);
 

@@ -1,4 +1,5 @@
 #include "datastore/Comments.h"
+#include "foundation/WholeFiles.h"
 
 #include "foundation/Errors.h"
 #include "platform/CodePage.h"
@@ -32,13 +33,15 @@ void SaveComments(const TCommentsManager &manager, const QString &fileName)
 {
     const QString xml = manager.ToXml();
     QSaveFile file(fileName);
+    QString cause;
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok && !xml.isEmpty()) {
         const QByteArray line = ToCodePage(xml) + "\r\n";
-        ok = file.write(line) == line.size();
+        ok = WriteAllBytes(file, line.constData(), line.size(), cause);
     }
     if (!ok || !file.commit())
-        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(fileName, file.errorString()));
+        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
+                              .arg(fileName, cause.isEmpty() ? FileErrorCause(file) : cause));
 }
 
 void LoadComments(TCommentsManager &manager, const QString &fileName)

@@ -75,7 +75,13 @@ QString CourseKey(int stage, const QString &name)
 
 qint32 FindCourseByName(int /*stage*/, const QString &name)
 {
-    const qint32 n = FindRecord(rkCourse, CourseKey(CurrentStage, TrimRightSpaces(name)));
+    // The name as the field holds it, whole: the index key alone would take
+    // a course whose name only begins alike.
+    const QString wanted = TrimRightSpaces(ThroughCodePage(TrimRightSpaces(name), CourseNameChars));
+    // The stage is the start of the key, which the records found share.
+    const qint32 n = FindRecordWith(rkCourse, CourseKey(CurrentStage, TrimRightSpaces(name)), [&wanted] {
+        return TrimRightSpaces(GetText(CourseBuf, C::Name, CourseNameChars)) == wanted;
+    });
     return n > 0 ? n : -1;
 }
 

@@ -21,6 +21,8 @@ constexpr int pfFreeOrder = 4;
 
 void ClearCourseRecord();
 // Stage as two digits, then the name cut to 30 characters.
+// The course name field holds this many bytes.
+constexpr int CourseNameChars = 30;
 QString CourseKey(int stage, const QString &name);
 
 // The course of CurrentStage with that name (trailing blanks removed), -1

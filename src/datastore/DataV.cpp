@@ -739,6 +739,41 @@ qint32 FindRecord(TRecordKind kind, const TRecordKey &key)
     return r;
 }
 
+qint32 FindRecordWith(TRecordKind kind, const TRecordKey &key, const std::function<bool()> &same)
+{
+    qint32 found = -1;
+    {
+        TKeepBuffer keep(kind);
+        const auto matches = [&](qint32 r) {
+            if (!GotoRecord(kind, r))
+                return false;
+            ReadRecordInPlace(kind);
+            return !IsRecordDeleted(kind) && same();
+        };
+        if (IsTableKind(kind) || !key.IsString || key.IsString != KindHasStringKey(kind)) {
+            // A table compares the whole key, a number key has no cut.
+            const qint32 r = FindRecord(kind, key);
+            found = r > 0 && matches(r) ? r : -1;
+        } else if (IndexFileOpen(kind, SelectedIndex(kind))) {
+            // Records that share the index key lie next to each other in it.
+            for (const qint32 r : IndexSearchEvery(kind, SelectedIndex(kind), ToIndexKey(key)))
+                if (matches(r)) {
+                    found = r;
+                    break;
+                }
+        } else {
+            const QByteArray shared = key.Str.left(IndexStringKeyChars);
+            const qint32 last = LastRecordNo(kind);
+            for (qint32 r = 1; r <= last && found < 0; ++r)
+                if (matches(r) && BufferKey(kind).Str.left(IndexStringKeyChars) == shared)
+                    found = r;
+        }
+    }
+    if (found > 0)
+        GotoRecord(kind, found);
+    return found;
+}
+
 // Teams in typed files have an index file that takes no keys: walking that
 // index would find no team at all, so they are walked by record number.
 bool KeylessTypedKind(TRecordKind kind) { return !IsTableKind(kind) && !KindHasKey(kind); }

@@ -328,6 +328,11 @@ void DeleteIndexKey(TRecordKind kind, int f);
 TRecordKind SelectIndex(TRecordKind kind, int f);
 int SelectedIndex(TRecordKind kind);
 qint32 FindRecord(TRecordKind kind, const TRecordKey &key);
+// The record of that key for which `same` (looking at the kind's buffer) is
+// true, positioned as FindRecord positions it; -1 when none. The string keys
+// of the index files hold 20 characters, so records of longer keys that begin
+// alike share one key: this tells them apart. The buffer stays as it was.
+qint32 FindRecordWith(TRecordKind kind, const TRecordKey &key, const std::function<bool()> &same);
 qint32 FirstRecord(TRecordKind kind);
 qint32 NextRecord(TRecordKind kind);
 qint32 NthRecord(TRecordKind kind, qint32 n);

@@ -339,7 +339,7 @@ qint32 AddCompetitor(qint32 teamId, int leg, qint32 clubId, const QString &name,
     LoadRecordInPlace(rkCompetitor, id);
     SetU16(CompetitorBuf, CompetitorField::Id, quint16(id));
     SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
-    SetText(CompetitorBuf, CompetitorField::Name, 40, name.left(40));
+    SetText(CompetitorBuf, CompetitorField::Name, 40, name);
     SetU16(CompetitorBuf, CompetitorField::FeeType, quint16(feeType));
     WriteRecordInPlace(rkCompetitor);
     for (int s = 1; s <= StageCount(); ++s)
@@ -405,7 +405,7 @@ qint32 CreateTeamWithMembers(qint32 clubId, qint32 classId, const QString &name,
     SetU16(TeamBuf, TeamField::Stage, quint16(CurrentStage));
     SetU16(TeamBuf, TeamField::ClubId, quint16(clubId));
     SetU16(TeamBuf, TeamField::ClassId, quint16(classId));
-    SetText(TeamBuf, TeamField::Name, 22, name.left(22));
+    SetText(TeamBuf, TeamField::Name, 22, name);
     WriteRecordInPlace(rkTeam);
     for (int f = 1; f <= legs; ++f) {
         const qint32 competitorId = AddRelayLegCompetitor(clubId, teamId, f, classId);

@@ -1,4 +1,5 @@
 #include "datastore/EventFile.h"
+#include "foundation/WholeFiles.h"
 
 #include "datastore/Comments.h"
 #include "datastore/DataV.h"
@@ -148,7 +149,7 @@ void copySynced(const QString &source, const QString &target)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(target, out.errorString()));
     if (!CopyContainerBytes(in, out, in.size()) || ::fsync(out.handle()) != 0) {
-        const QString cause = out.errorString().isEmpty() ? errnoText() : out.errorString();
+        const QString cause = FileErrorCause(out);
         out.close();
         QFile::remove(target);
         throw EInOutError(QStringLiteral("I/O error: cannot copy %1 to %2: %3").arg(source, target, cause));
@@ -237,9 +238,15 @@ TContainerHeader WriteContainerHeader(QIODevice &container, const QString &comme
         header.EntrySizes[entry - 1] = entrySize(bytes, path);
     }
     const QByteArray bytes = EncodeContainerHeader(header);
-    if (container.write(bytes) != bytes.size())
+    // A short write to a file sets no error: the rest is written again, and
+    // the write that fails names its cause.
+    QString cause;
+    auto *file = qobject_cast<QFileDevice *>(&container);
+    const bool written = file ? WriteAllBytes(*file, bytes.constData(), bytes.size(), cause)
+                              : container.write(bytes) == bytes.size();
+    if (!written)
         throw EInOutError(QStringLiteral("I/O error: cannot write the event file header: %1")
-                              .arg(container.errorString()));
+                              .arg(file ? cause : container.errorString()));
     return header;
 }
 
@@ -261,7 +268,7 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteD
         throw EInOutError(FillPercentS(GetLangText(QStringLiteral("Soubor závodu %s nelze zapsat, data nebyla uložena: "),
                                                    QStringLiteral("The event file %s cannot be written, the data were not saved: ")),
                                        {QDir::toNativeSeparators(name)})
-                          + target->errorString());
+                          + FileErrorCause(*target));
     }
 }
 
@@ -350,9 +357,14 @@ void packClosedFiles(const QString &target, const QString &backup)
         qint64 expected = header.DataOffset();
         for (int entry = 1; entry <= ContainerEntryCount; ++entry)
             expected += header.EntrySize(entry);
-        if (container.size() != expected || ::fsync(container.handle()) != 0)
-            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
-                                  .arg(finalName, QString::fromLocal8Bit(std::strerror(errno))));
+        // errno names no cause for a size that is wrong: the sizes do.
+        if (container.size() != expected)
+            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2 of %3 bytes written")
+                                  .arg(finalName)
+                                  .arg(container.size())
+                                  .arg(expected));
+        if (::fsync(container.handle()) != 0)
+            throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(finalName, errnoText()));
         container.close();
         // The old file is still there when the backup is made: a crash from
         // here on leaves the old or the new file, and the backup.
@@ -389,7 +401,7 @@ void UnPackFile(QIODevice &container, const QString &target, qint64 size, bool w
         // (1) a full block failed, (2) the last, shorter one.
         const bool inFullBlocks = file.size() < size - size % ContainerCopyBlock;
         WriteLog(inFullBlocks ? QStringLiteral("error unpack files (1)") : QStringLiteral("error unpack files (2)"), 1);
-        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(target, file.errorString()));
+        throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(target, FileErrorCause(file)));
     }
 }
 

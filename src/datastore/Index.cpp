@@ -3,12 +3,14 @@
 #include "datastore/RecordFields.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Folders.h"
+#include "foundation/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -110,9 +112,12 @@ int g_selected[MaxKinds + 1] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 
 PathStep g_path[IndexMaxLevels + 1];
 int g_pathLen = 0;
 
-[[noreturn]] void Fail(const IndexFile &x, const QString &what)
+[[noreturn]] void Fail(const IndexFile &x, const QString &what, const QString &cause = QString())
 {
-    throw EInOutError(QStringLiteral("I/O error: %1 %2").arg(what, x.name));
+    QString text = QStringLiteral("I/O error: %1 %2").arg(what, x.name);
+    if (!cause.isEmpty())
+        text += QStringLiteral(": ") + cause;
+    throw EInOutError(text);
 }
 
 IndexFile &FileOf(int kind, int f)
@@ -194,10 +199,13 @@ void FlushImage(IndexFile &x)
     if (x.dirtyFrom >= x.dirtyTo)
         return;
     const qint64 size = qint64(x.dirtyTo - x.dirtyFrom);
+    QString cause;
+    errno = 0;
     const bool ok = x.file->seek(qint64(x.dirtyFrom))
-        && x.file->write(reinterpret_cast<const char *>(x.image.data() + x.dirtyFrom), size) == size;
+        ? WriteAllBytes(*x.file, reinterpret_cast<const char *>(x.image.data() + x.dirtyFrom), size, cause)
+        : (cause = FileErrorCause(*x.file, errno), false);
     if (!ok)
-        Fail(x, QStringLiteral("cannot write"));
+        Fail(x, QStringLiteral("cannot write"), cause);
     x.dirtyFrom = SIZE_MAX;
     x.dirtyTo = 0;
 }
@@ -664,8 +672,9 @@ void IndexCreate(int kind, int f, const QString &fileName, int keyType)
     QFile::remove(path);
     x.file = std::make_unique<QFile>(path);
     if (!x.file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const QString cause = FileErrorCause(*x.file);
         x.file.reset();
-        Fail(x, QStringLiteral("cannot create"));
+        Fail(x, QStringLiteral("cannot create"), cause);
     }
     x.h = Header();
     x.h.keyType = qint16(keyType);
@@ -1006,6 +1015,34 @@ qint32 IndexSearch(int kind, int f, const TIndexKey &key)
     x.cur = {p.node, p.slot, rec};
     x.walked = 1;
     return rec;
+}
+
+std::vector<qint32> IndexSearchEvery(int kind, int f, const TIndexKey &key)
+{
+    std::vector<qint32> out;
+    IndexFile &x = FileOf(kind, f);
+    quint8 k[MaxKeySize];
+    EncodeKey(x, key, k);
+    Node leaf;
+    if (!SearchPath(x, k, leaf))
+        return out;
+    int slot = g_path[g_pathLen - 1].slot;
+    // Equal keys lie next to each other, across leaves too.
+    for (qint32 steps = 0; steps <= x.h.keys; ++steps) {
+        if (slot > leaf.count()) {
+            if (leaf.next <= 0)
+                break;
+            ReadIndexNode(x, leaf.next, leaf);
+            slot = 1;
+            if (leaf.count() == 0)
+                break;
+        }
+        if (CompareKeys(x.h.keyType, leaf.e[slot].key.data(), k) != 0)
+            break;
+        out.push_back(leaf.e[slot].ptr);
+        ++slot;
+    }
+    return out;
 }
 
 qint32 IndexFirstIn(int kind, int f) { return WalkFirst(FileOf(kind, f)); }

@@ -83,6 +83,9 @@ void IndexDelete(int kind, int f, const TIndexKey &key, qint32 recordNo);
 void IndexReplace(int kind, int f, const TIndexKey &oldKey, qint32 recordNo, const TIndexKey &newKey);
 // Record number of the first entry with the key, -1 when none.
 qint32 IndexSearch(int kind, int f, const TIndexKey &key);
+// The record numbers of every entry with that key, in key order; the cursor
+// and the at-end flag stay as they are.
+std::vector<qint32> IndexSearchEvery(int kind, int f, const TIndexKey &key);
 
 // Walks in the kind's selected index file (SelectedIndex, DataV.h).
 qint32 IndexFirst(int kind);

@@ -76,10 +76,20 @@ inline QString GetText(const quint8 *rec, int off, int maxLen)
     const int len = qMin(int(rec[off]), maxLen);
     return FromCodePage(QByteArray(reinterpret_cast<const char *>(rec + off + 1), len));
 }
+// The watch of a running import (ImportTexts.h), which counts what SetText
+// cuts or cannot convert; none outside imports.
+class TImportTextWatch;
+extern thread_local TImportTextWatch *ImportTextWatchNow;
+void CountImportedText(const QString &text, const QByteArray &bytes, int maxLen);
+
 // Cuts the text to maxLen bytes; the bytes after the new length are left.
 inline void SetText(quint8 *rec, int off, int maxLen, const QString &text)
 {
-    const QByteArray bytes = ToCodePage(text).left(maxLen);
+    QByteArray bytes = ToCodePage(text);
+    if (ImportTextWatchNow)
+        CountImportedText(text, bytes, maxLen);
+    if (bytes.size() > maxLen)
+        bytes.truncate(qMax(maxLen, 0));
     rec[off] = quint8(bytes.size());
     std::memcpy(rec + off + 1, bytes.constData(), size_t(bytes.size()));
 }

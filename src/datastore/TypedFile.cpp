@@ -1,5 +1,9 @@
 #include "datastore/TypedFile.h"
 
+#include "foundation/WholeFiles.h"
+
+#include <cerrno>
+
 namespace vesk {
 
 TTypedFile::TTypedFile(int recordSize) : m_recordSize(recordSize) {}
@@ -24,8 +28,9 @@ void TTypedFile::Rewrite()
     Close();
     m_file = std::make_unique<QFile>(m_fileName);
     if (m_fileName.isEmpty() || !m_file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const QString cause = m_fileName.isEmpty() ? QString() : Cause();
         m_file.reset();
-        Fail(QStringLiteral("cannot create"));
+        Fail(QStringLiteral("cannot create"), cause);
     }
     m_pos = 0;
     m_records = 0;
@@ -37,8 +42,9 @@ void TTypedFile::Reset()
     m_file = std::make_unique<QFile>(m_fileName);
     if (m_fileName.isEmpty() || !m_file->exists()
         || !m_file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        const QString cause = m_fileName.isEmpty() || !m_file->exists() ? QString() : Cause();
         m_file.reset();
-        Fail(QStringLiteral("cannot open"));
+        Fail(QStringLiteral("cannot open"), cause);
     }
     m_pos = 0;
     m_records = m_file->size() / m_recordSize;
@@ -72,9 +78,11 @@ void TTypedFile::Seek(qint64 record)
 void TTypedFile::Read(quint8 *record)
 {
     RequireOpen("read");
-    if (m_pos >= m_records || !SeekFile(m_pos)
-        || m_file->read(reinterpret_cast<char *>(record), m_recordSize) != m_recordSize)
-        Fail(QStringLiteral("cannot read record %1 of").arg(m_pos + 1));
+    if (m_pos >= m_records)
+        Fail(QStringLiteral("cannot read record %1 (past the end) of").arg(m_pos + 1));
+    errno = 0;
+    if (!SeekFile(m_pos) || m_file->read(reinterpret_cast<char *>(record), m_recordSize) != m_recordSize)
+        Fail(QStringLiteral("cannot read record %1 of").arg(m_pos + 1), Cause());
     ++m_pos;
 }
 
@@ -82,11 +90,17 @@ void TTypedFile::Write(const quint8 *record)
 {
     RequireOpen("write");
     // Writing past the end would leave a hole of undefined records.
-    if (m_pos > m_records || !SeekFile(m_pos)
-        || m_file->write(reinterpret_cast<const char *>(record), m_recordSize) != m_recordSize) {
+    if (m_pos > m_records)
+        Fail(QStringLiteral("cannot write record %1 (past the end) of").arg(m_pos + 1));
+    errno = 0;
+    QString cause;
+    const bool sought = SeekFile(m_pos);
+    if (!sought)
+        cause = Cause();
+    if (!sought || !WriteAllBytes(*m_file, reinterpret_cast<const char *>(record), m_recordSize, cause)) {
         // What reached the file of a failed write is unknown: ask the system.
         m_records = m_file->size() / m_recordSize;
-        Fail(QStringLiteral("cannot write record %1 of").arg(m_pos + 1));
+        Fail(QStringLiteral("cannot write record %1 of").arg(m_pos + 1), cause);
     }
     ++m_pos;
     m_records = qMax(m_records, m_pos);
@@ -98,11 +112,12 @@ qint64 TTypedFile::ReadRecords(qint64 first, quint8 *buffer, qint64 count)
     count = qMin(count, m_records - first);
     if (first < 0 || count <= 0)
         return 0;
+    errno = 0;
     if (!SeekFile(first))
-        Fail(QStringLiteral("cannot read record %1 of").arg(first + 1));
+        Fail(QStringLiteral("cannot read record %1 of").arg(first + 1), Cause());
     const qint64 bytes = m_file->read(reinterpret_cast<char *>(buffer), count * m_recordSize);
     if (bytes < 0)
-        Fail(QStringLiteral("cannot read record %1 of").arg(first + 1));
+        Fail(QStringLiteral("cannot read record %1 of").arg(first + 1), Cause());
     return bytes / m_recordSize;
 }
 
@@ -118,9 +133,14 @@ void TTypedFile::RequireOpen(const char *what) const
         Fail(QStringLiteral("%1 closed file").arg(QLatin1String(what)));
 }
 
-void TTypedFile::Fail(const QString &what) const
+QString TTypedFile::Cause() const { return m_file ? FileErrorCause(*m_file, errno) : QString(); }
+
+void TTypedFile::Fail(const QString &what, const QString &cause) const
 {
-    throw EInOutError(QStringLiteral("I/O error: %1 %2").arg(what, m_fileName));
+    QString text = QStringLiteral("I/O error: %1 %2").arg(what, m_fileName);
+    if (!cause.isEmpty())
+        text += QStringLiteral(": ") + cause;
+    throw EInOutError(text);
 }
 
 } // namespace vesk

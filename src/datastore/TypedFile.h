@@ -54,7 +54,10 @@ public:
 private:
     void RequireOpen(const char *what) const;
     bool SeekFile(qint64 record);
-    [[noreturn]] void Fail(const QString &what) const;
+    // The message names the file and, when given, the system's cause.
+    [[noreturn]] void Fail(const QString &what, const QString &cause = QString()) const;
+    // The cause of the file's last failure, taken at once (errno moves on).
+    QString Cause() const;
 
     int m_recordSize;
     QString m_fileName;

@@ -6,6 +6,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/WholeFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,21 +35,22 @@ TTypedFilesUndo::TTypedFilesUndo(std::initializer_list<TRecordKind> kinds)
             QFile::remove(copy);
             QFile in(file);
             QFile out(copy);
-            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw EInOutError(QStringLiteral("I/O error: cannot copy %1: %2")
-                                      .arg(file, in.isOpen() ? out.errorString() : in.errorString()));
+            if (!in.open(QIODevice::ReadOnly))
+                throw EInOutError(QStringLiteral("I/O error: cannot copy %1: %2").arg(file, FileErrorCause(in)));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+                throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(copy, FileErrorCause(out)));
             m_copies.append({kind, copy});
             char block[65536];
             for (;;) {
+                errno = 0;
                 const qint64 n = in.read(block, sizeof block);
                 if (n < 0)
-                    throw EInOutError(QStringLiteral("I/O error: cannot read %1: %2").arg(file, in.errorString()));
+                    throw EInOutError(QStringLiteral("I/O error: cannot read %1: %2").arg(file, FileErrorCause(in)));
                 if (n == 0)
                     break;
-                if (out.write(block, n) != n || !out.flush())
-                    throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2")
-                                          .arg(copy, out.errorString().isEmpty() ? QString::fromLocal8Bit(std::strerror(errno))
-                                                                                 : out.errorString()));
+                QString cause;
+                if (!WriteAllBytes(out, block, n, cause))
+                    throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(copy, cause));
             }
         }
     } catch (...) {
@@ -90,8 +92,9 @@ void TTypedFilesUndo::Restore()
         const bool wasOpen = file.IsOpen();
         file.Close();
         QFile::remove(name);
-        if (!QFile::rename(copy, name))
-            throw EInOutError(QStringLiteral("I/O error: cannot put %1 back").arg(name));
+        QFile back(copy);
+        if (!back.rename(name))
+            throw EInOutError(QStringLiteral("I/O error: cannot put %1 back: %2").arg(name, FileErrorCause(back)));
         if (wasOpen)
             file.Reset();
         restored << kind;

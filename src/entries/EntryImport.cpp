@@ -5,6 +5,7 @@
 #include "datastore/ClassRecord.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
+#include "datastore/ImportTexts.h"
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClubFields.h"
@@ -13,6 +14,7 @@
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
 #include "foundation/StrUtils.h"
+#include "foundation/XmlCheck.h"
 
 #include <QFile>
 #include <QHash>
@@ -34,21 +36,22 @@ qint32 CardFromText(const QString &text)
     return qint32(std::llround(v));
 }
 
-// Finds or makes the classes and clubs the entries name, once each.
+// Finds or makes the classes and clubs the entries name, once each, by
+// their whole names: two names that differ never end on one record.
 class TEntryTargets {
 public:
     qint32 Class(const QString &name)
     {
         if (name.isEmpty())
             return 0;
-        const QString key = name.left(30);
+        const QString key = m_classNames.Key(name);
         const auto it = m_classes.constFind(key);
         if (it != m_classes.constEnd())
             return *it;
         qint32 id = FindClassByName(key);
         if (id <= 0) {
             ClearClassRecord();
-            SetText(ClassBuf, ClassField::Name, 30, key);
+            SetText(ClassBuf, ClassField::Name, ClassNameChars, key);
             AppendRecord(rkClass);
             id = GetRecordId(rkClass);
         }
@@ -63,18 +66,20 @@ public:
         const bool byName = e.ClubShort.isEmpty();
         if (byName && e.ClubName.isEmpty())
             return 0;
-        const QString key = byName ? e.ClubName.left(40) : e.ClubShort.left(10);
+        const QString key = byName ? m_clubNames.Key(e.ClubName) : m_clubShorts.Key(e.ClubShort);
         const QString cacheKey = (byName ? QStringLiteral("N:") : QStringLiteral("S:")) + key;
         const auto it = m_clubs.constFind(cacheKey);
         if (it != m_clubs.constEnd())
             return *it;
         qint32 id = byName ? FindClubByName(key) : FindClubByShortName(key);
         if (id <= 0) {
+            // The short name first: it looks at the clubs of the event.
+            const QString shortName = byName ? UniqueClubShortName(e.ClubName) : key;
             ClearClubRecord();
-            SetText(ClubBuf, ClubField::ShortName, 10, byName ? key.left(10).trimmed() : key);
-            SetText(ClubBuf, ClubField::Name, 40, e.ClubName.left(40));
+            SetText(ClubBuf, ClubField::ShortName, 10, shortName);
+            SetText(ClubBuf, ClubField::Name, 40, byName ? key : e.ClubName);
             if (!e.Country.isEmpty())
-                SetText(ClubBuf, ClubField::Country, 3, e.Country.left(3));
+                SetText(ClubBuf, ClubField::Country, 3, e.Country);
             AppendRecord(rkClub);
             id = GetRecordId(rkClub);
             if (id <= 0)
@@ -85,6 +90,9 @@ public:
     }
 
 private:
+    TImportNames m_classNames{ClassNameChars, Qt::CaseInsensitive};
+    TImportNames m_clubNames{40};
+    TImportNames m_clubShorts{10};
     QHash<QString, qint32> m_classes;
     QHash<QString, qint32> m_clubs;
 };
@@ -98,9 +106,9 @@ void StoreEntry(const TIofEntry &e, TEntryTargets &targets)
     const qint32 id = GetRecordId(rkCompetitor);
     LoadRecordInPlace(rkCompetitor, id);
     SetU16(CompetitorBuf, CompetitorField::Id, quint16(id));
-    SetText(CompetitorBuf, CompetitorField::Name, 40, e.Name.left(40));
+    SetText(CompetitorBuf, CompetitorField::Name, 40, e.Name);
     SetU16(CompetitorBuf, CompetitorField::ClubId, quint16(clubId));
-    SetText(CompetitorBuf, CompetitorField::NatCode, 10, e.NatCode.left(10));
+    SetText(CompetitorBuf, CompetitorField::NatCode, 10, e.NatCode);
     WriteRecordInPlace(rkCompetitor);
 
     ClearRunRecord();
@@ -134,10 +142,8 @@ void StoreEntries(const QString &text, TIofEntryImport &result)
         if (start < 0 || start + open.size() >= text.size())
             break;
         const qsizetype end = text.indexOf(close, start);
-        if (end < 0) {
-            ++result.Skipped; // the last entry is cut off
-            break;
-        }
+        if (end < 0)
+            break; // the whole file is well-formed: no entry is cut off
         from = end + close.size();
         ProgressStep(++step);
         TIofEntry entry;
@@ -201,6 +207,9 @@ bool ParseIofPersonEntry(const QString &text, TIofEntry &entry)
     }
     if (r.hasError())
         return false;
+    // An entry that names no person makes no competitor.
+    if (given.trimmed().isEmpty() && family.trimmed().isEmpty())
+        return false;
     // Line breaks and other control characters in a name become blanks.
     e.NatCode = OneLineText(e.NatCode).trimmed();
     e.Name = OneLineText(given.trimmed() + QLatin1Char(' ') + family.trimmed()).trimmed();
@@ -224,12 +233,21 @@ TIofEntryImport ImportIofXmlEntries(const QString &fileName)
                      mtError, mbOK);
         return result;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
     result.FileRead = true;
+    // Half a list must not go in as if it were whole.
+    const QString fault = XmlFault(bytes);
+    if (!fault.isEmpty()) {
+        result.Refused = true;
+        MyMessageDlg(QString(), XmlFileRefusedText(fileName, fault), mtError, mbOK);
+        return result;
+    }
+    const QString text = QString::fromUtf8(bytes);
 
     ProgressStart(GetLangText(QStringLiteral("Import přihlášek"), QStringLiteral("Importing entries")), 1000);
     TProgressGuard progress;
+    TImportTextWatch watch;
     // All or nothing: an error half-way (a full disk) leaves the event as it was.
     if (!RunWholeImport({rkClass, rkClub, rkCompetitor, rkRun}, [&] { StoreEntries(text, result); },
                         [&] { return result.Imported; })) {
@@ -238,19 +256,21 @@ TIofEntryImport ImportIofXmlEntries(const QString &fileName)
     }
     ProgressStop();
 
+    QString said;
     if (result.Imported == 0 && result.Skipped == 0)
-        MyMessageDlg(QString(),
-                     GetLangText(QStringLiteral("Soubor %1 neobsahuje žádné přihlášky"),
-                                 QStringLiteral("The file %1 holds no entries"))
-                         .arg(fileName),
-                     mtWarning, mbOK);
+        said = GetLangText(QStringLiteral("Soubor %1 neobsahuje žádné přihlášky"), QStringLiteral("The file %1 holds no entries"))
+                   .arg(fileName);
     else if (result.Skipped > 0)
-        MyMessageDlg(QString(),
-                     GetLangText(QStringLiteral("Načteno %1 přihlášek, %2 chybných přihlášek bylo vynecháno"),
-                                 QStringLiteral("%1 entries imported, %2 broken entries skipped"))
-                         .arg(result.Imported)
-                         .arg(result.Skipped),
-                     mtWarning, mbOK);
+        said = GetLangText(QStringLiteral("Načteno %1 přihlášek, %2 chybných přihlášek bylo vynecháno"),
+                           QStringLiteral("%1 entries imported, %2 broken entries skipped"))
+                   .arg(result.Imported)
+                   .arg(result.Skipped);
+    else if (watch.Changed())
+        said = GetLangText(QStringLiteral("Načteno %1 přihlášek"), QStringLiteral("%1 entries imported")).arg(result.Imported);
+    if (watch.Changed())
+        said += QLatin1Char('\r') + watch.Summary();
+    if (!said.isEmpty())
+        MyMessageDlg(QString(), said, mtWarning, mbOK);
     return result;
 }
 

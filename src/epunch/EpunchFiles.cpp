@@ -77,7 +77,7 @@ bool AppendLinesBestEffort(const QString &path, const QStringList &lines)
     // Flushed here with its result: the close would lose a failure.
     if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(all) == all.size() && f.flush())
         return true;
-    WriteLog(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()), 1);
+    WriteLog(QStringLiteral("Cannot write %1: %2").arg(path, FileErrorCause(f)), 1);
     return false;
 }
 

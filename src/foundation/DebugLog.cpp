@@ -1,4 +1,5 @@
 #include "DebugLog.h"
+#include "foundation/WholeFiles.h"
 
 #include "Errors.h"
 #include "Folders.h"
@@ -27,7 +28,7 @@ void writeLine(const QString &text)
     const QByteArray bytes = ToCodePage(line);
     if (logFile->write(bytes) != bytes.size() || !logFile->flush())
         throw EInOutError(QStringLiteral("Cannot write the log file %1: %2")
-                              .arg(logFile->fileName(), logFile->errorString()));
+                              .arg(logFile->fileName(), FileErrorCause(*logFile)));
 }
 } // namespace
 

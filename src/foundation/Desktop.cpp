@@ -1,4 +1,5 @@
 #include "foundation/Desktop.h"
+#include "foundation/WholeFiles.h"
 
 #include "foundation/DebugLog.h"
 #include "foundation/Errors.h"
@@ -62,7 +63,7 @@ void WriteAt(QFile &f, qint64 offset, qint32 value)
     char bytes[4];
     qToLittleEndian(value, bytes);
     if (!f.seek(offset) || f.write(bytes, 4) != 4)
-        throw EInOutError(f.errorString());
+        throw EInOutError(FileErrorCause(f));
 }
 
 qint32 Int32At(const QByteArray &bytes, qsizetype at)

@@ -268,7 +268,7 @@ void MyCopyFile(const QString &source, const QString &target)
     // A short write ends the copy with a clear error (never a write to the
     // standard output, which a GUI program does not have).
     const auto fail = [&] {
-        throw EInOutError(QStringLiteral("error in CopyFile: %1: %2").arg(target, out.errorString()));
+        throw EInOutError(QStringLiteral("error in CopyFile: %1: %2").arg(target, FileErrorCause(out)));
     };
     readBlocks(in, [&](const char *block, qint64 n) {
         if (out.write(block, n) != n)

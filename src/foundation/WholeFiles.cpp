@@ -77,12 +77,16 @@ bool renameOver(const QString &from, const QString &to, QString &cause)
 bool writeInPlace(const QString &path, const QByteArray &bytes, QString &cause)
 {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()) {
-        file.close();
-        if (file.error() == QFileDevice::NoError)
-            return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        cause = FileErrorCause(file);
+        return false;
     }
-    cause = file.errorString();
+    if (!WriteAllBytes(file, bytes.constData(), bytes.size(), cause))
+        return false;
+    file.close();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    cause = FileErrorCause(file);
     return false;
 }
 
@@ -99,6 +103,35 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString &cause)
 }
 
 } // namespace
+
+QString FileErrorCause(const QFileDevice &file, int systemError)
+{
+    // A buffered file whose last write fell short holds an error without a
+    // text: Qt's default stands in for it.
+    static const QString noText = QFile().errorString();
+    const QString text = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+    if (!text.isEmpty() && text != noText)
+        return text;
+    if (systemError != 0)
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    return GetLangText(QStringLiteral("systém nehlásí příčinu, zápis nebo čtení skončilo předčasně"),
+                       QStringLiteral("the system gives no cause, the write or read stopped short"));
+}
+
+bool WriteAllBytes(QFileDevice &file, const char *data, qint64 size, QString &cause)
+{
+    while (size > 0) {
+        errno = 0;
+        const qint64 n = file.write(data, size);
+        if (n <= 0) {
+            cause = FileErrorCause(file, errno);
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
 
 bool RenameOver(const QString &source, const QString &target, QString *error)
 {

@@ -6,7 +6,10 @@
 // listed among a folder's plain files (nor uploaded with them).
 #include <QByteArray>
 #include <QString>
+#include <cerrno>
 #include <vector>
+
+class QFileDevice;
 
 namespace vesk {
 
@@ -19,6 +22,15 @@ bool WriteFileWholeCause(const QString &path, const QByteArray &bytes, QString &
 // Gives the file source the name target in one step, replacing a file of
 // that name (both in one folder); false with the reason, source then removed.
 bool RenameOver(const QString &source, const QString &target, QString *error = nullptr);
+
+// Why the last operation on the file failed, for a message: Qt's text when
+// the file holds an error, else the system's for the errno taken right after
+// the failure (a short write or an error cleared by a later close leaves the
+// file without one, and Qt would say "Unknown error").
+QString FileErrorCause(const QFileDevice &file, int systemError = errno);
+// Writes every byte: a short write is tried again, so the write that fails
+// names its cause ("No space left on device"). False with the cause.
+bool WriteAllBytes(QFileDevice &file, const char *data, qint64 size, QString &cause);
 
 // The files of one export: each is written under its temporary name, and
 // Commit puts them all in place once every one of them was written whole.

@@ -1,4 +1,5 @@
 #include "maps/DevicePorts.h"
+#include "foundation/WholeFiles.h"
 
 #include "devices/ComPorts.h"
 #include "devices/TicketPorts.h"
@@ -152,7 +153,7 @@ void CloseDeviceOutput()
 {
     if (g_output) {
         if (g_outputError.isEmpty() && !g_output->flush())
-            g_outputError = g_output->fileName() + QStringLiteral(": ") + g_output->errorString();
+            g_outputError = g_output->fileName() + QStringLiteral(": ") + FileErrorCause(*g_output);
         g_output->close();
         if (g_outputError.isEmpty() && g_output->error() != QFileDevice::NoError)
             g_outputError = g_output->fileName() + QStringLiteral(": ") + g_output->errorString();
@@ -176,7 +177,7 @@ bool WriteDeviceOutputFile(const QByteArray &bytes)
         return false;
     if (g_output->write(bytes) == bytes.size() && g_output->flush())
         return true;
-    g_outputError = g_output->fileName() + QStringLiteral(": ") + g_output->errorString();
+    g_outputError = g_output->fileName() + QStringLiteral(": ") + FileErrorCause(*g_output);
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "maps/PrinterToBmp.h"
+#include "foundation/WholeFiles.h"
 
 #include "foundation/Lang.h"
 #include <cmath>
@@ -184,7 +185,7 @@ public:
         }
         ok = ok && FlushBand(out) && out.commit();
         if (!ok)
-            return Fail(res, GetLangText(QStringLiteral("Soubor %1 nelze zapsat: %2"), QStringLiteral("Cannot write the file %1: %2")).arg(res.OutputFile, out.errorString()));
+            return Fail(res, GetLangText(QStringLiteral("Soubor %1 nelze zapsat: %2"), QStringLiteral("Cannot write the file %1: %2")).arg(res.OutputFile, FileErrorCause(out)));
         res.Ok = true;
         return res;
     }

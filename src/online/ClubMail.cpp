@@ -92,12 +92,15 @@ bool SendClubMail(const QStringList &clubs, const TClubMail &mail, TClubMailResu
     struct TClubAddress {
         QString ShortName;
         QString Email;
+        QString StartList; // the club's own list, also where clubs share a short name
     };
+    const QHash<qint32, QString> files = ClubMailFileNames();
     std::vector<TClubAddress> targets;
-    ForEachRecord(rkClub, [&](qint32) {
+    ForEachRecord(rkClub, [&](qint32 id) {
         const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10).trimmed();
         if (chosen.contains(shortName))
-            targets.push_back({shortName, GetText(ClubBuf, ClubField::Email, ClubEmailWidth)});
+            targets.push_back({shortName, GetText(ClubBuf, ClubField::Email, ClubEmailWidth),
+                               GetMailFolder() + QLatin1Char('/') + files.value(id, ClubMailFileName(shortName))});
         return true;
     });
     int step = 0;
@@ -122,7 +125,7 @@ bool SendClubMail(const QStringList &clubs, const TClubMail &mail, TClubMailResu
         message.From = mail.From.trimmed();
         message.Subject = subject;
         message.Body = body;
-        const QString startList = GetMailFolder() + QLatin1Char('/') + ClubMailFileName(club.ShortName);
+        const QString &startList = club.StartList;
         if (mail.StartLists && QFileInfo::exists(startList))
             // The list is written in the code page; the part says which, or
             // a mail reader takes its letters for others.

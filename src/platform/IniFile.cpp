@@ -346,7 +346,15 @@ void IniFile::UpdateFile()
     QSaveFile f(m_fileName);
     // Unbuffered: a buffered save file puts the file in place even when its
     // last bytes fail to reach the disk on the final flush.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit())
+    bool written = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // A short write sets no error: the rest is written again, and the
+    // write that fails names its cause ("No space left on device").
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        written = n > 0;
+        done += n;
+    }
+    if (!written || !f.commit())
         throw IniFileError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, f.errorString()));
     m_modified = false;
     m_stamp = stamp();

@@ -1,4 +1,5 @@
 #include "reportcore/ReportPipeline.h"
+#include "foundation/WholeFiles.h"
 
 #include "foundation/Lang.h"
 #include "foundation/Errors.h"
@@ -71,7 +72,7 @@ void closeReportFile()
     // unchecked and would put a short file in place.
     const std::unique_ptr<QFileDevice> file = std::move(f.file);
     const bool flushed = file->flush();
-    QString reason = file->errorString();
+    QString reason = FileErrorCause(*file);
     auto *save = qobject_cast<QSaveFile *>(file.get());
     if (!save) {
         file->close();
@@ -113,7 +114,7 @@ void writeReportFileLine(const QString &line)
         fixUnmappable(line, bytes);
     bytes.append("\r\n", 2);
     if (f.file->write(bytes) != bytes.size())
-        failFile(f.file->fileName(), f.file->errorString());
+        failFile(f.file->fileName(), FileErrorCause(*f.file));
 }
 
 void rememberReport(const TReportShow &report);

@@ -227,10 +227,19 @@ void WriteClubFooter(TClubListState &st, int count)
     st.LentCount = 0;
 }
 
+// The keys of the club list begin with the club: its short name, then its
+// ID, so that two clubs of one short name never share a list.
+constexpr int ClubKeyWidth = 15;
+
+QString ClubKeyPrefix(const QString &shortName, int clubId)
+{
+    return PadRight(shortName, 10) + PadLeft(QString::number(clubId), 5);
+}
+
 void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from, int to)
 {
     const TReportOptions &opt = ReportOptions;
-    const int id = key.mid(NatWidth() + 10, 5).trimmed().toInt();
+    const int id = key.mid(NatWidth() + ClubKeyWidth, 5).trimmed().toInt();
     double fee = 0;
     if (opt.ClubPayments) {
         fee = ZjistiVklad(id, st.Lookups);
@@ -307,7 +316,7 @@ void WriteCompetitorLine(TClubListState &st, const QString &key, int k, int from
 void WriteTeamLine(TClubListState &st, const QString &key)
 {
     const TReportOptions &opt = ReportOptions;
-    const int id = key.mid(ClassWidth() + 10, 5).trimmed().toInt();
+    const int id = key.mid(ClassWidth() + ClubKeyWidth, 5).trimmed().toInt();
     double fee = 0;
     if (opt.ClubPayments)
         fee = TeamEntryFee(id);
@@ -386,6 +395,28 @@ QString ClubMailFileName(const QString &shortName)
     return name + QStringLiteral(".TXT");
 }
 
+QHash<qint32, QString> ClubMailFileNames()
+{
+    QHash<qint32, QString> shortNames;
+    QHash<QString, int> clubsOfName;
+    ForEachRecord(rkClub, [&](qint32 id) {
+        const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10).trimmed();
+        shortNames.insert(id, shortName);
+        ++clubsOfName[ClubMailFileName(shortName).toUpper()];
+        return true;
+    });
+    QHash<qint32, QString> files;
+    for (auto it = shortNames.cbegin(); it != shortNames.cend(); ++it) {
+        const QString plain = ClubMailFileName(it.value());
+        // Clubs of one short name (or of names that give one file) each get
+        // a file of their own, the club's ID added.
+        files.insert(it.key(), clubsOfName.value(plain.toUpper()) > 1
+                                   ? ClubMailFileName(it.value() + QLatin1Char('-') + QString::number(it.key()))
+                                   : plain);
+    }
+    return files;
+}
+
 void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool Mail)
 {
     const TReportOptions &opt = ReportOptions;
@@ -411,18 +442,28 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
     const TRecordReadPass pass;
     const TRecordWriteBatch batch;
 
-    QSet<int> chosen;
-    for (const QString &c : std::as_const(Clubs)) {
-        const qint32 id = FindClubByShortName(c);
-        if (id > 0)
-            chosen.insert(id);
-    }
-    // Club short names by ID, read once for the keys.
+    // Club short names by ID, read once for the keys, and the clubs of each
+    // short name: every club of a chosen short name gets a list of its own.
     QHash<int, QString> shortNames;
+    QHash<QString, QList<int>> clubsOfName;
     for (qint32 n = FirstRecord(rkClub); n > 0; n = NextRecord(rkClub)) {
         ReadRecordInPlace(rkClub);
-        if (!IsRecordDeleted(rkClub))
-            shortNames.insert(GetRecordId(rkClub), GetText(ClubBuf, ClubField::ShortName, 10));
+        if (IsRecordDeleted(rkClub))
+            continue;
+        const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10);
+        shortNames.insert(GetRecordId(rkClub), shortName);
+        clubsOfName[shortName.trimmed()] << GetRecordId(rkClub);
+    }
+    std::vector<int> listed;
+    QSet<int> chosen;
+    for (const QString &c : std::as_const(Clubs)) {
+        QList<int> ids = clubsOfName.value(c.trimmed());
+        std::sort(ids.begin(), ids.end());
+        for (const int id : std::as_const(ids))
+            if (!chosen.contains(id)) {
+                chosen.insert(id);
+                listed.push_back(id);
+            }
     }
 
     TSortedKeyList compKeys, teamKeys;
@@ -458,7 +499,7 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
         });
     for (const TCandidate &c : candidates)
         if (CompetitorHasRun(c.Id, stages, opt.LentCardsOnly, st.Runs))
-            compKeys.Append(PadRight(shortNames.value(c.Club), 10) + PadRightCut(c.NatCode, NatWidth()) +
+            compKeys.Append(ClubKeyPrefix(shortNames.value(c.Club), c.Club) + PadRightCut(c.NatCode, NatWidth()) +
                             PadLeft(QString::number(c.Id), 5));
     QHash<int, std::pair<QString, int>> classes; // name and legs by class ID
     for (qint32 n = FirstRecord(rkTeam); n > 0; n = NextRecord(rkTeam)) {
@@ -481,20 +522,28 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
             if (!TeamHasRun(teamId, legs, stages, opt.LentCardsOnly))
                 continue;
         }
-        teamKeys.Append(PadRight(shortNames.value(club), 10) + PadRight(className, ClassWidth()) +
+        teamKeys.Append(ClubKeyPrefix(shortNames.value(club), club) + PadRight(className, ClassWidth()) +
                      PadLeft(QString::number(teamId), 5));
     }
 
     const QString date = Total == 1 ? QString() : StageDateText(CurrentStage);
-    const int step = Clubs.isEmpty() ? 0 : competitors / int(Clubs.size());
-    for (int i = 0; i < Clubs.size(); ++i) {
-        const QString name = Clubs.at(i).trimmed();
-        const QStringList compEntries = GetClassEntries(compKeys, name, 10);
-        const QStringList teamEntries = GetClassEntries(teamKeys, name, 10);
+    const QHash<qint32, QString> mailFiles = Mail ? ClubMailFileNames() : QHash<qint32, QString>();
+    const int step = listed.empty() ? 0 : competitors / int(listed.size());
+    const auto entriesOf = [](const TSortedKeyList &keys, const QString &prefix) {
+        QStringList out;
+        const QStringList &items = keys.Items();
+        for (int i = keys.FindNotBefore(prefix); i >= 0 && i < items.size() && items.at(i).startsWith(prefix); ++i)
+            out << items.at(i);
+        return out;
+    };
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const qint32 clubId = listed[i];
+        const QString prefix = ClubKeyPrefix(shortNames.value(clubId), clubId);
+        const QStringList compEntries = entriesOf(compKeys, prefix);
+        const QStringList teamEntries = entriesOf(teamKeys, prefix);
         counter += step;
         ProgressStep(counter);
-        const qint32 clubId = FindClubByShortName(Clubs.at(i).left(10));
-        if (clubId <= 0 || !LoadRecord(rkClub, clubId))
+        if (!LoadRecord(rkClub, clubId))
             ClearClubRecord();
         const QString shortName = GetText(ClubBuf, ClubField::ShortName, 10);
         const QString clubName = GetText(ClubBuf, ClubField::Name, 40);
@@ -505,7 +554,7 @@ void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool M
             if (!QDir(folder).exists() && !QDir().mkpath(folder))
                 throw EInOutError(folder + QStringLiteral(": ") +
                                   GetLangText(QStringLiteral("nelze vytvořit"), QStringLiteral("cannot be created")));
-            st.MailFileName = folder + QLatin1Char('/') + ClubMailFileName(shortName);
+            st.MailFileName = folder + QLatin1Char('/') + mailFiles.value(clubId, ClubMailFileName(shortName));
             st.MailBytes.clear();
         }
         st.Report(opt.StartNewPages && i > 0 ? QStringLiteral("<FF>") : QStringLiteral(" "));

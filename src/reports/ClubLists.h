@@ -5,6 +5,7 @@
 // the start list by e-card number.
 #include "reportcore/ReportPipeline.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,9 +20,10 @@ extern int ClubListCardsMode;
 extern int ClubListStartNoMode;
 
 // Total 1 lists all stages, anything else CurrentStage. Clubs are short
-// names, listed in that order. Mail writes each club's lines into
-// "<mail folder>/<short name>.TXT" instead of the report (raises
-// EInOutError when a file cannot be written).
+// names, listed in that order; every club of a short name gets a list of its
+// own. Mail writes each club's lines into its file of ClubMailFileNames in
+// the mail folder instead of the report (raises EInOutError when a file
+// cannot be written).
 void ClubStartListReport(TReportKind Kind, int Total, QStringList &Clubs, bool Mail);
 // Brings every club's Count, EntryFee, CardFee, CardNo and Payment up to date.
 void AllClubsStartListReport();
@@ -31,5 +33,8 @@ void ECardStartListReport(TReportKind Kind);
 
 // The file name a club's mail file gets for its short name.
 QString ClubMailFileName(const QString &shortName);
+// The mail file of every club by its ID: its short name's, or, where clubs
+// share a short name, that name with the club's ID.
+QHash<qint32, QString> ClubMailFileNames();
 
 } // namespace vesk

@@ -631,7 +631,7 @@ std::unique_ptr<TMainForm> StartProgram(const QString &firstArgument, TSingleIns
     } catch (const std::exception &e) {
         WriteLog(exceptionText(e) + QLatin1Char(' '), 1);
         SetMessageDlgAnswerer(boxes);
-        plainMessage(QStringLiteral("Unknown error") + exceptionText(e));
+        plainMessage(GetLangText(QStringLiteral("Chyba při spuštění programu: "), QStringLiteral("Error at the start of the program: ")) + exceptionText(e));
         return nullptr;
     }
 

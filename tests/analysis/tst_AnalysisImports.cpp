@@ -435,6 +435,48 @@ private slots:
         QCOMPARE(SplitOf(b, 2), std::make_pair(32000.0, 32000.0));
     }
 
+    // Two classes whose names share their first 30 characters, two clubs of
+    // one short name and a Cyrillic name of a UTF-8 file: nothing merges and
+    // the end of the import says what was cut, converted and renamed.
+    void wocNamesNeverMerge()
+    {
+        const QString classA = QStringLiteral("Orienteering Middle Distance 01;x;5;100;1");
+        const QString classB = QStringLiteral("Orienteering Middle Distance 02;x;5;100;1");
+        const auto runner = [](const char *given, const char *family, const char *club) {
+            return Columns(22, {{4, given}, {5, family}, {10, club}, {11, "NOR"}, {14, "30:00"}, {15, "0:00"},
+                                {16, "30:00"}, {21, "51"}, {22, "10:00"}});
+        };
+        const QString file = m_fx->folders->writeFile(
+            QStringLiteral("woc.txt"),
+            QStringList{QStringLiteral("head"), classA, runner("Ann", "Lee", "Club North"), classB,
+                        runner("Олег", "Ким", "Club Norway")}
+                .join(QStringLiteral("\r\n"))
+                .toUtf8());
+        test::MessageRecorder shown;
+        ImportWocTextFile(file);
+        const qint32 ann = CompetitorNamed(QStringLiteral("Ann Lee"));
+        const qint32 oleg = CompetitorNamed(QStringLiteral("???? ???"));
+        QVERIFY(ann > 0 && oleg > 0);
+        const auto classOf = [](qint32 competitor) {
+            ReadDataBackCasEtaZav(1, competitor);
+            return ClassNameText(GetU16(RunBuf, RunField::ClassId));
+        };
+        QCOMPARE(classOf(ann), QStringLiteral("Orienteering Middle Distance 0"));
+        QCOMPARE(classOf(oleg), QStringLiteral("Orienteering Middle Distance~2"));
+        const auto clubOf = [](qint32 competitor) {
+            LoadRecord(rkCompetitor, competitor);
+            return ClubShortNameText(GetU16(CompetitorBuf, CompetitorField::ClubId));
+        };
+        QCOMPARE(clubOf(ann), QStringLiteral("NOR"));
+        QCOMPARE(clubOf(oleg), QStringLiteral("NOR2"));
+        QCOMPARE(shown.texts().size(), 1);
+        const QString said = shown.texts().first();
+        QVERIFY2(said.startsWith(QStringLiteral("Import has finished\rTexts cut to the length of their field: ")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Characters the code page windows-1250 cannot hold, stored as \"?\": 7")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("NOR → NOR2")), qPrintable(said));
+    }
+
     void wocCsvFile()
     {
         const QString kim = Columns(18, {{1, "4711"}, {2, "M"}, {3, "8"}, {4, "21"}, {5, "NOR"}, {8, "Kim"},

@@ -8,6 +8,7 @@
 #include "archives/PersonRecordConvertor.h"
 #include "archives/TeamArchive.h"
 #include "archives/TeamRecordConvertor.h"
+#include "datastore/ClassRecord.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventRecord.h"
@@ -190,6 +191,41 @@ private slots:
         ExportTeams({third, 9999}, out);
         QCOMPARE(fileLines(out),
                  QStringList({"Gamma;103;7;R;ABC;Ivo First;4242;ABC;ABC7001;A;Jan Second;Kim Third"}));
+    }
+
+    // A person archive: a CR inside a line is a blank (no second person),
+    // control characters leave the values, names that share the start of
+    // their field stay apart, and the end says what was cut and renamed.
+    void personImportKeepsLinesAndNamesApart()
+    {
+        TFixtureEvent ev(m_folders->workFolder(), 1);
+        VeskConfig.PersonArchiveFormat = QStringLiteral("persons");
+        saveFormat(QStringLiteral("persons"), akPersons, ffDelimited,
+                   {"fullName", "clubShort", "clubName", "className", "nationalCode"});
+        QByteArray file = lines({"Ann One;LONGSHORT-01;Club A;Orienteering Middle Distance 01;123456789012",
+                                 "Bob Two;LONGSHORT-02;Club B;Orienteering Middle Distance 02;2"});
+        file += "Cid\rThree;TJS;TJ\x01 Slavia\x02;H21;3\r\n";
+        ImportPersons(m_folders->writeFile(QStringLiteral("persons.txt"), file));
+
+        QCOMPARE(RecordCount(rkCompetitor), 3);
+        QStringList people;
+        for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
+            ReadRecordInPlace(rkCompetitor);
+            const qint32 club = GetU16(CompetitorBuf, CompetitorField::ClubId);
+            ReadDataBackCasEtaZav(1, GetU16(CompetitorBuf, CompetitorField::Id));
+            people << GetText(CompetitorBuf, CompetitorField::Name, 40) + QLatin1Char('|') + ClubShortNameText(club)
+                    + QLatin1Char('|') + ClubNameText(club) + QLatin1Char('|') + ClassNameText(GetU16(RunBuf, RunField::ClassId));
+        }
+        people.sort();
+        QCOMPARE(people, QStringList({"Ann One|LONGSHORT-|Club A|Orienteering Middle Distance 0",
+                                      "Bob Two|LONGSHOR~2|Club B|Orienteering Middle Distance~2",
+                                      "Cid Three|TJS|TJ Slavia|H21"}));
+        QCOMPARE(ev.Messages.size(), 1);
+        const QString said = ev.Messages.first();
+        // Two class names, two short names, one national code.
+        QVERIFY2(said.startsWith(QStringLiteral("Import has finished\rTexts cut to the length of their field: 5\r")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("LONGSHORT-02 → LONGSHOR~2")), qPrintable(said));
     }
 
     void exportWithoutFormatWritesNothing()

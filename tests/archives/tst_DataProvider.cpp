@@ -153,7 +153,7 @@ private slots:
         QVERIFY(!p->ProcessAll(path("empty.csv"), &conv, smImport));
         QVERIFY(conv.Imported.isEmpty());
 
-        WriteBytes(path("a.csv"), "short;name;name\r\nA;Alpha;Al\r\n\r\nB;Beta;Be\rC;Gamma;Ga\n");
+        WriteBytes(path("a.csv"), "short;name;name\r\nA;Alpha;Al\r\n\r\nB;Beta;Be\nC;Gamma;Ga\n");
         QStringList seen;
         p->ForEachRecord(path("a.csv"), nullptr, [&] { seen << values(p->Items()).join(QLatin1Char('|')); });
         QCOMPARE(seen, QStringList({"A|Alpha|Al", "||", "B|Beta|Be", "C|Gamma|Ga"}));
@@ -169,6 +169,35 @@ private slots:
         QVERIFY(p->Convertor() == nullptr);
 
         QVERIFY_THROWS_EXCEPTION(EInOutError, p->ProcessAll(path("missing.csv"), &conv, smImport));
+    }
+
+    // A CR inside a line is a blank and never splits a record; control
+    // characters leave every value; a file without a single LF has its
+    // lines ended by CR.
+    void linesAndControlCharacters_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("bare CR in a line") << int(ffDelimited) << QByteArray("A;Al\rpha;x\r\nB;Beta\r;\n")
+                                           << QStringList({"A|Al pha|x", "B|Beta|"});
+        QTest::newRow("control characters") << int(ffDelimited) << QByteArray("\x01TJ\x01 Slavia\x7f;Na\tme\x02;\x1b\n")
+                                            << QStringList({"TJ Slavia|Na me|"});
+        QTest::newRow("fixed width") << int(ffFixed) << QByteArray("AB\rDEFGH\x01I\r\nKLMNOPQRST\n")
+                                     << QStringList({"AB D|EFGH|I", "KLMN|OPQR|ST"});
+        QTest::newRow("CR lines only") << int(ffDelimited) << QByteArray("A;1\rB;2\r") << QStringList({"A|1|", "B|2|"});
+    }
+    void linesAndControlCharacters()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        auto p = CreateDataProviderFor(format == ffFixed ? MakeDefinition(ffFixed, {"clubShort:4", "clubName:4", "clubName:2"})
+                                                         : MakeDefinition(ffDelimited, {"clubShort", "clubName", "clubName"}));
+        WriteBytes(path("lines.txt"), bytes);
+        QStringList seen;
+        p->ForEachRecord(path("lines.txt"), nullptr, [&] { seen << values(p->Items()).join(QLatin1Char('|')); });
+        QCOMPARE(seen, lines);
     }
 
     void writingAndMerging()

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <map>
 
 using namespace vesk;
 namespace C = CourseField;
@@ -218,6 +219,75 @@ private slots:
         QCOMPARE(ev->Messages, QStringList{message});
     }
 
+    // Names longer than the field, or with letters the code page lacks, are
+    // cut or converted and said so; two names of a file that differ stay two
+    // courses, and the same file read again finds them.
+    void namesNeverMerge_data()
+    {
+        QTest::addColumn<int>("format"); // 0 own text, 3 IOF XML 3.0 in UTF-8
+        QTest::newRow("text") << 0;
+        QTest::newRow("IOF XML 3") << 3;
+    }
+    void namesNeverMerge()
+    {
+        QFETCH(int, format);
+        const QString one = QStringLiteral("Orienteering Middle Distance 01"); // 31 characters
+        const QString two = QStringLiteral("Orienteering Middle Distance 02");
+        const QString cyrillic1 = QString::fromUtf8("Длинная");
+        const QString cyrillic2 = QString::fromUtf8("Средняя");
+        // The own format is read in the code page, which has no Cyrillic.
+        const QStringList names = format == 0 ? QStringList{one, two} : QStringList{one, two, cyrillic1, cyrillic2};
+        QByteArray file;
+        if (format == 0) {
+            for (const QString &n : names)
+                file += "Name:" + n.toUtf8() + ";Codes:31,32;\r\n";
+        } else {
+            file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CourseData iofVersion=\"3.0\"><RaceCourseData>\n"
+                   "<Control type=\"Start\"><Id>S1</Id></Control><Control><Id>31</Id></Control>"
+                   "<Control type=\"Finish\"><Id>F1</Id></Control>\n";
+            for (const QString &n : names)
+                file += "<Course><Name>" + n.toUtf8() + "</Name><CourseControl type=\"Control\"><Control>31"
+                        "</Control></CourseControl></Course>\n";
+            file += "</RaceCourseData></CourseData>\n";
+        }
+        const QString path = folders.writeFile(QStringLiteral("names.dat"), file);
+        const FileDialogRunner old = SetFileDialogRunner([&path](const TFileDialogRequest &, QString &chosen) {
+            chosen = path;
+            return true;
+        });
+        const auto import = [format] {
+            if (format == 0)
+                ImportCoursesFromText();
+            else
+                ImportCoursesFromIofXml(format);
+        };
+        import();
+        QCOMPARE(LiveCourses(), int(names.size()));
+        QCOMPARE(ev->Messages.size(), 1);
+        const QString said = ev->Messages[0];
+        QVERIFY2(said.startsWith(QStringLiteral("Import finished. Controls: ")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Texts cut to the length of their field: 2")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Renamed so as not to merge with another record: ") + two
+                               + QStringLiteral(" → Orienteering Middle Distance~2")),
+                 qPrintable(said));
+        QVERIFY(LoadCourse(one.left(30)));
+        QVERIFY(LoadCourse(QStringLiteral("Orienteering Middle Distance~2")));
+        if (format == 3) {
+            // Cyrillic of a UTF-8 file in windows-1250: seven letters lost
+            // in each name, the second one numbered.
+            QVERIFY2(said.contains(QStringLiteral("Characters the code page windows-1250 cannot hold, stored as \"?\": 14")),
+                     qPrintable(said));
+            QVERIFY(LoadCourse(QStringLiteral("???????")));
+            QVERIFY(LoadCourse(QStringLiteral("???????~2")));
+        }
+
+        // Read again: the same four courses, none added, none merged.
+        ev->Messages.clear();
+        import();
+        SetFileDialogRunner(old);
+        QCOMPARE(LiveCourses(), int(names.size()));
+    }
+
     void iof3Import()
     {
         if (iof.isEmpty())
@@ -279,7 +349,8 @@ private slots:
         const QString cut = folders.writeFile(QStringLiteral("cut.xml"), whole.left(whole.size() / 2));
         ev->Messages.clear();
         QVERIFY(!ReadIofXmlCourseFile(3, cut));
-        QCOMPARE(ev->Messages, QStringList{QStringLiteral("Error reading XML file")});
+        QCOMPARE(ev->Messages.size(), 1);
+        QVERIFY2(ev->Messages[0].startsWith(QStringLiteral("Error reading XML file: line ")), qPrintable(ev->Messages[0]));
         // External entities are never read.
         const QString secret = folders.writeFile(QStringLiteral("secret.txt"), "31");
         const QString entity = folders.writeFile(QStringLiteral("entity.xml"),
@@ -525,6 +596,65 @@ private slots:
         size.reset();
         test::TScopedPort none(CoursesPorts.MapBitmapSize, [] { return QSizeF(); });
         QVERIFY(!IofXml3Text().contains("MapPositionTopLeft"));
+    }
+
+    // The program's own export of either version, read again into the same
+    // event or into a new one with the same map template: the map lies under
+    // the courses as it did.
+    void ownExportsComeBackInPlace_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("sameEvent");
+        for (const int version : {2, 3}) {
+            QTest::addRow("%d same event", version) << version << true;
+            QTest::addRow("%d new event", version) << version << false;
+        }
+    }
+    void ownExportsComeBackInPlace()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, sameEvent);
+        test::TScopedPort size(CoursesPorts.MapBitmapSize, [] { return QSizeF(200, 254); });
+        const auto useTemplate = [] {
+            SetText(EventBuf, EventField::StageTemplatePath(1), 79, QStringLiteral("map.bmp"));
+            SetReal(EventBuf, EventField::StageMapCornerX(1), 20);
+            SetReal(EventBuf, EventField::StageMapCornerY(1), 10);
+        };
+        useTemplate();
+        ev->SetStageMapScale(1, 10);
+        const std::map<int, std::pair<double, double>> points = {
+            {1, {45, 35}}, {31, {210, 250}}, {32, {120, 231}}, {21, {21, 263}}};
+        for (const auto &[n, at] : points)
+            ev->AddPoint(n, at.first, at.second);
+        test::TCourseBuilder(QStringLiteral("A")).Codes({1, 31, 32, 21}).Append();
+        const QString path = Path(QStringLiteral("roundtrip.xml"));
+        QVERIFY(WriteIofXmlCourseFile(version, path));
+
+        if (!sameEvent) {
+            ev.reset();
+            ev = std::make_unique<test::TFixtureEvent>(folders.root());
+            ev->SetAutoLength(false);
+            ev->SetAutoClimb(false);
+            useTemplate();
+            SetReal(EventBuf, EventField::StageMapCornerX(1), 0);
+            SetReal(EventBuf, EventField::StageMapCornerY(1), 0);
+        }
+        ev->Messages.clear();
+        QVERIFY(ReadIofXmlCourseFile(version, path));
+        QCOMPARE(ev->Messages, QStringList());
+        QCOMPARE(CourseCodes("A"), (std::vector<int>{1, 31, 32, 21}));
+        const double cornerX = GetReal(EventBuf, EventField::StageMapCornerX(1));
+        const double cornerY = GetReal(EventBuf, EventField::StageMapCornerY(1));
+        if (sameEvent) {
+            QCOMPARE(cornerX, 20.0);
+            QCOMPARE(cornerY, 10.0);
+        }
+        for (const auto &[n, at] : points) {
+            const auto now = PointAt(n);
+            QVERIFY2(qAbs(now.first - cornerX - (at.first - 20)) < 0.01 && qAbs(now.second - cornerY - (at.second - 10)) < 0.01,
+                     qPrintable(QStringLiteral("point %1 at %2 %3, map at %4 %5")
+                                    .arg(n).arg(now.first).arg(now.second).arg(cornerX).arg(cornerY)));
+        }
     }
 
     void relayImport()

@@ -241,6 +241,10 @@ private slots:
         QCOMPARE(NthCourseId(true, 4), -1);
         QCOMPARE(NthCourseId(false, 3), 2);
 
+        // A rename writes the new name, then moves the index key.
+        QVERIFY(LoadRecordInPlace(rkCourse, 2));
+        SetText(CourseBuf, C::Name, 30, QStringLiteral("Z9"));
+        WriteRecordInPlace(rkCourse);
         ReplaceCourseIndexKey(QStringLiteral("B2"), QStringLiteral("Z9"), 2);
         QCOMPARE(FindCourseByName(1, QStringLiteral("Z9")), 2);
         QCOMPARE(FindCourseByName(1, QStringLiteral("B2")), -1);

@@ -1,4 +1,6 @@
+#include "EventTables.h"
 #include "FixtureEvent.h"
+#include "FullDisk.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "datastore/ClassRecord.h"
@@ -141,10 +143,10 @@ private slots:
     {
         QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EntryList xmlns=\"http://www.orienteering.org/datastandard/3.0\">\n";
         file += Entry("11", "Novák", "Jan", "ABC", "A &amp; B", "H21", "123.6");
-        // Family is never closed: this entry goes, the next ones stay.
-        file += "<PersonEntry><Person><Id>12</Id><Name><Family>Broken<Given>X</Given></Name></Person></PersonEntry>\n";
+        // Entries that name no person go, the next ones stay.
+        file += "<PersonEntry><Person><Id>12</Id></Person><Class><Name>H21</Name></Class></PersonEntry>\n";
         file += Entry("13", "Dvořák", "Petr", "ABC", "ignored", "H21", "no number");
-        file += Entry("14", "Evil", "&xxe;", "DEF", "D", "D21");
+        file += Entry("14", " ", "", "DEF", "D", "D21");
         file += Entry("15", "Solo", "Sam", QString(), QString(), "H21");
         // Line breaks and control characters in names come in as blanks.
         file += Entry("16", "Line&#10;Break", "Tab&#9;", "L&#13;&#10;B", "Club&#10;Name", "D&#10;21");
@@ -239,6 +241,49 @@ private slots:
         QCOMPARE(LiveCount(rkClub), 51);
     }
 
+    // A disk that fills up during the import: the message names the cause,
+    // the file and how far it came, with the people in typed files and in
+    // the event's database alike.
+    void fullDiskNamesItsCause_data()
+    {
+        QTest::addColumn<bool>("tables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("database tables") << true;
+    }
+    void fullDiskNamesItsCause()
+    {
+        QFETCH(bool, tables);
+        QByteArray file = "<EntryList>\n";
+        for (int i = 0; i < 3000; ++i)
+            file += Entry(QString::number(100 + i), QStringLiteral("Runner"), QString::number(i), QStringLiteral("C%1").arg(i % 50),
+                          QStringLiteral("Club %1").arg(i % 50), QStringLiteral("K%1").arg(i % 20), QString::number(5000 + i));
+        file += "</EntryList>\n";
+        const QString name = m_folders->writeFile(QStringLiteral("many.xml"), file);
+        m_fx.reset();
+        test::TFullDisk disk(m_folders->root() + QStringLiteral("/disk"));
+        m_fx = std::make_unique<test::TFixtureEvent>(disk.Folder(), 3);
+        CurrentStage = 2;
+        std::unique_ptr<test::TEventTables> database;
+        if (tables)
+            database = std::make_unique<test::TEventTables>(disk.Folder());
+        QVERIFY(disk.Fill());
+        if (disk.Mounted()) {
+            // Room for the copies of the typed files and some records.
+            QFile filler(disk.Folder() + QStringLiteral("/.filler"));
+            QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - 96 * 1024)));
+        }
+        const TIofEntryImport r = ImportIofXmlEntries(name);
+        disk.Free();
+        QVERIFY(r.EndedEarly);
+        QCOMPARE(m_fx->Messages.size(), 1);
+        const QString said = m_fx->Messages.first();
+        QVERIFY2(said.contains(disk.Cause()) && said.contains(disk.Folder()), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Unknown error")), qPrintable(said));
+        if (disk.Mounted())
+            QVERIFY2(said.contains(QStringLiteral("record")), qPrintable(said));
+        database.reset();
+    }
+
     // Another program's list names the clubs without an Id: each competitor
     // gets the club of that name, found in the event or made once.
     void clubsByNameAlone()
@@ -262,6 +307,111 @@ private slots:
         QVERIFY(!people.at(1).clubShort.isEmpty());
         QCOMPARE(people.at(2).clubId, people.at(1).clubId);
         QCOMPARE(LiveCount(rkClub), 2);
+    }
+
+    // A list cut short or broken anywhere is refused whole, with the line
+    // where it breaks; nothing of it is stored.
+    void brokenXmlRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QByteArray whole = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EntryList>\n";
+        for (int i = 0; i < 20; ++i)
+            whole += Entry(QString::number(i), QStringLiteral("Runner"), QString::number(i), QStringLiteral("C%1").arg(i % 3),
+                           QStringLiteral("Club"), QStringLiteral("H21"));
+        whole += "</EntryList>\n";
+        // Entry i is on line 3 + i; the cut falls into entry 10.
+        const qsizetype half = whole.indexOf("<PersonEntry><Person><Id>10</Id>") + 40;
+        QTest::newRow("cut at half") << whole.left(half) << 13;
+        QTest::newRow("no end of the list") << whole.left(whole.indexOf("</EntryList>")) << 23;
+        QByteArray crossed = whole;
+        crossed.replace("<Family>Runner</Family><Given>5</Given>", "<Family>Runner<Given>5</Family></Given>");
+        QTest::newRow("crossed elements") << crossed << 8;
+        QTest::newRow("undeclared entity") << QByteArray(whole).replace("<Given>3</Given>", "<Given>&x;</Given>") << 6;
+    }
+    void brokenXmlRefusedWhole()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        const qint32 classes = LiveCount(rkClass), clubs = LiveCount(rkClub);
+        const QString path = m_folders->writeFile(QStringLiteral("broken.xml"), file);
+        const TIofEntryImport r = ImportIofXmlEntries(path);
+        QVERIFY(r.Refused);
+        QCOMPARE(r.Imported, 0);
+        QCOMPARE(m_fx->Messages.size(), 1);
+        const QString said = m_fx->Messages.first();
+        QVERIFY2(said.startsWith(QStringLiteral("The file %1 is not whole, well-formed XML (line %2, column ").arg(path).arg(line)),
+                 qPrintable(said));
+        QVERIFY2(said.endsWith(QStringLiteral("nothing of it was imported.")), qPrintable(said));
+        QCOMPARE(LiveCount(rkCompetitor), 0);
+        QCOMPARE(LiveCount(rkClass), classes);
+        QCOMPARE(LiveCount(rkClub), clubs);
+    }
+
+    // Names are found by their whole text and never merge; a club made from
+    // its name gets a short name of its own; what was cut, converted or
+    // renamed is said.
+    void namesNeverMerge()
+    {
+        QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EntryList>\n";
+        const auto byName = [](const QString &family, const QString &club, const QString &cls, const QString &id) {
+            return QStringLiteral("<PersonEntry><Person><Id>%4</Id><Name><Family>%1</Family><Given>A</Given></Name></Person>"
+                                  "<Organisation><Name>%2</Name></Organisation><Class><Name>%3</Name></Class></PersonEntry>\n")
+                .arg(family, club, cls, id)
+                .toUtf8();
+        };
+        const QString longClass = QStringLiteral("Open Long Distance Category 1"); // 29: fits
+        const QString class31a = QStringLiteral("Orienteering Middle Distance 01");
+        const QString class31b = QStringLiteral("Orienteering Middle Distance 02");
+        file += byName(QStringLiteral("Brno"), QStringLiteral("Orienteering Club Brno"), class31a, QStringLiteral("1"));
+        file += byName(QStringLiteral("Praha"), QStringLiteral("Orienteering Club Praha"), class31b, QStringLiteral("2"));
+        file += byName(QStringLiteral("Brno2"), QStringLiteral("Orienteering Club Brno"), class31a, QStringLiteral("3"));
+        file += byName(QString::fromUtf8("Петров"), QStringLiteral("Orienteering Club Praha"), longClass,
+                       QStringLiteral("123456789012"));
+        // Two organisation Ids that share their first ten characters.
+        file += Entry(QStringLiteral("5"), QStringLiteral("Id"), QStringLiteral("One"), QStringLiteral("ClubNumber-01"),
+                      QStringLiteral("First"), longClass);
+        file += Entry(QStringLiteral("6"), QStringLiteral("Id"), QStringLiteral("Two"), QStringLiteral("ClubNumber-02"),
+                      QStringLiteral("Second"), longClass);
+        file += "</EntryList>\n";
+        const TIofEntryImport r = ImportIofXmlEntries(m_folders->writeFile(QStringLiteral("names.xml"), file));
+        QCOMPARE(r.Imported, 6);
+        const QList<TImported> people = Imported();
+        QCOMPARE(people.size(), 6);
+        // Brno and Praha: two clubs, two short names.
+        QCOMPARE(people.at(0).clubId, people.at(2).clubId);
+        QVERIFY(people.at(0).clubId != people.at(1).clubId);
+        QCOMPARE(people.at(1).clubId, people.at(3).clubId);
+        QCOMPARE(people.at(0).clubShort, QStringLiteral("Orienteeri"));
+        QCOMPARE(people.at(1).clubShort, QStringLiteral("Orienteer2"));
+        QCOMPARE(people.at(1).clubName, QStringLiteral("Orienteering Club Praha"));
+        QVERIFY(people.at(4).clubId != people.at(5).clubId);
+        QCOMPARE(people.at(4).clubShort, QStringLiteral("ClubNumber"));
+        QCOMPARE(people.at(5).clubShort, QStringLiteral("ClubNumb~2"));
+        // Classes that share their first 30 characters stay two.
+        QCOMPARE(people.at(0).className, class31a.left(30));
+        QCOMPARE(people.at(1).className, QStringLiteral("Orienteering Middle Distance~2"));
+        QCOMPARE(people.at(2).className, people.at(0).className);
+        QCOMPARE(people.at(3).name, QStringLiteral("A ??????"));
+        QCOMPARE(people.at(3).natCode, QStringLiteral("1234567890"));
+
+        QCOMPARE(m_fx->Messages.size(), 1);
+        const QString said = m_fx->Messages.first();
+        QVERIFY2(said.startsWith(QStringLiteral("6 entries imported\r")), qPrintable(said));
+        // Two class names, two organisation Ids and one national number.
+        QVERIFY2(said.contains(QStringLiteral("Texts cut to the length of their field: 5")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Characters the code page windows-1250 cannot hold, stored as \"?\": 6")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Orienteering Club Praha → Orienteer2")), qPrintable(said));
+        QVERIFY2(said.contains(class31b + QStringLiteral(" → Orienteering Middle Distance~2")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("ClubNumber-02 → ClubNumb~2")), qPrintable(said));
+
+        // The same list again finds every club and class it made.
+        const qint32 clubs = LiveCount(rkClub), classes = LiveCount(rkClass);
+        m_fx->Messages.clear();
+        QCOMPARE(ImportIofXmlEntries(m_folders->root() + QStringLiteral("/names.xml")).Imported, 6);
+        QCOMPARE(LiveCount(rkClub), clubs);
+        QCOMPARE(LiveCount(rkClass), classes);
     }
 
     void unreadableFileImportsNothing()

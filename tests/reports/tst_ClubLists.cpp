@@ -224,6 +224,7 @@ private slots:
         setup(1);
         const qint32 cze = m_fx->event->AddClub(QStringLiteral("CZE"), QStringLiteral("Czechia"));
         m_fx->event->AddClub(QStringLiteral("a/b"), QStringLiteral("Slash club"));
+        m_fx->event->AddClub(QString(), QStringLiteral("No short name"));
         runner(QStringLiteral("Anna"), 0, false);
         m_fx->event->Edit(rkCompetitor, m_fx->lastCompetitor,
                           [&](quint8 *c) { SetU16(c, CompetitorField::ClubId, quint16(cze)); });
@@ -237,6 +238,45 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().startsWith("  1 Anna"));
         QCOMPARE(ClubMailFileName(QStringLiteral("..")), QStringLiteral("__.TXT"));
+    }
+
+    // Two clubs of one short name (an event from before short names were
+    // kept apart): each has a list and a mail file of its own, with its own
+    // runners only.
+    void clubsOfOneShortNameStayApart()
+    {
+        setup(1);
+        const qint32 brno = m_fx->event->AddClub(QStringLiteral("Orienteeri"), QStringLiteral("Orienteering Club Brno"));
+        const qint32 praha = m_fx->event->AddClub(QStringLiteral("Orienteeri"), QStringLiteral("Orienteering Club Praha"));
+        for (const auto &[name, club] : {std::pair{QStringLiteral("Anna Brno"), brno}, {QStringLiteral("Petr Praha"), praha}}) {
+            runner(name, 0, false);
+            const qint32 id = club;
+            m_fx->event->Edit(rkCompetitor, m_fx->lastCompetitor,
+                              [id](quint8 *c) { SetU16(c, CompetitorField::ClubId, quint16(id)); });
+        }
+        const QStringList list = clubList(0, {QStringLiteral("Orienteeri")});
+        const QString text = list.join(QLatin1Char('\n'));
+        const qsizetype first = text.indexOf(QStringLiteral("Orienteering Club Brno"));
+        const qsizetype second = text.indexOf(QStringLiteral("Orienteering Club Praha"));
+        QVERIFY2(first >= 0 && second > first, qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("Anna Brno")), 1);
+        QVERIFY(text.indexOf(QStringLiteral("Anna Brno")) < second);
+        QVERIFY(text.indexOf(QStringLiteral("Petr Praha")) > second);
+
+        QStringList clubs = {QStringLiteral("Orienteeri")};
+        QDir(GetMailFolder()).removeRecursively();
+        ClubStartListReport(rkNone, 0, clubs, true);
+        const QHash<qint32, QString> files = ClubMailFileNames();
+        QCOMPARE(files.value(brno), QStringLiteral("Orienteeri-%1.TXT").arg(brno));
+        QCOMPARE(files.value(praha), QStringLiteral("Orienteeri-%1.TXT").arg(praha));
+        const auto mailed = [](const QString &file) {
+            QFile f(GetMailFolder() + QLatin1Char('/') + file);
+            return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+        };
+        QVERIFY(mailed(files.value(brno)).contains(QStringLiteral("Anna Brno")));
+        QVERIFY(!mailed(files.value(brno)).contains(QStringLiteral("Petr Praha")));
+        QVERIFY(mailed(files.value(praha)).contains(QStringLiteral("Petr Praha")));
+        QVERIFY(!mailed(files.value(praha)).contains(QStringLiteral("Anna Brno")));
     }
 
     // A club's mail file that cannot be written whole on a full disk ends

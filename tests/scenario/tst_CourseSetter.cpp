@@ -2,15 +2,20 @@
 // program started as main() starts it, a new event, the IOF XML course
 // example imported, a symbol given to a control in the description editor of
 // the Course setting menu, the narrow column A and the example control card
-// in the course options, and the maps, descriptions and control cards of the
-// Course setting > Print menu.
+// in the course options, the maps, descriptions and control cards of the
+// Course setting > Print menu, and the own course exports and courses of
+// long names read back over a map template.
+#include "../maps/BmpFixture.h"
 #include "TestFolders.h"
 #include "TestMain.h"
 #include "UserDriver.h"
 #include "courses/Kontroly.h"
+#include "datastore/CourseRecord.h"
 #include "datastore/DataV.h"
 #include "datastore/RecordFields.h"
+#include "datastore/fields/ControlFields.h"
 #include "datastore/fields/EventDescriptionFields.h"
+#include "datastore/fields/EventMapFields.h"
 #include "datastore/fields/EventPrintFields.h"
 #include "descriptions/PiktoEditor.h"
 #include "descriptions/ui/DescriptionWindows.h"
@@ -36,6 +41,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
+#include <tuple>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -175,6 +181,67 @@ private slots:
         PrintControlsDlg->btPrintClick();
         QVERIFY2(OpenViewer<Tfm_punch>(), "Print opened no control card viewer");
         CloseWindow(PrintControlsDlg);
+    }
+
+    // With a map template under the courses, the course setter's own IOF XML
+    // 3.0 and 2.0.3 exports read back leave the map and the controls where
+    // they are; course names of another program that do not fit the event
+    // stay apart and the import says what it cut, converted and renamed.
+    void ownExportsAndLongNamesComeBack()
+    {
+        const QString bmp = WriteBmp(m_folders->root() + QStringLiteral("/map.bmp"), BmpBytes(600, 400, 3937));
+        m_prompts->FileAnswer(bmp);
+        run("Opentemplate1");
+        const int s = CurrentStage;
+        QVERIFY(!GetText(EventBuf, EventField::StageTemplatePath(s), 79).isEmpty());
+        const auto place = [s] {
+            QStringList where{QStringLiteral("map %1 %2")
+                                  .arg(GetReal(EventBuf, EventField::StageMapCornerX(s)), 0, 'f', 2)
+                                  .arg(GetReal(EventBuf, EventField::StageMapCornerY(s)), 0, 'f', 2)};
+            for (const int n : {1, 31, 32, 33, 34, 35, 100, 21})
+                if (LoadControl(s, n))
+                    where << QStringLiteral("%1 %2 %3").arg(n).arg(GetReal(ControlBuf, ControlField::X), 0, 'f', 2).arg(
+                                 GetReal(ControlBuf, ControlField::Y), 0, 'f', 2);
+            return where;
+        };
+        const QStringList before = place();
+        for (const auto &[exportItem, importItem, file] :
+             {std::tuple{"ExportCoursesIOFXMLv3", "IOFXML3", "own3.xml"}, {"ExportCoursesIOFXMLv2", "IOFXML2", "own2.xml"}}) {
+            const QString path = m_folders->root() + QLatin1Char('/') + QLatin1String(file);
+            m_prompts->FileAnswer(path);
+            run(exportItem);
+            QVERIFY(QFile::exists(path));
+            const size_t mark = m_prompts->Boxes.size();
+            m_prompts->Expect(QStringLiteral("Import finished."), mrOk);
+            m_prompts->FileAnswer(path);
+            run(importItem);
+            QVERIFY2(m_prompts->Unplanned(mark).isEmpty(), qPrintable(m_prompts->Unplanned(mark)));
+            QCOMPARE(place(), before);
+        }
+
+        const QString names = m_folders->writeFile(
+            QStringLiteral("names.xml"),
+            QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CourseData iofVersion=\"3.0\"><RaceCourseData>\n"
+                              "<Course><Name>Orienteering Middle Distance 01</Name><CourseControl type=\"Control\">"
+                              "<Control>31</Control></CourseControl></Course>\n"
+                              "<Course><Name>Orienteering Middle Distance 02</Name><CourseControl type=\"Control\">"
+                              "<Control>32</Control></CourseControl></Course>\n"
+                              "<Course><Name>Средняя</Name><CourseControl type=\"Control\"><Control>33</Control>"
+                              "</CourseControl></Course>\n</RaceCourseData></CourseData>\n")
+                .toUtf8());
+        const size_t mark = m_prompts->Boxes.size();
+        m_prompts->Expect(QStringLiteral("Import finished."), mrOk);
+        m_prompts->FileAnswer(names);
+        run("IOFXML3");
+        QVERIFY2(m_prompts->Unplanned(mark).isEmpty(), qPrintable(m_prompts->Unplanned(mark)));
+        const QString said = m_prompts->TextsSince(mark).join(QLatin1Char('|'));
+        QVERIFY2(said.contains(QStringLiteral("Texts cut to the length of their field: 2")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("cannot hold, stored as \"?\": 7")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Orienteering Middle Distance 02 → Orienteering Middle Distance~2")),
+                 qPrintable(said));
+        QVERIFY(FindCourseByName(s, QStringLiteral("Orienteering Middle Distance 0")) > 0);
+        QVERIFY(FindCourseByName(s, QStringLiteral("Orienteering Middle Distance~2")) > 0);
+        QVERIFY(FindCourseByName(s, QStringLiteral("???????")) > 0);
     }
 };
 

@@ -974,8 +974,12 @@ private:
 
     [[noreturn]] void fail(int rc) const
     {
-        throw EDbError(KindOf(rc), ErrorText(rc, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc),
-                                             m_db ? sqlite3_system_errno(m_db) : 0));
+        QString text = ErrorText(rc, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc), m_db ? sqlite3_system_errno(m_db) : 0);
+        // A disk that failed is the disk of the database's file: it is named.
+        const char *file = m_db ? sqlite3_db_filename(m_db, "main") : nullptr;
+        if (KindOf(rc) == TDbErrorKind::Io && file && *file)
+            text += QStringLiteral("; file %1").arg(QString::fromLocal8Bit(file));
+        throw EDbError(KindOf(rc), text);
     }
 
     // Waits for another program's lock in growing pauses, at most m_waitMs
