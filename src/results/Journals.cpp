@@ -10,6 +10,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/WholeFiles.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
@@ -36,15 +37,15 @@ QSet<QString> g_reportedFiles;
 // what a failed write left of it is cut off again.
 bool AppendWholeLine(const QString &fileName, const QByteArray &bytes, QString &error)
 {
+    // Unbuffered, so the write that falls short names its cause.
     QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        error = f.errorString();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        error = FileErrorCause(f);
         return false;
     }
     const qint64 before = f.size();
-    if (f.write(bytes) == bytes.size() && f.flush())
+    if (WriteAllBytes(f, bytes.constData(), bytes.size(), error))
         return true;
-    error = f.errorString();
     f.unsetError();
     if (f.size() > before && !f.resize(before))
         WriteLog(QStringLiteral("Part of a line stays in %1: %2").arg(fileName, f.errorString()), 1);
