@@ -167,7 +167,7 @@ bool SetRunStatus(int code, const TRunFields &fields, int lane)
     return written;
 }
 
-bool ChangeRowCompetitor(TFinishQueueRows &rows, int row)
+int ChangeRowCompetitor(TFinishQueueRows &rows, int row)
 {
     const QString question =
         FormatPercentS(L("Změnit závodníka na %s. řádku cílové fronty a zapsat mu načtený e-průkaz?",
@@ -176,19 +176,19 @@ bool ChangeRowCompetitor(TFinishQueueRows &rows, int row)
     // The row asked about, whatever the reader adds while the question is open.
     const qint32 key = rows.KeyOfRow(row);
     if (MyMessageDlg(QString(), question, mtWarning, TMsgDlgButtons(mbYes | mbNo)) != mrYes)
-        return false;
+        return 0;
     row = 0;
     for (int r = 1; r <= rows.RowCount() && row == 0; ++r)
         if (rows.KeyOfRow(r) == key)
             row = r;
     if (key <= 0 || !rows.LoadRow(row))
-        return false;
+        return 0;
     const double time = GetTime(FinishQueueBuf, F::Time);
     const qint32 oldRun = GetI32(FinishQueueBuf, F::RunId);
     const qint32 card = oldRun > 0 && LoadRecordInPlace(rkRun, oldRun) ? GetI32(RunBuf, R::CardNo) : 0;
     const qint32 chosen = AssignUnknownCardByNumber(card, rows.Lane(), 0);
     if (chosen <= 0 || !LoadRecordInPlace(rkFinishQueue, key))
-        return false;
+        return 0;
     SetI32(FinishQueueBuf, F::RunId, chosen);
     WriteRecordInPlace(rkFinishQueue);
     int missing = 0, shortfall = 0, status = 0;
@@ -199,7 +199,7 @@ bool ChangeRowCompetitor(TFinishQueueRows &rows, int row)
     }
     WriteReadoutToRun(CurrentStage, chosen, QString(), true, -1, shortfall, missing, status != rsMispunch, 0, time,
                       NoPunchTime, NoPunchTime);
-    return true;
+    return row;
 }
 
 bool WriteFinishTime(TFinishQueueRows &rows, double x)

@@ -49,9 +49,10 @@ struct TRunFields {
 bool SetRunStatus(int code, const TRunFields &fields, int lane);
 
 // Gives the row's run to the competitor the user picks for the card of the
-// row's run and recomputes that run with the row's time. False when the
-// user declines or picks none.
-bool ChangeRowCompetitor(TFinishQueueRows &rows, int row);
+// row's run and recomputes that run with the row's time. The row that now
+// holds the changed entry (rows loaded while the question was open may have
+// moved it); 0 when the user declines or picks none.
+int ChangeRowCompetitor(TFinishQueueRows &rows, int row);
 
 // "Write time": a row with the race time x and no run, and the line of the
 // row count and x in the lane's finish-times file of the event's folder.

@@ -430,10 +430,11 @@ private slots:
                 rows.LoadRows();
                 return int(mrYes);
             });
-        const bool changed = ChangeRowCompetitor(rows, 2);
+        const int changed = ChangeRowCompetitor(rows, 2);
         SetMessageDlgAnswerer(old);
         EpunchPorts.FindCompetitorForCard = {};
-        QVERIFY(changed);
+        // The entry of position 2 is the first row now.
+        QCOMPARE(changed, 1);
         QCOMPARE(RowValues(2), (QList<TRowValue>{{2, other, 30.0}}));
     }
 };

@@ -553,10 +553,13 @@ void TfEditCile::btTimeClick()
 
 void TfEditCile::btRecalcClick()
 {
-    const int row = std::max(1, m_grid->Row());
-    if (ChangeRowCompetitor(m_grid->Rows(), row))
-        ShowRun(QString::number(row), true);
-    m_grid->RefreshRow(row);
+    // The question may let the rows load again: show the row the entry is in
+    // now, by its queue position.
+    const int asked = std::max(1, m_grid->Row());
+    const int row = ChangeRowCompetitor(m_grid->Rows(), asked);
+    if (row > 0 && m_grid->Rows().LoadRow(row))
+        ShowRun(QString::number(GetU16(FinishQueueBuf, FinishQueueField::Position)), true);
+    m_grid->RefreshRow(row > 0 ? row : asked);
 }
 
 void TfEditCile::btCardClick()

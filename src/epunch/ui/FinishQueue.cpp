@@ -271,10 +271,10 @@ void TFFinishQueue::btToolsClick()
 
 void TFFinishQueue::btRecalcClick()
 {
-    const int row = std::max(1, m_grid->Row());
-    ChangeRowCompetitor(m_grid->Rows(), row);
-    m_grid->ShowRowCompetitor(row);
-    m_grid->RefreshRow(row);
+    const int asked = std::max(1, m_grid->Row());
+    const int row = ChangeRowCompetitor(m_grid->Rows(), asked);
+    m_grid->ShowRowCompetitor(row > 0 ? row : asked);
+    m_grid->RefreshRow(row > 0 ? row : asked);
 }
 
 void TFFinishQueue::btFindClick()
