@@ -3,12 +3,34 @@
 #include "foundation/ScopeGuard.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QMetaObject>
 
 namespace vesk {
 
 namespace {
+
 bool g_processing = false;
+
+// While work without a Cancel lets the windows repaint, a window closed
+// meanwhile (its title bar's button, a queued close) closes only after the
+// work: closing it would close the event or the very window under the work.
+class TCloseLater : public QObject {
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        // The object is the context: the call goes with it if it is deleted.
+        QMetaObject::invokeMethod(
+            object, [object] { QMetaObject::invokeMethod(object, "close", Qt::DirectConnection); },
+            Qt::QueuedConnection);
+        return true;
+    }
+};
+
 } // namespace
 
 bool TProgressThrottle::Due()
@@ -34,10 +56,15 @@ void TProgressThrottle::ProcessEventsNow(bool userInput)
         return;
     g_processing = true;
     const TScopeGuard done([] { g_processing = false; });
-    const QEventLoop::ProcessEventsFlags flags = userInput
-        ? QEventLoop::ProcessEventsFlags(QEventLoop::AllEvents)
-        : QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
-    QCoreApplication::processEvents(flags);
+    if (userInput) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    TCloseLater closeLater;
+    QCoreApplication::instance()->installEventFilter(&closeLater);
+    const TScopeGuard removeFilter([&closeLater] { QCoreApplication::instance()->removeEventFilter(&closeLater); });
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                                    | QEventLoop::X11ExcludeTimers);
 }
 
 void ProcessProgressEvents()

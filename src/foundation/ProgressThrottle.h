@@ -21,8 +21,9 @@ public:
     // input the user's clicks and keys wait until the work ends, as they did
     // while it held the event loop: work that offers no Cancel must not see
     // another command start in its middle. Timers and sockets wait too, so
-    // no polling or server request runs inside it. An event handler that
-    // itself reaches a throttle processes nothing: no nesting.
+    // no polling or server request runs inside it, and a window closed
+    // meanwhile closes after the work. An event handler that itself reaches
+    // a throttle processes nothing: no nesting.
     bool ProcessEvents(bool userInput);
     // As ProcessEvents, at once.
     void ProcessEventsNow(bool userInput);

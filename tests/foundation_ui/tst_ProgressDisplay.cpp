@@ -97,6 +97,22 @@ private slots:
         ProgressStop();
     }
 
+    // The window under the pass closes after it, not in its middle.
+    void windowClosedDuringThePassClosesAfterIt()
+    {
+        TShownBar shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        ProgressStart(QStringLiteral("Places"), 100);
+        for (int i = 1; i <= 100; ++i) {
+            if (i == 10)
+                QMetaObject::invokeMethod(&shown.window, &QWidget::close, Qt::QueuedConnection);
+            ProgressStep(i);
+            QVERIFY(shown.window.isVisible());
+        }
+        ProgressStop();
+        QTRY_VERIFY(!shown.window.isVisible());
+    }
+
     // A pass that offers Abort stops at the click, which its throttled
     // event processing lets through.
     void abortAnswersDuringThePass()
