@@ -1,8 +1,8 @@
 #pragma once
-// Paces the event processing of long work. A loop asks at every row; the
-// events are processed, so the windows repaint and an Abort or Stop button
-// answers, only about 30 times a second: processing them (and painting a
-// progress bar) at every row costs far more than the rows themselves.
+// Paces the progress of long work. A loop asks at every row; the progress
+// bar paints, and the loops that offer Abort or Stop process the events so
+// the button answers, only about 30 times a second: doing either at every
+// row costs far more than the rows themselves.
 #include <QElapsedTimer>
 
 namespace vesk {
@@ -14,19 +14,10 @@ public:
     // True at the first call and then once the interval has passed since it
     // was last true.
     bool Due();
-    // The next Due() is true.
-    void Restart() { m_clock.invalidate(); }
 
-    // Processes the waiting events when due; true when it did. Without user
-    // input the user's clicks and keys wait until the work ends, as they did
-    // while it held the event loop: work that offers no Cancel must not see
-    // another command start in its middle. Timers and sockets wait too, so
-    // no polling or server request runs inside it, and a window closed
-    // meanwhile closes after the work. An event handler that itself reaches
-    // a throttle processes nothing: no nesting.
-    bool ProcessEvents(bool userInput);
-    // As ProcessEvents, at once.
-    void ProcessEventsNow(bool userInput);
+    // Processes all waiting events when due; true when it did. An event
+    // handler that itself reaches a throttle processes nothing: no nesting.
+    bool ProcessEvents();
 
 private:
     QElapsedTimer m_clock;

@@ -58,8 +58,8 @@ private slots:
     {
         TShownBar shown;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
-        // No timer runs inside the pass: a polling or refresh timer would
-        // touch the event in the middle of it.
+        // Nothing queued runs inside the pass: a polling or refresh timer
+        // would touch the event in the middle of it.
         int ticks = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -95,22 +95,6 @@ private slots:
         ProgressStart(QStringLiteral("Lists"), 10);
         QCOMPARE(shown.bar->value(), 0);
         ProgressStop();
-    }
-
-    // The window under the pass closes after it, not in its middle.
-    void windowClosedDuringThePassClosesAfterIt()
-    {
-        TShownBar shown;
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
-        ProgressStart(QStringLiteral("Places"), 100);
-        for (int i = 1; i <= 100; ++i) {
-            if (i == 10)
-                QMetaObject::invokeMethod(&shown.window, &QWidget::close, Qt::QueuedConnection);
-            ProgressStep(i);
-            QVERIFY(shown.window.isVisible());
-        }
-        ProgressStop();
-        QTRY_VERIFY(!shown.window.isVisible());
     }
 
     // A pass that offers Abort stops at the click, which its throttled

@@ -110,7 +110,9 @@ bool g_progressCursor = false;
 
 // What the bar shows of a pass: a step paints only when the bar would show
 // something new, and at most about 30 times a second; the first step that
-// moves the bar and the step that fills it show at once.
+// moves the bar and the step that fills it show at once. The bar paints
+// itself, and no events run: a pass offers no Cancel, and nothing queued
+// (a click, a close, a queued call or timer) may start in its middle.
 struct TBarProgress {
     TProgressThrottle Throttle;
     qint64 ShownPosition = -1;
@@ -137,18 +139,15 @@ void ShowProgressStep(QProgressBar &bar, int value)
     g_bar.LastStep = value;
     const qint64 shown = ShownPosition(bar, value);
     const bool moves = shown != g_bar.ShownPosition;
-    const bool atOnce = moves && (!g_bar.Moved || value >= bar.maximum());
-    // The clock is asked only when nothing forces the paint: Due() restarts it.
-    if (!atOnce && !g_bar.Throttle.Due())
+    if (!moves)
         return;
-    if (moves) {
-        bar.setValue(value);
-        g_bar.ShownPosition = shown;
-        g_bar.Moved = true;
-    }
-    // The bar paints, and the window repaints whatever was uncovered
-    // meanwhile; the bar is not touched after the events ran.
-    g_bar.Throttle.ProcessEventsNow(false);
+    // The clock is asked only when nothing forces the paint: Due() restarts it.
+    if (g_bar.Moved && value < bar.maximum() && !g_bar.Throttle.Due())
+        return;
+    bar.setValue(value);
+    g_bar.ShownPosition = shown;
+    g_bar.Moved = true;
+    bar.repaint();
 }
 
 void ShowProgress(TProgressEvent event, const QString &text, int value)
@@ -170,7 +169,7 @@ void ShowProgress(TProgressEvent event, const QString &text, int value)
         g_bar.LastStep = 0;
         g_bar.Moved = false;
         g_bar.Active = true;
-        g_bar.Throttle.ProcessEventsNow(false);
+        ProgressBar->repaint();
         break;
     case TProgressEvent::Step:
         if (ProgressBar)
