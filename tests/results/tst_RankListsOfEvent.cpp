@@ -54,6 +54,15 @@ class TestRankListsOfEvent : public QObject {
         return run;
     }
 
+    void createEvent()
+    {
+        EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
+        QDir().mkpath(folders.dataRoot());
+        AssignEventFiles();
+        CreateEventData();
+        IndexAll();
+    }
+
 private slots:
     void init()
     {
@@ -83,11 +92,7 @@ private slots:
         QFETCH(bool, tables);
         QFETCH(int, otherStageRuns);
         setDbTables(tables);
-        EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
-        QDir().mkpath(folders.dataRoot());
-        AssignEventFiles();
-        CreateEventData();
-        IndexAll();
+        createEvent();
 
         // Class 3: two finished, one without a time; class 4 one finished;
         // class 99 keeps no list.
@@ -129,11 +134,7 @@ private slots:
     void sameListsWhateverTheIndex()
     {
         QFETCH(QString, index);
-        EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
-        QDir().mkpath(folders.dataRoot());
-        AssignEventFiles();
-        CreateEventData();
-        IndexAll();
+        createEvent();
         addRun(1, 3, 21, 25.00, {});
         addRun(1, 3, 100, 25.00, {});
         addRun(1, 3, 40, 20.00, {}, true);
@@ -151,11 +152,7 @@ private slots:
     // before that count as if they had come after the read.
     void offeredSplitsMeetTheStoredOnes()
     {
-        EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
-        QDir().mkpath(folders.dataRoot());
-        AssignEventFiles();
-        CreateEventData();
-        IndexAll();
+        createEvent();
         addRun(1, 3, 11, 30.00, {2.00, 5.00});
         BuildClassRankLists();
         StoreClassSplit(3, 1, 1.00);
