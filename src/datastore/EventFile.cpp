@@ -372,7 +372,7 @@ void packClosedFiles(const QString &target, const QString &backup)
             MakeEventBackup(finalName, backup);
         ReplaceEventFile(tempName, finalName);
         if (database && header.EntrySize(DatabaseEntry) > 0)
-            RememberSavedDatabase(database->Result());
+            RememberSavedDatabase(database->Result(), SavedFileStampOf(finalName));
     } catch (...) {
         container.close();
         QFile::remove(tempName);
@@ -461,9 +461,18 @@ bool unpackEventFile(const QString &eventFile, const QString &base, bool foreign
                     if (!DeleteFileIfExists(file))
                         throw EInOutError(QStringLiteral("I/O error: cannot delete %1").arg(file));
             }
+            // The database of an event file this program saved, unchanged
+            // since, is known by the file's stamp; any other is known by its
+            // digest, taken as its bytes come out, or not at all.
             std::optional<TByteDigest> digest;
-            if (entry == DatabaseEntry && !foreign && write && header.EntrySize(entry) > 0)
-                digest.emplace();
+            TSavedFileStamp containerStamp;
+            bool savedFile = false;
+            if (entry == DatabaseEntry && !foreign && write && header.EntrySize(entry) > 0) {
+                containerStamp = SavedFileStampOf(container.handle());
+                savedFile = IsSavedEventFile(containerStamp);
+                if (!savedFile)
+                    digest.emplace();
+            }
             try {
                 UnPackFile(container, target, header.EntrySize(entry), write, digest ? &*digest : nullptr);
             } catch (const std::exception &e) {
@@ -484,7 +493,17 @@ bool unpackEventFile(const QString &eventFile, const QString &base, bool foreign
                 LoadComments(CommentsManager(), target);
             if (entry == DatabaseEntry && !foreign) {
                 EventDatabase().SetFileName(target);
-                if (digest && IsSavedDatabase(digest->Result()))
+                // Nothing may have written the event file while it was read.
+                const bool unchanged =
+                    !containerStamp.IsEmpty() && SavedFileStampOf(container.handle()) == containerStamp;
+                bool saved = savedFile && unchanged;
+                if (digest) {
+                    const QByteArray bytes = digest->Result();
+                    saved = IsSavedDatabase(bytes);
+                    if (saved && unchanged)
+                        RememberSavedDatabase(bytes, containerStamp);
+                }
+                if (saved)
                     EventDatabase().TrustFileAsIs();
             }
         }

@@ -48,9 +48,10 @@ void PackFile(QIODevice &container, const QString &fileName, qint64 size, TByteD
 
 // Reads "<base>.VESK" and writes every entry into its working file. A
 // database this program saved and nothing changed since opens without the
-// check of the whole database (see SavedDatabases.h). Foreign
-// unpacks another event only to read its files (no comments, no database,
-// the open event's state untouched). False, after a message, when the file
+// check of the whole database, and from an event file this program saved
+// and nothing changed since without a digest of it (see SavedDatabases.h).
+// Foreign unpacks another event only to read its files (no comments, no
+// database, the open event's state untouched). False, after a message, when the file
 // is damaged or an entry cannot be written.
 bool UnpackFiles(const QString &base, bool foreign);
 // Unpacks another event's file as UnpackFiles does with foreign set, but into

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 namespace vesk {
 
@@ -15,23 +18,74 @@ namespace {
 
 constexpr int KeptDigests = 32;
 
-QList<QByteArray> readDigests()
+// One line a database: its digest in hex and, where known, the stamp of the
+// event file that holds it, as five decimal numbers.
+struct TSavedEntry {
+    QByteArray digest;
+    TSavedFileStamp eventFile;
+};
+
+TSavedFileStamp stampOf(const struct stat &st)
 {
-    QList<QByteArray> result;
+    TSavedFileStamp stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+TSavedFileStamp parseStamp(const QList<QByteArray> &words)
+{
+    TSavedFileStamp stamp;
+    if (words.size() != 6)
+        return stamp;
+    bool ok[5] = {};
+    stamp.device = words.at(1).toULongLong(&ok[0]);
+    stamp.inode = words.at(2).toULongLong(&ok[1]);
+    stamp.size = words.at(3).toLongLong(&ok[2]);
+    stamp.modifiedNs = words.at(4).toLongLong(&ok[3]);
+    stamp.changedNs = words.at(5).toLongLong(&ok[4]);
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || stamp.size < 0)
+        return TSavedFileStamp();
+    return stamp;
+}
+
+QList<TSavedEntry> readEntries()
+{
+    QList<TSavedEntry> result;
     QFile file(SavedDatabasesFile());
     if (!file.open(QIODevice::ReadOnly))
         return result;
     // A file of a few lines: anything larger is not ours.
-    const QByteArray bytes = file.read(KeptDigests * 80);
+    const QByteArray bytes = file.read(KeptDigests * 160);
     for (const QByteArray &line : bytes.split('\n')) {
-        const QByteArray digest = QByteArray::fromHex(line.trimmed());
-        if (digest.size() == 32)
-            result << digest;
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const QByteArray digest = QByteArray::fromHex(words.at(0));
+        if (digest.size() == 32 && words.at(0).size() == 64)
+            result << TSavedEntry{digest, parseStamp(words)};
     }
     return result;
 }
 
 } // namespace
+
+TSavedFileStamp SavedFileStampOf(int fileHandle)
+{
+    struct stat st {};
+    if (fileHandle < 0 || ::fstat(fileHandle, &st) != 0)
+        return TSavedFileStamp();
+    return stampOf(st);
+}
+
+TSavedFileStamp SavedFileStampOf(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return TSavedFileStamp();
+    return stampOf(st);
+}
 
 struct TByteDigest::TState {
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
@@ -68,23 +122,44 @@ QByteArray TByteDigest::Result()
 
 QString SavedDatabasesFile() { return QDir(UserFolder()).filePath(QStringLiteral("saved-databases.txt")); }
 
-void RememberSavedDatabase(const QByteArray &digest)
+void RememberSavedDatabase(const QByteArray &digest, const TSavedFileStamp &eventFile)
 {
     if (digest.size() != 32)
         return;
-    QList<QByteArray> digests = readDigests();
-    digests.removeAll(digest);
-    digests << digest;
-    while (digests.size() > KeptDigests)
-        digests.removeFirst();
+    QList<TSavedEntry> entries = readEntries();
+    entries.removeIf([&digest](const TSavedEntry &e) { return e.digest == digest; });
+    entries << TSavedEntry{digest, eventFile};
+    while (entries.size() > KeptDigests)
+        entries.removeFirst();
     QByteArray bytes;
-    for (const QByteArray &d : std::as_const(digests))
-        bytes += d.toHex() + '\n';
+    for (const TSavedEntry &e : std::as_const(entries)) {
+        bytes += e.digest.toHex();
+        if (!e.eventFile.IsEmpty())
+            bytes += ' ' + QByteArray::number(e.eventFile.device) + ' ' + QByteArray::number(e.eventFile.inode) + ' '
+                     + QByteArray::number(e.eventFile.size) + ' ' + QByteArray::number(e.eventFile.modifiedNs) + ' '
+                     + QByteArray::number(e.eventFile.changedNs);
+        bytes += '\n';
+    }
     QString error;
     if (!WriteFileWhole(SavedDatabasesFile(), bytes, &error))
         WriteLog(error, 1);
 }
 
-bool IsSavedDatabase(const QByteArray &digest) { return !digest.isEmpty() && readDigests().contains(digest); }
+bool IsSavedDatabase(const QByteArray &digest)
+{
+    if (digest.isEmpty())
+        return false;
+    const QList<TSavedEntry> entries = readEntries();
+    return std::any_of(entries.cbegin(), entries.cend(), [&digest](const TSavedEntry &e) { return e.digest == digest; });
+}
+
+bool IsSavedEventFile(const TSavedFileStamp &eventFile)
+{
+    if (eventFile.IsEmpty())
+        return false;
+    const QList<TSavedEntry> entries = readEntries();
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&eventFile](const TSavedEntry &e) { return e.eventFile == eventFile; });
+}
 
 } // namespace vesk

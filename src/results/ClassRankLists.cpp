@@ -1,12 +1,16 @@
 #include "results/ClassRankLists.h"
 
+#include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/MyTable.h"
 #include "datastore/PackedTime.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
 #include "datastore/fields/SplitFields.h"
+#include "foundation/BitUtils.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Prompts.h"
 
@@ -29,6 +33,17 @@ struct TRankLists {
     std::array<QStringList, MaxRankListClass + 1> results;
     // Entry p - 1 is the best leg time at position p, 0 when none is known.
     std::array<std::vector<double>, MaxRankListClass + 1> splits;
+    // The best leg times of the stage's splits are read when first asked
+    // for: reading every split of the event is most of what building the
+    // lists costs, and an event opened only to enter or print needs none.
+    // Leg times offered meanwhile are kept as they come; the least time
+    // wins whichever comes first, so the lists end as if read at once.
+    struct TSplitsToRead {
+        bool pending = false;
+        int stage = 0;
+        QHash<qint32, int> classOfRun;
+        bool stageHoldsMostRuns = false;
+    } splitsToRead;
 };
 
 TRankLists g_lists;
@@ -56,7 +71,7 @@ void InsertSorted(QStringList &list, const QString &entry)
 // of the runs, the splits are read whole in the order they are stored and
 // each finds its run there, instead of run by run through the split index:
 // the same rows, read in half the time.
-void FillBestSplits(const QHash<qint32, int> &classOfRun, bool stageHoldsMostRuns)
+void FillBestSplits(const QHash<qint32, int> &classOfRun, bool stageHoldsMostRuns, int stage)
 {
     // Only the classes and positions that keep a best split are looked at.
     constexpr int Positions = 255;
@@ -90,7 +105,7 @@ void FillBestSplits(const QHash<qint32, int> &classOfRun, bool stageHoldsMostRun
             EventDatabase().Backend().query(
                 QStringLiteral("SELECT split.ContNo,Split.SplitTime,run.id_categ FROM split,run "
                                "WHERE split.id_run=run.id_run AND run.StageNo=?"),
-                {CurrentStage}, [&](const QVariantList &row) {
+                {stage}, [&](const QVariantList &row) {
                     if (row.size() == 3 && !row.at(1).isNull())
                         take(row.at(2).toLongLong(), row.at(0).toLongLong(), row.at(1).toDouble());
                 });
@@ -107,6 +122,72 @@ void FillBestSplits(const QHash<qint32, int> &classOfRun, bool stageHoldsMostRun
         for (int position = 1; position <= Positions; ++position)
             if (const TBest &b = best[size_t(cls) * Positions + size_t(position - 1)]; b.seen)
                 StoreClassSplit(cls, position, b.time);
+}
+
+// The runs of the table in the order of its primary index, as a walk of the
+// records on that index gives them, read in one go with only the fields a
+// result text needs, each converted as a record read converts it, into a
+// run record otherwise cleared. False, with nothing read, where the table
+// cannot give them so: another index active (equal results keep the order
+// the runs come in), an older layout, or changes of a write batch not yet
+// written.
+template <typename Fn>
+bool ForEachRunOfPrimaryIndex(Fn fn)
+{
+    const db::TDbTableDef def = RunTableDef();
+    if (EventDatabase().InBatch() || RunTable.IndexName() != QLatin1String("id_primary")
+        || RunTable.FieldCount() != def.fields.size())
+        return false;
+    enum { Id, Stage, Team, Leg, Competitor, Class, Time, NotCompeting, Points, Mistakes };
+    const db::TDbRowSet runs = tablesupport::ReadTableFields(
+        def, std::array{"Id_Run", "StageNo", "Id_Team", "Leg", "Id_Comp", "Id_Categ", "RunTime", "NoOrder", "Points",
+                        "Mistakes"});
+    const auto cells = [&runs](qint32 r) { return &runs.cells[size_t(r) * size_t(runs.width) + 1]; };
+    std::vector<qint32> order(size_t(runs.count()));
+    for (qint32 r = 0; r < runs.count(); ++r)
+        order[size_t(r)] = r;
+    std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+        const db::TDbCell *x = cells(a), *y = cells(b);
+        return std::tie(x[Stage].i, x[Team].i, x[Leg].i, x[Competitor].i, x[Id].i)
+               < std::tie(y[Stage].i, y[Team].i, y[Leg].i, y[Competitor].i, y[Id].i);
+    });
+    std::vector<quint8> run(RunBufSize);
+    {
+        const TKeepBuffer keep(rkRun);
+        ClearRecord(rkRun);
+        std::copy(RunBuf, RunBuf + RunBufSize, run.begin());
+    }
+    for (const qint32 r : order) {
+        const db::TDbCell *c = cells(r);
+        quint8 *rec = run.data();
+        SetU16(rec, RunField::Stage, quint16(c[Stage].i));
+        SetU16(rec, RunField::TeamId, quint16(c[Team].i));
+        SetU8(rec, RunField::Leg, quint8(c[Leg].i));
+        SetU16(rec, RunField::CompetitorId, quint16(c[Competitor].i));
+        SetU16(rec, RunField::ClassId, quint16(c[Class].i));
+        tablesupport::SetTime(rec, RunField::RunTime, c[Time].d);
+        const QByteArray &flag = runs.texts[size_t(c[NotCompeting].i)];
+        SetU8(rec, RunField::NotCompeting,
+              flag == "1" ? 1 : flag.isEmpty() || flag == "0" ? 0 : TextToBool(QString::fromUtf8(flag)));
+        SetFloat(rec, RunField::Points, float(c[Points].d));
+        SetI16(rec, RunField::Mistakes, qint16(c[Mistakes].i));
+        if (!fn(rec, qint32(c[Id].i)))
+            break;
+    }
+    return true;
+}
+
+// Reads the best leg times of the stage's splits when they are still to be read.
+void ReadBestSplitsWhenPending()
+{
+    TRankLists::TSplitsToRead &toRead = g_lists.splitsToRead;
+    if (!toRead.pending)
+        return;
+    {
+        const TRecordReadPass pass;
+        FillBestSplits(toRead.classOfRun, toRead.stageHoldsMostRuns, toRead.stage);
+    }
+    toRead = {};
 }
 
 } // namespace
@@ -147,15 +228,16 @@ void BuildClassRankLists()
         return true;
     };
     // Typed files are read in blocks; the order of the runs does not matter.
-    if (IsTableKind(rkRun))
-        ForEachRecord(rkRun, [&](qint32 id) { return offer(RunBuf, id); });
-    else
+    if (IsTableKind(rkRun)) {
+        if (!ForEachRunOfPrimaryIndex(offer))
+            ForEachRecord(rkRun, [&](qint32 id) { return offer(RunBuf, id); });
+    } else
         ForEachTypedRecord(rkRun, [&](const quint8 *run, qint32 recordNo) { return offer(run, recordNo); });
     // Sorted once at the end: equal texts stay in the order the runs came,
     // as inserting each after its equals would leave them.
     for (QStringList &list : g_lists.results)
         std::stable_sort(list.begin(), list.end());
-    FillBestSplits(classOfRun, 2 * ofStage >= done);
+    g_lists.splitsToRead = {true, CurrentStage, std::move(classOfRun), 2 * ofStage >= done};
 }
 
 void FreeClassRankLists() { g_lists = TRankLists{}; }
@@ -220,6 +302,7 @@ double ClassBestSplit(int classId, int position)
 {
     if (!HasList(classId) || position < 1)
         return 0;
+    ReadBestSplitsWhenPending();
     const std::vector<double> &list = g_lists.splits[size_t(classId)];
     return position <= int(list.size()) ? list[size_t(position - 1)] : 0;
 }

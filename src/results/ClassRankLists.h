@@ -11,8 +11,9 @@ namespace vesk {
 // Classes 1..98 have rank lists.
 constexpr int MaxRankListClass = 98;
 
-// Fills the lists from the runs and splits of CurrentStage (the best splits
-// through one query when the event's tables are in the database).
+// Fills the lists from the runs of CurrentStage; the best splits follow from
+// the stage's splits when ClassBestSplit first asks (through one query when
+// the event's tables are in the database).
 void BuildClassRankLists();
 void FreeClassRankLists();
 

@@ -26,6 +26,7 @@
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -369,6 +370,51 @@ private slots:
         QCOMPARE(log.texts().size(), 1);
         QVERIFY2(log.texts()[0].contains(QStringLiteral("is damaged or was not made by this program")),
                  qPrintable(log.texts()[0]));
+    }
+
+    // The event file a save wrote is known by its stamp: opening it takes no
+    // digest of the database. An older save known by the digest alone is
+    // known by the stamp after its first open. A file written in place is
+    // not, even with its modification time set back, and its database,
+    // damaged, is checked and refused.
+    void savedEventFileKnownByItsStamp()
+    {
+        EventFixture event(true);
+        event.Create();
+        event.WriteEventRecord(1);
+        addCompetitor(1);
+        PACK(event.base);
+        const QString file = EventFileName(event.base);
+        QVERIFY(IsSavedEventFile(SavedFileStampOf(file)));
+        const int checks = EventDatabase().CheckCount();
+
+        QByteArray digestsOnly;
+        for (const QByteArray &line : readBytes(SavedDatabasesFile()).split('\n'))
+            if (!line.isEmpty())
+                digestsOnly += line.left(64) + '\n';
+        writeBytes(SavedDatabasesFile(), digestsOnly);
+        QVERIFY(!IsSavedEventFile(SavedFileStampOf(file)));
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(OpenEventData());
+        QCOMPARE(EventDatabase().CheckCount(), checks);
+        QVERIFY(IsSavedEventFile(SavedFileStampOf(file)));
+        CloseFiles();
+
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+        QByteArray bytes = readBytes(file);
+        const qint64 database = bytes.size() - sizeAt(bytes, DatabaseEntry);
+        const int pageSize = qFromBigEndian<quint16>(bytes.constData() + database + 16);
+        bytes[database + pageSize] = char(bytes[database + pageSize] ^ 0x40);
+        writeBytes(file, bytes);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        QVERIFY(!IsSavedEventFile(SavedFileStampOf(file)));
+        MessageRecorder log;
+        QVERIFY(UnpackFiles(event.base, false));
+        QVERIFY(!OpenEventData());
+        QCOMPARE(EventDatabase().CheckCount(), checks + 1);
+        QCOMPARE(log.texts().size(), 1);
     }
 
     void damagedDatabaseIsReported()

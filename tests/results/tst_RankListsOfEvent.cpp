@@ -6,10 +6,12 @@
 #include "datastore/CompetitionTables.h"
 #include "datastore/DataV.h"
 #include "datastore/EventWorkFiles.h"
+#include "datastore/MyTable.h"
 #include "datastore/RecordFields.h"
 #include "datastore/TableBranch.h"
 #include "datastore/TableSupport.h"
 #include "datastore/fields/RunFields.h"
+#include "datastore/fields/RunResultFields.h"
 #include "datastore/fields/SplitFields.h"
 #include "results/ClassRankLists.h"
 
@@ -29,7 +31,8 @@ class TestRankListsOfEvent : public QObject {
     }
 
     // A run of the stage and class with its leg times at positions 1, 2, ...
-    static qint32 addRun(int stage, int cls, int competitor, double runTime, const QList<double> &legs)
+    static qint32 addRun(int stage, int cls, int competitor, double runTime, const QList<double> &legs,
+                         bool notCompeting = false)
     {
         ClearRunRecord();
         SetU16(RunBuf, RunField::Stage, quint16(stage));
@@ -37,6 +40,7 @@ class TestRankListsOfEvent : public QObject {
         SetU16(RunBuf, RunField::CompetitorId, quint16(competitor));
         if (runTime > 0)
             tablesupport::SetTime(RunBuf, RunField::RunTime, runTime);
+        RunBuf[RunField::NotCompeting] = notCompeting ? 1 : 0;
         AppendRecord(rkRun);
         // A table row takes the ID the engine gave it.
         const qint32 run = IsTableKind(rkRun) ? RecordTableBackend()->CurrentRowId(rkRun) : GetRecordId(rkRun);
@@ -48,6 +52,15 @@ class TestRankListsOfEvent : public QObject {
             AppendRecord(rkSplit);
         }
         return run;
+    }
+
+    void createEvent()
+    {
+        EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
+        QDir().mkpath(folders.dataRoot());
+        AssignEventFiles();
+        CreateEventData();
+        IndexAll();
     }
 
 private slots:
@@ -79,11 +92,7 @@ private slots:
         QFETCH(bool, tables);
         QFETCH(int, otherStageRuns);
         setDbTables(tables);
-        EventBasePath = folders.dataRoot() + QStringLiteral("/Ev");
-        QDir().mkpath(folders.dataRoot());
-        AssignEventFiles();
-        CreateEventData();
-        IndexAll();
+        createEvent();
 
         // Class 3: two finished, one without a time; class 4 one finished;
         // class 99 keeps no list.
@@ -111,6 +120,50 @@ private slots:
         QCOMPARE(ClassBestSplit(3, 4), 0.0);
         QCOMPARE(ClassBestSplit(4, 1), 7.00);
         QCOMPARE(ClassBestSplit(99, 1), 0.0);
+    }
+
+    // The runs read whole or walked one by one on another index give the
+    // same lists: equal results in the order of their texts, the competitor
+    // IDs as text, and the runs not competing after every result.
+    void sameListsWhateverTheIndex_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::newRow("primary index, read whole") << QStringLiteral("id_primary");
+        QTest::newRow("run IDs, walked") << QStringLiteral("Id_Run");
+    }
+    void sameListsWhateverTheIndex()
+    {
+        QFETCH(QString, index);
+        createEvent();
+        addRun(1, 3, 21, 25.00, {});
+        addRun(1, 3, 100, 25.00, {});
+        addRun(1, 3, 40, 20.00, {}, true);
+        addRun(1, 3, 7, 26.00, {});
+        tablesupport::UseIndex(RunTable, index);
+        BuildClassRankLists();
+        QCOMPARE(ClassLeadersText(3, 5), QStringLiteral("100;21;7;40"));
+        int place = 0, count = 0;
+        GetPlaceInClass(3, 40, place, count);
+        QCOMPARE(place, 4);
+        QCOMPARE(count, 4);
+    }
+
+    // The best splits are read when first asked for; leg times offered
+    // before that count as if they had come after the read.
+    void offeredSplitsMeetTheStoredOnes()
+    {
+        createEvent();
+        addRun(1, 3, 11, 30.00, {2.00, 5.00});
+        BuildClassRankLists();
+        StoreClassSplit(3, 1, 1.00);
+        StoreClassSplit(3, 2, 9.00);
+        StoreClassSplit(3, 3, 6.00);
+        QCOMPARE(ClassBestSplit(3, 1), 1.00);
+        QCOMPARE(ClassBestSplit(3, 2), 5.00);
+        QCOMPARE(ClassBestSplit(3, 3), 6.00);
+        // Freed with the event: nothing is read any more.
+        FreeClassRankLists();
+        QCOMPARE(ClassBestSplit(3, 2), 0.0);
     }
 
 private:
