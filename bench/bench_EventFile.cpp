@@ -73,6 +73,14 @@ void CopyToNew(const QString &from, const QString &to, bool sync)
     ::close(in);
 }
 
+void SyncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0)
+        Fail("sync", path);
+    ::close(fd);
+}
+
 // The floor of a save: the bytes copied to a new file, synced, renamed over
 // the target and the folder synced, so the rename is on the disk too.
 void SafeCopy(const QString &from, const QString &to)
@@ -158,15 +166,24 @@ int main(int argc, char **argv)
 
     const QString file = made.EventFile;
     const QString copy = dir.path() + QStringLiteral("/copy.bin");
+    // The save floor's own target, on the disk as the event file is: each
+    // round's rename puts a synced file in the place of a synced file, as
+    // the save does (replacing a file never synced would cost the floor
+    // less than that).
+    const QString saved = dir.path() + QStringLiteral("/saved.bin");
+    SafeCopy(file, saved);
     bench::TTimings t;
     for (int r = 0; r < rounds; ++r) {
         t.Time("save (PackEventFiles)", [&] { PackEventFiles(base); });
-        t.Time("floor: copy, fdatasync, rename", [&] { SafeCopy(file, copy); });
+        t.Time("floor: copy, fdatasync, rename", [&] { SafeCopy(file, saved); });
         t.Time("unpack (UnpackFiles)", [&] {
             if (!UnpackFiles(base, false))
                 std::exit(1);
         });
         t.Time("floor: copy to a new file", [&] { CopyToNew(file, copy, false); });
+        // Untimed: the next round's copy replaces a file on the disk, as the
+        // unpack replaces a database that the engine synced when it closed.
+        SyncFile(copy);
         if (!OpenEventData())
             return 1;
     }
