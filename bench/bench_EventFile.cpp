@@ -1,7 +1,11 @@
-// Saves (packs) and unpacks a generated event of 20,000 competitors, beside
-// cp + sync of the same bytes, in interleaved rounds. Then opens it as the
-// program does (unpacked, opened, every index built, the class rank lists
-// of the stage made) beside the true floor of that (BenchFloor.h): the
+// Saves (packs) and unpacks a generated event of 20,000 competitors beside
+// their floors, in interleaved rounds. The floor of a save is the least a
+// safe save does: the event file's bytes copied to a new file through one
+// buffer, fdatasync, the file renamed over the target and its folder synced.
+// The floor of an unpack: the same bytes copied to a new file, nothing
+// synced (the unpack syncs nothing either). Then opens it as
+// the program does (unpacked, opened, every index built, the class rank
+// lists of the stage made) beside the true floor of that (BenchFloor.h): the
 // event file's bytes copied with QFile and the rows the rank lists need read
 // in one query each (typed files: every record file read whole).
 //   bench_EventFile [--competitors N] [--typed-files] [--rounds R]
@@ -19,18 +23,77 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace vesk;
 
 namespace {
 
-void Shell(const QString &command)
+[[noreturn]] void Fail(const char *what, const QString &path)
 {
-    if (std::system(command.toLocal8Bit().constData()) != 0)
-        std::exit(2);
+    std::fprintf(stderr, "floor: %s %s: %s\n", what, qPrintable(path), std::strerror(errno));
+    std::exit(2);
+}
+
+// The bytes of one file copied to a new file of the other name through one
+// buffer kept from call to call (a buffer touched anew each time costs page
+// faults that are no part of a copy); synced to the disk when asked.
+void CopyToNew(const QString &from, const QString &to, bool sync)
+{
+    static std::vector<char> buffer(size_t(1) << 20, '\0');
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        Fail("open", from);
+    ::unlink(QFile::encodeName(to).constData());
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        Fail("create", to);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0)
+            Fail("read", from);
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
+            if (put <= 0)
+                Fail("write", to);
+            done += put;
+        }
+    }
+    if (sync && ::fdatasync(out) != 0)
+        Fail("fdatasync", to);
+    ::close(out);
+    ::close(in);
+}
+
+void SyncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0)
+        Fail("sync", path);
+    ::close(fd);
+}
+
+// The floor of a save: the bytes copied to a new file, synced, renamed over
+// the target and the folder synced, so the rename is on the disk too.
+void SafeCopy(const QString &from, const QString &to)
+{
+    const QString pending = to + QStringLiteral(".saving");
+    CopyToNew(from, pending, true);
+    if (::rename(QFile::encodeName(pending).constData(), QFile::encodeName(to).constData()) != 0)
+        Fail("rename", pending);
+    const QString folder = QFileInfo(to).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        Fail("sync folder", folder);
+    ::close(fd);
 }
 
 // The data side of opening an event in the program's main window.
@@ -103,25 +166,33 @@ int main(int argc, char **argv)
 
     const QString file = made.EventFile;
     const QString copy = dir.path() + QStringLiteral("/copy.bin");
+    // The save floor's own target, on the disk as the event file is: each
+    // round's rename puts a synced file in the place of a synced file, as
+    // the save does (replacing a file never synced would cost the floor
+    // less than that).
+    const QString saved = dir.path() + QStringLiteral("/saved.bin");
+    SafeCopy(file, saved);
     bench::TTimings t;
     for (int r = 0; r < rounds; ++r) {
         t.Time("save (PackEventFiles)", [&] { PackEventFiles(base); });
-        t.Time("cp + sync of the event file", [&] { Shell(QStringLiteral("cp '%1' '%2' && sync").arg(file, copy)); });
+        t.Time("floor: copy, fdatasync, rename", [&] { SafeCopy(file, saved); });
         t.Time("unpack (UnpackFiles)", [&] {
             if (!UnpackFiles(base, false))
                 std::exit(1);
         });
-        t.Time("cp of the event file", [&] { Shell(QStringLiteral("cp '%1' '%2'").arg(file, copy)); });
+        t.Time("floor: copy to a new file", [&] { CopyToNew(file, copy, false); });
+        // Untimed: the next round's copy replaces a file on the disk, as the
+        // unpack replaces a database that the engine synced when it closed.
+        SyncFile(copy);
         if (!OpenEventData())
             return 1;
     }
     std::printf("%d rounds, interleaved:\n", rounds);
     for (const char *name :
-         {"save (PackEventFiles)", "cp + sync of the event file", "unpack (UnpackFiles)", "cp of the event file"})
+         {"save (PackEventFiles)", "floor: copy, fdatasync, rename", "unpack (UnpackFiles)", "floor: copy to a new file"})
         t.Print(name);
-    t.Ratio("save (PackEventFiles)", "cp + sync of the event file", 1.5);
-    t.Ratio("unpack (UnpackFiles)", "cp + sync of the event file", 1.5);
-    t.Ratio("unpack (UnpackFiles)", "cp of the event file");
+    t.Ratio("save (PackEventFiles)", "floor: copy, fdatasync, rename", 1.5);
+    t.Ratio("unpack (UnpackFiles)", "floor: copy to a new file", 1.5);
     for (int r = 0; r < rounds; ++r) {
         CloseAllIndexFiles();
         CloseFiles();
@@ -132,8 +203,10 @@ int main(int argc, char **argv)
     }
     t.Print("open (unpack, indexes, rank lists)");
     t.Print("floor: file copied, rows read");
-    t.Ratio("open (unpack, indexes, rank lists)", "floor: file copied, rows read");
-    std::printf("  open: goal under %d ms\n", options.DbTables ? 700 : 1500);
+    t.Ratio("open (unpack, indexes, rank lists)", "floor: file copied, rows read", 3);
+    const double openMs = t.Median("open (unpack, indexes, rank lists)") / 1e6;
+    const int openGoal = options.DbTables ? 700 : 1500;
+    std::printf("  open median %.1f ms, goal under %d ms: %s\n", openMs, openGoal, openMs < openGoal ? "met" : "MISSED");
     std::printf("peak memory %ld kB\n", PeakKb());
     CloseFiles();
     DeleteEventFiles(base);

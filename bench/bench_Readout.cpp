@@ -2,13 +2,13 @@
 // classes of 25 controls, half of them still out): each card of a runner who
 // is out goes through ProcessCardReadout (run found by card, start rules,
 // PUNCH rows, punch check, SPLIT rows, run times and status, class counters,
-// rank lists) beside writing the same PUNCH, SPLIT and RUN rows through the
-// record layer without any check, card by card, in the same round. Both
-// table settings: the event's database tables and typed files. Per card p50
-// and p99 and per round min and median are printed. With the database tables
-// a third round writes the same rows with bare SQLite on the unpacked
+// rank lists). With the database tables it runs beside its floor: the same
+// PUNCH, SPLIT and RUN rows written with bare SQLite on the unpacked
 // database, one transaction a card (run found by card, punches and splits
-// inserted, the run updated): the floor of a readout.
+// inserted, the run updated). Typed files have no SQLite floor: there the
+// same records are written through the record layer without any check,
+// card by card. Per card p50 and p99 and per round min and median are
+// printed, and every ratio against its goal.
 // Usage: bench_Readout [repeats] [cards] [competitors] [--db | --typed], 3, 10000 and 20000 by
 // default, both table settings unless one is named.
 #include "BenchEvent.h"
@@ -50,7 +50,8 @@ using bench::Percentile;
 
 namespace {
 
-// The rows a readout leaves, written without looking at them.
+// The rows a readout leaves, written through the record layer without
+// looking at them: the reference of the typed files.
 void BareWrites(const TCard &card)
 {
     const TCardReadout &r = card.Readout;
@@ -152,10 +153,12 @@ void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count,
                                                              dbTables ? QStringLiteral("Db") : QStringLiteral("Typed"));
     const QString base = EventBasePath;
 
-    std::vector<qint64> processed, bare, floor, processRounds, bareRounds, floorRounds;
+    // The database tables' reference is bare SQLite; the typed files' the
+    // record layer's own writes.
+    std::vector<qint64> processed, reference, processRounds, referenceRounds;
     qint64 stored = 0;
     for (int round = 0; round < repeats; ++round) {
-        for (int pass = 0; pass < (dbTables ? 3 : 2); ++pass) {
+        for (int pass = 0; pass < 2; ++pass) {
             if (!UnpackFiles(base, false) || !OpenEventData())
                 qFatal("cannot open the generated event");
             // As opening an event in the program does: the typed files get
@@ -164,15 +167,15 @@ void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count,
             CurrentStage = 1;
             BuildClassRankLists();
             const std::vector<TCard> cards = PlanCards(count);
-            if (pass == 2) {
+            if (pass == 1 && dbTables) {
                 FreeClassRankLists();
                 CloseFiles();
                 TBareCards con(DatabaseFileName(base));
                 QElapsedTimer all;
                 all.start();
                 for (const TCard &card : cards)
-                    floor.push_back(bench::Timed([&] { con.Write(card); }));
-                floorRounds.push_back(all.nsecsElapsed());
+                    reference.push_back(bench::Timed([&] { con.Write(card); }));
+                referenceRounds.push_back(all.nsecsElapsed());
                 continue;
             }
             QElapsedTimer all;
@@ -186,34 +189,35 @@ void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count,
                     processed.push_back(t.nsecsElapsed());
                 } else {
                     BareWrites(card);
-                    bare.push_back(t.nsecsElapsed());
+                    reference.push_back(t.nsecsElapsed());
                 }
             }
-            (pass == 0 ? processRounds : bareRounds).push_back(all.nsecsElapsed());
+            (pass == 0 ? processRounds : referenceRounds).push_back(all.nsecsElapsed());
             FreeClassRankLists();
             CloseFiles();
         }
     }
-    const Stats p = Summary(processRounds), b = Summary(bareRounds);
+    const Stats p = Summary(processRounds), r = Summary(referenceRounds);
     std::fflush(stdout);
     std::printf("%s: %d competitors, %lld punches before; %zu cards a round, %lld stored by the readout\n",
                 dbTables ? "database tables" : "typed files", made.Competitors, made.Punches,
                 processed.size() / size_t(repeats), stored / repeats);
     std::printf("  ProcessCardReadout  round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
                 p.min, p.median, Percentile(processed, 0.5), Percentile(processed, 0.99));
-    std::printf("  bare row writes     round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
-                b.min, b.median, Percentile(bare, 0.5), Percentile(bare, 0.99));
-    if (dbTables) {
-        const Stats f = Summary(floorRounds);
-        std::printf("  bare SQLite floor   round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
-                    f.min, f.median, Percentile(floor, 0.5), Percentile(floor, 0.99));
-        const double p50 = Percentile(processed, 0.5) / Percentile(floor, 0.5);
-        std::printf("  readout p50 / floor p50 %.2fx, goal 2x: %s\n", p50, p50 <= 2 ? "met" : "MISSED");
-    }
-    const double ratio = p.median / b.median;
+    std::printf("  %-19s round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
+                dbTables ? "bare SQLite floor" : "record layer writes", r.min, r.median, Percentile(reference, 0.5),
+                Percentile(reference, 0.99));
+    // The readout does more than the floor (checks, counters, rank lists):
+    // twice the floor's time is its goal, three times the unchecked writes'.
+    const double goal = dbTables ? 2 : 3;
+    const char *what = dbTables ? "floor" : "record layer writes";
+    const double p50 = Percentile(processed, 0.5) / Percentile(reference, 0.5);
+    std::printf("  readout p50 / %s p50 %.2fx, goal %.0fx: %s\n", what, p50, goal, p50 <= goal ? "met" : "MISSED");
+    const double ratio = p.median / r.median;
+    std::printf("  readout / %s (median rounds) %.2fx, goal %.0fx: %s\n", what, ratio, goal,
+                ratio <= goal ? "met" : "MISSED");
     const double p99 = Percentile(processed, 0.99);
-    std::printf("  ratio (median rounds) %.2fx, goal 3x: %s; p99 %.3f ms, goal 5 ms: %s\n", ratio,
-                ratio <= 3 ? "met" : "MISSED", p99, p99 < 5 ? "met" : "MISSED");
+    std::printf("  readout p99 %.3f ms, goal 5 ms: %s\n", p99, p99 < 5 ? "met" : "MISSED");
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Card readouts at the finish with the event's tables on a database server
 // over 127.0.0.1: a generated event (20,000 competitors, about half of them
 // still out) is opened in network mode, and card after card goes through
-// ProcessCardReadout beside bare libpq writes of the same PUNCH, SPLIT and
-// RUN rows (statements prepared once, one transaction per card) on another
-// connection, in the same round. Per card p50 and p99 and per round min and
+// ProcessCardReadout beside its floor, bare libpq writes of the same PUNCH,
+// SPLIT and RUN rows (statements prepared once, one transaction a card sent
+// as one pipeline: one round trip) on another connection, in the same round. Per card p50 and p99 and per round min and
 // median are printed, with their ratio. Then two readout programs process
 // one half of a round each at the same time, and every card is looked for.
 // Last "Calculate places" over the stage's runs and splits, beside a bare
@@ -83,16 +83,22 @@ void Check(PGresult *res)
     PQclear(res);
 }
 
-// The reference: the rows a readout leaves, written with bare libpq.
+// The floor: the rows a readout leaves, written with bare libpq in one
+// transaction a card sent as one pipeline (the run looked up by its card,
+// BEGIN, a PUNCH and a SPLIT row for each punch, the finish, RUN and
+// COMMIT), so that a card costs one round trip to the server.
 class BareWriter {
 public:
     BareWriter(const db::TServerSettings &s, const QString &schema) : m_conn(BareConnect(s, schema))
     {
+        prepare("find", "SELECT * FROM run WHERE stageno = $1 AND chipno = $2 AND chipuse = 0");
         prepare("punch", "INSERT INTO punch (stageno, chipno, chipuse, punchno, punchtime, contcode) "
                          "VALUES ($1, $2, 0, $3, $4, $5)");
         prepare("split", "INSERT INTO split (id_run, contno, abstime, splittime, placeinpart, placeoncont) "
                          "VALUES ($1, $2, $3, $4, 0, 0)");
         prepare("run", "UPDATE run SET finishtime = $1, runtime = $2, punchesno = $3 WHERE id_run = $4");
+        if (PQenterPipelineMode(m_conn) != 1)
+            qFatal("bare pipeline: %s", PQerrorMessage(m_conn));
     }
     ~BareWriter() { PQfinish(m_conn); }
 
@@ -102,41 +108,47 @@ public:
         const QByteArray cardNo = QByteArray::number(r.CardNo + BareCardOffset), runId = QByteArray::number(card.Run);
         const double start = r.Punches[1].Time;
         double previous = start;
-        run("BEGIN", {});
+        send(nullptr, "BEGIN", {});
+        send("find", nullptr, {"1", QByteArray::number(r.CardNo)});
         for (int k = 1; k <= r.PunchCount; ++k) {
             const double t = r.Punches[size_t(k)].Time;
-            exec("punch", {"1", cardNo, QByteArray::number(k), QByteArray::number(t, 'g', 17),
-                           QByteArray::number(r.Punches[size_t(k)].Code)});
-            exec("split", {runId, QByteArray::number(k), QByteArray::number(SubtractTimes(t, start), 'g', 17),
-                           QByteArray::number(SubtractTimes(t, previous), 'g', 17)});
+            send("punch", nullptr, {"1", cardNo, QByteArray::number(k), QByteArray::number(t, 'g', 17),
+                                    QByteArray::number(r.Punches[size_t(k)].Code)});
+            send("split", nullptr, {runId, QByteArray::number(k), QByteArray::number(SubtractTimes(t, start), 'g', 17),
+                                    QByteArray::number(SubtractTimes(t, previous), 'g', 17)});
             previous = t;
         }
-        exec("punch", {"1", cardNo, "97", QByteArray::number(r.Finish.Time, 'g', 17), "0"});
-        exec("run", {QByteArray::number(r.Finish.Time, 'g', 17),
-                     QByteArray::number(SubtractTimes(r.Finish.Time, start), 'g', 17),
-                     QByteArray::number(r.PunchCount), runId});
-        run("COMMIT", {});
+        send("punch", nullptr, {"1", cardNo, "97", QByteArray::number(r.Finish.Time, 'g', 17), "0"});
+        send("run", nullptr, {QByteArray::number(r.Finish.Time, 'g', 17),
+                              QByteArray::number(SubtractTimes(r.Finish.Time, start), 'g', 17),
+                              QByteArray::number(r.PunchCount), runId});
+        send(nullptr, "COMMIT", {});
+        if (PQpipelineSync(m_conn) != 1)
+            qFatal("bare sync: %s", PQerrorMessage(m_conn));
+        // Every statement's result, each followed by a null, then the sync.
+        for (;;) {
+            PGresult *res = PQgetResult(m_conn);
+            if (!res)
+                continue;
+            const bool done = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            Check(res);
+            if (done)
+                break;
+        }
     }
 
 private:
-    static void check(PGresult *res) { Check(res); }
-    static std::vector<const char *> ptrs(const std::vector<QByteArray> &v)
+    void prepare(const char *name, const char *sql) { Check(PQprepare(m_conn, name, sql, 0, nullptr)); }
+    // A prepared statement by name, or a statement of its own text.
+    void send(const char *name, const char *sql, const std::vector<QByteArray> &values)
     {
         std::vector<const char *> p;
-        for (const QByteArray &b : v)
+        for (const QByteArray &b : values)
             p.push_back(b.constData());
-        return p;
-    }
-    void prepare(const char *name, const char *sql) { check(PQprepare(m_conn, name, sql, 0, nullptr)); }
-    void exec(const char *name, const std::vector<QByteArray> &values)
-    {
-        const auto p = ptrs(values);
-        check(PQexecPrepared(m_conn, name, int(p.size()), p.data(), nullptr, nullptr, 0));
-    }
-    void run(const char *sql, const std::vector<QByteArray> &values)
-    {
-        const auto p = ptrs(values);
-        check(PQexecParams(m_conn, sql, int(p.size()), nullptr, p.data(), nullptr, nullptr, 0));
+        const int sent = name ? PQsendQueryPrepared(m_conn, name, int(p.size()), p.data(), nullptr, nullptr, 0)
+                              : PQsendQueryParams(m_conn, sql, int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+        if (sent != 1)
+            qFatal("bare send: %s", PQerrorMessage(m_conn));
     }
     PGconn *m_conn = nullptr;
 };
@@ -448,8 +460,8 @@ int main(int argc, char **argv)
             processed.push_back(t.nsecsElapsed());
             const qint64 cardTrips = serverTables.roundTrips() - tripsBefore;
             trips += cardTrips;
-            // BEGIN, a PUNCH and a SPLIT row for each punch, the finish, RUN and COMMIT.
-            bareTrips += 2 * card.Readout.PunchCount + 4;
+            // The whole card in one pipeline.
+            bareTrips += 1;
             mostTrips = std::max(mostTrips, cardTrips);
             processRound += processed.back();
             t.start();
@@ -475,15 +487,17 @@ int main(int argc, char **argv)
                 made.Competitors, made.Punches, processed.size() / size_t(repeats), stored / repeats);
     std::printf("  ProcessCardReadout  round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
                 p.min, p.median, Percentile(processed, 0.5), Percentile(processed, 0.99));
-    std::printf("  bare libpq writes   round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
+    std::printf("  libpq floor         round min %9.1f ms  median %9.1f ms   per card p50 %.3f ms  p99 %.3f ms\n",
                 b.min, b.median, Percentile(bare, 0.5), Percentile(bare, 0.99));
     const double cardsDone = double(std::max<size_t>(processed.size(), 1));
-    std::printf("  round trips to the server per card: %.2f on average, %lld at most; bare libpq %.2f\n",
+    std::printf("  round trips to the server per card: %.2f on average, %lld at most; floor %.2f\n",
                 double(trips) / cardsDone, mostTrips, double(bareTrips) / cardsDone);
     const double ratio = p.median / b.median;
+    const double p50 = Percentile(processed, 0.5) / Percentile(bare, 0.5);
     const double p99 = Percentile(processed, 0.99);
-    std::printf("  ratio (median rounds) %.2fx, goal 2x: %s; p99 %.3f ms, goal 10 ms: %s\n", ratio,
-                ratio <= 2 ? "met" : "MISSED", p99, p99 < 10 ? "met" : "MISSED");
+    std::printf("  readout / floor (median rounds) %.2fx, goal 2x: %s\n", ratio, ratio <= 2 ? "met" : "MISSED");
+    std::printf("  readout p50 / floor p50 %.2fx, goal 2x: %s\n", p50, p50 <= 2 ? "met" : "MISSED");
+    std::printf("  readout p99 %.3f ms, goal 10 ms: %s\n", p99, p99 < 10 ? "met" : "MISSED");
     TwoPrograms(envFile, base, count);
     PlacesOnServer(server, base, repeats);
     if (own)

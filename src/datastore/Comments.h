@@ -30,6 +30,10 @@ std::unique_ptr<TCommentsManager> SetCommentsManager(std::unique_ptr<TCommentsMa
 // Writes the comments as the only line of the file (created or overwritten);
 // no comments give an empty file. Raises EInOutError.
 void SaveComments(const TCommentsManager &manager, const QString &fileName);
+// The same into a working file that a save packs into the event file: the
+// event file is synced to the disk, so this one is written straight, without
+// waiting for the disk. Raises EInOutError.
+void WriteCommentsWorkFile(const TCommentsManager &manager, const QString &fileName);
 // Clears the manager and rebuilds it from the file's text (lines joined);
 // a missing file leaves it empty. Raises EInOutError when it cannot be read.
 void LoadComments(TCommentsManager &manager, const QString &fileName);

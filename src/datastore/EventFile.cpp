@@ -24,8 +24,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <system_error>
 #include <unistd.h>
 
 namespace vesk {
@@ -308,6 +311,25 @@ void PackEventFiles(const QString &target, const QString &backup)
 
 namespace {
 
+// The digest of the file's first size bytes; empty when they cannot all be
+// read, which only costs the next open its shortcut.
+QByteArray fileDigest(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QByteArray();
+    TByteDigest digest;
+    const std::unique_ptr<char[]> block(new char[size_t(std::min(size, ContainerCopyBlock))]);
+    while (size > 0) {
+        const qint64 got = file.read(block.get(), std::min(size, ContainerCopyBlock));
+        if (got <= 0)
+            return QByteArray();
+        digest.Add(block.get(), got);
+        size -= got;
+    }
+    return digest.Result();
+}
+
 void packClosedFiles(const QString &target, const QString &backup)
 {
     // A database the engine could not close keeps its latest changes in the
@@ -327,7 +349,7 @@ void packClosedFiles(const QString &target, const QString &backup)
     // Everything is written in the target's folder: saving under another
     // name works when the event's own folder is read-only.
     const QString comments = WorkFileName(target, CommentsFileLetter);
-    SaveComments(CommentsManager(), comments);
+    WriteCommentsWorkFile(CommentsManager(), comments);
     // The new file is written under a name of its own beside the old one,
     // synced and renamed over it only when complete; an error or a crash
     // before that keeps the old one, and the next save removes what a crash
@@ -342,16 +364,24 @@ void packClosedFiles(const QString &target, const QString &backup)
     if (!container.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error: cannot create %1: %2").arg(finalName, container.errorString()));
     // The database is known again at the next open by its digest, unless
-    // other computers write into it too.
-    std::optional<TByteDigest> database;
-    if (!EventDatabase().MultiUser())
-        database.emplace();
+    // other computers write into it too. The digest is taken on a thread of
+    // its own while the event file is written and synced.
+    std::future<QByteArray> database;
     try {
         const TContainerHeader header = WriteContainerHeader(container, comments);
+        if (!EventDatabase().MultiUser() && header.EntrySize(DatabaseEntry) > 0) {
+            try {
+                database = std::async(std::launch::async, fileDigest, entryFile(EventBasePath, DatabaseEntry),
+                                      qint64(header.EntrySize(DatabaseEntry)));
+            } catch (const std::system_error &e) {
+                // No thread to be had: the save goes on, the next open checks the database.
+                WriteLog(QStringLiteral("save: no digest of the database: ") + QString::fromLocal8Bit(e.what()), 1);
+            }
+        }
         for (int entry = 1; entry <= ContainerEntryCount; ++entry) {
             if (header.EntrySize(entry) > 0)
                 PackFile(container, entry == CommentsEntry ? comments : entryFile(EventBasePath, entry),
-                         header.EntrySize(entry), entry == DatabaseEntry && database ? &*database : nullptr);
+                         header.EntrySize(entry));
             ProgressStep(entry);
         }
         qint64 expected = header.DataOffset();
@@ -363,7 +393,8 @@ void packClosedFiles(const QString &target, const QString &backup)
                                   .arg(finalName)
                                   .arg(container.size())
                                   .arg(expected));
-        if (::fsync(container.handle()) != 0)
+        // The bytes and the size are on the disk before the name is.
+        if (::fdatasync(container.handle()) != 0)
             throw EInOutError(QStringLiteral("I/O error: cannot write %1: %2").arg(finalName, errnoText()));
         container.close();
         // The old file is still there when the backup is made: a crash from
@@ -371,8 +402,9 @@ void packClosedFiles(const QString &target, const QString &backup)
         if (!backup.isEmpty())
             MakeEventBackup(finalName, backup);
         ReplaceEventFile(tempName, finalName);
-        if (database && header.EntrySize(DatabaseEntry) > 0)
-            RememberSavedDatabase(database->Result(), SavedFileStampOf(finalName));
+        // The event file's stamp lets the next open of this very file skip the digest.
+        if (database.valid())
+            RememberSavedDatabase(database.get(), SavedFileStampOf(finalName));
     } catch (...) {
         container.close();
         QFile::remove(tempName);

@@ -195,6 +195,14 @@ private slots:
         QCOMPARE(CommentsManager().ToXml(),
                  QStringLiteral("<Comments><Comment Text=\"Příliš žluťoučký\"/></Comments>"));
         QVERIFY(!EventDataInDatabase);
+
+        // Comments removed since: the next save packs none, not what the
+        // working file held before.
+        CommentsManager().Clear();
+        QVERIFY(OpenEventData());
+        PACK(event.base);
+        QCOMPARE(sizeAt(readBytes(event.base + QStringLiteral(".VESK")), 16), 0);
+        QCOMPARE(readBytes(event.File('X')), QByteArray());
     }
 
     void packWithDatabase()
