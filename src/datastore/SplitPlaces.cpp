@@ -13,6 +13,9 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 
 namespace vesk {
 
@@ -89,7 +92,93 @@ std::vector<TSplitRow> SplitRows(int pass)
     return rows;
 }
 
+// A split of the stage as the record layer reads it, with its run's class
+// and state and the places ranked for it.
+struct TStageSplit {
+    qint32 No;
+    qint32 ClassId;
+    qint32 ControlNo;
+    bool RunState;
+    double Time[2]; // at the control, on the leg
+    qint32 Place[2];
+    std::array<quint8, SplitBufSize> AsRead;
+};
+
+// Places by the time of one pass, within the groups of class and control.
+void RankStageSplits(std::vector<TStageSplit *> &order, int pass, const std::function<void(int, int)> &Step)
+{
+    const int t = pass - 1;
+    std::stable_sort(order.begin(), order.end(), [t](const TStageSplit *a, const TStageSplit *b) {
+        if (a->ClassId != b->ClassId)
+            return a->ClassId < b->ClassId;
+        if (a->ControlNo != b->ControlNo)
+            return a->ControlNo < b->ControlNo;
+        return a->Time[t] < b->Time[t];
+    });
+    TTieRanker ranker;
+    qint32 classId = -1, control = -1;
+    int row = 0;
+    for (TStageSplit *s : order) {
+        Step(pass, ++row);
+        if (s->ClassId != classId || s->ControlNo != control) {
+            ranker.Restart();
+            classId = s->ClassId;
+            control = s->ControlNo;
+        }
+        s->Place[t] = ranker.Place(s->Time[t], s->RunState);
+    }
+}
+
 } // namespace
+
+void StoreSplitPlaces(const std::function<void(int, int)> &Step)
+{
+    struct TRunInfo {
+        qint32 ClassId;
+        bool State;
+    };
+    QHash<qint32, TRunInfo> runs;
+    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+        ReadRecordInPlace(rkRun);
+        if (!IsRecordDeleted(rkRun) && GetU16(RunBuf, RunField::Stage) == CurrentStage)
+            runs.insert(GetRecordId(rkRun), {GetU16(RunBuf, RunField::ClassId),
+                                             TimeField(RunBuf, RunField::RunTime) >= FirstResultState});
+    }
+    std::vector<TStageSplit> splits;
+    splits.reserve(size_t(std::max(0, RecordCount(rkSplit))));
+    for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
+        ReadRecordInPlace(rkSplit);
+        if (IsRecordDeleted(rkSplit))
+            continue;
+        const auto it = runs.constFind(GetI32(SplitBuf, SplitField::RunId));
+        if (it == runs.constEnd())
+            continue;
+        TStageSplit &s = splits.emplace_back();
+        s.No = GetRecordId(rkSplit);
+        s.ClassId = it->ClassId;
+        s.ControlNo = SplitBuf[SplitField::ControlNo];
+        s.RunState = it->State;
+        s.Time[0] = TimeField(SplitBuf, SplitField::AbsTime);
+        s.Time[1] = TimeField(SplitBuf, SplitField::SplitTime);
+        std::memcpy(s.AsRead.data(), SplitBuf, s.AsRead.size());
+    }
+    std::vector<TStageSplit *> order;
+    order.reserve(splits.size());
+    for (TStageSplit &s : splits)
+        order.push_back(&s);
+    RankStageSplits(order, 1, Step);
+    RankStageSplits(order, 2, Step);
+    // Written in record order, only where a place changes.
+    for (const TStageSplit &s : splits) {
+        std::memcpy(SplitBuf, s.AsRead.data(), s.AsRead.size());
+        if (GetI32(SplitBuf, SplitField::PlaceOnControl) == s.Place[0]
+            && GetI32(SplitBuf, SplitField::PlaceOnLeg) == s.Place[1])
+            continue;
+        SetI32(SplitBuf, SplitField::PlaceOnControl, s.Place[0]);
+        SetI32(SplitBuf, SplitField::PlaceOnLeg, s.Place[1]);
+        WriteRecordOver(rkSplit, s.No, s.AsRead.data());
+    }
+}
 
 void RankSplits(int pass, const std::function<bool(qint32, int)> &Load,
                 const std::function<void(int, qint32)> &Store)
