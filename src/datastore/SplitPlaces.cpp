@@ -43,6 +43,24 @@ struct TSplitRow {
 
 double TimeField(const quint8 *rec, int off) { return PackedTimeToReal(ReadPackedTime(rec, off)); }
 
+// The runs of the current stage by ID, with their class and whether their
+// result is a state.
+struct TRunInfo {
+    qint32 ClassId;
+    bool State;
+};
+QHash<qint32, TRunInfo> StageRuns()
+{
+    QHash<qint32, TRunInfo> runs;
+    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+        ReadRecordInPlace(rkRun);
+        if (!IsRecordDeleted(rkRun) && GetU16(RunBuf, RunField::Stage) == CurrentStage)
+            runs.insert(GetRecordId(rkRun), {GetU16(RunBuf, RunField::ClassId),
+                                             TimeField(RunBuf, RunField::RunTime) >= FirstResultState});
+    }
+    return runs;
+}
+
 // The splits of the current stage with their run's class and state, by
 // class, control and the pass's time.
 std::vector<TSplitRow> SplitRows(int pass)
@@ -62,17 +80,7 @@ std::vector<TSplitRow> SplitRows(int pass)
         return rows;
     }
     // Typed files: the runs of the stage, then their splits, sorted here.
-    struct TRunInfo {
-        qint32 ClassId;
-        bool State;
-    };
-    QHash<qint32, TRunInfo> runs;
-    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
-        ReadRecordInPlace(rkRun);
-        if (GetU16(RunBuf, RunField::Stage) == CurrentStage)
-            runs.insert(GetRecordId(rkRun), {GetU16(RunBuf, RunField::ClassId),
-                                             TimeField(RunBuf, RunField::RunTime) >= FirstResultState});
-    }
+    const QHash<qint32, TRunInfo> runs = StageRuns();
     for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
         ReadRecordInPlace(rkSplit);
         const qint32 runId = GetI32(SplitBuf, SplitField::RunId);
@@ -133,17 +141,7 @@ void RankStageSplits(std::vector<TStageSplit *> &order, int pass, const std::fun
 
 void StoreSplitPlaces(const std::function<void(int, int)> &Step)
 {
-    struct TRunInfo {
-        qint32 ClassId;
-        bool State;
-    };
-    QHash<qint32, TRunInfo> runs;
-    for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
-        ReadRecordInPlace(rkRun);
-        if (!IsRecordDeleted(rkRun) && GetU16(RunBuf, RunField::Stage) == CurrentStage)
-            runs.insert(GetRecordId(rkRun), {GetU16(RunBuf, RunField::ClassId),
-                                             TimeField(RunBuf, RunField::RunTime) >= FirstResultState});
-    }
+    const QHash<qint32, TRunInfo> runs = StageRuns();
     std::vector<TStageSplit> splits;
     splits.reserve(size_t(std::max(0, RecordCount(rkSplit))));
     for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
