@@ -113,27 +113,41 @@ struct TStageSplit {
 };
 
 // Places by the time of one pass, within the groups of class and control.
-void RankStageSplits(std::vector<TStageSplit *> &order, int pass, const std::function<void(int, int)> &Step)
+// Equal times share a place whichever comes first, so the splits are sorted
+// by a compact key (the split's position breaks ties, for one order on
+// every run).
+void RankStageSplits(std::vector<TStageSplit> &splits, int pass, const std::function<void(int, int)> &Step)
 {
     const int t = pass - 1;
-    std::stable_sort(order.begin(), order.end(), [t](const TStageSplit *a, const TStageSplit *b) {
-        if (a->ClassId != b->ClassId)
-            return a->ClassId < b->ClassId;
-        if (a->ControlNo != b->ControlNo)
-            return a->ControlNo < b->ControlNo;
-        return a->Time[t] < b->Time[t];
+    struct TKey {
+        quint32 Group; // class, then control
+        quint32 At;    // in splits
+        double Time;
+    };
+    std::vector<TKey> order;
+    order.reserve(splits.size());
+    for (size_t i = 0; i < splits.size(); ++i) {
+        const TStageSplit &s = splits[i];
+        order.push_back({quint32(s.ClassId) << 8 | quint32(s.ControlNo & 0xFF), quint32(i), s.Time[t]});
+    }
+    std::sort(order.begin(), order.end(), [](const TKey &a, const TKey &b) {
+        if (a.Group != b.Group)
+            return a.Group < b.Group;
+        if (a.Time != b.Time)
+            return a.Time < b.Time;
+        return a.At < b.At;
     });
     TTieRanker ranker;
-    qint32 classId = -1, control = -1;
+    quint32 group = 0;
     int row = 0;
-    for (TStageSplit *s : order) {
+    for (const TKey &k : order) {
         Step(pass, ++row);
-        if (s->ClassId != classId || s->ControlNo != control) {
+        if (row == 1 || k.Group != group) {
             ranker.Restart();
-            classId = s->ClassId;
-            control = s->ControlNo;
+            group = k.Group;
         }
-        s->Place[t] = ranker.Place(s->Time[t], s->RunState);
+        TStageSplit &s = splits[k.At];
+        s.Place[t] = ranker.Place(s.Time[t], s.RunState);
     }
 }
 
@@ -142,6 +156,10 @@ void RankStageSplits(std::vector<TStageSplit *> &order, int pass, const std::fun
 void StoreSplitPlaces(const std::function<void(int, int)> &Step)
 {
     const QHash<qint32, TRunInfo> runs = StageRuns();
+    // Every split is walked and then gone to again by its ID: in the event's
+    // tables the pass reads them whole at once.
+    if (IsTableKind(rkSplit))
+        SplitTable.LoadWhole();
     std::vector<TStageSplit> splits;
     splits.reserve(size_t(std::max(0, RecordCount(rkSplit))));
     for (qint32 n = FirstRecord(rkSplit); n > 0; n = NextRecord(rkSplit)) {
@@ -160,17 +178,20 @@ void StoreSplitPlaces(const std::function<void(int, int)> &Step)
         s.Time[1] = TimeField(SplitBuf, SplitField::SplitTime);
         std::memcpy(s.AsRead.data(), SplitBuf, s.AsRead.size());
     }
-    std::vector<TStageSplit *> order;
-    order.reserve(splits.size());
-    for (TStageSplit &s : splits)
-        order.push_back(&s);
-    RankStageSplits(order, 1, Step);
-    RankStageSplits(order, 2, Step);
-    // Written in record order, only where a place changes.
+    RankStageSplits(splits, 1, Step);
+    RankStageSplits(splits, 2, Step);
+    // Written in record order, only where a place changes; in the event's
+    // tables the places go to the rows read whole by their IDs.
+    const bool inTable = IsTableKind(rkSplit);
+    const int placeFields[2] = {inTable ? SplitTable.FieldIndex(QLatin1StringView("PlaceOnCont")) : -1,
+                                inTable ? SplitTable.FieldIndex(QLatin1StringView("PlaceInPart")) : -1};
     for (const TStageSplit &s : splits) {
         std::memcpy(SplitBuf, s.AsRead.data(), s.AsRead.size());
         if (GetI32(SplitBuf, SplitField::PlaceOnControl) == s.Place[0]
             && GetI32(SplitBuf, SplitField::PlaceOnLeg) == s.Place[1])
+            continue;
+        const qint64 places[2] = {s.Place[0], s.Place[1]};
+        if (inTable && SplitTable.SetIntsOfId(s.No, placeFields, places))
             continue;
         SetI32(SplitBuf, SplitField::PlaceOnControl, s.Place[0]);
         SetI32(SplitBuf, SplitField::PlaceOnLeg, s.Place[1]);
