@@ -65,9 +65,11 @@ const QString IdPrimary = QStringLiteral("id_primary");
 // has read whole is gone to by ID without switching index.
 bool GotoThroughIdIndex(db::TDbTable &t, const QString &idIndex, qint32 id)
 {
-    UseIndex(t, IdPrimary);
-    if (t.GotoReadWholeId(id))
-        return true;
+    if (t.ReadWhole()) {
+        UseIndex(t, IdPrimary);
+        if (t.GotoReadWholeId(id))
+            return true;
+    }
     UseIndex(t, idIndex);
     const bool found = t.FindKey({id});
     UseIndex(t, IdPrimary);
