@@ -1,10 +1,12 @@
 // "Calculate places" and "Calculate stages" on a generated event in database
 // tables (20,000 competitors in 200 classes of 25 controls by default),
-// each beside its floor in the same round: the same rows read and written
-// with bare SQLite on a copy of the same database file, with the same
-// journal, sync and page cache settings, prepared statements, one query to
-// read and one transaction to write per pass, rows written in row ID order. Each round unpacks the event anew; min and
-// median printed with the ratios.
+// each beside its floor in the same round, on a copy of the same database
+// file with the same journal, sync and page cache settings: the least work
+// that gives the same rows, with bare SQLite. The places floor reads the
+// runs of the stage and the splits once each, ranks them in memory and
+// writes both places of a changed split in one statement, all in one
+// transaction; its places are checked against the pass's on every split.
+// Each round unpacks the event anew; min and median printed with the ratios.
 //   bench_PassCache [repeats] [competitors]
 // With --strace-places the process stops itself (SIGSTOP) after opening the
 // event and, once continued, runs one "Calculate places" and ends: attach
@@ -18,6 +20,7 @@
 #include "datastore/PackedTime.h"
 #include "entries/ResultPasses.h"
 #include "platform/db/DbCollation.h"
+#include "platform/db/DbTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,54 +64,93 @@ void Exec(sqlite3 *con, const char *sql)
         qFatal("%s: %s", sql, sqlite3_errmsg(con));
 }
 
-// The two split passes: every split of the stage read with its run's class
-// and state in one query, places written in one transaction each.
+sqlite3_stmt *Prepare(sqlite3 *con, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(con, sql, -1, &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql, sqlite3_errmsg(con));
+    return st;
+}
+
+// The least work that gives the split places: the runs of the stage and the
+// splits each read once, ranked in memory by class, control and time, and
+// both places of a split that changed written in one statement, all in one
+// transaction.
 qint64 FloorPlaces(sqlite3 *con)
 {
-    qint64 written = 0;
-    for (int pass = 1; pass <= 2; ++pass) {
-        const char *time = pass == 1 ? "AbsTime" : "SplitTime";
-        const char *place = pass == 1 ? "PlaceOnCont" : "PlaceInPart";
-        const QByteArray select =
-            QByteArray("SELECT r.Id_Categ, r.RunTime, s.ContNo, s.") + time + ", s.Id_Split, s." + place +
-            ", s.Id_Run, s.AbsTime, s.SplitTime, s.PlaceInPart, s.PlaceOnCont FROM SPLIT s JOIN RUN r ON r.Id_Run = "
-            "s.Id_Run WHERE r.StageNo = 1 ORDER BY r.Id_Categ, s.ContNo, s." + time;
-        struct TRow {
-            qint64 split;
-            int place;
-        };
-        std::vector<TRow> changed;
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(con, select.constData(), -1, &st, nullptr);
-        TRanker ranker;
-        int cls = -1, control = -1;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const int c = sqlite3_column_int(st, 0), k = sqlite3_column_int(st, 2);
-            if (c != cls || k != control)
-                ranker.restart(), cls = c, control = k;
-            const int p = ranker.place(sqlite3_column_double(st, 3), sqlite3_column_double(st, 1) >= FirstResultState);
-            for (int col = 6; col < 11; ++col)
-                (void)sqlite3_column_double(st, col); // the row read whole, as the record layer does
-            if (sqlite3_column_int(st, 5) != p)
-                changed.push_back({sqlite3_column_int64(st, 4), p});
-        }
-        sqlite3_finalize(st);
-        std::sort(changed.begin(), changed.end(), [](const TRow &a, const TRow &b) { return a.split < b.split; });
-        sqlite3_stmt *up = nullptr;
-        sqlite3_prepare_v2(con, (QByteArray("UPDATE SPLIT SET ") + place + " = ? WHERE rowid = ?").constData(), -1,
-                           &up, nullptr);
-        Exec(con, "BEGIN IMMEDIATE");
-        for (const TRow &r : changed) {
-            sqlite3_bind_int(up, 1, r.place);
-            sqlite3_bind_int64(up, 2, r.split);
-            sqlite3_step(up);
-            sqlite3_reset(up);
-        }
-        Exec(con, "COMMIT");
-        sqlite3_finalize(up);
-        written += qint64(changed.size());
+    struct TRun {
+        int cls = -1;
+        bool state = false;
+    };
+    std::vector<TRun> runs;
+    sqlite3_stmt *st = Prepare(con, "SELECT Id_Run, Id_Categ, RunTime FROM RUN WHERE StageNo = 1");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(st, 0);
+        if (id < 0 || id > 100000000)
+            qFatal("run ID %lld out of range", id);
+        if (size_t(id) >= runs.size())
+            runs.resize(size_t(id) + 1);
+        runs[size_t(id)] = {sqlite3_column_int(st, 1), sqlite3_column_double(st, 2) >= FirstResultState};
     }
-    return written;
+    sqlite3_finalize(st);
+    struct TSplit {
+        qint64 group; // class and control
+        double abs, leg;
+        qint64 id;
+        int onCont, inPart; // as stored
+        bool state;
+        int cont = 0; // as ranked
+    };
+    std::vector<TSplit> splits;
+    st = Prepare(con, "SELECT Id_Run, ContNo, AbsTime, SplitTime, Id_Split, PlaceOnCont, PlaceInPart FROM SPLIT");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const qint64 run = sqlite3_column_int64(st, 0);
+        if (run < 0 || size_t(run) >= runs.size() || runs[size_t(run)].cls < 0)
+            continue;
+        const TRun &r = runs[size_t(run)];
+        splits.push_back({qint64(r.cls) << 32 | quint32(sqlite3_column_int(st, 1)), sqlite3_column_double(st, 2),
+                          sqlite3_column_double(st, 3), sqlite3_column_int64(st, 4), sqlite3_column_int(st, 5),
+                          sqlite3_column_int(st, 6), r.state});
+    }
+    sqlite3_finalize(st);
+    std::sort(splits.begin(), splits.end(), [](const TSplit &a, const TSplit &b) {
+        return a.group != b.group ? a.group < b.group : a.abs < b.abs;
+    });
+    struct TChange {
+        qint64 id;
+        int onCont, inPart;
+    };
+    std::vector<TChange> changed;
+    for (size_t first = 0, last; first < splits.size(); first = last) {
+        for (last = first + 1; last < splits.size() && splits[last].group == splits[first].group; ++last) {
+        }
+        TRanker ranker;
+        for (size_t i = first; i < last; ++i)
+            splits[i].cont = ranker.place(splits[i].abs, splits[i].state);
+        std::sort(splits.begin() + qint64(first), splits.begin() + qint64(last),
+                  [](const TSplit &a, const TSplit &b) { return a.leg < b.leg; });
+        ranker.restart();
+        for (size_t i = first; i < last; ++i) {
+            const TSplit &s = splits[i];
+            const int part = ranker.place(s.leg, s.state);
+            if (s.cont != s.onCont || part != s.inPart)
+                changed.push_back({s.id, s.cont, part});
+        }
+    }
+    std::sort(changed.begin(), changed.end(), [](const TChange &a, const TChange &b) { return a.id < b.id; });
+    sqlite3_stmt *up = Prepare(con, "UPDATE SPLIT SET PlaceOnCont = ?, PlaceInPart = ? WHERE rowid = ?");
+    Exec(con, "BEGIN IMMEDIATE");
+    for (const TChange &c : changed) {
+        sqlite3_bind_int(up, 1, c.onCont);
+        sqlite3_bind_int(up, 2, c.inPart);
+        sqlite3_bind_int64(up, 3, c.id);
+        if (sqlite3_step(up) != SQLITE_DONE)
+            qFatal("UPDATE SPLIT: %s", sqlite3_errmsg(con));
+        sqlite3_reset(up);
+    }
+    Exec(con, "COMMIT");
+    sqlite3_finalize(up);
+    return qint64(changed.size());
 }
 
 // The stage pass on one stage: every run of the stage read in class and
@@ -151,6 +193,54 @@ qint64 FloorStages(sqlite3 *con)
     Exec(con, "COMMIT");
     sqlite3_finalize(up);
     return qint64(rows.size());
+}
+
+// The places of every split, in split ID order.
+struct TPlaceRow {
+    qint64 split, run;
+    int control, onCont, inPart;
+    bool operator==(const TPlaceRow &) const = default;
+};
+const char *const PlacesSql = "SELECT Id_Split, Id_Run, ContNo, PlaceOnCont, PlaceInPart FROM SPLIT ORDER BY Id_Split";
+
+std::vector<TPlaceRow> FloorPlaceRows(sqlite3 *con)
+{
+    std::vector<TPlaceRow> rows;
+    sqlite3_stmt *st = Prepare(con, PlacesSql);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int(st, 2),
+                        sqlite3_column_int(st, 3), sqlite3_column_int(st, 4)});
+    sqlite3_finalize(st);
+    return rows;
+}
+
+std::vector<TPlaceRow> PassPlaceRows()
+{
+    std::vector<TPlaceRow> rows;
+    EventDatabase().Backend().query(QString::fromLatin1(PlacesSql), {}, [&rows](const QVariantList &v) {
+        rows.push_back({v.at(0).toLongLong(), v.at(1).toLongLong(), v.at(2).toInt(), v.at(3).toInt(), v.at(4).toInt()});
+    });
+    return rows;
+}
+
+// The floor must give the pass's places on every split, or its time means nothing.
+void CheckSamePlaces(const std::vector<TPlaceRow> &floor, const std::vector<TPlaceRow> &pass)
+{
+    for (size_t i = 0; i < std::max(floor.size(), pass.size()); ++i) {
+        if (i < floor.size() && i < pass.size() && floor[i] == pass[i])
+            continue;
+        const auto show = [](const std::vector<TPlaceRow> &rows, size_t i) {
+            return i < rows.size() ? QString::asprintf("Id_Split %lld, Id_Run %lld, ContNo %d, PlaceOnCont %d, "
+                                                       "PlaceInPart %d",
+                                                       rows[i].split, rows[i].run, rows[i].control, rows[i].onCont,
+                                                       rows[i].inPart)
+                                         .toUtf8()
+                                   : QByteArray("no row");
+        };
+        qFatal("the places floor differs from Calculate places at split row %zu of %zu/%zu:\n  floor: %s\n  pass:  "
+               "%s",
+               i + 1, floor.size(), pass.size(), show(floor, i).constData(), show(pass, i).constData());
+    }
 }
 
 // Unpacks the event anew and keeps a copy of its database for the floor.
@@ -199,9 +289,11 @@ int main(int argc, char **argv)
         OpenFresh(base, floorCopy);
         sqlite3 *con = OpenBare(floorCopy);
         t.TimeWithCpu("floor places", [&] { checksum += FloorPlaces(con); });
+        const std::vector<TPlaceRow> floorPlaces = FloorPlaceRows(con);
         t.TimeWithCpu("floor stages", [&] { checksum += FloorStages(con); });
         sqlite3_close(con);
         t.TimeWithCpu("Calculate places", [] { CalculatePlaces(); });
+        CheckSamePlaces(floorPlaces, PassPlaceRows());
         t.TimeWithCpu("Calculate stages", [] { CalculateStages(1, 1, 0); });
     }
     CloseFiles();
@@ -210,7 +302,7 @@ int main(int argc, char **argv)
         t.Print(name);
         t.Print(std::string(name) + " cpu");
     }
-    t.Ratio("Calculate places", "floor places", 3);
+    t.Ratio("Calculate places", "floor places", 2);
     t.Ratio("Calculate stages", "floor stages", 3);
     t.Ratio("Calculate places cpu", "floor places cpu");
     t.Ratio("Calculate stages cpu", "floor stages cpu");

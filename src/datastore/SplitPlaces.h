@@ -34,4 +34,11 @@ private:
 void RankSplits(int pass, const std::function<bool(qint32 runId, int controlNo)> &Load,
                 const std::function<void(int placeField, qint32 place)> &Store);
 
+// Both places of every split of the current stage, ranked as RankSplits
+// ranks them, written back into the splits whose places change: each split
+// read once through the record layer, ranked in memory and written once
+// over itself. Step is called with the pass (1: at the controls, 2: on the
+// legs) and the row of that pass, from 1.
+void StoreSplitPlaces(const std::function<void(int pass, int row)> &Step);
+
 } // namespace vesk

@@ -61,9 +61,15 @@ const TKindTable &Require(TRecordKind kind)
 const QString IdPrimary = QStringLiteral("id_primary");
 
 // Goes to the row with this ID through the secondary index on it, and stays
-// on that row when the primary index is made active again.
+// on that row when the primary index is made active again. A table the pass
+// has read whole is gone to by ID without switching index.
 bool GotoThroughIdIndex(db::TDbTable &t, const QString &idIndex, qint32 id)
 {
+    if (t.ReadWhole()) {
+        UseIndex(t, IdPrimary);
+        if (t.GotoReadWholeId(id))
+            return true;
+    }
     UseIndex(t, idIndex);
     const bool found = t.FindKey({id});
     UseIndex(t, IdPrimary);

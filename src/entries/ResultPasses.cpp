@@ -29,27 +29,6 @@ namespace {
 
 double TimeField(const quint8 *rec, int off) { return PackedTimeToReal(ReadPackedTime(rec, off)); }
 
-void PlacesPass(int pass)
-{
-    ProgressStart(GetLangText(QStringLiteral("Přepočet umístění mezičasů"), QStringLiteral("Calcutating split-times places")) +
-                      QLatin1Char(' ') + QString::number(pass),
-                  RecordCount(rkSplit));
-    TProgressGuard progress;
-    int step = 0;
-    RankSplits(
-        pass,
-        [&step](qint32 runId, int controlNo) {
-            ProgressStep(++step);
-            return LoadSplit(CurrentStage, runId, controlNo);
-        },
-        [](int placeField, qint32 place) {
-            if (GetI32(SplitBuf, placeField) != place) {
-                SetI32(SplitBuf, placeField, place);
-                WriteRecordInPlace(rkSplit);
-            }
-        });
-}
-
 // The run a key names: the competitor ID (individual) or the run key (relay)
 // from character 14 on.
 bool FindRunOfKey(const QString &key, bool relay)
@@ -121,9 +100,22 @@ void StagesPass(int n, int pass, bool relay, bool resetsLegs)
 
 void CalculatePlaces()
 {
-    TRecordWriteBatch batch; // every run's places are written back
-    PlacesPass(1);
-    PlacesPass(2);
+    TRecordWriteBatch batch; // every split's places may be written back
+    const int count = RecordCount(rkSplit);
+    int shown = 0;
+    TProgressGuard progress;
+    StoreSplitPlaces([&shown, count](int pass, int row) {
+        if (pass != shown) {
+            if (shown != 0)
+                ProgressStop();
+            shown = pass;
+            ProgressStart(GetLangText(QStringLiteral("Přepočet umístění mezičasů"),
+                                      QStringLiteral("Calcutating split-times places")) +
+                              QLatin1Char(' ') + QString::number(pass),
+                          count);
+        }
+        ProgressStep(row);
+    });
 }
 
 void CalculateStages(qint32 First, qint32 Last, quint8 Mode)

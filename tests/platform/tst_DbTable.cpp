@@ -52,6 +52,20 @@ void RawExec(const QString &file, const char *sql)
     QVERIFY2(rc == SQLITE_OK, qPrintable(why));
 }
 
+// The first column of the rows of a query, through a connection of its own.
+QStringList RawNames(const QString &file, const char *sql)
+{
+    sqlite3 *db = OpenRaw(file);
+    QStringList names;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return names;
+}
+
 } // namespace
 
 class TestDbTable : public QObject {
@@ -211,6 +225,53 @@ private slots:
         add(t, 3, "Eva");
         QCOMPARE(t.RowId(), 5);
         sqlite3_close(other);
+    }
+
+    // A batch on a table read whole goes to rows by ID with the active
+    // index kept, and sets number fields of rows by ID without going to
+    // them; what it cannot do that way it refuses, setting nothing.
+    void batchReachesRowsReadWholeById()
+    {
+        TDbDatabase db("t_byid");
+        TDbTable t;
+        makeDb(db, t, file("byid.db"));
+        for (const char *name : {"Dana", "Bob", "Anna", "Cyril"})
+            add(t, 1, name);
+        const int grp = t.FieldIndex(QLatin1StringView("Grp"));
+        const int score = t.FieldIndex(QLatin1StringView("Score"));
+        const int grpField[] = {grp};
+        const qint64 two[] = {2};
+        QVERIFY(!t.LoadWhole()); // outside a pass nothing is read
+        QVERIFY(!t.GotoReadWholeId(2));
+        db.BeginReadPass();
+        QVERIFY(t.LoadWhole());
+        QVERIFY(!t.SetIntsOfId(2, grpField, two)); // a pass is no batch
+        db.EndReadPass();
+
+        db.BeginBatch();
+        t.SetIndexName(QStringLiteral("GrpName"));
+        QVERIFY(t.LoadWhole());
+        QVERIFY(t.GotoReadWholeId(2));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Bob"));
+        QCOMPARE(t.IndexName(), QStringLiteral("GrpName"));
+        t.Next(); // on from Bob in the order of names
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
+        QVERIFY(!t.GotoReadWholeId(99));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
+
+        // Bob moves to group 2, behind the others; the cursor stays on Cyril.
+        QVERIFY(t.SetIntsOfId(2, grpField, two));
+        QCOMPARE(t.AsString("Name"), QStringLiteral("Cyril"));
+        QVERIFY(t.SetIntsOfId(4, grpField, two)); // the cursor's own row reads as it is now
+        QCOMPARE(t.AsInteger("Grp"), 2);
+        const int scoreField[] = {score};
+        QVERIFY(!t.SetIntsOfId(1, scoreField, two)); // no whole number
+        QVERIFY(!t.SetIntsOfId(99, grpField, two));
+        QCOMPARE(walk(t), QStringList({"Anna", "Dana", "Bob", "Cyril"}));
+        QCOMPARE(RawNames(file("byid.db"), "SELECT Name FROM PEOPLE WHERE Grp = 2"), QStringList());
+        db.EndBatch();
+        QCOMPARE(RawNames(file("byid.db"), "SELECT Name FROM PEOPLE WHERE Grp = 2 ORDER BY Id"),
+                 QStringList({"Bob", "Cyril"}));
     }
 
     // On a file shared by several computers a pass that has read a table

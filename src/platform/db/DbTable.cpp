@@ -700,6 +700,72 @@ bool TDbTable::ReadWhole()
     return cache && cache->loaded();
 }
 
+bool TDbTable::LoadWhole()
+{
+    TDbRowCache *cache = scopeCache();
+    if (!cache)
+        return false;
+    if (!cache->loaded()) {
+        cache->load(backend());
+        m_ahead.clear();
+    }
+    return true;
+}
+
+bool TDbTable::GotoReadWholeId(qint64 id)
+{
+    requireBrowse("GotoReadWholeId");
+    TDbRowCache *cache = scopeCache();
+    if (!cache || !cache->loaded() || m_shape.idField < 0)
+        return false;
+    const qint32 slot = cache->slotOf(id);
+    if (slot < 0)
+        return false;
+    m_row.id = id;
+    m_rowSlot = m_slotHint = slot;
+    m_keptSlot = -1;
+    m_walkPos = -1; // a walk from here finds its place in the active index anew
+    m_hasRow = true;
+    m_bof = m_eof = false;
+    return true;
+}
+
+bool TDbTable::SetIntsOfId(qint64 id, std::span<const int> fields, std::span<const qint64> values)
+{
+    requireBrowse("SetIntsOfId");
+    TDbRowCache *cache = buffered() ? scopeCache() : nullptr;
+    if (!cache || !cache->loaded() || fields.size() != values.size() || fields.size() > 64)
+        return false;
+    const qint32 slot = cache->slotOf(id);
+    if (slot < 0)
+        return false;
+    quint64 setMask = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int p = fields[i];
+        if (p < 0 || p >= m_shape.fields.size() || p == m_shape.idField)
+            return false;
+        const TFieldType type = m_shape.fields.at(p).type;
+        if (type != TFieldType::SmallInt && type != TFieldType::Integer)
+            return false;
+        if (std::as_const(*cache).cell(slot, p).i != values[i])
+            setMask |= quint64(1) << p;
+    }
+    if (setMask == 0)
+        return true;
+    // The row is held whole: the update takes just the fields it sets.
+    m_idEdit.resize(m_shape.fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        m_idEdit[fields[i]] = values[i];
+    cache->recordUpdate(id, slot, m_idEdit, setMask, 0, {});
+    // The cursor on that row reads it as it is now.
+    if (m_hasRow && m_row.id == id && m_state == TDbState::Browse) {
+        m_rowSlot = m_slotHint = slot;
+        m_keptSlot = -1;
+    }
+    m_db->flushIfLarge(this);
+    return true;
+}
+
 void TDbTable::KeepRows(const QList<qint64> &ids)
 {
     TDbRowCache *cache = scopeCache();

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace vesk::db {
@@ -277,6 +278,21 @@ public:
     qint64 RowId() const { return m_hasRow ? m_row.id : 0; }
     // Whether the pass open now has read the table whole and answers it from memory.
     bool ReadWhole();
+    // In a pass: the table read whole now, for a pass that walks all of it
+    // and comes back to its rows by ID. False (nothing read) outside a pass.
+    bool LoadWhole();
+    // Goes to the row of that ID in a table the pass has read whole, with
+    // the active index kept: false, the cursor where it was, when there is
+    // no such row or the table is not read whole (the caller then searches
+    // an index on the ID).
+    bool GotoReadWholeId(qint64 id);
+    // In a write batch on a table the pass has read whole: sets whole-number
+    // fields of the row of that ID where the table holds it, without going to
+    // it (the cursor stays); the batch writes the fields that change back
+    // with its other changes. False, with nothing set, when no batch is open,
+    // the table is not read whole, it holds no row of that ID or a field is
+    // not a whole number: the caller goes to the row and edits it.
+    bool SetIntsOfId(qint64 id, std::span<const int> fields, std::span<const qint64> values);
     // In a pass: the rows of these IDs read in a few queries and kept to the
     // pass's end, so that FindKey on the row ID finds them without asking
     // the database; when they are a large part of the table it is read
@@ -365,6 +381,7 @@ private:
     qint32 m_slotHint = -1; // where the current row was last found in m_cache
     qint64 m_walkPos = -1;  // where it stands in the order of the active index there
     QVariantList m_edit;
+    QVariantList m_idEdit; // the fields SetIntsOfId sets
     quint64 m_setFields = 0, m_addedFields = 0; // of the edit under way
     quint64 m_editHeld = 0; // fields m_edit holds; the others are the row's
     bool m_hasRow = false;
