@@ -10,8 +10,9 @@
 // "Calculate places" and "Calculate stages" stand beside their floor in
 // bench_PassCache.
 // With --growth N the all classes' list and its floor run also on an event
-// of N competitors, and their growth from N to the big event is printed as
-// the power of the size it follows, against that of n log n.
+// of N competitors: their ratio there against the same goal, and their
+// growth from N to the big event as the power of the size it follows,
+// against that of n log n.
 // Usage: bench_ResultPasses [repeats] [competitors] [--typed] [--growth N], 3 and 20000 by default
 // (--lists is still taken: the lists are all it measures).
 #include "BenchEvent.h"
@@ -158,8 +159,12 @@ void MeasureLists(const QTemporaryDir &dir, const QString &big, bool typed, int 
         const double nLogN = std::log(double(bigSize) * std::log(bigSize) / (double(growthSize) * std::log(growthSize)))
                              / std::log(double(bigSize) / growthSize);
         std::printf("growth from %d to %d competitors (n log n: power %.2f):\n", growthSize, bigSize, nLogN);
-        for (const char *name : {"all classes' list (growth)", "floor: all classes (growth)"})
+        for (const char *name : {"all classes' list (growth)", "floor: all classes (growth)",
+                                 "all classes' list (growth) cpu", "floor: all classes (growth) cpu"})
             t.Print(name);
+        std::printf("at %d competitors:\n", growthSize);
+        t.Ratio("all classes' list (growth)", "floor: all classes (growth)", 3);
+        t.Ratio("all classes' list (growth) cpu", "floor: all classes (growth) cpu");
         for (const char *suffix : {"", " cpu"}) {
             const std::string list = std::string("all classes' list") + suffix;
             const std::string small = std::string("all classes' list (growth)") + suffix;

@@ -6,6 +6,7 @@
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EntryChecks.h"
 #include "datastore/EventRecord.h"
+#include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClassReportFields.h"
@@ -181,6 +182,15 @@ int CompetitorIdOf()
 
 bool RunsInStage(const quint8 *cls, int s) { return s >= 1 && s <= 10 && ((GetU16(cls, ClassField::StageSet) >> (s - 1)) & 1); }
 
+// Room for that many more bytes; growing at least twofold, so that
+// reserving often stays as cheap as appending.
+void ReserveBytes(std::vector<quint8> &bytes, size_t more)
+{
+    const size_t need = bytes.size() + more;
+    if (need > bytes.capacity())
+        bytes.reserve(std::max(need, 2 * bytes.capacity()));
+}
+
 qint64 StageCompetitorKey(int stage, qint32 competitorId) { return (qint64(stage) << 32) | quint32(competitorId); }
 
 } // namespace
@@ -195,6 +205,13 @@ void TListedRuns::Keep(int stage, qint32 competitorId)
     kept.at = qint32(m_bytes.size() / RunBufSize);
     m_bytes.insert(m_bytes.end(), RunBuf, RunBuf + RunBufSize);
     kept.id = GetRecordId(rkRun);
+}
+
+void TListedRuns::Reserve(qsizetype runs)
+{
+    if (m_runs.capacity() < m_runs.size() + runs)
+        m_runs.reserve(m_runs.size() + runs);
+    ReserveBytes(m_bytes, size_t(runs) * RunBufSize);
 }
 
 bool TListedRuns::Load(int stage, qint32 competitorId) const
@@ -224,6 +241,13 @@ bool TPassRecords::Load(TRecordKind kind, qint32 id)
     const bool found = LoadRecord(kind, id);
     keepBuffer(key, kind, found);
     return found;
+}
+
+void TPassRecords::Reserve(TRecordKind kind, qsizetype records)
+{
+    if (m_kept.capacity() < m_kept.size() + records)
+        m_kept.reserve(m_kept.size() + records);
+    ReserveBytes(m_bytes, size_t(records) * size_t(RecordSizeOf(kind)));
 }
 
 void TPassRecords::keepBuffer(qint64 key, TRecordKind kind, bool found)
@@ -418,22 +442,29 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
         if (add(id) && Records)
             Records->Keep(rkCompetitor);
     };
+    // The individual run of RunBuf kept when it is of the stages searched:
+    // its competitor's ID, else 0.
+    const auto keepRun = [&]() -> qint32 {
+        const int stage = GetU16(RunBuf, RunField::Stage);
+        if (GetU16(RunBuf, RunField::TeamId) != 0 || RunBuf[RunField::Leg] != 0 || stage < FromStage
+            || stage > ToStage)
+            return 0;
+        const qint32 id = GetU16(RunBuf, RunField::CompetitorId);
+        runs.Keep(stage, id);
+        return id;
+    };
     if (Classes && IsTableKind(rkRun) && IsTableKind(rkCompetitor)) {
         // Only the competitors with a run of the classes in the stages can
         // have a line: their runs through the class index, their records by
         // ID, in the order of the walk over all competitors.
         std::set<qint32> listed;
         const auto keep = [&] {
-            const int stage = GetU16(RunBuf, RunField::Stage);
-            if (GetU16(RunBuf, RunField::TeamId) != 0 || RunBuf[RunField::Leg] != 0 || stage < FromStage
-                || stage > ToStage)
-                return;
-            const qint32 id = GetU16(RunBuf, RunField::CompetitorId);
-            runs.Keep(stage, id);
-            listed.insert(id);
+            if (const qint32 id = keepRun())
+                listed.insert(id);
         };
         if (qint64(numbers.size()) * 2 > RecordCount(rkClass)) {
             // Most classes: their runs are most of the table, read in one walk.
+            runs.Reserve(RecordCount(rkRun));
             for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
                 ReadRecordInPlace(rkRun);
                 if (numbers.contains(GetU16(RunBuf, RunField::ClassId)))
@@ -444,6 +475,8 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 if (classId > 0)
                     ForEachRunOfClass(classId, keep);
         }
+        if (Records)
+            Records->Reserve(rkCompetitor, qsizetype(listed.size()));
         if (qint64(listed.size()) * 2 > RecordCount(rkCompetitor)) {
             // Most of the event: its competitors in one walk, those with no run passed over.
             for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
@@ -463,6 +496,17 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 addAndKeep(id);
         }
         return;
+    }
+    if (!IsTableKind(rkRun) && IndexActive(rkRun)) {
+        // Every competitor's runs are looked up: in typed files all runs in
+        // one walk over the run index rather than a search of it for each.
+        // The walk meets what the search would find; a key held twice is
+        // left to the search.
+        runs.Reserve(RecordCount(rkRun));
+        for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+            ReadRecordInPlace(rkRun);
+            keepRun();
+        }
     }
     for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
         ReadRecordInPlace(rkCompetitor);
@@ -604,7 +648,7 @@ QStringList GetClassEntries(const TSortedKeyList &List, const QString &Key, int 
     QStringList out;
     const QStringList &items = List.Items();
     for (int i = List.FindNotBefore(Key); i < items.size(); ++i) {
-        if (items.at(i).left(Width).trimmed() != Key)
+        if (QStringView(items.at(i)).left(Width).trimmed() != Key)
             break;
         out << items.at(i);
     }

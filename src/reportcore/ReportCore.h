@@ -126,6 +126,8 @@ public:
     bool Load(int stage, qint32 competitorId) const;
     // The kept run, else the lookup itself (ReadDataBackCasEtaZav).
     bool LoadOrRead(int stage, qint32 competitorId) const;
+    // Room for that many runs, so that keeping them moves nothing.
+    void Reserve(qsizetype runs);
 
 private:
     struct TKept {
@@ -156,6 +158,8 @@ public:
     // most of the event in one walk over the competitors, a few read by ID
     // in one go.
     void KeepCompetitors(QList<qint32> ids);
+    // Room for that many more records of the kind, kept with no move.
+    void Reserve(TRecordKind kind, qsizetype records);
     // In the event's tables, the clubs of the competitors kept read in one
     // go, so that the lines find each one without a query of its own.
     void ReadClubsOfCompetitors() const;

@@ -19,8 +19,10 @@ namespace {
 constexpr int MinRoundTrips = 8;
 constexpr qint64 RowsPerRoundTrip = 16;
 // A walk from the first row mostly goes through the whole table: one that
-// is not too large is read whole for it.
-constexpr qint64 WalkReadsWholeRows = 50000;
+// is not too large is read whole for it. Tables of 16-bit IDs (competitors,
+// their runs of two stages) stay below it: read ahead a few hundred rows at a
+// time they would cost several times as much as read in one query.
+constexpr qint64 WalkReadsWholeRows = 131072;
 // A row found by its ID costs a few rows of a scan.
 constexpr qint64 ScanRowsPerRowById = 4;
 
