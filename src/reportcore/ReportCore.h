@@ -31,6 +31,8 @@ public:
     // Adds without telling: keys of a bulk build are merged once when first
     // read (an equal text held or added before stays, the later is dropped).
     void Append(const QString &text);
+    // Room for that many more keys appended, so that none is copied as they come.
+    void Reserve(qsizetype more);
     int Count() const;
     const QString &At(int i) const;
     const QStringList &Items() const;
