@@ -276,6 +276,8 @@ void AssignEventFiles()
         for (TRecordKind kind : kinds) {
             RecordFile(kind).SetRecordSize(RecordSizeOf(kind));
             RecordFile(kind).Assign(WorkFileName(EventBasePath, RecordFileLetter(kind)));
+            // Other computers write the files of a shared event: read them as they are.
+            RecordFile(kind).SetReadCache(!LanMode);
         }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/WholeFiles.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace vesk {
 
@@ -14,7 +15,49 @@ void TTypedFile::SetRecordSize(int size)
 {
     if (size < 1)
         Fail(QStringLiteral("record size %1").arg(size));
+    DropCache();
     m_recordSize = size;
+}
+
+void TTypedFile::SetReadCache(bool on)
+{
+    m_readCache = on;
+    if (!on)
+        DropCache();
+}
+
+qint64 TTypedFile::BlockRecords() const { return qMax<qint64>(1, 65536 / m_recordSize); }
+
+void TTypedFile::DropCache() { m_blocks.clear(); }
+
+const quint8 *TTypedFile::CachedRecord(qint64 record)
+{
+    if (!m_readCache || m_records * m_recordSize > ReadCacheLimit)
+        return nullptr;
+    const qint64 per = BlockRecords();
+    const size_t block = size_t(record / per);
+    if (block >= m_blocks.size())
+        m_blocks.resize(size_t((m_records + per - 1) / per));
+    std::unique_ptr<quint8[]> &kept = m_blocks[block];
+    if (!kept) {
+        auto bytes = std::make_unique<quint8[]>(size_t(per * m_recordSize));
+        const qint64 first = qint64(block) * per;
+        const qint64 want = qMin(per, m_records - first);
+        errno = 0;
+        if (!SeekFile(first)
+            || m_file->read(reinterpret_cast<char *>(bytes.get()), want * m_recordSize) != want * m_recordSize)
+            Fail(QStringLiteral("cannot read record %1 of").arg(record + 1), Cause());
+        kept = std::move(bytes);
+    }
+    return kept.get() + (record % per) * m_recordSize;
+}
+
+void TTypedFile::CacheWritten(qint64 record, const quint8 *bytes)
+{
+    const qint64 per = BlockRecords();
+    const size_t block = size_t(record / per);
+    if (block < m_blocks.size() && m_blocks[block])
+        std::memcpy(m_blocks[block].get() + (record % per) * m_recordSize, bytes, size_t(m_recordSize));
 }
 
 void TTypedFile::Assign(const QString &fileName)
@@ -25,7 +68,7 @@ void TTypedFile::Assign(const QString &fileName)
 
 void TTypedFile::Rewrite()
 {
-    Close();
+    Close(); // drops the cache too
     m_file = std::make_unique<QFile>(m_fileName);
     if (m_fileName.isEmpty() || !m_file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
         const QString cause = m_fileName.isEmpty() ? QString() : Cause();
@@ -52,6 +95,7 @@ void TTypedFile::Reset()
 
 void TTypedFile::Close()
 {
+    DropCache();
     if (m_file)
         m_file->close();
     m_file.reset();
@@ -80,6 +124,11 @@ void TTypedFile::Read(quint8 *record)
     RequireOpen("read");
     if (m_pos >= m_records)
         Fail(QStringLiteral("cannot read record %1 (past the end) of").arg(m_pos + 1));
+    if (const quint8 *kept = CachedRecord(m_pos)) {
+        std::memcpy(record, kept, size_t(m_recordSize));
+        ++m_pos;
+        return;
+    }
     errno = 0;
     if (!SeekFile(m_pos) || m_file->read(reinterpret_cast<char *>(record), m_recordSize) != m_recordSize)
         Fail(QStringLiteral("cannot read record %1 of").arg(m_pos + 1), Cause());
@@ -98,10 +147,13 @@ void TTypedFile::Write(const quint8 *record)
     if (!sought)
         cause = Cause();
     if (!sought || !WriteAllBytes(*m_file, reinterpret_cast<const char *>(record), m_recordSize, cause)) {
-        // What reached the file of a failed write is unknown: ask the system.
+        // What reached the file of a failed write is unknown: ask the system,
+        // and read it again.
+        DropCache();
         m_records = m_file->size() / m_recordSize;
         Fail(QStringLiteral("cannot write record %1 of").arg(m_pos + 1), cause);
     }
+    CacheWritten(m_pos, record);
     ++m_pos;
     m_records = qMax(m_records, m_pos);
 }

@@ -4,6 +4,9 @@
 // The files are this program's own working files and change only through
 // their one open object: it keeps the file's size instead of asking the
 // system at every access, and seeks only when the file is not already there.
+// With the read cache on, it also keeps what it read, a block of records at
+// a time, and what it wrote over it: a record read again, or one next to it,
+// costs no system call. Only for a file no other program writes.
 #include "foundation/Errors.h"
 
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 namespace vesk {
 
@@ -23,6 +27,11 @@ public:
 
     int RecordSize() const { return m_recordSize; }
     void SetRecordSize(int size);
+
+    // Records read are kept in blocks until the file is closed (off by
+    // default); a file larger than ReadCacheLimit bytes is read as it is.
+    void SetReadCache(bool on);
+    static constexpr qint64 ReadCacheLimit = 256LL << 20;
 
     // Names the file; nothing is opened.
     void Assign(const QString &fileName);
@@ -59,7 +68,19 @@ private:
     // The cause of the file's last failure, taken at once (errno moves on).
     QString Cause() const;
 
+    // The block of the record kept, read from the file at the first touch;
+    // null with the cache off or the file too large.
+    const quint8 *CachedRecord(qint64 record);
+    // A written record into its kept block, if that is kept.
+    void CacheWritten(qint64 record, const quint8 *bytes);
+    void DropCache();
+    qint64 BlockRecords() const;
+
     int m_recordSize;
+    bool m_readCache = false;
+    // Blocks of BlockRecords() records by number; the records of a block at
+    // and beyond m_records are not yet written and not read.
+    std::vector<std::unique_ptr<quint8[]>> m_blocks;
     QString m_fileName;
     std::unique_ptr<QFile> m_file;
     qint64 m_pos = 0;

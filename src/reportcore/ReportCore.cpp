@@ -6,6 +6,7 @@
 #include "datastore/CompetitorLookups.h"
 #include "datastore/EntryChecks.h"
 #include "datastore/EventRecord.h"
+#include "datastore/Index.h"
 #include "datastore/RecordFields.h"
 #include "datastore/fields/ClassFields.h"
 #include "datastore/fields/ClassReportFields.h"
@@ -36,6 +37,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <set>
 
 namespace vesk {
@@ -68,30 +70,45 @@ bool TSortedKeyList::Add(const QString &text)
 
 void TSortedKeyList::Append(const QString &text) { m_pending.emplace_back(m_collator.sortKey(text), text); }
 
+void TSortedKeyList::Reserve(qsizetype more)
+{
+    const size_t need = m_pending.size() + size_t(std::max<qsizetype>(more, 0));
+    if (need > m_pending.capacity())
+        m_pending.reserve(std::max(need, 2 * m_pending.capacity()));
+}
+
 void TSortedKeyList::settle() const
 {
     if (m_pending.empty())
         return;
-    std::stable_sort(m_pending.begin(), m_pending.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    // Positions sorted rather than the pairs: a comparison reads the two
+    // sort keys, a move shifts four bytes. Equal keys keep the order they
+    // came in.
+    std::vector<quint32> order(m_pending.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](quint32 a, quint32 b) {
+        const int c = m_pending[a].first.compare(m_pending[b].first);
+        return c < 0 || (c == 0 && a < b);
+    });
     std::vector<QCollatorSortKey> keys;
     QStringList items;
     keys.reserve(m_keys.size() + m_pending.size());
     items.reserve(m_items.size() + qsizetype(m_pending.size()));
     size_t i = 0, j = 0;
-    auto push = [&](const QCollatorSortKey &k, const QString &t) {
+    auto push = [&](QCollatorSortKey &k, QString &t) {
         if (!keys.empty() && keys.back().compare(k) == 0)
             return;
-        keys.push_back(k);
-        items.push_back(t);
+        keys.push_back(std::move(k));
+        items.push_back(std::move(t));
     };
-    while (i < m_keys.size() || j < m_pending.size()) {
+    while (i < m_keys.size() || j < order.size()) {
         // Held entries come first among equals, so the one held stays.
-        if (j == m_pending.size() || (i < m_keys.size() && m_keys[i].compare(m_pending[j].first) <= 0)) {
-            push(m_keys[i], m_items.at(qsizetype(i)));
+        if (j == order.size() || (i < m_keys.size() && m_keys[i].compare(m_pending[order[j]].first) <= 0)) {
+            push(m_keys[i], m_items[qsizetype(i)]);
             ++i;
         } else {
-            push(m_pending[j].first, m_pending[j].second);
+            auto &[key, text] = m_pending[order[j]];
+            push(key, text);
             ++j;
         }
     }
@@ -181,6 +198,18 @@ int CompetitorIdOf()
 
 bool RunsInStage(const quint8 *cls, int s) { return s >= 1 && s <= 10 && ((GetU16(cls, ClassField::StageSet) >> (s - 1)) & 1); }
 
+// Room for that many more bytes; growing at least twofold, so that
+// reserving often stays as cheap as appending.
+void ReserveBytes(std::vector<quint8> &bytes, size_t more)
+{
+    const size_t need = bytes.size() + more;
+    if (need > bytes.capacity())
+        bytes.reserve(std::max(need, 2 * bytes.capacity()));
+}
+
+// Room enough for most sort keys of a list line: class, order part, identifier.
+constexpr qsizetype KeyLengthHint = 64;
+
 qint64 StageCompetitorKey(int stage, qint32 competitorId) { return (qint64(stage) << 32) | quint32(competitorId); }
 
 } // namespace
@@ -195,6 +224,13 @@ void TListedRuns::Keep(int stage, qint32 competitorId)
     kept.at = qint32(m_bytes.size() / RunBufSize);
     m_bytes.insert(m_bytes.end(), RunBuf, RunBuf + RunBufSize);
     kept.id = GetRecordId(rkRun);
+}
+
+void TListedRuns::Reserve(qsizetype runs)
+{
+    if (m_runs.capacity() < m_runs.size() + runs)
+        m_runs.reserve(m_runs.size() + runs);
+    ReserveBytes(m_bytes, size_t(runs) * RunBufSize);
 }
 
 bool TListedRuns::Load(int stage, qint32 competitorId) const
@@ -224,6 +260,13 @@ bool TPassRecords::Load(TRecordKind kind, qint32 id)
     const bool found = LoadRecord(kind, id);
     keepBuffer(key, kind, found);
     return found;
+}
+
+void TPassRecords::Reserve(TRecordKind kind, qsizetype records)
+{
+    if (m_kept.capacity() < m_kept.size() + records)
+        m_kept.reserve(m_kept.size() + records);
+    ReserveBytes(m_bytes, size_t(records) * size_t(RecordSizeOf(kind)));
 }
 
 void TPassRecords::keepBuffer(qint64 key, TRecordKind kind, bool found)
@@ -355,7 +398,11 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
     // A competitor is listed once per class name, whatever its case: the
     // names numbered once per class, the lines seen by number and competitor.
     QHash<QString, qint64> nameNumbers;
-    QHash<int, qint64> nameOfClass;
+    struct TClassName {
+        qint64 number = 0;
+        QString padded; // the name as the key starts
+    };
+    QHash<int, TClassName> nameOfClass;
     QSet<qint64> seen;
     const bool results = OrderKind == 1;
     TClassCache cache;
@@ -385,18 +432,20 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                             : MinutesOf(RunBuf, RunField::TotalTime) >= 32020)
                     continue;
             }
-            const QString className = PadRight(ClassNameOf(ClassBuf), 30);
-            auto nameNo = nameOfClass.constFind(classId);
-            if (nameNo == nameOfClass.constEnd()) {
+            auto name = nameOfClass.constFind(classId);
+            if (name == nameOfClass.constEnd()) {
+                const QString className = PadRight(ClassNameOf(ClassBuf), 30);
                 const QString folded = className.toCaseFolded();
-                nameNo = nameOfClass.insert(classId, nameNumbers.value(folded, nameNumbers.size()));
-                nameNumbers.insert(folded, *nameNo);
+                name = nameOfClass.insert(classId, {nameNumbers.value(folded, nameNumbers.size()), className});
+                nameNumbers.insert(folded, name->number);
             }
-            const qint64 identity = (*nameNo << 32) | quint32(id);
+            const qint64 identity = (name->number << 32) | quint32(id);
             if (seen.contains(identity))
                 continue;
-            QString key = ClassKeyKind == 1 ? PadRight(QString::number(GetU16(ClassBuf, ClassField::PrintGroup)), 30)
-                                            : className;
+            QString key;
+            key.reserve(KeyLengthHint);
+            key += ClassKeyKind == 1 ? PadRight(QString::number(GetU16(ClassBuf, ClassField::PrintGroup)), 30)
+                                     : name->padded;
             if (!results) {
                 key += RealToStrF(10, 2, PackedTimeToReal(ReadPackedTime(RunBuf, RunField::StartTime)));
             } else if (Mode == 0) {
@@ -418,22 +467,29 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
         if (add(id) && Records)
             Records->Keep(rkCompetitor);
     };
+    // The individual run of RunBuf kept when it is of the stages searched:
+    // its competitor's ID, else 0.
+    const auto keepRun = [&]() -> qint32 {
+        const int stage = GetU16(RunBuf, RunField::Stage);
+        if (GetU16(RunBuf, RunField::TeamId) != 0 || RunBuf[RunField::Leg] != 0 || stage < FromStage
+            || stage > ToStage)
+            return 0;
+        const qint32 id = GetU16(RunBuf, RunField::CompetitorId);
+        runs.Keep(stage, id);
+        return id;
+    };
     if (Classes && IsTableKind(rkRun) && IsTableKind(rkCompetitor)) {
         // Only the competitors with a run of the classes in the stages can
         // have a line: their runs through the class index, their records by
         // ID, in the order of the walk over all competitors.
         std::set<qint32> listed;
         const auto keep = [&] {
-            const int stage = GetU16(RunBuf, RunField::Stage);
-            if (GetU16(RunBuf, RunField::TeamId) != 0 || RunBuf[RunField::Leg] != 0 || stage < FromStage
-                || stage > ToStage)
-                return;
-            const qint32 id = GetU16(RunBuf, RunField::CompetitorId);
-            runs.Keep(stage, id);
-            listed.insert(id);
+            if (const qint32 id = keepRun())
+                listed.insert(id);
         };
         if (qint64(numbers.size()) * 2 > RecordCount(rkClass)) {
             // Most classes: their runs are most of the table, read in one walk.
+            runs.Reserve(RecordCount(rkRun));
             for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
                 ReadRecordInPlace(rkRun);
                 if (numbers.contains(GetU16(RunBuf, RunField::ClassId)))
@@ -444,6 +500,10 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 if (classId > 0)
                     ForEachRunOfClass(classId, keep);
         }
+        if (Records)
+            Records->Reserve(rkCompetitor, qsizetype(listed.size()));
+        Result.Reserve(qsizetype(listed.size()));
+        seen.reserve(qsizetype(listed.size()));
         if (qint64(listed.size()) * 2 > RecordCount(rkCompetitor)) {
             // Most of the event: its competitors in one walk, those with no run passed over.
             for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
@@ -463,6 +523,17 @@ void BuildCompetitorList(int Mode, int OrderKind, int ClassKeyKind, const QStrin
                 addAndKeep(id);
         }
         return;
+    }
+    if (!IsTableKind(rkRun) && IndexActive(rkRun)) {
+        // Every competitor's runs are looked up: in typed files all runs in
+        // one walk over the run index rather than a search of it for each.
+        // The walk meets what the search would find; a key held twice is
+        // left to the search.
+        runs.Reserve(RecordCount(rkRun));
+        for (qint32 n = FirstRecord(rkRun); n > 0; n = NextRecord(rkRun)) {
+            ReadRecordInPlace(rkRun);
+            keepRun();
+        }
     }
     for (qint32 n = FirstRecord(rkCompetitor); n > 0; n = NextRecord(rkCompetitor)) {
         ReadRecordInPlace(rkCompetitor);
@@ -604,7 +675,7 @@ QStringList GetClassEntries(const TSortedKeyList &List, const QString &Key, int 
     QStringList out;
     const QStringList &items = List.Items();
     for (int i = List.FindNotBefore(Key); i < items.size(); ++i) {
-        if (items.at(i).left(Width).trimmed() != Key)
+        if (QStringView(items.at(i)).left(Width).trimmed() != Key)
             break;
         out << items.at(i);
     }

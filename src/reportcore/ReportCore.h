@@ -31,6 +31,8 @@ public:
     // Adds without telling: keys of a bulk build are merged once when first
     // read (an equal text held or added before stays, the later is dropped).
     void Append(const QString &text);
+    // Room for that many more keys appended, so that none is copied as they come.
+    void Reserve(qsizetype more);
     int Count() const;
     const QString &At(int i) const;
     const QStringList &Items() const;
@@ -126,6 +128,8 @@ public:
     bool Load(int stage, qint32 competitorId) const;
     // The kept run, else the lookup itself (ReadDataBackCasEtaZav).
     bool LoadOrRead(int stage, qint32 competitorId) const;
+    // Room for that many runs, so that keeping them moves nothing.
+    void Reserve(qsizetype runs);
 
 private:
     struct TKept {
@@ -156,6 +160,8 @@ public:
     // most of the event in one walk over the competitors, a few read by ID
     // in one go.
     void KeepCompetitors(QList<qint32> ids);
+    // Room for that many more records of the kind, kept with no move.
+    void Reserve(TRecordKind kind, qsizetype records);
     // In the event's tables, the clubs of the competitors kept read in one
     // go, so that the lines find each one without a query of its own.
     void ReadClubsOfCompetitors() const;

@@ -318,7 +318,7 @@ void ClassListReport(TReportKind Kind, int Total, int Results, int ByGroups, QSt
         for (int i = 0; i < entries.size(); ++i) {
             const int p = i + 1;
             const QString &key = entries.at(i);
-            const int c = key.mid(40, 5).trimmed().toInt();
+            const int c = QStringView(key).mid(40, 5).trimmed().toInt();
             const QString valueText = key.mid(30, 10).trimmed();
             QString placeText = Spaces(3);
             QString mark = QStringLiteral(" ");

@@ -3,6 +3,7 @@
 #include "datastore/DataV.h"
 #include "datastore/Index.h"
 #include "datastore/RecordFields.h"
+#include "datastore/TypedFile.h"
 #include "foundation/Prompts.h"
 
 #include <QFile>
@@ -510,6 +511,49 @@ private slots:
         // Reindexing: each table in use reopened exclusively, then restored.
         ReindexEvent();
         QCOMPARE(table.calls, (QStringList{"reopen 13 1", "reindex 13", "reopen 13 0"}));
+    }
+
+    // With the read cache on, a record read again shows what was written
+    // over it or appended since, across a block's end, and the file on the
+    // disk holds every write; a failed read past the end still fails.
+    void readCacheFollowsTheWrites()
+    {
+        const int size = 100;
+        TTypedFile file(size);
+        file.Assign(m_folders.workFolder() + "/cache.bin");
+        file.SetReadCache(true);
+        file.Rewrite();
+        const qint64 records = 2 * (65536 / size) + 5; // three blocks
+        std::vector<quint8> record(static_cast<size_t>(size));
+        const auto write = [&](qint64 n, quint8 value) {
+            std::fill(record.begin(), record.end(), value);
+            file.Seek(n);
+            file.Write(record.data());
+        };
+        const auto read = [&](qint64 n) {
+            file.Seek(n);
+            file.Read(record.data());
+            return record[size_t(size - 1)];
+        };
+        for (qint64 n = 0; n < records - 1; ++n)
+            write(n, quint8(n));
+        QCOMPARE(read(records - 2), quint8(records - 2)); // the last block kept
+        QCOMPARE(read(3), quint8(3));
+        write(3, 200);
+        write(records - 1, 201); // appended into the kept last block
+        QCOMPARE(read(3), quint8(200));
+        QCOMPARE(read(records - 1), quint8(201));
+        QCOMPARE(file.FileSize(), records);
+        QVERIFY_THROWS_EXCEPTION(EInOutError, read(records));
+
+        QFile disk(file.FileName());
+        QVERIFY(disk.open(QIODevice::ReadOnly));
+        const QByteArray bytes = disk.readAll();
+        QCOMPARE(bytes.size(), records * size);
+        QCOMPARE(quint8(bytes[3 * size]), quint8(200));
+        QCOMPARE(quint8(bytes[(records - 1) * size]), quint8(201));
+        QCOMPARE(quint8(bytes[700 * size]), quint8(700 % 256));
+        file.Close();
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "datastore/EventRecord.h"
 #include "datastore/PackedTime.h"
 #include "entries/ResultPasses.h"
+#include "foundation/Errors.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -186,6 +187,54 @@ private slots:
         }
         QCOMPARE(names.size(), 45);
         QVERIFY(names.contains(QStringLiteral("H10 2")) && names.contains(QStringLiteral("D12 2")));
+    }
+
+    // A size out of the generator's range is refused with the largest it
+    // makes, before any file is written; the largest competitor count is made.
+    void refusesSizesItCannotMake_data()
+    {
+        QTest::addColumn<int>("competitors");
+        QTest::addColumn<int>("clubs");
+        QTest::addColumn<int>("maxControls");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("80,000 competitors") << 80000 << 0 << 30 << QStringLiteral("1 to 65000");
+        QTest::newRow("one past the largest") << MaxGeneratedCompetitors + 1 << 0 << 30 << QStringLiteral("1 to 65000");
+        QTest::newRow("no competitors") << 0 << 0 << 30 << QStringLiteral("1 to 65000");
+        QTest::newRow("70,000 clubs") << 100 << 70000 << 30 << QStringLiteral("1 to 65000");
+        QTest::newRow("courses of 80 controls") << 100 << 0 << 80 << QStringLiteral("1 to 70");
+    }
+    void refusesSizesItCannotMake()
+    {
+        QFETCH(int, competitors);
+        QFETCH(int, clubs);
+        QFETCH(int, maxControls);
+        QFETCH(QString, named);
+        EventFixture event(false);
+        TEventGenOptions options;
+        options.Competitors = competitors;
+        options.Clubs = clubs;
+        options.MaxControls = maxControls;
+        options.DbTables = false;
+        QVERIFY(EventGenRefusal(options).contains(named));
+        try {
+            GenerateEvent(event.base, options);
+            QFAIL("the generator made a size it cannot make");
+        } catch (const EVeskError &e) {
+            QCOMPARE(e.message(), EventGenRefusal(options));
+        }
+        QVERIFY(!QFileInfo::exists(event.base + ".VESK"));
+    }
+    void makesTheLargestSize()
+    {
+        EventFixture event(false);
+        TEventGenOptions options;
+        options.Competitors = MaxGeneratedCompetitors;
+        options.Classes = 2;
+        options.MinControls = options.MaxControls = 1;
+        options.Finished = 0;
+        options.DbTables = false;
+        QVERIFY(EventGenRefusal(options).isEmpty());
+        QCOMPARE(GenerateEvent(event.base, options).Competitors, MaxGeneratedCompetitors);
     }
 };
 

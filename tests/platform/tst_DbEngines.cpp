@@ -283,6 +283,42 @@ private slots:
         }
     }
 
+    // Rows of equal texts one above the other: each row reads its own, an
+    // empty text stays empty (not missing), and a change to one leaves the
+    // other as it was, in the table read whole by a pass.
+    void equalTextsStayApart_data() { engines(); }
+    void equalTextsStayApart()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_equaltexts", factory());
+        TDbTable t;
+        makeDb(db, t, "equaltexts");
+        add(t, 1, "Eva");
+        add(t, 2, "Eva");
+        add(t, 3, "");
+        add(t, 4, "");
+        const TDbTableDef def = PeopleDef();
+        TDbRowSet rows;
+        db.Backend().readRange(TDbShape{def.name, def.fields, 1}, nullptr, {}, rows);
+        QCOMPARE(rows.count(), 4);
+        const auto text = [&](int row) { return rows.texts.at(size_t(rows.cells[size_t(row * rows.width + 3)].i)); };
+        QCOMPARE(text(0), QByteArray("Eva"));
+        QCOMPARE(text(1), QByteArray("Eva"));
+        QVERIFY(text(2).isEmpty() && text(3).isEmpty());
+
+        db.BeginReadPass();
+        t.First();
+        t.Next();
+        t.Edit();
+        t.SetValue("Name", "Ota");
+        t.Post();
+        const QStringList names = walk(t);
+        db.EndReadPass();
+        QCOMPARE(names, (QStringList{"Eva", "Ota", "", ""}));
+        QCOMPARE(walk(t), names);
+    }
+
     // A row another program holds: the edit hears of it through the edit-
     // error handler, and goes through once the row is free.
     void editCollidesWithOtherProgram_data() { engines(); }

@@ -26,6 +26,7 @@
 #include "datastore/fields/RunStartFields.h"
 #include "datastore/fields/SplitFields.h"
 #include "datastore/fields/SplitPlaceFields.h"
+#include "foundation/Errors.h"
 #include "foundation/Identity.h"
 
 #include <QFileInfo>
@@ -150,8 +151,31 @@ struct TClassPlan {
 
 } // namespace
 
+QString EventGenRefusal(const TEventGenOptions &options)
+{
+    const auto outside = [](const char *what, int value, int from, int to) {
+        return QStringLiteral("cannot make %1 %2: it makes %3 to %4").arg(value).arg(QLatin1String(what)).arg(from).arg(to);
+    };
+    if (options.Competitors < 1 || options.Competitors > MaxGeneratedCompetitors)
+        return outside("competitors", options.Competitors, 1, MaxGeneratedCompetitors)
+               + QStringLiteral(" (competitor and run numbers are 16-bit)");
+    if (options.Clubs < 0 || options.Clubs > MaxGeneratedClubs)
+        return outside("clubs", options.Clubs, 1, MaxGeneratedClubs) + QStringLiteral(" (club numbers are 16-bit)");
+    if (options.Classes < 1 || options.Classes > MaxGeneratedClasses)
+        return outside("classes", options.Classes, 1, MaxGeneratedClasses);
+    if (options.MinControls < 1 || options.MinControls > options.MaxControls
+        || options.MaxControls > MaxGeneratedCourseControls)
+        return QStringLiteral("cannot make courses of %1 to %2 controls: a course has 1 to %3")
+            .arg(options.MinControls)
+            .arg(options.MaxControls)
+            .arg(MaxGeneratedCourseControls);
+    return {};
+}
+
 TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &options)
 {
+    if (const QString refusal = EventGenRefusal(options); !refusal.isEmpty())
+        throw EVeskError(refusal);
     InitRecordLayouts();
     InitTableUnits();
     UseDbTables = options.DbTables;
@@ -162,11 +186,11 @@ TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &o
     const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); };
 
     TEventGenResult result;
-    const int competitors = std::clamp(options.Competitors, 1, 65000);
+    const int competitors = options.Competitors;
     const int clubs = options.Clubs > 0 ? options.Clubs : std::clamp(competitors * 3 / 200, 10, 5000);
-    const int classes = std::clamp(options.Classes, 1, options.NumberedClasses ? 999 : int(2 * Groups.size()));
-    const int minControls = std::clamp(options.MinControls, 1, 70);
-    const int maxControls = std::clamp(options.MaxControls, minControls, 70);
+    const int classes = std::min(options.Classes, options.NumberedClasses ? MaxGeneratedClasses : int(2 * Groups.size()));
+    const int minControls = options.MinControls;
+    const int maxControls = options.MaxControls;
     const int controls = options.Controls > 0 ? std::max(options.Controls, maxControls + 1)
                                               : std::max(maxControls * 4, 60);
     const bool onMap = options.MapWidthMm > 20 && options.MapHeightMm > 20;

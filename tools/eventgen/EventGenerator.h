@@ -12,7 +12,17 @@
 
 namespace vesk {
 
+// Competitors, runs and clubs are numbered in 16-bit fields: the generator
+// makes at most this many of each, leaving the top of the range free for
+// entries made later.
+constexpr int MaxGeneratedCompetitors = 65000;
+constexpr int MaxGeneratedClubs = 65000;
+constexpr int MaxGeneratedClasses = 999;
+// Controls of a course record.
+constexpr int MaxGeneratedCourseControls = 70;
+
 struct TEventGenOptions {
+    // 1 to MaxGeneratedCompetitors.
     int Competitors = 2000;
     // Kinds 11 to 17 in the event's database tables (the DBTables setting on)
     // or in typed files.
@@ -70,10 +80,16 @@ struct TEventGenResult {
     std::vector<std::pair<int, QPointF>> Positions;
 };
 
+// Why the generator cannot make the event the options ask for (a count out
+// of its range, naming the largest it can make); empty when it can.
+QString EventGenRefusal(const TEventGenOptions &options);
+
 // Writes the event file basePath + ".VESK" (basePath without extension; its
 // folder must exist). Sets the record layer's table switches (UseDbTables,
 // KindInTable) to the option's setting and leaves them so; the event's files
-// are closed at the end. Raises the record layer's exceptions.
+// are closed at the end. Options it cannot make raise EVeskError with the
+// refusal before anything is written; otherwise raises the record layer's
+// exceptions.
 TEventGenResult GenerateEvent(const QString &basePath, const TEventGenOptions &options);
 
 } // namespace vesk

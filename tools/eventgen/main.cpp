@@ -55,11 +55,23 @@ int main(int argc, char **argv)
     qputenv("VESK_WORK_FOLDER", scratch.path().toUtf8());
 
     TEventGenOptions options;
-    options.Competitors = parser.value(count).toInt();
-    options.Classes = parser.value(classes).toInt();
+    bool numbers[3] = {false, false, false};
+    options.Competitors = parser.value(count).toInt(&numbers[0]);
+    options.Classes = parser.value(classes).toInt(&numbers[1]);
     options.NumberedClasses = options.Classes > 40;
     options.DbTables = !parser.isSet(typed);
-    options.Seed = parser.value(seed).toUInt();
+    options.Seed = parser.value(seed).toUInt(&numbers[2]);
+    const char *names[3] = {"--competitors", "--classes", "--seed"};
+    for (int i = 0; i < 3; ++i)
+        if (!numbers[i]) {
+            std::fprintf(stderr, "vesk_eventgen: %s takes a whole number\n", names[i]);
+            return 1;
+        }
+    // Refused before anything is written.
+    if (const QString refusal = EventGenRefusal(options); !refusal.isEmpty()) {
+        std::fprintf(stderr, "vesk_eventgen: %s\n", qPrintable(refusal));
+        return 1;
+    }
     try {
         QElapsedTimer t;
         t.start();

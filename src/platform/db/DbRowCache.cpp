@@ -19,8 +19,13 @@ namespace {
 constexpr int MinRoundTrips = 8;
 constexpr qint64 RowsPerRoundTrip = 16;
 // A walk from the first row mostly goes through the whole table: one that
-// is not too large is read whole for it.
-constexpr qint64 WalkReadsWholeRows = 50000;
+// is not too large is read whole for it. Tables of 16-bit IDs (competitors,
+// their runs of two stages) stay below it: read ahead a few hundred rows at a
+// time they would cost several times as much as read in one query.
+constexpr qint64 WalkReadsWholeRows = 131072;
+// Rows made room for at most before a table is read whole: beyond, the
+// cells grow as they come.
+constexpr qint64 MaxRowsReserved = 1 << 20;
 // A row found by its ID costs a few rows of a scan.
 constexpr qint64 ScanRowsPerRowById = 4;
 
@@ -194,6 +199,16 @@ void TDbRowCache::keptRowAt(qint32 slot, TDbRow &row) const
 void TDbRowCache::load(IDbBackend &b)
 {
     TDbRowSet rows;
+    // Room for the rows the table holds, by its highest row ID, so that the
+    // cells of a large table are not moved again and again as they come.
+    if (m_sizeEstimate < 0)
+        m_sizeEstimate = b.maxRowId(m_shape);
+    const size_t expected = size_t(std::clamp<qint64>(m_sizeEstimate, 0, MaxRowsReserved));
+    const size_t width = size_t(m_shape.fields.size()) + 1;
+    const size_t textFields = size_t(std::count_if(m_shape.fields.cbegin(), m_shape.fields.cend(),
+                                                   [](const auto &f) { return f.type == TFieldType::String; }));
+    rows.cells.reserve(expected * width);
+    rows.texts.reserve(expected * textFields);
     b.readRange(m_shape, nullptr, {}, rows);
     m_kept.clear();
     m_rows = std::move(rows);

@@ -601,6 +601,11 @@ public:
     static void fetchCells(const TDbShape &shape, sqlite3_stmt *s, TDbRowSet &rows)
     {
         const int n = int(shape.fields.size());
+        // The row before, when there is one of this shape: a text equal to
+        // the one above it (a nation, a one-letter flag) shares its bytes.
+        const size_t width = size_t(n) + 1;
+        const bool hasAbove = rows.width == int(width) && rows.cells.size() >= width;
+        const size_t above = hasAbove ? rows.cells.size() - width : 0;
         rows.cells.push_back(TDbCell{sqlite3_column_int64(s, 0)});
         for (int i = 0; i < n; ++i) {
             TDbCell c{0};
@@ -608,8 +613,13 @@ public:
             case TFieldType::Float: c.d = sqlite3_column_double(s, i + 1); break;
             case TFieldType::String: {
                 const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1));
+                const QByteArrayView text(t, t ? sqlite3_column_bytes(s, i + 1) : 0);
                 c.i = qint64(rows.texts.size());
-                rows.texts.push_back(t ? QByteArray(t, sqlite3_column_bytes(s, i + 1)) : QByteArray());
+                const size_t textAbove = hasAbove ? size_t(rows.cells[above + size_t(i) + 1].i) : 0;
+                if (hasAbove && !text.isEmpty() && rows.texts[textAbove] == text)
+                    rows.texts.push_back(QByteArray(rows.texts[textAbove]));
+                else
+                    rows.texts.push_back(t ? text.toByteArray() : QByteArray());
                 break;
             }
             default: c.i = sqlite3_column_int64(s, i + 1); break;
