@@ -6,9 +6,9 @@
 #include "foundation/DebugLog.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LangCells.h"
+#include "foundation/ProgressThrottle.h"
 #include "foundation/ScopeGuard.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <limits>
 
@@ -63,11 +63,6 @@ private:
     int m_exceptions;
 };
 
-void processPendingEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -209,7 +204,7 @@ void DataProvider::ExportRecords(TRecordKind kind, const std::vector<qint64> &id
             SetLine(BuildLine());
             WriteLine();
         }
-        processPendingEvents();
+        ProcessProgressEvents();
     }
     Close();
     logReplacedDelimiters(fileName);

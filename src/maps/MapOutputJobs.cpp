@@ -21,6 +21,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Lang.h"
 #include "foundation/MapWindow.h"
+#include "foundation/ProgressThrottle.h"
 #include "foundation/Prompts.h"
 #include "foundation/TimeUtils.h"
 #include "foundation/VeskConfig.h"
@@ -34,7 +35,6 @@
 #include "maps/PlotterDrivers.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -83,12 +83,12 @@ void setPainting(bool on)
 
 bool hasTemplate() { return MapTemplateImage() != nullptr; }
 
-// Lets the abort window's button through between items and sheets; the
-// preview paints inside a paint event and takes none.
+// Lets the abort window's button through between items and sheets, about 30
+// times a second; the preview paints inside a paint event and takes none.
 void processEvents()
 {
-    if (JobDevice != odPreview && QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (JobDevice != odPreview)
+        ProcessProgressEvents();
 }
 
 QString folderWithSlash(const QString &folder)

@@ -4,6 +4,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
+#include "foundation/ProgressThrottle.h"
 #include "foundation/StrUtils.h"
 #include "foundation/ui/SmallDialogs.h"
 
@@ -107,6 +108,48 @@ namespace {
 
 bool g_progressCursor = false;
 
+// What the bar shows of a pass: a step paints only when the bar would show
+// something new, and at most about 30 times a second; the first step that
+// moves the bar and the step that fills it show at once. The bar paints
+// itself, and no events run: a pass offers no Cancel, and nothing queued
+// (a click, a close, a queued call or timer) may start in its middle.
+struct TBarProgress {
+    TProgressThrottle Throttle;
+    qint64 ShownPosition = -1;
+    int LastStep = 0;
+    bool Moved = false;
+    bool Active = false;
+};
+TBarProgress g_bar;
+
+// The bar's position in its smallest visible units: a pixel of the chunk or
+// a percent of the text, whichever is finer.
+qint64 ShownPosition(const QProgressBar &bar, int value)
+{
+    const qint64 range = qint64(bar.maximum()) - bar.minimum();
+    if (range <= 0)
+        return 0;
+    const qint64 units = std::max(100, bar.width());
+    const qint64 done = std::clamp(qint64(value) - bar.minimum(), qint64(0), range);
+    return done * units / range;
+}
+
+void ShowProgressStep(QProgressBar &bar, int value)
+{
+    g_bar.LastStep = value;
+    const qint64 shown = ShownPosition(bar, value);
+    const bool moves = shown != g_bar.ShownPosition;
+    if (!moves)
+        return;
+    // The clock is asked only when nothing forces the paint: Due() restarts it.
+    if (g_bar.Moved && value < bar.maximum() && !g_bar.Throttle.Due())
+        return;
+    bar.setValue(value);
+    g_bar.ShownPosition = shown;
+    g_bar.Moved = true;
+    bar.repaint();
+}
+
 void ShowProgress(TProgressEvent event, const QString &text, int value)
 {
     switch (event) {
@@ -122,17 +165,24 @@ void ShowProgress(TProgressEvent event, const QString &text, int value)
         ProgressBar->setMaximum(value);
         ProgressBar->show();
         SetApplicationHint(text + QStringLiteral(".."));
+        g_bar.ShownPosition = ShownPosition(*ProgressBar, 0);
+        g_bar.LastStep = 0;
+        g_bar.Moved = false;
+        g_bar.Active = true;
         ProgressBar->repaint();
         break;
     case TProgressEvent::Step:
-        if (!ProgressBar)
-            return;
-        ProgressBar->setValue(value);
-        ProgressBar->repaint();
+        if (ProgressBar)
+            ShowProgressStep(*ProgressBar, value);
         break;
     case TProgressEvent::Stop:
-        if (ProgressBar)
+        if (ProgressBar) {
+            // The bar keeps the last step, though it may not have been painted.
+            if (g_bar.Active)
+                ProgressBar->setValue(g_bar.LastStep);
             ProgressBar->hide();
+        }
+        g_bar.Active = false;
         SetApplicationHint(QString());
         if (g_progressCursor) {
             QApplication::restoreOverrideCursor();

@@ -2,6 +2,7 @@
 
 #include "foundation/Lang.h"
 #include "foundation/Prompts.h"
+#include "foundation/ProgressThrottle.h"
 #include "foundation/VeskConfig.h"
 #include "foundation/ui/MySpin.h"
 
@@ -132,7 +133,7 @@ TFFtp::TFFtp(QWidget *parent) : TKWMForm(parent, Qt::Window)
     Online.ShowStatus = [this](const QString &t) { lbInfo->setText(t); };
     Online.ShowExportInfo = [this](const QString &t) { lbExportInfo->setText(t); };
     Online.ShowWebAnswer = [this](const QString &t) { memoWeb->setPlainText(t); };
-    Online.BetweenFiles = [] { QCoreApplication::processEvents(); };
+    Online.BetweenFiles = [] { ProcessProgressEvents(); };
     Online.TakeFields = [this] { takeFields(); };
     Online.ShowLog = [this](const QString &t) {
         // An unattended day of ticks keeps its last lines.
