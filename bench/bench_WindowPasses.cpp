@@ -17,7 +17,8 @@
 // the window and again for the calls without it. The places, stages, draws,
 // lists and readouts of window and without are compared, and the floor's
 // places with theirs. Min and median printed, with the ratios window/without
-// (goal 1.2x) and window/floor (goal 3x).
+// (goal 1.2x) and window/floor (goal 3x), and the processor time's ratios
+// window/without beside them.
 // Usage: bench_WindowPasses [rounds] [competitors], 3 and 20000 by default;
 // QT_QPA_PLATFORM is offscreen unless set.
 #include "BenchEvent.h"
@@ -231,6 +232,9 @@ public:
             t.Ratio(pass + ": window", pass + ": without", 1.2);
         for (const std::string &pass : measured)
             t.Ratio(pass + ": window", pass + ": floor", 3);
+        std::printf("  processor time (the wall time wanders with the load of a shared machine):\n");
+        for (const std::string &pass : measured)
+            t.Ratio(pass + ": window cpu", pass + ": without cpu");
         std::printf("  results of window and without %s; places of the floor %s\n",
                     m_mismatches.isEmpty() ? "match" : qPrintable("differ: " + m_mismatches.join(QStringLiteral(", "))),
                     m_floorMismatch ? "differ from the pass's" : "match the pass's");
@@ -270,10 +274,10 @@ private:
     void windowWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        t.Time("Calculate split-time places: window", [&] { RunCommand(m_form, "Calculateplaces1"); });
+        t.TimeWithCpu("Calculate split-time places: window", [&] { RunCommand(m_form, "Calculateplaces1"); });
         out.Places = TableSum(database, PlacesSum);
         if (stagesOffered()) {
-            t.Time("Calculate stages places: window", [&] { RunCommand(m_form, "Calculatestages1"); });
+            t.TimeWithCpu("Calculate stages places: window", [&] { RunCommand(m_form, "Calculatestages1"); });
             out.Stages = TableSum(database, StagesSum);
         }
 
@@ -302,7 +306,7 @@ private:
                 p->btnAdd->click();
                 p->BitBtn1->click();
             };
-            t.Time(name, [&] {
+            t.TimeWithCpu(name, [&] {
                 QList<std::function<void(QWidget *)>> bodies{dialog};
                 if (oneClass)
                     bodies << picker;
@@ -324,18 +328,20 @@ private:
         // draws all classes.
         m_prompts.Allow(QStringLiteral("Draw all classes?"), mrYes);
         QElapsedTimer clock;
+        qint64 cpu = 0;
         const auto editorBody = [&](QWidget *w) {
             auto *editor = qobject_cast<TfEditZavodnik *>(w);
             if (!editor)
                 qFatal("Competitors opened %s", w->metaObject()->className());
             editor->repaint();
             t.Add("competitor grid: window", clock.nsecsElapsed());
+            t.Add("competitor grid: window cpu", bench::TTimings::CpuNs() - cpu);
             out.GridRows = editor->JednGrid->RowKeys.size();
             m_gridState = editor->State;
             editor->PageControl1->setCurrentIndex(1);
             editor->chbDrawStartNo->setChecked(true);
             QCoreApplication::processEvents();
-            t.Time("start draw: window", [&] {
+            t.TimeWithCpu("start draw: window", [&] {
                 editor->btDrawAll->click();
                 QCoreApplication::processEvents();
             });
@@ -346,6 +352,7 @@ private:
             for (QListWidget *list : w->findChildren<QListWidget *>())
                 out.Protocol += list->count();
         };
+        cpu = bench::TTimings::CpuNs();
         clock.start();
         RunCommand(m_form, "Competitors1", {editorBody, protocolBody});
         out.Starts = TableSum(database, StartsSum);
@@ -365,7 +372,7 @@ private:
                            qFatal("Time taking opened %s", w->metaObject()->className());
                        finish->chbPrintResults->setChecked(false);
                        QCoreApplication::processEvents();
-                       t.Time("readout of cards: window", [&] {
+                       t.TimeWithCpu("readout of cards: window", [&] {
                            while (finish->Desk().ReaderHasNewCards(1)) {
                                finish->Timer1Timer();
                                QCoreApplication::processEvents();
@@ -382,10 +389,10 @@ private:
     void withoutWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        t.Time("Calculate split-time places: without", [] { CalculatePlaces(); });
+        t.TimeWithCpu("Calculate split-time places: without", [] { CalculatePlaces(); });
         out.Places = TableSum(database, PlacesSum);
         if (stagesOffered()) {
-            t.Time("Calculate stages places: without", [] { CalculateStages(1, CurrentStage, 0); });
+            t.TimeWithCpu("Calculate stages places: without", [] { CalculateStages(1, CurrentStage, 0); });
             out.Stages = TableSum(database, StagesSum);
         }
 
@@ -393,23 +400,23 @@ private:
         QStringList caught;
         const ReportViewerHook viewer = SetReportViewer([&](const TReportShow &report) { caught = report.Lines; });
         m_allClasses = GetClassList(1, 0, 0);
-        t.Time("all classes' list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, m_allClasses, false); });
+        t.TimeWithCpu("all classes' list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, m_allClasses, false); });
         out.AllLines = caught.size();
         m_allLines = caught;
         QStringList one{m_className};
-        t.Time("one class's list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, one, false); });
+        t.TimeWithCpu("one class's list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, one, false); });
         out.ClassLines = caught.size();
         m_classLines = caught;
         SetReportViewer(viewer);
 
         QStringList rows;
         TZavEditorState state = m_gridState;
-        t.Time("competitor grid: without", [&] { rows = LoadZavRowKeys(false, state); });
+        t.TimeWithCpu("competitor grid: without", [&] { rows = LoadZavRowKeys(false, state); });
         out.GridRows = rows.size();
         TDrawEditor drawEditor;
         drawEditor.SplitClubs = SplitClubsCount;
         QStringList protocol;
-        t.Time("start draw: without", [&] { DrawAllClasses(rows, drawEditor, false, true, protocol, true); });
+        t.TimeWithCpu("start draw: without", [&] { DrawAllClasses(rows, drawEditor, false, true, protocol, true); });
         out.Protocol = protocol.size();
         out.Starts = TableSum(database, StartsSum);
 
@@ -420,7 +427,7 @@ private:
             if (!line.trimmed().isEmpty() && DeskCardNumber(FromCodePage(line.trimmed()), r) > 0)
                 readouts.push_back(r);
         }
-        t.Time("readout of cards: without", [&] {
+        t.TimeWithCpu("readout of cards: without", [&] {
             for (const TCardReadout &r : readouts)
                 out.Cards += ProcessCardReadout(r.CardNo, 0, nullptr, r.Finish.Time, 1, r) > 0;
         });
@@ -438,24 +445,24 @@ private:
         const QString listFile = QFileInfo(m_floorCopy).absolutePath() + QStringLiteral("/floor-list.txt");
         {
             sqlite3 *con = bench::OpenBare(m_floorCopy);
-            t.Time("Calculate split-time places: floor", [&] { bench::FloorPlaces(con); });
+            t.TimeWithCpu("Calculate split-time places: floor", [&] { bench::FloorPlaces(con); });
             if (stagesOffered())
-                t.Time("Calculate stages places: floor", [&] { bench::FloorStages(con); });
+                t.TimeWithCpu("Calculate stages places: floor", [&] { bench::FloorStages(con); });
             sqlite3_close(con);
         }
         const double places = TableSum(m_floorCopy, PlacesSum);
         bench::TBareDatabase db(m_floorCopy);
         const qint32 classId = FindClassByName(m_className);
-        t.Time("all classes' list: floor", [&] { bench::ListFloor(&db, 0, m_allLines, listFile); });
-        t.Time("one class's list: floor", [&] { bench::ListFloor(&db, classId, m_classLines, listFile); });
+        t.TimeWithCpu("all classes' list: floor", [&] { bench::ListFloor(&db, 0, m_allLines, listFile); });
+        t.TimeWithCpu("one class's list: floor", [&] { bench::ListFloor(&db, classId, m_classLines, listFile); });
         qint64 rows = 0;
-        t.Time("competitor grid: floor", [&] { rows = bench::BareFloor(db, false); });
+        t.TimeWithCpu("competitor grid: floor", [&] { rows = bench::BareFloor(db, false); });
         if (rows != without.GridRows)
             m_mismatches << QStringLiteral("grid rows (floor %1, without %2)").arg(rows).arg(without.GridRows);
-        t.Time("start draw: floor", [&] { bench::BareFloor(db, true); });
+        t.TimeWithCpu("start draw: floor", [&] { bench::BareFloor(db, true); });
         {
             bench::TBareCards con(m_floorCopy);
-            t.Time("readout of cards: floor", [&] {
+            t.TimeWithCpu("readout of cards: floor", [&] {
                 for (const bench::TCard &card : m_cards)
                     con.Write(card);
             });
