@@ -71,10 +71,12 @@ inline double Percentile(std::vector<qint64> v, double q)
     return v.empty() ? 0 : double(v[size_t(std::min<double>(double(v.size() - 1), q * double(v.size())))]) / 1e6;
 }
 
-// The same rows with bare SQLite, prepared statements and one transaction a card.
+// The same rows with bare SQLite, prepared statements and one transaction a
+// card; with finishQueue each card's run also gets the next row of lane 1's
+// finish queue, as the finish window's readout adds it.
 class TBareCards {
 public:
-    explicit TBareCards(const QString &file)
+    explicit TBareCards(const QString &file, bool finishQueue = false)
     {
         sqlite3_open(QFile::encodeName(file).constData(), &m_con);
         sqlite3_create_collation(m_con, db::CzechNoCaseCollation, SQLITE_UTF8, nullptr,
@@ -89,10 +91,19 @@ public:
         prepare(m_split, "INSERT INTO SPLIT (Id_Run, ContNo, AbsTime, SplitTime, PlaceInPart, PlaceOnCont) "
                          "VALUES (?, ?, ?, ?, 32000, 32000)");
         prepare(m_update, "UPDATE RUN SET FinishTime = ?, RunTime = ?, PunchesNo = ? WHERE rowid = ?");
+        if (finishQueue) {
+            sqlite3_stmt *last = nullptr;
+            prepare(last, "SELECT max(NoInQueue) FROM FINISH WHERE StageNo = 1 AND FinishNo = 1 AND Status = 0");
+            if (sqlite3_step(last) == SQLITE_ROW)
+                m_position = sqlite3_column_int(last, 0);
+            sqlite3_finalize(last);
+            prepare(m_queue, "INSERT INTO FINISH (StageNo, FinishNo, NoInQueue, FinishTime, Id_Comp, Id_Run, Status) "
+                             "VALUES (1, 1, ?, ?, 0, ?, 0)");
+        }
     }
     ~TBareCards()
     {
-        for (sqlite3_stmt *s : {m_run, m_punch, m_split, m_update})
+        for (sqlite3_stmt *s : {m_run, m_punch, m_split, m_update, m_queue})
             sqlite3_finalize(s);
         sqlite3_close(m_con);
     }
@@ -122,6 +133,8 @@ public:
         sqlite3_bind_int64(m_update, 4, card.Run);
         sqlite3_step(m_update);
         sqlite3_reset(m_update);
+        if (m_queue)
+            run(m_queue, {++m_position}, {r.Finish.Time}, int(card.Run));
         sqlite3_exec(m_con, "COMMIT", nullptr, nullptr, nullptr);
     }
 
@@ -144,7 +157,8 @@ private:
         sqlite3_reset(s);
     }
     sqlite3 *m_con = nullptr;
-    sqlite3_stmt *m_run = nullptr, *m_punch = nullptr, *m_split = nullptr, *m_update = nullptr;
+    sqlite3_stmt *m_run = nullptr, *m_punch = nullptr, *m_split = nullptr, *m_update = nullptr, *m_queue = nullptr;
+    int m_position = 0;
 };
 
 } // namespace vesk::bench

@@ -13,7 +13,8 @@
 // results list of all classes (Ctrl+R, OK: to the viewer) and of one class,
 // the competitors editor opened on all its rows, its "Draw all st.times" and
 // the finish window reading the cards of runners still out from its card log
-// (one tick of the window a card). Each round opens the event afresh for
+// (one tick of the window a card; without it, the finish desk's ticks that
+// the window's timer calls; the floor also adds each card's finish queue row). Each round opens the event afresh for
 // the window and again for the calls without it. The places, stages, draws,
 // lists and readouts of window and without are compared, and the floor's
 // places with theirs. Min and median printed, with the ratios window/without
@@ -42,8 +43,10 @@
 #include "entries/ui/ZavGrid.h"
 #include "epunch/CardLog.h"
 #include "foundation/Identity.h"
+#include "epunch/FinishDesk.h"
 #include "epunch/FinishQueue.h"
 #include "epunch/ReadoutProcessing.h"
+#include "epunch/ui/CilFrontaGrid.h"
 #include "epunch/ui/EditCile.h"
 #include "reportcore/ReportCore.h"
 #include "reportcore/ReportPipeline.h"
@@ -256,6 +259,15 @@ private:
         m_className = GetClassList(1, 0, 0).value(0);
     }
 
+    // The cards in reader 1's log of lane 1, none of them read yet.
+    static void writeCardLog(const std::vector<bench::TCard> &cards)
+    {
+        const QString log = GetCardLogFileName(1, 1, true, true);
+        QFile::remove(log);
+        QFile::remove(GetCardLogPointerFileName(1, 1, true, true));
+        bench::WriteWhole(log, CardLogOf(cards));
+    }
+
     // The menu offers the stage places only where the event has stages.
     bool stagesOffered() const
     {
@@ -361,10 +373,7 @@ private:
         // reader's log; each tick of the window reads one.
         const std::vector<bench::TCard> cards = plannedCards();
         Cards = int(cards.size());
-        const QString log = GetCardLogFileName(1, 1, true, true);
-        QFile::remove(log);
-        QFile::remove(GetCardLogPointerFileName(1, 1, true, true));
-        bench::WriteWhole(log, CardLogOf(cards));
+        writeCardLog(cards);
         m_prompts.Allow(QStringLiteral("No start times has been assign"), mrYes);
         RunCommand(m_form, "TimeTaking1", {[&](QWidget *w) {
                        auto *finish = qobject_cast<TfEditCile *>(w);
@@ -373,14 +382,14 @@ private:
                        finish->chbPrintResults->setChecked(false);
                        QCoreApplication::processEvents();
                        t.TimeWithCpu("readout of cards: window", [&] {
-                           while (finish->Desk().ReaderHasNewCards(1)) {
+                           for (int ticks = 0; finish->Desk().ReaderHasNewCards(1); ++ticks) {
                                finish->Timer1Timer();
                                QCoreApplication::processEvents();
-                               ++out.Cards;
-                               if (out.Cards > int(cards.size()))
+                               if (ticks > int(cards.size()))
                                    qFatal("the finish window does not take the cards");
                            }
                        });
+                       out.Cards = finish->Grid()->Rows().RowCount();
                        finish->reject();
                    }});
         out.Readout = TableSum(database, ReadoutSum);
@@ -420,16 +429,18 @@ private:
         out.Protocol = protocol.size();
         out.Starts = TableSum(database, StartsSum);
 
+        // The desk the finish window reads with, on the same log, without the window.
         m_cards = plannedCards();
-        std::vector<TCardReadout> readouts;
-        for (const QByteArray &line : CardLogOf(m_cards).split('\n')) {
-            TCardReadout r;
-            if (!line.trimmed().isEmpty() && DeskCardNumber(FromCodePage(line.trimmed()), r) > 0)
-                readouts.push_back(r);
-        }
+        writeCardLog(m_cards);
+        TFinishQueueRows queue(1, QueueFinish);
+        queue.LoadRows();
+        TFinishLaneDesk desk(1, queue);
         t.TimeWithCpu("readout of cards: without", [&] {
-            for (const TCardReadout &r : readouts)
-                out.Cards += ProcessCardReadout(r.CardNo, 0, nullptr, r.Finish.Time, 1, r) > 0;
+            for (int ticks = 0; desk.ReaderHasNewCards(1); ++ticks) {
+                out.Cards += desk.Tick().Processed;
+                if (ticks > int(m_cards.size()))
+                    qFatal("the desk does not take the cards");
+            }
         });
         out.Readout = TableSum(database, ReadoutSum);
     }
@@ -461,7 +472,7 @@ private:
             m_mismatches << QStringLiteral("grid rows (floor %1, without %2)").arg(rows).arg(without.GridRows);
         t.TimeWithCpu("start draw: floor", [&] { bench::BareFloor(db, true); });
         {
-            bench::TBareCards con(m_floorCopy);
+            bench::TBareCards con(m_floorCopy, true);
             t.TimeWithCpu("readout of cards: floor", [&] {
                 for (const bench::TCard &card : m_cards)
                     con.Write(card);
