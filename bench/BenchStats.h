@@ -27,6 +27,7 @@ public:
         return ns;
     }
     void Add(const std::string &name, qint64 ns) { m_samples[name].push_back(ns); }
+    bool Has(const std::string &name) const { return m_samples.count(name) > 0; }
     // The same, with the processor time it took kept beside it under
     // "<name> cpu": on a machine shared with other work the wall time
     // wanders with the load while the processor time hardly does.

@@ -14,6 +14,7 @@
 #include "BenchEvent.h"
 #include "BenchFloor.h"
 #include "BenchStats.h"
+#include "PassFloors.h"
 #include "datastore/DataV.h"
 #include "datastore/EventFile.h"
 #include "datastore/EventWorkFiles.h"
@@ -36,164 +37,12 @@
 #include <vector>
 
 using namespace vesk;
-using bench::TRanker;
+using bench::FloorPlaces;
+using bench::FloorStages;
+using bench::OpenBare;
+using bench::Prepare;
 
 namespace {
-
-sqlite3 *OpenBare(const QString &file)
-{
-    sqlite3 *con = nullptr;
-    if (sqlite3_open(QFile::encodeName(file).constData(), &con) != SQLITE_OK)
-        qFatal("cannot open the floor's copy");
-    sqlite3_create_collation(con, db::CzechNoCaseCollation, SQLITE_UTF8, nullptr,
-                             [](void *, int la, const void *a, int lb, const void *b) {
-                                 return db::CompareCzechNoCase(static_cast<const char *>(a), la,
-                                                               static_cast<const char *>(b), lb);
-                             });
-    sqlite3_exec(con, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    // A page cache of the database's size, as the table layer sizes it.
-    const qint64 kib = QFileInfo(file).size() / 1024 * 5 / 4;
-    sqlite3_exec(con, QByteArray("PRAGMA cache_size = -" + QByteArray::number(std::max<qint64>(kib, 2000))).constData(),
-                 nullptr, nullptr, nullptr);
-    return con;
-}
-
-void Exec(sqlite3 *con, const char *sql)
-{
-    if (sqlite3_exec(con, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", sql, sqlite3_errmsg(con));
-}
-
-sqlite3_stmt *Prepare(sqlite3 *con, const char *sql)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(con, sql, -1, &st, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", sql, sqlite3_errmsg(con));
-    return st;
-}
-
-// The least work that gives the split places: the runs of the stage and the
-// splits each read once, ranked in memory by class, control and time, and
-// both places of a split that changed written in one statement, all in one
-// transaction.
-qint64 FloorPlaces(sqlite3 *con)
-{
-    struct TRun {
-        int cls = -1;
-        bool state = false;
-    };
-    std::vector<TRun> runs;
-    sqlite3_stmt *st = Prepare(con, "SELECT Id_Run, Id_Categ, RunTime FROM RUN WHERE StageNo = 1");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(st, 0);
-        if (id < 0 || id > 100000000)
-            qFatal("run ID %lld out of range", id);
-        if (size_t(id) >= runs.size())
-            runs.resize(size_t(id) + 1);
-        runs[size_t(id)] = {sqlite3_column_int(st, 1), sqlite3_column_double(st, 2) >= FirstResultState};
-    }
-    sqlite3_finalize(st);
-    struct TSplit {
-        qint64 group; // class and control
-        double abs, leg;
-        qint64 id;
-        int onCont, inPart; // as stored
-        bool state;
-        int cont = 0; // as ranked
-    };
-    std::vector<TSplit> splits;
-    st = Prepare(con, "SELECT Id_Run, ContNo, AbsTime, SplitTime, Id_Split, PlaceOnCont, PlaceInPart FROM SPLIT");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const qint64 run = sqlite3_column_int64(st, 0);
-        if (run < 0 || size_t(run) >= runs.size() || runs[size_t(run)].cls < 0)
-            continue;
-        const TRun &r = runs[size_t(run)];
-        splits.push_back({qint64(r.cls) << 32 | quint32(sqlite3_column_int(st, 1)), sqlite3_column_double(st, 2),
-                          sqlite3_column_double(st, 3), sqlite3_column_int64(st, 4), sqlite3_column_int(st, 5),
-                          sqlite3_column_int(st, 6), r.state});
-    }
-    sqlite3_finalize(st);
-    std::sort(splits.begin(), splits.end(), [](const TSplit &a, const TSplit &b) {
-        return a.group != b.group ? a.group < b.group : a.abs < b.abs;
-    });
-    struct TChange {
-        qint64 id;
-        int onCont, inPart;
-    };
-    std::vector<TChange> changed;
-    for (size_t first = 0, last; first < splits.size(); first = last) {
-        for (last = first + 1; last < splits.size() && splits[last].group == splits[first].group; ++last) {
-        }
-        TRanker ranker;
-        for (size_t i = first; i < last; ++i)
-            splits[i].cont = ranker.place(splits[i].abs, splits[i].state);
-        std::sort(splits.begin() + qint64(first), splits.begin() + qint64(last),
-                  [](const TSplit &a, const TSplit &b) { return a.leg < b.leg; });
-        ranker.restart();
-        for (size_t i = first; i < last; ++i) {
-            const TSplit &s = splits[i];
-            const int part = ranker.place(s.leg, s.state);
-            if (s.cont != s.onCont || part != s.inPart)
-                changed.push_back({s.id, s.cont, part});
-        }
-    }
-    std::sort(changed.begin(), changed.end(), [](const TChange &a, const TChange &b) { return a.id < b.id; });
-    sqlite3_stmt *up = Prepare(con, "UPDATE SPLIT SET PlaceOnCont = ?, PlaceInPart = ? WHERE rowid = ?");
-    Exec(con, "BEGIN IMMEDIATE");
-    for (const TChange &c : changed) {
-        sqlite3_bind_int(up, 1, c.onCont);
-        sqlite3_bind_int(up, 2, c.inPart);
-        sqlite3_bind_int64(up, 3, c.id);
-        if (sqlite3_step(up) != SQLITE_DONE)
-            qFatal("UPDATE SPLIT: %s", sqlite3_errmsg(con));
-        sqlite3_reset(up);
-    }
-    Exec(con, "COMMIT");
-    sqlite3_finalize(up);
-    return qint64(changed.size());
-}
-
-// The stage pass on one stage: every run of the stage read in class and
-// time order, its place and totals written, in one transaction.
-qint64 FloorStages(sqlite3 *con)
-{
-    struct TRow {
-        qint64 run;
-        int place;
-        double total;
-    };
-    std::vector<TRow> rows;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(con, "SELECT Id_Categ, RunTime, Id_Run, * FROM RUN WHERE StageNo = 1 AND Id_Team = 0 "
-                            "ORDER BY Id_Categ, RunTime, Id_Comp",
-                       -1, &st, nullptr);
-    TRanker ranker;
-    int cls = -1;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const int c = sqlite3_column_int(st, 0);
-        if (c != cls)
-            ranker.restart(), cls = c;
-        const double time = sqlite3_column_double(st, 1);
-        rows.push_back({sqlite3_column_int64(st, 2), ranker.place(time, false), time});
-    }
-    sqlite3_finalize(st);
-    std::sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) { return a.run < b.run; });
-    sqlite3_stmt *up = nullptr;
-    sqlite3_prepare_v2(con,
-                       "UPDATE RUN SET Place = ?, TotalTime = ?, TotalMistakes = 0, TotalPoints = 0 WHERE rowid = ?",
-                       -1, &up, nullptr);
-    Exec(con, "BEGIN IMMEDIATE");
-    for (const TRow &r : rows) {
-        sqlite3_bind_int(up, 1, r.place);
-        sqlite3_bind_double(up, 2, r.total);
-        sqlite3_bind_int64(up, 3, r.run);
-        sqlite3_step(up);
-        sqlite3_reset(up);
-    }
-    Exec(con, "COMMIT");
-    sqlite3_finalize(up);
-    return qint64(rows.size());
-}
 
 // The places of every split, in split ID order.
 struct TPlaceRow {

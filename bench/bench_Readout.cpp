@@ -44,6 +44,7 @@
 using namespace vesk;
 using bench::Stats;
 using bench::Summary;
+using bench::TBareCards;
 using bench::TCard;
 using bench::PlanCards;
 using bench::Percentile;
@@ -69,82 +70,6 @@ void BareWrites(const TCard &card)
     tablesupport::SetTime(RunBuf, RunField::RunTime, SubtractTimes(r.Finish.Time, start));
     WriteRecordInPlace(rkRun);
 }
-
-// The same rows with bare SQLite, prepared statements and one transaction a card.
-class TBareCards {
-public:
-    explicit TBareCards(const QString &file)
-    {
-        sqlite3_open(QFile::encodeName(file).constData(), &m_con);
-        sqlite3_create_collation(m_con, db::CzechNoCaseCollation, SQLITE_UTF8, nullptr,
-                                 [](void *, int la, const void *a, int lb, const void *b) {
-                                     return db::CompareCzechNoCase(static_cast<const char *>(a), la,
-                                                                   static_cast<const char *>(b), lb);
-                                 });
-        sqlite3_exec(m_con, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        prepare(m_run, "SELECT * FROM RUN WHERE StageNo = 1 AND ChipNo = ? AND ChipUse = 0");
-        prepare(m_punch, "INSERT INTO PUNCH (StageNo, ChipNo, ChipUse, PunchNo, PunchTime, ContCode) "
-                         "VALUES (1, ?, 0, ?, ?, ?)");
-        prepare(m_split, "INSERT INTO SPLIT (Id_Run, ContNo, AbsTime, SplitTime, PlaceInPart, PlaceOnCont) "
-                         "VALUES (?, ?, ?, ?, 32000, 32000)");
-        prepare(m_update, "UPDATE RUN SET FinishTime = ?, RunTime = ?, PunchesNo = ? WHERE rowid = ?");
-    }
-    ~TBareCards()
-    {
-        for (sqlite3_stmt *s : {m_run, m_punch, m_split, m_update})
-            sqlite3_finalize(s);
-        sqlite3_close(m_con);
-    }
-    void Write(const TCard &card)
-    {
-        const TCardReadout &r = card.Readout;
-        sqlite3_exec(m_con, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_int(m_run, 1, r.CardNo);
-        if (sqlite3_step(m_run) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(m_run); ++c)
-                (void)sqlite3_column_double(m_run, c);
-        sqlite3_reset(m_run);
-        const double start = r.Punches[1].Time;
-        double previous = start;
-        for (int k = 1; k <= r.PunchCount + 1; ++k) {
-            const bool finish = k > r.PunchCount;
-            const double time = finish ? r.Finish.Time : r.Punches[size_t(k)].Time;
-            run(m_punch, {r.CardNo, finish ? 97 : k}, {time}, finish ? 0 : r.Punches[size_t(k)].Code);
-            if (!finish) {
-                run(m_split, {card.Run, k}, {SubtractTimes(time, start), SubtractTimes(time, previous)}, -1);
-                previous = time;
-            }
-        }
-        sqlite3_bind_double(m_update, 1, r.Finish.Time);
-        sqlite3_bind_double(m_update, 2, SubtractTimes(r.Finish.Time, start));
-        sqlite3_bind_int(m_update, 3, r.PunchCount);
-        sqlite3_bind_int64(m_update, 4, card.Run);
-        sqlite3_step(m_update);
-        sqlite3_reset(m_update);
-        sqlite3_exec(m_con, "COMMIT", nullptr, nullptr, nullptr);
-    }
-
-private:
-    void prepare(sqlite3_stmt *&s, const char *sql)
-    {
-        if (sqlite3_prepare_v2(m_con, sql, -1, &s, nullptr) != SQLITE_OK)
-            qFatal("%s: %s", sql, sqlite3_errmsg(m_con));
-    }
-    static void run(sqlite3_stmt *s, std::initializer_list<qint64> ints, std::initializer_list<double> reals, int last)
-    {
-        int p = 1;
-        for (qint64 i : ints)
-            sqlite3_bind_int64(s, p++, i);
-        for (double d : reals)
-            sqlite3_bind_double(s, p++, d);
-        if (last >= 0)
-            sqlite3_bind_int(s, p, last);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
-    sqlite3 *m_con = nullptr;
-    sqlite3_stmt *m_run = nullptr, *m_punch = nullptr, *m_split = nullptr, *m_update = nullptr;
-};
 
 void RunSetting(const QTemporaryDir &dir, bool dbTables, int repeats, int count, int competitors)
 {

@@ -18,6 +18,7 @@
 #include "BenchEvent.h"
 #include "BenchFloor.h"
 #include "BenchStats.h"
+#include "PassFloors.h"
 #include "datastore/ClassRecord.h"
 #include "datastore/ClubTable.h"
 #include "datastore/CompetitionTables.h"
@@ -44,32 +45,6 @@
 using namespace vesk;
 
 namespace {
-
-
-
-// The floor of a results list: its rows read in one query (one class, or
-// all with classId 0) and its lines written with QFile.
-void ListFloor(bench::TBareDatabase *db, qint32 classId, const QStringList &lines, const QString &path)
-{
-    if (db) {
-        if (classId > 0)
-            db->Read("SELECT r.*, p.*, c.* FROM RUN r JOIN PERSON p ON p.Id_Comp = r.Id_Comp "
-                     "LEFT JOIN CLUB c ON c.Id_Club = p.Id_Club WHERE r.Id_Categ = ? AND r.StageNo = ?",
-                     {classId, CurrentStage});
-        else
-            db->Read("SELECT r.*, p.*, c.* FROM RUN r JOIN PERSON p ON p.Id_Comp = r.Id_Comp "
-                     "LEFT JOIN CLUB c ON c.Id_Club = p.Id_Club WHERE r.StageNo = ?",
-                     {CurrentStage});
-    } else {
-        for (TRecordKind kind : {rkRun, rkCompetitor, rkClub})
-            bench::ReadRecordFile(kind);
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write");
-    for (const QString &l : lines)
-        f.write(ToCodePage(l) + "\r\n");
-}
 
 // The results lists of all classes and of one class on the big event and
 // of the same class on the small one, beside their floors.
@@ -116,7 +91,7 @@ void MeasureLists(const QTemporaryDir &dir, const QString &big, bool typed, int 
                     lines = RunReportToFile(QStringLiteral("list.txt"),
                                             [&](TReportKind k) { ClassListReport(k, 0, 1, 0, classes, false); });
                 });
-                t.TimeWithCpu("floor: all classes" + suffix, [&] { ListFloor(bare.get(), 0, lines, plainPath); });
+                t.TimeWithCpu("floor: all classes" + suffix, [&] { bench::ListFloor(bare.get(), 0, lines, plainPath); });
             };
             if (base == grown) {
                 allClasses(" (growth)");
@@ -129,7 +104,7 @@ void MeasureLists(const QTemporaryDir &dir, const QString &big, bool typed, int 
                 });
                 lineCount[isBig ? 0 : 1] = lines.size();
                 const qint32 classId = FindClassByName(className);
-                t.TimeWithCpu("floor: one class" + size, [&] { ListFloor(bare.get(), classId, lines, plainPath); });
+                t.TimeWithCpu("floor: one class" + size, [&] { bench::ListFloor(bare.get(), classId, lines, plainPath); });
                 if (isBig)
                     allClasses("");
             }

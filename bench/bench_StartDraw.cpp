@@ -13,6 +13,7 @@
 #include "BenchEvent.h"
 #include "BenchFloor.h"
 #include "BenchStats.h"
+#include "PassFloors.h"
 #include "EventGenerator.h"
 #include "datastore/CompetitionTables.h"
 #include "datastore/EventFile.h"
@@ -39,56 +40,12 @@
 #include <vector>
 
 using namespace vesk;
+using bench::FloorKey;
+using bench::FloorStarts;
+using bench::TFloorRow;
 using bench::TTimings;
 
 namespace {
-
-struct TFloorRow {
-    qint64 Id;
-    qint32 Class;
-    QString Key;
-};
-
-// The 35-character key of a runner: name, then the run key.
-QString FloorKey(const QString &name, qint64 runKey)
-{
-    return name.leftJustified(20, QLatin1Char(' '), true) + QString::number(runKey).rightJustified(15, QLatin1Char(' '));
-}
-
-// Starts one a minute in each class in key order.
-void FloorStarts(std::vector<TFloorRow> &rows)
-{
-    std::sort(rows.begin(), rows.end(),
-              [](const TFloorRow &a, const TFloorRow &b) { return a.Class != b.Class ? a.Class < b.Class : a.Key < b.Key; });
-}
-
-// The rows of the row loading and of the draw read in one query; with
-// write, each run's start, place and start number in one transaction.
-qint64 BareFloor(bench::TBareDatabase &db, bool write)
-{
-    std::vector<TFloorRow> rows;
-    db.Read("SELECT r.Id_Run, r.Id_Categ, r.Id_Comp, r.StartReq, p.Name, p.Id_Club, p.Lic FROM RUN r "
-            "JOIN PERSON p ON p.Id_Comp = r.Id_Comp WHERE r.StageNo = ? AND r.Id_Team = 0",
-            {CurrentStage}, [&](sqlite3_stmt *st) {
-                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 4)));
-                rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int(st, 1),
-                                FloorKey(name, RunKey(CurrentStage, 0, 0, sqlite3_column_int(st, 2)))});
-            });
-    FloorStarts(rows);
-    if (write) {
-        std::vector<QVariantList> writes;
-        writes.reserve(rows.size());
-        int place = 0;
-        qint32 cls = -1;
-        for (const TFloorRow &r : rows) {
-            place = r.Class == cls ? place + 1 : 1;
-            cls = r.Class;
-            writes.push_back({60.0 + place, place, cls * 300 + place, r.Id});
-        }
-        db.WriteInOne("UPDATE RUN SET StartTime = ?, NoInClass = ?, StartNo = ? WHERE Id_Run = ?", writes);
-    }
-    return qint64(rows.size());
-}
 
 // The same with typed files: the run and competitor files read whole, the
 // run file written whole.
@@ -122,20 +79,6 @@ qint64 TypedFloor(bool write)
         bench::WriteWhole(RecordFile(rkRun).FileName() + QStringLiteral(".floor"), runs);
     }
     return qint64(rows.size());
-}
-
-void PrepareClasses()
-{
-    ForEachRecord(rkClass, [](qint32 n) {
-        LoadRecordInPlace(rkClass, n);
-        ClassBuf[ClassField::DrawMethod(1)] = 1;
-        SetReal(ClassBuf, ClassField::FirstStart(1), 60);
-        SetReal(ClassBuf, ClassField::StartInterval(1), 1);
-        SetU16(ClassBuf, ClassField::FirstStartNo(1), quint16(n * 300));
-        SetU16(ClassBuf, ClassField::VacantCount, 0);
-        WriteRecordInPlace(rkClass);
-        return true;
-    });
 }
 
 } // namespace
@@ -176,11 +119,11 @@ int main(int argc, char **argv)
     for (int r = 0; r < repeats; ++r) {
         bench::OpenGeneratedEvent(base);
         CurrentStage = 1;
-        PrepareClasses();
+        bench::PrepareDrawClasses();
         std::unique_ptr<bench::TBareDatabase> bare;
         if (!typed)
             bare = std::make_unique<bench::TBareDatabase>(DatabaseFileName(base));
-        const auto floor = [&](bool write) { return typed ? TypedFloor(write) : BareFloor(*bare, write); };
+        const auto floor = [&](bool write) { return typed ? TypedFloor(write) : bench::BareFloor(*bare, write); };
         TZavEditorState editor;
         editor.Sort = 3;
         QStringList rows;

@@ -117,10 +117,19 @@ bool FindQueuedRun(int stage, int finishNo, int status, qint32 runId)
     {
         UseIndex(t, QStringLiteral("StaFinNo"));
         const TScopeGuard restore([&] { UseIndex(t, QStringLiteral("id_primary")); });
+        // Every row of the queue is looked at: the fields by position, not
+        // by name through a QVariant each.
+        const int stageAt = t.FieldIndex(QLatin1StringView("StageNo")), finishAt = t.FieldIndex(QLatin1StringView("FinishNo")),
+                  statusAt = t.FieldIndex(QLatin1StringView("Status")), runAt = t.FieldIndex(QLatin1StringView("Id_Run"));
+        const auto field = [&](int at, const char *name) {
+            qint64 value = 0;
+            return t.IntAt(at, value) ? value : t.AsInteger(QLatin1StringView(name));
+        };
         for (bool more = t.FindKey({stage, finishNo, status});
-             more && t.AsInteger("StageNo") == stage && t.AsInteger("FinishNo") == finishNo && t.AsInteger("Status") == status;
+             more && field(stageAt, "StageNo") == stage && field(finishAt, "FinishNo") == finishNo
+             && field(statusAt, "Status") == status;
              more = (t.Next(), !t.Eof())) {
-            if (t.AsInteger("Id_Run") == runId && (first == 0 || t.RowId() < first))
+            if (field(runAt, "Id_Run") == runId && (first == 0 || t.RowId() < first))
                 first = t.RowId();
         }
     }

@@ -24,6 +24,7 @@
 #include "foundation/Lang.h"
 #include "foundation/LangPair.h"
 #include "foundation/Prompts.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StrUtils.h"
 #include "platform/db/DbTypes.h"
 #include "results/RunResult.h"
@@ -87,6 +88,22 @@ int HighestQueuePosition(int stage, int lane, int status)
 {
     TKeepBuffer keep(rkFinishQueue);
     int highest = 0;
+    if (IsTableKind(rkFinishQueue)) {
+        // The last row of that queue in its index (positions ascend in it),
+        // not a walk of every queue's rows for each card read.
+        db::TDbTable &t = FinishTable;
+        tablesupport::UseIndex(t, QStringLiteral("StaFinNo"));
+        const TScopeGuard restore([&] { tablesupport::UseIndex(t, QStringLiteral("id_primary")); });
+        const auto inQueue = [&] {
+            return !t.IsEmpty() && t.AsInteger("StageNo") == stage && t.AsInteger("FinishNo") == lane
+                && t.AsInteger("Status") == status;
+        };
+        // The first row after the queue; past the last row the table stays on it.
+        t.FindNearest({stage, lane, status + 1});
+        if (!inQueue())
+            t.Prior();
+        return inQueue() ? int(t.AsInteger("NoInQueue")) : 0;
+    }
     ForEachRecord(rkFinishQueue, [&](qint32) {
         if (RowMatches(stage, lane, status))
             highest = std::max<int>(highest, GetU16(FinishQueueBuf, F::Position));

@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace vesk {
 
@@ -40,6 +42,25 @@ QString readableIniPath(bool *exists = nullptr)
     if (exists)
         *exists = QFileInfo::exists(path);
     return path;
+}
+
+// Bumped by every write of the options here: a reader kept from before
+// reads the file again even when its size and time stayed.
+std::atomic<int> g_iniWrites{0};
+
+// The options file kept for reading, one a thread: a read looks at the file's
+// size and time and reads it again only when they changed (the finish desk
+// asks for an option several times for every card it reads).
+const IniFile &readableIni()
+{
+    thread_local std::unique_ptr<IniFile> ini;
+    thread_local int writes = -1;
+    const QString path = readableIniPath();
+    if (!ini || ini->FileName() != path || writes != g_iniWrites.load()) {
+        writes = g_iniWrites.load();
+        ini = std::make_unique<IniFile>(path);
+    }
+    return *ini;
 }
 
 } // namespace
@@ -141,6 +162,7 @@ void WriteAppConfig()
         ini.WriteInteger(secReports, QStringLiteral("ReportMarginLeft"), c.ReportMarginLeft);
         ini.WriteInteger(secReports, QStringLiteral("ReportMarginRight"), c.ReportMarginRight);
         ini.UpdateFile();
+        ++g_iniWrites;
     } catch (const IniFileError &e) {
         throw EInOutError(e.message());
     }
@@ -148,18 +170,19 @@ void WriteAppConfig()
 
 int ReadAppIniInteger(const QString &section, const QString &key, int def)
 {
-    return IniFile(readableIniPath()).ReadInteger(section, key, def);
+    return readableIni().ReadInteger(section, key, def);
 }
 
 bool ReadAppIniBool(const QString &section, const QString &key, bool def)
 {
-    return IniFile(readableIniPath()).ReadBool(section, key, def);
+    return readableIni().ReadBool(section, key, def);
 }
 
 void WriteAppIniInteger(const QString &section, const QString &key, int value)
 {
     try {
         IniFile(UserIniPath()).WriteInteger(section, key, value);
+        ++g_iniWrites;
     } catch (const IniFileError &e) {
         throw EInOutError(e.message());
     }
@@ -169,6 +192,7 @@ void WriteAppIniBool(const QString &section, const QString &key, bool value)
 {
     try {
         IniFile(UserIniPath()).WriteBool(section, key, value);
+        ++g_iniWrites;
     } catch (const IniFileError &e) {
         throw EInOutError(e.message());
     }

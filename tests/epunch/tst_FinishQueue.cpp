@@ -1,3 +1,4 @@
+#include "EventTables.h"
 #include "QueueFixture.h"
 #include "TestMain.h"
 #include "datastore/CompetitionTables.h"
@@ -13,6 +14,7 @@
 #include "foundation/TimeUtils.h"
 
 #include <QDir>
+#include <optional>
 #include <QTest>
 
 using namespace vesk;
@@ -215,6 +217,41 @@ private slots:
         QCOMPARE(rows.CellText(1, 1), QStringLiteral("11.00"));
         QVERIFY(rows.SetCellText(1, 1, "12.34"));
         QCOMPARE(rows.CellText(1, 1), QStringLiteral("12.34"));
+    }
+
+    // The highest position of each queue (stage, lane, status), whichever
+    // queues lie before or after it and in whatever order its rows came.
+    void highestPositionOfEachQueue_data()
+    {
+        QTest::addColumn<bool>("tables");
+        QTest::newRow("typed files") << false;
+        QTest::newRow("database tables") << true;
+    }
+    void highestPositionOfEachQueue()
+    {
+        QFETCH(bool, tables);
+        std::optional<test::TEventTables> inTables;
+        if (tables) {
+            QVERIFY(QDir().mkpath(folders.root() + "/tables"));
+            inTables.emplace(folders.root() + "/tables");
+        }
+        QCOMPARE(HighestQueuePosition(1, 1, QueueFinish), 0);
+        const struct {
+            int lane, status, position;
+        } rows[] = {{2, QueueFinish, 9}, {1, QueueFinish, 3}, {1, QueueStart, 12}, {1, QueueFinish, 7},
+                    {3, QueueFinish, 5}, {1, QueueFinish, 1}};
+        for (const auto &r : rows)
+            AppendFinishQueueRow(r.lane, r.status, r.position, 10, 0);
+        QCOMPARE(HighestQueuePosition(1, 1, QueueFinish), 7);
+        QCOMPARE(HighestQueuePosition(1, 1, QueueStart), 12);
+        QCOMPARE(HighestQueuePosition(1, 2, QueueFinish), 9);
+        // The last queue: the table ends in it.
+        QCOMPARE(HighestQueuePosition(1, 3, QueueFinish), 5);
+        // Queues without rows, after, before and between the others.
+        QCOMPARE(HighestQueuePosition(1, 4, QueueFinish), 0);
+        QCOMPARE(HighestQueuePosition(1, 0, QueueFinish), 0);
+        QCOMPARE(HighestQueuePosition(1, 2, QueueStart), 0);
+        QCOMPARE(HighestQueuePosition(2, 1, QueueFinish), 0);
     }
 
     void editedTimeRecomputesTheRun()

@@ -121,6 +121,9 @@ private slots:
         QCOMPARE(ReadAppIniInteger("General", "Language", 2), 2);
         WriteAppIniBool("Database", "LAN", false);
         QCOMPARE(ReadAppIniBool("Database", "LAN", true), false);
+        // Reads keep the file they read; another writer's change is read again.
+        writeFile(UserIniPath(), "[Database]\nLAN=12\n");
+        QCOMPARE(ReadAppIniInteger("Database", "LAN", 0), 12);
     }
 
     void folders_data()
