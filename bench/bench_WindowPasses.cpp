@@ -255,8 +255,11 @@ public:
         for (const std::string &pass : measured)
             t.Ratio(pass + ": window", pass + ": floor", 3);
         std::printf("  processor time (the wall time wanders with the load of a shared machine):\n");
-        for (const std::string &pass : measured)
+        for (const std::string &pass : measured) {
+            for (const char *way : {": window cpu", ": without cpu", ": floor cpu"})
+                t.Print(pass + way);
             t.Ratio(pass + ": window cpu", pass + ": without cpu");
+        }
         std::printf("  results of window and without %s; places of the floor %s\n",
                     m_mismatches.isEmpty() ? "match" : qPrintable("differ: " + m_mismatches.join(QStringLiteral(", "))),
                     m_floorMismatch ? "differ from the pass's" : "match the pass's");

@@ -132,6 +132,18 @@ protected:
             m_grid->DrawCell(painter, 0, logicalIndex + 1, rect);
     }
 
+    // The rows' header has a fixed width and rows of one height, and the
+    // grid draws its texts: nothing in it needs measuring. (Qt measures the
+    // first and last hundred sections for the header's size hint each time
+    // rows are added, which a grid that grows a row at a time pays each row.)
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth()
+            && sectionResizeMode(logicalIndex) == QHeaderView::Fixed)
+            return {width(), defaultSectionSize()};
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    }
+
 private:
     TMyEditGrid *m_grid;
 };
