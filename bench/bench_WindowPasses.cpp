@@ -418,7 +418,13 @@ private:
                        t.TimeWithCpu("readout of cards: window", [&] {
                            for (int ticks = 0; finish->Desk().ReaderHasNewCards(1); ++ticks) {
                                finish->Timer1Timer();
+                               // As the window's timer returns to the event
+                               // loop after its tick: what the tick let go
+                               // (the editor of the row left) is deleted, not
+                               // kept to the window's end as a nested
+                               // processEvents keeps it.
                                QCoreApplication::processEvents();
+                               QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                                if (ticks > int(cards.size()))
                                    qFatal("the finish window does not take the cards");
                            }
