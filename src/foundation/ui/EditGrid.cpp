@@ -65,8 +65,15 @@ public:
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
         opt.text.clear();
-        const QWidget *w = opt.widget;
-        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        // The item's panel draws a brush, a selection, a hover, a focus, a
+        // check or an icon: a plain cell has none, and its text is ours.
+        constexpr QStyle::State marked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver;
+        constexpr QStyleOptionViewItem::ViewItemFeatures drawn =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+        if ((opt.state & marked) || (opt.features & drawn) || opt.backgroundBrush.style() != Qt::NoBrush) {
+            const QWidget *w = opt.widget;
+            (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        }
         m_grid->DrawCell(painter, index.column() + 1, index.row() + 1, option.rect);
     }
 
