@@ -21,7 +21,9 @@
 // (goal 1.2x) and window/floor (goal 3x), and the processor time's ratios
 // window/without beside them.
 // Usage: bench_WindowPasses [rounds] [competitors], 3 and 20000 by default;
-// QT_QPA_PLATFORM is offscreen unless set.
+// QT_QPA_PLATFORM is offscreen unless set. VESK_BENCH_PASSES, when set,
+// names the passes to run, separated by commas (a part of a name will do:
+// "readout" runs the readout of cards alone).
 #include "BenchEvent.h"
 #include "BenchFloor.h"
 #include "BenchStats.h"
@@ -65,6 +67,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -152,6 +155,20 @@ const char *const StagesSum = "SELECT total(Id_Run * (Place * 1.0 + TotalTime)) 
 const char *const StartsSum = "SELECT total(Id_Run * (StartTime + StartNo * 1000.0)) FROM RUN";
 const char *const ReadoutSum = "SELECT total(Id_Run * (RunTime + 1.0)) + (SELECT count(*) FROM PUNCH) FROM RUN";
 
+// Whether the pass is among those VESK_BENCH_PASSES names (all when unset).
+bool Runs(const char *pass)
+{
+    static const QStringList chosen =
+        qEnvironmentVariable("VESK_BENCH_PASSES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QString name = QString::fromLatin1(pass);
+    return chosen.isEmpty()
+        || std::any_of(chosen.cbegin(), chosen.cend(),
+                       [&](const QString &c) { return name.contains(c.trimmed(), Qt::CaseInsensitive); });
+}
+
+// The competitors editor times both its passes.
+bool EditorRuns() { return Runs("competitor grid") || Runs("start draw"); }
+
 // Results saved from the opened event: how each way left the data.
 struct TOutcome {
     double Places = 0, Stages = 0, Starts = 0, Readout = 0;
@@ -223,6 +240,8 @@ public:
                                       "readout of cards"};
         std::vector<std::string> measured;
         for (const char *pass : passes) {
+            if (!Runs(pass))
+                continue;
             if (t.Has(pass + std::string(": window")))
                 measured.push_back(pass);
             else
@@ -236,8 +255,11 @@ public:
         for (const std::string &pass : measured)
             t.Ratio(pass + ": window", pass + ": floor", 3);
         std::printf("  processor time (the wall time wanders with the load of a shared machine):\n");
-        for (const std::string &pass : measured)
+        for (const std::string &pass : measured) {
+            for (const char *way : {": window cpu", ": without cpu", ": floor cpu"})
+                t.Print(pass + way);
             t.Ratio(pass + ": window cpu", pass + ": without cpu");
+        }
         std::printf("  results of window and without %s; places of the floor %s\n",
                     m_mismatches.isEmpty() ? "match" : qPrintable("differ: " + m_mismatches.join(QStringLiteral(", "))),
                     m_floorMismatch ? "differ from the pass's" : "match the pass's");
@@ -286,9 +308,11 @@ private:
     void windowWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        t.TimeWithCpu("Calculate split-time places: window", [&] { RunCommand(m_form, "Calculateplaces1"); });
-        out.Places = TableSum(database, PlacesSum);
-        if (stagesOffered()) {
+        if (Runs("Calculate split-time places")) {
+            t.TimeWithCpu("Calculate split-time places: window", [&] { RunCommand(m_form, "Calculateplaces1"); });
+            out.Places = TableSum(database, PlacesSum);
+        }
+        if (Runs("Calculate stages places") && stagesOffered()) {
             t.TimeWithCpu("Calculate stages places: window", [&] { RunCommand(m_form, "Calculatestages1"); });
             out.Stages = TableSum(database, StagesSum);
         }
@@ -333,8 +357,10 @@ private:
             viewer->Frame()->close();
             return lines;
         };
-        out.AllLines = listThroughWindow("all classes' list: window", false);
-        out.ClassLines = listThroughWindow("one class's list: window", true);
+        if (Runs("all classes' list"))
+            out.AllLines = listThroughWindow("all classes' list: window", false);
+        if (Runs("one class's list"))
+            out.ClassLines = listThroughWindow("one class's list: window", true);
 
         // The competitors editor: opened on all rows, then its Drawing tab
         // draws all classes.
@@ -364,10 +390,18 @@ private:
             for (QListWidget *list : w->findChildren<QListWidget *>())
                 out.Protocol += list->count();
         };
-        cpu = bench::TTimings::CpuNs();
-        clock.start();
-        RunCommand(m_form, "Competitors1", {editorBody, protocolBody});
-        out.Starts = TableSum(database, StartsSum);
+        if (EditorRuns()) {
+            cpu = bench::TTimings::CpuNs();
+            clock.start();
+            RunCommand(m_form, "Competitors1", {editorBody, protocolBody});
+            out.Starts = TableSum(database, StartsSum);
+        }
+        if (Runs("readout of cards"))
+            windowReadout(out);
+    }
+
+    void windowReadout(TOutcome &out)
+    {
 
         // The finish window: the cards of runners still out come into its
         // reader's log; each tick of the window reads one.
@@ -384,7 +418,13 @@ private:
                        t.TimeWithCpu("readout of cards: window", [&] {
                            for (int ticks = 0; finish->Desk().ReaderHasNewCards(1); ++ticks) {
                                finish->Timer1Timer();
+                               // As the window's timer returns to the event
+                               // loop after its tick: what the tick let go
+                               // (the editor of the row left) is deleted, not
+                               // kept to the window's end as a nested
+                               // processEvents keeps it.
                                QCoreApplication::processEvents();
+                               QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                                if (ticks > int(cards.size()))
                                    qFatal("the finish window does not take the cards");
                            }
@@ -392,15 +432,17 @@ private:
                        out.Cards = finish->Grid()->Rows().RowCount();
                        finish->reject();
                    }});
-        out.Readout = TableSum(database, ReadoutSum);
+        out.Readout = TableSum(DatabaseFileName(m_base), ReadoutSum);
     }
 
     void withoutWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        t.TimeWithCpu("Calculate split-time places: without", [] { CalculatePlaces(); });
-        out.Places = TableSum(database, PlacesSum);
-        if (stagesOffered()) {
+        if (Runs("Calculate split-time places")) {
+            t.TimeWithCpu("Calculate split-time places: without", [] { CalculatePlaces(); });
+            out.Places = TableSum(database, PlacesSum);
+        }
+        if (Runs("Calculate stages places") && stagesOffered()) {
             t.TimeWithCpu("Calculate stages places: without", [] { CalculateStages(1, CurrentStage, 0); });
             out.Stages = TableSum(database, StagesSum);
         }
@@ -409,15 +451,26 @@ private:
         QStringList caught;
         const ReportViewerHook viewer = SetReportViewer([&](const TReportShow &report) { caught = report.Lines; });
         m_allClasses = GetClassList(1, 0, 0);
-        t.TimeWithCpu("all classes' list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, m_allClasses, false); });
-        out.AllLines = caught.size();
-        m_allLines = caught;
-        QStringList one{m_className};
-        t.TimeWithCpu("one class's list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, one, false); });
-        out.ClassLines = caught.size();
-        m_classLines = caught;
+        if (Runs("all classes' list")) {
+            t.TimeWithCpu("all classes' list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, m_allClasses, false); });
+            out.AllLines = caught.size();
+            m_allLines = caught;
+        }
+        if (Runs("one class's list")) {
+            QStringList one{m_className};
+            t.TimeWithCpu("one class's list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, one, false); });
+            out.ClassLines = caught.size();
+            m_classLines = caught;
+        }
         SetReportViewer(viewer);
+        if (EditorRuns())
+            withoutEditor(out);
+        if (Runs("readout of cards"))
+            withoutReadout(out);
+    }
 
+    void withoutEditor(TOutcome &out)
+    {
         QStringList rows;
         TZavEditorState state = m_gridState;
         t.TimeWithCpu("competitor grid: without", [&] { rows = LoadZavRowKeys(false, state); });
@@ -427,8 +480,11 @@ private:
         QStringList protocol;
         t.TimeWithCpu("start draw: without", [&] { DrawAllClasses(rows, drawEditor, false, true, protocol, true); });
         out.Protocol = protocol.size();
-        out.Starts = TableSum(database, StartsSum);
+        out.Starts = TableSum(DatabaseFileName(m_base), StartsSum);
+    }
 
+    void withoutReadout(TOutcome &out)
+    {
         // The desk the finish window reads with, on the same log, without the window.
         m_cards = plannedCards();
         writeCardLog(m_cards);
@@ -442,7 +498,7 @@ private:
                     qFatal("the desk does not take the cards");
             }
         });
-        out.Readout = TableSum(database, ReadoutSum);
+        out.Readout = TableSum(DatabaseFileName(m_base), ReadoutSum);
     }
 
     // The floor's passes on a copy of the event's database as generated.
@@ -456,22 +512,27 @@ private:
         const QString listFile = QFileInfo(m_floorCopy).absolutePath() + QStringLiteral("/floor-list.txt");
         {
             sqlite3 *con = bench::OpenBare(m_floorCopy);
-            t.TimeWithCpu("Calculate split-time places: floor", [&] { bench::FloorPlaces(con); });
-            if (stagesOffered())
+            if (Runs("Calculate split-time places"))
+                t.TimeWithCpu("Calculate split-time places: floor", [&] { bench::FloorPlaces(con); });
+            if (Runs("Calculate stages places") && stagesOffered())
                 t.TimeWithCpu("Calculate stages places: floor", [&] { bench::FloorStages(con); });
             sqlite3_close(con);
         }
-        const double places = TableSum(m_floorCopy, PlacesSum);
+        const double places = Runs("Calculate split-time places") ? TableSum(m_floorCopy, PlacesSum) : without.Places;
         bench::TBareDatabase db(m_floorCopy);
         const qint32 classId = FindClassByName(m_className);
-        t.TimeWithCpu("all classes' list: floor", [&] { bench::ListFloor(&db, 0, m_allLines, listFile); });
-        t.TimeWithCpu("one class's list: floor", [&] { bench::ListFloor(&db, classId, m_classLines, listFile); });
-        qint64 rows = 0;
-        t.TimeWithCpu("competitor grid: floor", [&] { rows = bench::BareFloor(db, false); });
-        if (rows != without.GridRows)
-            m_mismatches << QStringLiteral("grid rows (floor %1, without %2)").arg(rows).arg(without.GridRows);
-        t.TimeWithCpu("start draw: floor", [&] { bench::BareFloor(db, true); });
-        {
+        if (Runs("all classes' list"))
+            t.TimeWithCpu("all classes' list: floor", [&] { bench::ListFloor(&db, 0, m_allLines, listFile); });
+        if (Runs("one class's list"))
+            t.TimeWithCpu("one class's list: floor", [&] { bench::ListFloor(&db, classId, m_classLines, listFile); });
+        if (EditorRuns()) {
+            qint64 rows = 0;
+            t.TimeWithCpu("competitor grid: floor", [&] { rows = bench::BareFloor(db, false); });
+            if (rows != without.GridRows)
+                m_mismatches << QStringLiteral("grid rows (floor %1, without %2)").arg(rows).arg(without.GridRows);
+            t.TimeWithCpu("start draw: floor", [&] { bench::BareFloor(db, true); });
+        }
+        if (Runs("readout of cards")) {
             bench::TBareCards con(m_floorCopy, true);
             t.TimeWithCpu("readout of cards: floor", [&] {
                 for (const bench::TCard &card : m_cards)

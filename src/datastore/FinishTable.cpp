@@ -4,8 +4,8 @@
 #include "datastore/RecordFields.h"
 #include "datastore/TableSupport.h"
 #include "datastore/offsets/FinishQueueOffsets.h"
-#include "foundation/ScopeGuard.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace vesk {
@@ -109,33 +109,15 @@ bool FindQueuedRun(int stage, int finishNo, int status, qint32 runId)
         });
         return found;
     }
-    // The rows of that queue through the index, not the whole table (read
-    // for every card); of the run's rows the first by ID, as a walk of the
-    // table finds it.
-    db::TDbTable &t = FinishTable;
-    qint64 first = 0;
-    {
-        UseIndex(t, QStringLiteral("StaFinNo"));
-        const TScopeGuard restore([&] { UseIndex(t, QStringLiteral("id_primary")); });
-        // Every row of the queue is looked at: the fields by position, not
-        // by name through a QVariant each.
-        const int stageAt = t.FieldIndex(QLatin1StringView("StageNo")), finishAt = t.FieldIndex(QLatin1StringView("FinishNo")),
-                  statusAt = t.FieldIndex(QLatin1StringView("Status")), runAt = t.FieldIndex(QLatin1StringView("Id_Run"));
-        const auto field = [&](int at, const char *name) {
-            qint64 value = 0;
-            return t.IntAt(at, value) ? value : t.AsInteger(QLatin1StringView(name));
-        };
-        for (bool more = t.FindKey({stage, finishNo, status});
-             more && field(stageAt, "StageNo") == stage && field(finishAt, "FinishNo") == finishNo
-             && field(statusAt, "Status") == status;
-             more = (t.Next(), !t.Eof())) {
-            if (field(runAt, "Id_Run") == runId && (first == 0 || t.RowId() < first))
-                first = t.RowId();
-        }
-    }
-    // The walk went on past the row: the table stands on it again, so that a
-    // write in place goes to this row and not to the last one looked at.
-    if (first != 0 && LoadRecordInPlace(rkFinishQueue, qint32(first)))
+    // Read for every card: the database finds the row in one query (through
+    // the queue's index), not a walk that asks for the queue's rows one by
+    // one. Of the run's rows the first by ID, as a walk of the table finds it.
+    const qint64 first = FinishTable.FirstIdWhere({{QLatin1StringView("StageNo"), stage},
+                                                   {QLatin1StringView("FinishNo"), finishNo},
+                                                   {QLatin1StringView("Status"), status},
+                                                   {QLatin1StringView("Id_Run"), runId}});
+    // The table stands on that row, so that a write in place goes to it.
+    if (first > 0 && first <= INT32_MAX && LoadRecordInPlace(rkFinishQueue, qint32(first)))
         found = holdsRun();
     return found;
 }

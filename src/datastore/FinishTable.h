@@ -32,7 +32,7 @@ int CountFinishQueueEntries(int stage, int finishNo, int status);
 // The entry of the queue of that stage, finish and status that holds the
 // run, in FinishQueueBuf and as the kind's current record (a write in place
 // goes to it): of several the first in the table's order; false when there
-// is none (the buffer then holds what the search read last).
+// is none (the buffer then as the search left it).
 bool FindQueuedRun(int stage, int finishNo, int status, qint32 runId);
 
 } // namespace vesk

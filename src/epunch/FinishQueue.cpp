@@ -122,6 +122,7 @@ void TFinishQueueRows::LoadRows()
     m_lastAssigned = 0;
     m_views.clear();
     m_stale.clear();
+    m_allChanged = true;
     ForEachRecord(rkFinishQueue, [&](qint32) {
         if (RowMatches(CurrentStage, m_lane, m_status)) {
             rows.append({GetU16(FinishQueueBuf, F::Position), GetRecordId(rkFinishQueue)});
@@ -143,6 +144,7 @@ void TFinishQueueRows::LoadRows()
 
 void TFinishQueueRows::TakeRowView(qint32 key)
 {
+    m_changed.insert(key);
     TRowView &view = m_views[key];
     view.Position = GetU16(FinishQueueBuf, F::Position);
     view.RunId = GetI32(FinishQueueBuf, F::RunId);
@@ -249,6 +251,20 @@ void TFinishQueueRows::DeleteRow(int row)
     m_keys.removeAt(row - 1);
     m_views.remove(key);
     m_stale.remove(key);
+    m_allChanged = true;
+}
+
+bool TFinishQueueRows::TakeChangedRows(QList<int> &rows)
+{
+    rows.clear();
+    const bool all = m_allChanged;
+    if (!all)
+        for (const qint32 key : std::as_const(m_changed))
+            if (const qsizetype at = m_keys.indexOf(key); at >= 0)
+                rows.append(int(at) + 1);
+    m_changed.clear();
+    m_allChanged = false;
+    return all;
 }
 
 void TFinishQueueRows::SelectPosition(int position)

@@ -72,6 +72,10 @@ public:
     void RefreshViews(qint32 runId = 0);
     void RefreshRow(int row, qint32 runId = 0);
     static QString HeaderText(int col);
+    // The rows whose texts changed since the last call, by row number;
+    // true (rows then empty) when the rows were loaded again or one was
+    // deleted, so that every row is to be drawn again.
+    bool TakeChangedRows(QList<int> &rows);
     // Stores a typed Time (1) or Number (2); false when the text is refused
     // (a time that is no time), the row then unchanged.
     bool SetCellText(int col, int row, const QString &text);
@@ -110,6 +114,8 @@ private:
     QList<qint32> m_keys;
     QHash<qint32, TRowView> m_views; // by key
     QSet<qint32> m_stale;            // keys whose run texts are to be read again
+    QSet<qint32> m_changed;          // keys whose view changed since TakeChangedRows
+    bool m_allChanged = true;        // rows loaded or deleted since then
 };
 
 // Moves the time (kind 1) or the run (kind 2) of the rows first..last of the

@@ -717,6 +717,28 @@ private slots:
         QVERIFY(!FindQueuedRun(1, 1, 1, 7));
         QVERIFY(!FindQueuedRun(2, 1, 1, 9));
         QCOMPARE(FinishTable.IndexName(), QString("id_primary"));
+
+        // As a card does: in its batch the row it appended is found, and a
+        // write in place goes to the row found, not to the one read last.
+        {
+            const TRecordWriteBatch card(TWriteBatchKind::Whole);
+            ClearFinishQueueRecord();
+            FinishQueueBuf[FinishQueueField::Status] = 1;
+            SetU16(FinishQueueBuf, FinishQueueField::Position, 6);
+            SetI32(FinishQueueBuf, FinishQueueField::RunId, 9);
+            AppendRecord(rkFinishQueue);
+            QVERIFY(FindFinishQueueEntry(2, 1, 1, 4));
+            QVERIFY(FindQueuedRun(2, 1, 1, 9));
+            QCOMPARE(GetU16(FinishQueueBuf, FinishQueueField::Position), 6);
+            QVERIFY(FindQueuedRun(2, 1, 1, 7));
+            WritePackedTime(FinishQueueBuf, FinishQueueField::Time, {12, 3, 4});
+            WriteRecordInPlace(rkFinishQueue);
+        }
+        QVERIFY(FindFinishQueueEntry(2, 1, 1, 5));
+        QCOMPARE(ReadPackedTime(FinishQueueBuf, FinishQueueField::Time), (TPackedTime{12, 3, 4}));
+        QVERIFY(FindFinishQueueEntry(2, 1, 1, 3));
+        QVERIFY(ReadPackedTime(FinishQueueBuf, FinishQueueField::Time) != (TPackedTime{12, 3, 4}));
+        QVERIFY(FindQueuedRun(2, 1, 1, 9));
     }
 
     void punchesAndSplitsKeepStageAndWideIds()

@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 
 using namespace vesk;
@@ -211,11 +212,20 @@ private slots:
         TFinishQueueRows rows(2, QueueFinish);
         rows.LoadRows();
         TFinishLaneDesk desk(2, rows);
+        // What a window draws again: every row after a load, then the rows
+        // that changed, here the row of the card read again and no other.
+        QList<int> changed;
+        QVERIFY(rows.TakeChangedRows(changed));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(desk.ServeCard(test::ReadBack(301 + i, test::DefaultControls(), 30 + i)).RunId, runs[i]);
+        QVERIFY(!rows.TakeChangedRows(changed));
+        std::sort(changed.begin(), changed.end());
+        QCOMPARE(changed, (QList<int>{1, 2, 3}));
         fx->ev->Answers = {mrYes};
         QCOMPARE(desk.ServeCard(test::ReadBack(301, test::DefaultControls(), 45)).RunId, runs[0]);
         QCOMPARE(fx->ev->Messages.last(), QStringLiteral("E-card 301 has already been read. Read it again?"));
+        QVERIFY(!rows.TakeChangedRows(changed));
+        QCOMPARE(changed, QList<int>{1});
         const QList<TRowValue> expected{{1, runs[0], 45.0}, {2, runs[1], 31.0}, {3, runs[2], 32.0}};
         QCOMPARE(RowValues(2), expected);
         TFinishQueueRows again(2, QueueFinish);

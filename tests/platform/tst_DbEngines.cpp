@@ -923,7 +923,7 @@ private slots:
         QVERIFY(t.FindKey({first + 6}));
         t.Delete();
         add(t, 1, QStringLiteral("New"));
-        const qint64 added = t.RowId();
+        const int added = int(t.RowId());
         QCOMPARE(nameOf(first), QStringLiteral("P1"));
         QCOMPARE(nameOf(first + 5), QStringLiteral("P6"));
         QVERIFY(!t.FindKey({first + 6}));
@@ -1004,6 +1004,52 @@ private slots:
         t.SetIndexName("id_primary");
         QVERIFY(t.FindKey({10}));
         QCOMPARE(t.AsFloat("Score"), 1.5);
+    }
+
+    // A row found by its fields' values in one query: the lowest ID of the
+    // rows that match, 0 for none, with what a batch appended or changed
+    // seen, and the cursor left where it stood; a field the table lacks is
+    // refused.
+    void firstIdWhereFindsByValues_data() { engines(); }
+    void firstIdWhereFindsByValues()
+    {
+        if (!useEngine())
+            QSKIP("no database server given");
+        TDbDatabase db("e_firstid", factory());
+        TDbTable t;
+        makeDb(db, t, "firstid");
+        for (int i = 1; i <= 9; ++i)
+            add(t, i % 3, QStringLiteral("n%1").arg(i % 4), i);
+        using W = QList<QPair<QLatin1StringView, QVariant>>;
+        const auto grpName = [&t](int grp, const char *name) {
+            return int(t.FirstIdWhere(
+                W{{QLatin1StringView("Grp"), grp}, {QLatin1StringView("Name"), QString::fromLatin1(name)}}));
+        };
+        QCOMPARE(grpName(1, "n1"), 1);
+        QCOMPARE(grpName(2, "n1"), 5);
+        QCOMPARE(grpName(0, "n3"), 3);
+        QCOMPARE(grpName(2, "n3"), 0);
+        QCOMPARE(t.FirstIdWhere(W{{QLatin1StringView("Score"), 7.0}}), qint64(7));
+        QVERIFY(t.FindKey({4}));
+        QCOMPARE(grpName(1, "n0"), 4);
+        QCOMPARE(t.RowId(), qint64(4));
+
+        db.BeginBatch();
+        QCOMPARE(grpName(2, "n3"), 0);
+        add(t, 2, QStringLiteral("n3"));
+        const int added = int(t.RowId());
+        QVERIFY(t.FindKey({8}));
+        t.Edit();
+        t.SetValue("Grp", 1);
+        t.Post();
+        QCOMPARE(grpName(2, "n3"), added);
+        QCOMPARE(grpName(1, "n0"), 4);
+        QCOMPARE(grpName(2, "n0"), 0);
+        QCOMPARE(t.RowId(), qint64(8));
+        db.EndBatch();
+        QCOMPARE(grpName(2, "n3"), added);
+
+        QVERIFY_THROWS_EXCEPTION(EDbError, t.FirstIdWhere(W{{QLatin1StringView("Nope"), 1}}));
     }
 
     // Programs are counted while they are connected; one killed with the

@@ -62,7 +62,15 @@ void TCilFrontaGrid::SyncRows(int selectRow)
     SetRowCount(std::max(1, m_rows.RowCount()) + 1);
     if (selectRow >= 1 && selectRow <= m_rows.RowCount())
         GotoCell(2, selectRow);
-    viewport()->update();
+    // Only the rows that changed are drawn again: a card read adds a row
+    // and changes the rows of its run, not the whole window.
+    QList<int> rows;
+    if (m_rows.TakeChangedRows(rows)) {
+        viewport()->update();
+        return;
+    }
+    for (const int row : std::as_const(rows))
+        viewport()->update(QRect(0, rowViewportPosition(row - 1), viewport()->width(), rowHeight(row - 1)));
 }
 
 void TCilFrontaGrid::RefreshRow(int row, qint32 runId)

@@ -67,6 +67,14 @@ bool Punching() { return PunchingSystem() != 0; }
 
 int Baud(int reader) { return EventBuf[reader == 1 ? EventField::ReadoutBaud1 : EventField::ReadoutBaud2]; }
 
+// A style sheet set again polishes the widget anew even when it is the same:
+// the labels set for every card take it only when it changes.
+void Restyle(QWidget *w, const QString &sheet)
+{
+    if (w->styleSheet() != sheet)
+        w->setStyleSheet(sheet);
+}
+
 } // namespace
 
 TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, FinishLane))
@@ -235,7 +243,7 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
         return driver && driver->IsOpen() ? driver->PortNumber() : 0;
     };
     m_desk->OnReturnCard = [this](bool rented) {
-        lbReturnCard->setStyleSheet(rented ? QStringLiteral("background: red") : QStringLiteral("background: white"));
+        Restyle(lbReturnCard, rented ? QStringLiteral("background: red") : QStringLiteral("background: white"));
     };
     m_desk->OnShowRun = [this] { ShowRun(QString::number(std::max(1, m_grid->Row())), true); };
     m_desk->OnWaitingChanged = [this](const TDeskWaiting &waiting) { ShowWaitingNotice(lbWaiting, waiting); };
@@ -245,8 +253,8 @@ TfEditCile::TfEditCile(QWidget *parent) : TKWMForm(parent), m_lane(std::max(1, F
     }
     for (int r = 1; r <= 2; ++r) {
         QLabel *l = lamp[size_t(r)];
-        m_readers[size_t(r)]->OnCardDetected = [l](TElPunObj &) { l->setStyleSheet(QStringLiteral("background: yellow")); };
-        m_readers[size_t(r)]->OnCardRead = [l](TElPunObj &) { l->setStyleSheet(QStringLiteral("background: green")); };
+        m_readers[size_t(r)]->OnCardDetected = [l](TElPunObj &) { Restyle(l, QStringLiteral("background: yellow")); };
+        m_readers[size_t(r)]->OnCardRead = [l](TElPunObj &) { Restyle(l, QStringLiteral("background: green")); };
     }
     m_desk->CurrentReader = 1;
 
@@ -501,20 +509,22 @@ void TfEditCile::ShowRun(const QString &text, bool byQueueRow)
     edCheck->setText(PackedTimeToText(ReadPackedTime(RunBuf, R::CheckTime)).trimmed());
     edMissing->setText(QString::number(GetI16(RunBuf, R::Mistakes)));
     edPoints->setText(QString::number(double(GetFloat(RunBuf, R::Points))));
-    lbPlace->setText(QString());
-    lbPlace->setStyleSheet(QString());
+    QString placeText, placeSheet;
     const int competitor = GetU16(RunBuf, R::CompetitorId);
     // A result state (mispunch, DNF, ...) stands in the class list but has no place.
     if (ReadPackedTime(RunBuf, R::RunTime).Minutes < FirstResultState && classId < 99) {
         int place = 0, count = 0;
         GetPlaceInClass(classId, competitor, place, count);
         if (place > 0) {
-            lbPlace->setText(QStringLiteral("(%1/%2)").arg(place).arg(count));
-            lbPlace->setStyleSheet(place == 1 ? QStringLiteral("background: red")
-                                   : place <= 3 ? QStringLiteral("background: yellow") : QString());
+            placeText = QStringLiteral("(%1/%2)").arg(place).arg(count);
+            placeSheet = place == 1  ? QStringLiteral("background: red")
+                       : place <= 3 ? QStringLiteral("background: yellow")
+                                    : QString();
         }
         LoadRecordInPlace(rkRun, runId);
     }
+    lbPlace->setText(placeText);
+    Restyle(lbPlace, placeSheet);
     if (competitor > 0 && LoadRecordInPlace(rkCompetitor, competitor)) {
         lbName->setText(GetText(CompetitorBuf, CompetitorField::Name, 40).trimmed());
         if (byQueueRow) {

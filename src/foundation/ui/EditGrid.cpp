@@ -65,8 +65,15 @@ public:
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
         opt.text.clear();
-        const QWidget *w = opt.widget;
-        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        // The item's panel draws a brush, a selection, a hover, a focus, a
+        // check or an icon: a plain cell has none, and its text is ours.
+        constexpr QStyle::State marked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver;
+        constexpr QStyleOptionViewItem::ViewItemFeatures drawn =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+        if ((opt.state & marked) || (opt.features & drawn) || opt.backgroundBrush.style() != Qt::NoBrush) {
+            const QWidget *w = opt.widget;
+            (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        }
         m_grid->DrawCell(painter, index.column() + 1, index.row() + 1, option.rect);
     }
 
@@ -130,6 +137,18 @@ protected:
             m_grid->DrawCell(painter, logicalIndex + 1, 0, rect);
         else
             m_grid->DrawCell(painter, 0, logicalIndex + 1, rect);
+    }
+
+    // The rows' header has a fixed width and rows of one height, and the
+    // grid draws its texts: nothing in it needs measuring. (Qt measures the
+    // first and last hundred sections for the header's size hint each time
+    // rows are added, which a grid that grows a row at a time pays each row.)
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth()
+            && sectionResizeMode(logicalIndex) == QHeaderView::Fixed)
+            return {width(), defaultSectionSize()};
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
     }
 
 private:

@@ -2,8 +2,6 @@
 
 #include "platform/db/DbCollation.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -697,10 +695,17 @@ bool TDbRowCache::queryMayRead(const QString &sql) const
 {
     if (m_pending.empty())
         return false;
+    // The name as a whole word, in any case (asked before every query of the
+    // program's text while changes wait: no pattern is made for it).
     const auto mentions = [&sql](const QString &name) {
-        const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b"),
-                                      QRegularExpression::CaseInsensitiveOption);
-        return word.match(sql).hasMatch();
+        const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+        for (qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+             at = sql.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+            const qsizetype end = at + name.size();
+            if ((at == 0 || !wordChar(sql.at(at - 1))) && (end == sql.size() || !wordChar(sql.at(end))))
+                return true;
+        }
+        return false;
     };
     if (!mentions(m_shape.table))
         return false;

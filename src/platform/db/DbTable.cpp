@@ -841,6 +841,32 @@ void TDbTable::ExpectNewRows(qint64 count)
 
 bool TDbTable::buffered() const { return m_db && m_db->InBatch() && m_db->Connected(); }
 
+qint64 TDbTable::FirstIdWhere(const QList<QPair<QLatin1StringView, QVariant>> &equal)
+{
+    requireBrowse("FirstIdWhere");
+    if (m_shape.idField < 0)
+        throw EDbError(TDbErrorKind::Usage, QStringLiteral("Table %1 has no ID field to search by").arg(m_def.name));
+    // The names as the database holds them: plain identifiers, checked when
+    // the table was opened; the values go as parameters.
+    QStringList terms;
+    QVariantList params;
+    for (const auto &[name, value] : equal) {
+        const int p = fieldPos(name);
+        if (p < 0 || p == m_shape.idField)
+            throw EDbError(TDbErrorKind::Usage,
+                           QStringLiteral("Table %1 has no field %2 to search by").arg(m_def.name, QString(name)));
+        terms << m_shape.fields.at(p).name + QStringLiteral(" = ?");
+        params << value;
+    }
+    const QString id = m_shape.fields.at(m_shape.idField).name;
+    QString sql = QStringLiteral("SELECT min(%1) FROM %2").arg(id, m_shape.table);
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    qint64 first = 0;
+    backend().query(sql, params, [&first](const QVariantList &row) { first = row.value(0).toLongLong(); });
+    return first;
+}
+
 TDbRowCache *TDbTable::readyCache(const TDbIndexDef *index)
 {
     TDbRowCache *cache = scopeCache();

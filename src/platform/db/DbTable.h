@@ -304,6 +304,14 @@ public:
     // the table is read whole or when changes wait that the database does
     // not hold yet: the caller walks the index instead.
     bool KeepRange(const QVariantList &prefix, QList<qint64> &ids);
+    // The lowest row ID of the rows whose fields equal the values, 0 when
+    // none: one query with the values bound, the database searching its rows
+    // (by an index that leads with some of the fields where it has one)
+    // instead of a walk that asks for them one by one. What a write batch
+    // changed in the table is written back first, so that it is seen. The
+    // cursor does not move. The table needs an ID field; fields it lacks
+    // raise EDbError.
+    qint64 FirstIdWhere(const QList<QPair<QLatin1StringView, QVariant>> &equal);
     // In a write batch: the next count rows appended to the table take
     // their IDs from one block reserved now, in one step, instead of from
     // blocks that grow as they are used up. Nothing when IDs are reserved
