@@ -21,7 +21,9 @@
 // (goal 1.2x) and window/floor (goal 3x), and the processor time's ratios
 // window/without beside them.
 // Usage: bench_WindowPasses [rounds] [competitors], 3 and 20000 by default;
-// QT_QPA_PLATFORM is offscreen unless set.
+// QT_QPA_PLATFORM is offscreen unless set. VESK_BENCH_PASSES, when set, runs
+// only the passes whose names contain one of its comma-separated words
+// (e.g. VESK_BENCH_PASSES="one class,grid").
 #include "BenchEvent.h"
 #include "BenchFloor.h"
 #include "BenchStats.h"
@@ -75,6 +77,20 @@ using namespace vesk::test;
 namespace {
 
 constexpr int CardsARound = 1000;
+
+// Whether the pass is one of those asked for in VESK_BENCH_PASSES (all when unset).
+bool Wanted(const char *pass)
+{
+    static const QStringList words =
+        qEnvironmentVariable("VESK_BENCH_PASSES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return true;
+    const QString name = QString::fromLatin1(pass);
+    for (const QString &word : words)
+        if (name.contains(word.trimmed(), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 // Answers the modal windows opened while it lives, each with the next body,
 // as soon as the window's event loop runs: no polling interval is timed with
@@ -225,7 +241,7 @@ public:
         for (const char *pass : passes) {
             if (t.Has(pass + std::string(": window")))
                 measured.push_back(pass);
-            else
+            else if (Wanted(pass))
                 std::printf("  %s: not offered by the menu for this event\n", pass);
         }
         for (const std::string &pass : measured)
@@ -286,9 +302,11 @@ private:
     void windowWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        t.TimeWithCpu("Calculate split-time places: window", [&] { RunCommand(m_form, "Calculateplaces1"); });
-        out.Places = TableSum(database, PlacesSum);
-        if (stagesOffered()) {
+        if (Wanted("Calculate split-time places")) {
+            t.TimeWithCpu("Calculate split-time places: window", [&] { RunCommand(m_form, "Calculateplaces1"); });
+            out.Places = TableSum(database, PlacesSum);
+        }
+        if (Wanted("Calculate stages places") && stagesOffered()) {
             t.TimeWithCpu("Calculate stages places: window", [&] { RunCommand(m_form, "Calculatestages1"); });
             out.Stages = TableSum(database, StagesSum);
         }
@@ -333,8 +351,19 @@ private:
             viewer->Frame()->close();
             return lines;
         };
-        out.AllLines = listThroughWindow("all classes' list: window", false);
-        out.ClassLines = listThroughWindow("one class's list: window", true);
+        if (Wanted("all classes' list"))
+            out.AllLines = listThroughWindow("all classes' list: window", false);
+        if (Wanted("one class's list"))
+            out.ClassLines = listThroughWindow("one class's list: window", true);
+        if (Wanted("competitor grid") || Wanted("start draw"))
+            editorWay(out);
+        if (Wanted("readout of cards"))
+            readoutWay(out);
+    }
+
+    void editorWay(TOutcome &out)
+    {
+        const QString database = DatabaseFileName(m_base);
 
         // The competitors editor: opened on all rows, then its Drawing tab
         // draws all classes.
@@ -350,6 +379,10 @@ private:
             t.Add("competitor grid: window cpu", bench::TTimings::CpuNs() - cpu);
             out.GridRows = editor->JednGrid->RowKeys.size();
             m_gridState = editor->State;
+            if (!Wanted("start draw")) {
+                editor->reject();
+                return;
+            }
             editor->PageControl1->setCurrentIndex(1);
             editor->chbDrawStartNo->setChecked(true);
             QCoreApplication::processEvents();
@@ -366,8 +399,16 @@ private:
         };
         cpu = bench::TTimings::CpuNs();
         clock.start();
-        RunCommand(m_form, "Competitors1", {editorBody, protocolBody});
+        if (Wanted("start draw"))
+            RunCommand(m_form, "Competitors1", {editorBody, protocolBody});
+        else
+            RunCommand(m_form, "Competitors1", {editorBody});
         out.Starts = TableSum(database, StartsSum);
+    }
+
+    void readoutWay(TOutcome &out)
+    {
+        const QString database = DatabaseFileName(m_base);
 
         // The finish window: the cards of runners still out come into its
         // reader's log; each tick of the window reads one.
@@ -398,9 +439,11 @@ private:
     void withoutWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        t.TimeWithCpu("Calculate split-time places: without", [] { CalculatePlaces(); });
-        out.Places = TableSum(database, PlacesSum);
-        if (stagesOffered()) {
+        if (Wanted("Calculate split-time places")) {
+            t.TimeWithCpu("Calculate split-time places: without", [] { CalculatePlaces(); });
+            out.Places = TableSum(database, PlacesSum);
+        }
+        if (Wanted("Calculate stages places") && stagesOffered()) {
             t.TimeWithCpu("Calculate stages places: without", [] { CalculateStages(1, CurrentStage, 0); });
             out.Stages = TableSum(database, StagesSum);
         }
@@ -409,26 +452,48 @@ private:
         QStringList caught;
         const ReportViewerHook viewer = SetReportViewer([&](const TReportShow &report) { caught = report.Lines; });
         m_allClasses = GetClassList(1, 0, 0);
-        t.TimeWithCpu("all classes' list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, m_allClasses, false); });
-        out.AllLines = caught.size();
-        m_allLines = caught;
-        QStringList one{m_className};
-        t.TimeWithCpu("one class's list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, one, false); });
-        out.ClassLines = caught.size();
-        m_classLines = caught;
+        if (Wanted("all classes' list")) {
+            t.TimeWithCpu("all classes' list: without",
+                          [&] { ClassListReport(rkViewer, 0, 1, 0, m_allClasses, false); });
+            out.AllLines = caught.size();
+            m_allLines = caught;
+        }
+        if (Wanted("one class's list")) {
+            QStringList one{m_className};
+            t.TimeWithCpu("one class's list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, one, false); });
+            out.ClassLines = caught.size();
+            m_classLines = caught;
+        }
         SetReportViewer(viewer);
+        if (Wanted("competitor grid") || Wanted("start draw"))
+            withoutEditor(out);
+        if (Wanted("readout of cards"))
+            withoutReadout(out);
+    }
+
+    void withoutEditor(TOutcome &out)
+    {
+        const QString database = DatabaseFileName(m_base);
 
         QStringList rows;
         TZavEditorState state = m_gridState;
         t.TimeWithCpu("competitor grid: without", [&] { rows = LoadZavRowKeys(false, state); });
         out.GridRows = rows.size();
+        if (!Wanted("start draw")) {
+            out.Starts = TableSum(database, StartsSum);
+            return;
+        }
         TDrawEditor drawEditor;
         drawEditor.SplitClubs = SplitClubsCount;
         QStringList protocol;
         t.TimeWithCpu("start draw: without", [&] { DrawAllClasses(rows, drawEditor, false, true, protocol, true); });
         out.Protocol = protocol.size();
         out.Starts = TableSum(database, StartsSum);
+    }
 
+    void withoutReadout(TOutcome &out)
+    {
+        const QString database = DatabaseFileName(m_base);
         // The desk the finish window reads with, on the same log, without the window.
         m_cards = plannedCards();
         writeCardLog(m_cards);
@@ -456,22 +521,28 @@ private:
         const QString listFile = QFileInfo(m_floorCopy).absolutePath() + QStringLiteral("/floor-list.txt");
         {
             sqlite3 *con = bench::OpenBare(m_floorCopy);
-            t.TimeWithCpu("Calculate split-time places: floor", [&] { bench::FloorPlaces(con); });
-            if (stagesOffered())
+            if (Wanted("Calculate split-time places"))
+                t.TimeWithCpu("Calculate split-time places: floor", [&] { bench::FloorPlaces(con); });
+            if (Wanted("Calculate stages places") && stagesOffered())
                 t.TimeWithCpu("Calculate stages places: floor", [&] { bench::FloorStages(con); });
             sqlite3_close(con);
         }
         const double places = TableSum(m_floorCopy, PlacesSum);
         bench::TBareDatabase db(m_floorCopy);
         const qint32 classId = FindClassByName(m_className);
-        t.TimeWithCpu("all classes' list: floor", [&] { bench::ListFloor(&db, 0, m_allLines, listFile); });
-        t.TimeWithCpu("one class's list: floor", [&] { bench::ListFloor(&db, classId, m_classLines, listFile); });
-        qint64 rows = 0;
-        t.TimeWithCpu("competitor grid: floor", [&] { rows = bench::BareFloor(db, false); });
-        if (rows != without.GridRows)
-            m_mismatches << QStringLiteral("grid rows (floor %1, without %2)").arg(rows).arg(without.GridRows);
-        t.TimeWithCpu("start draw: floor", [&] { bench::BareFloor(db, true); });
-        {
+        if (Wanted("all classes' list"))
+            t.TimeWithCpu("all classes' list: floor", [&] { bench::ListFloor(&db, 0, m_allLines, listFile); });
+        if (Wanted("one class's list"))
+            t.TimeWithCpu("one class's list: floor", [&] { bench::ListFloor(&db, classId, m_classLines, listFile); });
+        if (Wanted("competitor grid")) {
+            qint64 rows = 0;
+            t.TimeWithCpu("competitor grid: floor", [&] { rows = bench::BareFloor(db, false); });
+            if (rows != without.GridRows)
+                m_mismatches << QStringLiteral("grid rows (floor %1, without %2)").arg(rows).arg(without.GridRows);
+        }
+        if (Wanted("start draw"))
+            t.TimeWithCpu("start draw: floor", [&] { bench::BareFloor(db, true); });
+        if (Wanted("readout of cards")) {
             bench::TBareCards con(m_floorCopy, true);
             t.TimeWithCpu("readout of cards: floor", [&] {
                 for (const bench::TCard &card : m_cards)
@@ -495,7 +566,7 @@ private:
         check("all classes' lines", double(w.AllLines), double(o.AllLines));
         check("one class's lines", double(w.ClassLines), double(o.ClassLines));
         check("grid rows", double(w.GridRows), double(o.GridRows));
-        m_floorMismatch = m_floorMismatch || floorPlaces != o.Places;
+        m_floorMismatch = m_floorMismatch || (Wanted("Calculate split-time places") && floorPlaces != o.Places);
         std::printf("  round: %lld + %lld list lines, %lld grid rows, %d cards read, protocol %lld/%lld lines\n",
                     qlonglong(o.AllLines), qlonglong(o.ClassLines), qlonglong(o.GridRows), o.Cards,
                     qlonglong(w.Protocol), qlonglong(o.Protocol));
