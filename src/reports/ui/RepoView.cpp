@@ -6,6 +6,8 @@
 #include "reports/ReportExport.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QHash>
 #include <QMdiArea>
 #include <QPainter>
@@ -124,6 +126,35 @@ void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom,
     styled[lsItalic].setItalic(true);
     styled[lsUnderline].setUnderline(true);
     const double ascent = QFontMetricsF(plain, device).ascent();
+    // Each character is placed on the pitch by itself. Shaping it anew for
+    // every place costs most of a paint: a character of a plain, bold or
+    // italic line is shaped once a paint and its glyphs drawn where drawText
+    // would draw them. An underlined line (the line runs under the spaces
+    // too) and a character whose shape is not one glyph go through drawText.
+    struct TShaped {
+        QGlyphRun Run;
+        double Ascent = 0;
+        bool Single = false;
+    };
+    QHash<QChar, TShaped> shaped[3];
+    const auto shapedOf = [&](TLineStyle style, QChar ch) -> const TShaped & {
+        QHash<QChar, TShaped> &known = shaped[style];
+        auto found = known.find(ch);
+        if (found != known.end())
+            return *found;
+        TShaped glyph;
+        QTextLayout layout(QString(ch), styled[style], device);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (line.isValid() && runs.size() == 1 && runs.first().glyphIndexes().size() == 1) {
+            glyph.Run = runs.first();
+            glyph.Ascent = line.ascent();
+            glyph.Single = true;
+        }
+        return *known.insert(ch, glyph);
+    };
     OutputCanvas->setPen(QPen(Qt::black));
     const int count = int(Lines.size());
     for (int p = GetPageOfY(Top); p <= GetPageOfY(Bottom); ++p) {
@@ -143,7 +174,15 @@ void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom,
                 const QChar ch = line.at(j);
                 if (ch == QLatin1Char(' ') && style != lsUnderline)
                     continue;
-                OutputCanvas->drawText(XToPixelMM((j - skip) * pitch + 2), py, QString(ch));
+                const int px = XToPixelMM((j - skip) * pitch + 2);
+                if (style != lsUnderline) {
+                    const TShaped &glyph = shapedOf(style, ch);
+                    if (glyph.Single) {
+                        OutputCanvas->drawGlyphRun(QPointF(px, py - glyph.Ascent), glyph.Run);
+                        continue;
+                    }
+                }
+                OutputCanvas->drawText(px, py, QString(ch));
             }
         }
     }
