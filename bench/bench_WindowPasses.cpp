@@ -273,6 +273,10 @@ private:
         CurrentStage = 1;
         PrepareEvent();
         m_className = GetClassList(1, 0, 0).value(0);
+        // The event opened is shown before a command runs: its first paint
+        // (the map drawn anew) is not timed with the first pass of a round.
+        QCoreApplication::processEvents();
+        m_form.repaint();
     }
 
     // The cards in reader 1's log of lane 1, none of them read yet.
