@@ -79,6 +79,20 @@ namespace {
 
 constexpr int CardsARound = 1000;
 
+// Whether the pass is one of those asked for in VESK_BENCH_PASSES (all when unset).
+bool Wanted(const char *pass)
+{
+    static const QStringList words =
+        qEnvironmentVariable("VESK_BENCH_PASSES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return true;
+    const QString name = QString::fromLatin1(pass);
+    for (const QString &word : words)
+        if (name.contains(word.trimmed(), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // Answers the modal windows opened while it lives, each with the next body,
 // as soon as the window's event loop runs: no polling interval is timed with
 // the command. A window beyond the bodies is closed and counted.
@@ -155,19 +169,8 @@ const char *const StagesSum = "SELECT total(Id_Run * (Place * 1.0 + TotalTime)) 
 const char *const StartsSum = "SELECT total(Id_Run * (StartTime + StartNo * 1000.0)) FROM RUN";
 const char *const ReadoutSum = "SELECT total(Id_Run * (RunTime + 1.0)) + (SELECT count(*) FROM PUNCH) FROM RUN";
 
-// Whether the pass is among those VESK_BENCH_PASSES names (all when unset).
-bool Runs(const char *pass)
-{
-    static const QStringList chosen =
-        qEnvironmentVariable("VESK_BENCH_PASSES").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const QString name = QString::fromLatin1(pass);
-    return chosen.isEmpty()
-        || std::any_of(chosen.cbegin(), chosen.cend(),
-                       [&](const QString &c) { return name.contains(c.trimmed(), Qt::CaseInsensitive); });
-}
-
 // The competitors editor times both its passes.
-bool EditorRuns() { return Runs("competitor grid") || Runs("start draw"); }
+bool EditorRuns() { return Wanted("competitor grid") || Wanted("start draw"); }
 
 // Results saved from the opened event: how each way left the data.
 struct TOutcome {
@@ -240,7 +243,7 @@ public:
                                       "readout of cards"};
         std::vector<std::string> measured;
         for (const char *pass : passes) {
-            if (!Runs(pass))
+            if (!Wanted(pass))
                 continue;
             if (t.Has(pass + std::string(": window")))
                 measured.push_back(pass);
@@ -279,6 +282,10 @@ private:
         CurrentStage = 1;
         PrepareEvent();
         m_className = GetClassList(1, 0, 0).value(0);
+        // The event opened is shown before a command runs: its first paint
+        // (the map drawn anew) is not timed with the first pass of a round.
+        QCoreApplication::processEvents();
+        m_form.repaint();
     }
 
     // The cards in reader 1's log of lane 1, none of them read yet.
@@ -308,11 +315,11 @@ private:
     void windowWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        if (Runs("Calculate split-time places")) {
+        if (Wanted("Calculate split-time places")) {
             t.TimeWithCpu("Calculate split-time places: window", [&] { RunCommand(m_form, "Calculateplaces1"); });
             out.Places = TableSum(database, PlacesSum);
         }
-        if (Runs("Calculate stages places") && stagesOffered()) {
+        if (Wanted("Calculate stages places") && stagesOffered()) {
             t.TimeWithCpu("Calculate stages places: window", [&] { RunCommand(m_form, "Calculatestages1"); });
             out.Stages = TableSum(database, StagesSum);
         }
@@ -357,9 +364,9 @@ private:
             viewer->Frame()->close();
             return lines;
         };
-        if (Runs("all classes' list"))
+        if (Wanted("all classes' list"))
             out.AllLines = listThroughWindow("all classes' list: window", false);
-        if (Runs("one class's list"))
+        if (Wanted("one class's list"))
             out.ClassLines = listThroughWindow("one class's list: window", true);
 
         // The competitors editor: opened on all rows, then its Drawing tab
@@ -376,6 +383,10 @@ private:
             t.Add("competitor grid: window cpu", bench::TTimings::CpuNs() - cpu);
             out.GridRows = editor->JednGrid->RowKeys.size();
             m_gridState = editor->State;
+            if (!Wanted("start draw")) {
+                editor->reject();
+                return;
+            }
             editor->PageControl1->setCurrentIndex(1);
             editor->chbDrawStartNo->setChecked(true);
             QCoreApplication::processEvents();
@@ -393,10 +404,13 @@ private:
         if (EditorRuns()) {
             cpu = bench::TTimings::CpuNs();
             clock.start();
-            RunCommand(m_form, "Competitors1", {editorBody, protocolBody});
+            if (Wanted("start draw"))
+                RunCommand(m_form, "Competitors1", {editorBody, protocolBody});
+            else
+                RunCommand(m_form, "Competitors1", {editorBody});
             out.Starts = TableSum(database, StartsSum);
         }
-        if (Runs("readout of cards"))
+        if (Wanted("readout of cards"))
             windowReadout(out);
     }
 
@@ -438,11 +452,11 @@ private:
     void withoutWay(TOutcome &out)
     {
         const QString database = DatabaseFileName(m_base);
-        if (Runs("Calculate split-time places")) {
+        if (Wanted("Calculate split-time places")) {
             t.TimeWithCpu("Calculate split-time places: without", [] { CalculatePlaces(); });
             out.Places = TableSum(database, PlacesSum);
         }
-        if (Runs("Calculate stages places") && stagesOffered()) {
+        if (Wanted("Calculate stages places") && stagesOffered()) {
             t.TimeWithCpu("Calculate stages places: without", [] { CalculateStages(1, CurrentStage, 0); });
             out.Stages = TableSum(database, StagesSum);
         }
@@ -451,12 +465,12 @@ private:
         QStringList caught;
         const ReportViewerHook viewer = SetReportViewer([&](const TReportShow &report) { caught = report.Lines; });
         m_allClasses = GetClassList(1, 0, 0);
-        if (Runs("all classes' list")) {
+        if (Wanted("all classes' list")) {
             t.TimeWithCpu("all classes' list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, m_allClasses, false); });
             out.AllLines = caught.size();
             m_allLines = caught;
         }
-        if (Runs("one class's list")) {
+        if (Wanted("one class's list")) {
             QStringList one{m_className};
             t.TimeWithCpu("one class's list: without", [&] { ClassListReport(rkViewer, 0, 1, 0, one, false); });
             out.ClassLines = caught.size();
@@ -465,7 +479,7 @@ private:
         SetReportViewer(viewer);
         if (EditorRuns())
             withoutEditor(out);
-        if (Runs("readout of cards"))
+        if (Wanted("readout of cards"))
             withoutReadout(out);
     }
 
@@ -475,6 +489,10 @@ private:
         TZavEditorState state = m_gridState;
         t.TimeWithCpu("competitor grid: without", [&] { rows = LoadZavRowKeys(false, state); });
         out.GridRows = rows.size();
+        if (!Wanted("start draw")) {
+            out.Starts = TableSum(DatabaseFileName(m_base), StartsSum);
+            return;
+        }
         TDrawEditor drawEditor;
         drawEditor.SplitClubs = SplitClubsCount;
         QStringList protocol;
@@ -512,18 +530,18 @@ private:
         const QString listFile = QFileInfo(m_floorCopy).absolutePath() + QStringLiteral("/floor-list.txt");
         {
             sqlite3 *con = bench::OpenBare(m_floorCopy);
-            if (Runs("Calculate split-time places"))
+            if (Wanted("Calculate split-time places"))
                 t.TimeWithCpu("Calculate split-time places: floor", [&] { bench::FloorPlaces(con); });
-            if (Runs("Calculate stages places") && stagesOffered())
+            if (Wanted("Calculate stages places") && stagesOffered())
                 t.TimeWithCpu("Calculate stages places: floor", [&] { bench::FloorStages(con); });
             sqlite3_close(con);
         }
-        const double places = Runs("Calculate split-time places") ? TableSum(m_floorCopy, PlacesSum) : without.Places;
+        const double places = Wanted("Calculate split-time places") ? TableSum(m_floorCopy, PlacesSum) : without.Places;
         bench::TBareDatabase db(m_floorCopy);
         const qint32 classId = FindClassByName(m_className);
-        if (Runs("all classes' list"))
+        if (Wanted("all classes' list"))
             t.TimeWithCpu("all classes' list: floor", [&] { bench::ListFloor(&db, 0, m_allLines, listFile); });
-        if (Runs("one class's list"))
+        if (Wanted("one class's list"))
             t.TimeWithCpu("one class's list: floor", [&] { bench::ListFloor(&db, classId, m_classLines, listFile); });
         if (EditorRuns()) {
             qint64 rows = 0;
@@ -532,7 +550,7 @@ private:
                 m_mismatches << QStringLiteral("grid rows (floor %1, without %2)").arg(rows).arg(without.GridRows);
             t.TimeWithCpu("start draw: floor", [&] { bench::BareFloor(db, true); });
         }
-        if (Runs("readout of cards")) {
+        if (Wanted("readout of cards")) {
             bench::TBareCards con(m_floorCopy, true);
             t.TimeWithCpu("readout of cards: floor", [&] {
                 for (const bench::TCard &card : m_cards)
@@ -556,7 +574,7 @@ private:
         check("all classes' lines", double(w.AllLines), double(o.AllLines));
         check("one class's lines", double(w.ClassLines), double(o.ClassLines));
         check("grid rows", double(w.GridRows), double(o.GridRows));
-        m_floorMismatch = m_floorMismatch || floorPlaces != o.Places;
+        m_floorMismatch = m_floorMismatch || (Wanted("Calculate split-time places") && floorPlaces != o.Places);
         std::printf("  round: %lld + %lld list lines, %lld grid rows, %d cards read, protocol %lld/%lld lines\n",
                     qlonglong(o.AllLines), qlonglong(o.ClassLines), qlonglong(o.GridRows), o.Cards,
                     qlonglong(w.Protocol), qlonglong(o.Protocol));

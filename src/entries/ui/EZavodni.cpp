@@ -99,8 +99,8 @@ TfEditZavodnik::TfEditZavodnik(QWidget *parent) : TKWMForm(parent)
     State.FilterClub = cbClub->currentText();
 
     // The grids: individual runs on Single, relay teams and legs on Teams.
-    JednGrid = new TJednGrid;
-    JednGrid->Editor = &State;
+    // The grid's rows come with the first tab applied below.
+    JednGrid = new TJednGrid(&State);
     PageControl2->widget(0)->layout()->addWidget(JednGrid);
     const bool relay = StageRelay(CurrentStage);
     if (relay) {

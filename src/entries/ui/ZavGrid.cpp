@@ -175,16 +175,27 @@ QList<qint64> TZavGrid::RowRunKeys() const
 
 TJednGrid::TJednGrid(QWidget *parent) : TZavGrid(parent)
 {
+    build();
+    // An event without competitors shows one empty row; the competitor is
+    // made when something is typed into it (SetCellText), not on opening.
+    LoadRows();
+    if (Columns.FirstCol > 0)
+        GotoCell(Columns.FirstCol, qMax(Row(), 1));
+}
+
+TJednGrid::TJednGrid(TZavEditorState *editor, QWidget *parent) : TZavGrid(parent)
+{
+    Editor = editor;
+    build();
+}
+
+void TJednGrid::build()
+{
     RelayRuns = false;
     ColKind[0] = RowsInsert | RowsDelete;
     horizontalHeader()->setDefaultSectionSize(60);
     BuildColumns(zlEntries);
-    // An event without competitors shows one empty row; the competitor is
-    // made when something is typed into it (SetCellText), not on opening.
-    LoadRows();
     connect(this, &QTableWidget::cellClicked, this, [this] { GridClick(); });
-    if (Columns.FirstCol > 0)
-        GotoCell(Columns.FirstCol, qMax(Row(), 1));
 }
 
 bool TJednGrid::IsNewRow(int row)

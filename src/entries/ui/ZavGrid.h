@@ -70,6 +70,9 @@ class TJednGrid : public TZavGrid {
     Q_OBJECT
 public:
     explicit TJednGrid(QWidget *parent = nullptr);
+    // The grid of an editor window: it shows the editor's rows, which the
+    // window loads when it applies its filter, not here.
+    explicit TJednGrid(TZavEditorState *editor, QWidget *parent = nullptr);
     void GetCellText(int col, int row, QString &text) override;
     // Entering something into the new row makes its competitor.
     void SetCellText(int col, int row, const QString &text) override;
@@ -84,6 +87,8 @@ public:
     int MakeNewRowRecord();
 
 private:
+    void build();
+
     bool m_newRow = false; // Add made a row that holds nothing yet
 };
 

@@ -125,6 +125,16 @@ class TGridHeader : public QHeaderView {
 public:
     TGridHeader(Qt::Orientation o, TMyEditGrid *grid) : QHeaderView(o, grid), m_grid(grid) {}
 
+    // The row header has a fixed width, which the table takes whatever the
+    // hint: the hint is not measured from the labels of up to 200 rows each
+    // time rows are added or the grid is laid out.
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+            return {minimumWidth(), defaultSectionSize()};
+        return QHeaderView::sizeHint();
+    }
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {

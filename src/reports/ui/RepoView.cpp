@@ -6,6 +6,9 @@
 #include "reports/ReportExport.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QHash>
 #include <QMdiArea>
 #include <QPainter>
 #include <cmath>
@@ -40,23 +43,29 @@ void TViewRepo::SetLines(const QStringList &NewLines, const QString &Title, bool
     SetTitle(Title);
 }
 
-void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom, int, int)
+namespace {
+
+// A fixed font fitted to a body width: its pixel height and the pitch of
+// its characters in pixels.
+struct TFontFit {
+    int Height = 0;
+    double PitchPx = 0;
+};
+
+// The substituted fixed font must keep charsPerLine characters on the body
+// width: the height (tried around the one the font's own width suggests) that
+// leaves the least gap, and the pitch that spreads the gap over the line.
+TFontFit FitFont(const QFont &font, QPaintDevice *device, double bodyPx, int charsPerLine)
 {
-    if (!OutputCanvas)
-        return;
-    QPaintDevice *device = OutputCanvas->device();
-    // Fit the font to the pitch at every paint: the substituted fixed font
-    // must keep CharsPerLine characters on the body width.
-    const double bodyPx = BodyWidth / MmPerPixelX;
     const auto widthAt = [&](int h, const QString &text) {
-        QFont f = CanvasFont;
+        QFont f = font;
         f.setPixelSize(qMax(1, h));
         return QFontMetricsF(f, device).horizontalAdvance(text);
     };
-    const int h0 = std::abs(FontHeight());
+    const int h0 = std::abs(font.pixelSize() > 0 ? font.pixelSize() : 13);
     const double w0 = widthAt(h0, QStringLiteral("O"));
-    const int H1 = qMax(1, int(std::nearbyint(w0 > 0 ? h0 / w0 * (bodyPx / CharsPerLine) : h0)));
-    const QString test(CharsPerLine + 1, QLatin1Char('M'));
+    const int H1 = qMax(1, int(std::nearbyint(w0 > 0 ? h0 / w0 * (bodyPx / charsPerLine) : h0)));
+    const QString test(charsPerLine + 1, QLatin1Char('M'));
     int best = H1;
     double gap = widthAt(H1, test);
     for (int h = int(std::nearbyint(H1 * 0.5)); h <= int(std::nearbyint(H1 * 1.5)); ++h) {
@@ -66,9 +75,46 @@ void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom,
             best = h;
         }
     }
-    SetFontHeight(best);
-    const double pitch = (QFontMetricsF(CanvasFont, device).horizontalAdvance(QLatin1Char('M')) + gap / CharsPerLine)
-        * MmPerPixelX;
+    QFont fitted = font;
+    fitted.setPixelSize(qMax(1, best));
+    return {best, QFontMetricsF(fitted, device).horizontalAdvance(QLatin1Char('M')) + gap / charsPerLine};
+}
+
+// The fit depends only on the font, the device's resolution and the body:
+// it is made once for them, not at every paint of every viewer (each height
+// tried loads a font engine).
+TFontFit CachedFontFit(const QFont &font, QPaintDevice *device, double bodyPx, int charsPerLine)
+{
+    static QHash<QString, TFontFit> fits;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(font.key())
+                            .arg(device->devType())
+                            .arg(device->logicalDpiX())
+                            .arg(device->logicalDpiY())
+                            .arg(bodyPx, 0, 'g', 17)
+                            .arg(charsPerLine);
+    const auto found = fits.constFind(key);
+    if (found != fits.constEnd())
+        return *found;
+    if (fits.size() >= 64)
+        fits.clear();
+    const TFontFit fit = FitFont(font, device, bodyPx, charsPerLine);
+    fits.insert(key, fit);
+    return fit;
+}
+
+} // namespace
+
+void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom, int, int)
+{
+    if (!OutputCanvas)
+        return;
+    QPaintDevice *device = OutputCanvas->device();
+    // Fit the font to the pitch at every paint (the fit of the same font on
+    // the same body is remembered).
+    const TFontFit fit = CachedFontFit(CanvasFont, device, BodyWidth / MmPerPixelX, CharsPerLine);
+    SetFontHeight(fit.Height);
+    const double pitch = fit.PitchPx * MmPerPixelX;
     LastPitch = pitch;
 
     QFont plain = CanvasFont;
@@ -80,6 +126,35 @@ void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom,
     styled[lsItalic].setItalic(true);
     styled[lsUnderline].setUnderline(true);
     const double ascent = QFontMetricsF(plain, device).ascent();
+    // Each character is placed on the pitch by itself. Shaping it anew for
+    // every place costs most of a paint: a character of a plain, bold or
+    // italic line is shaped once a paint and its glyphs drawn where drawText
+    // would draw them. An underlined line (the line runs under the spaces
+    // too) and a character whose shape is not one glyph go through drawText.
+    struct TShaped {
+        QGlyphRun Run;
+        double Ascent = 0;
+        bool Single = false;
+    };
+    QHash<QChar, TShaped> shaped[3];
+    const auto shapedOf = [&](TLineStyle style, QChar ch) -> const TShaped & {
+        QHash<QChar, TShaped> &known = shaped[style];
+        auto found = known.find(ch);
+        if (found != known.end())
+            return *found;
+        TShaped glyph;
+        QTextLayout layout(QString(ch), styled[style], device);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (line.isValid() && runs.size() == 1 && runs.first().glyphIndexes().size() == 1) {
+            glyph.Run = runs.first();
+            glyph.Ascent = line.ascent();
+            glyph.Single = true;
+        }
+        return *known.insert(ch, glyph);
+    };
     OutputCanvas->setPen(QPen(Qt::black));
     const int count = int(Lines.size());
     for (int p = GetPageOfY(Top); p <= GetPageOfY(Bottom); ++p) {
@@ -99,7 +174,15 @@ void TViewRepo::PaintRectMM(int, int, double, double Top, double, double Bottom,
                 const QChar ch = line.at(j);
                 if (ch == QLatin1Char(' ') && style != lsUnderline)
                     continue;
-                OutputCanvas->drawText(XToPixelMM((j - skip) * pitch + 2), py, QString(ch));
+                const int px = XToPixelMM((j - skip) * pitch + 2);
+                if (style != lsUnderline) {
+                    const TShaped &glyph = shapedOf(style, ch);
+                    if (glyph.Single) {
+                        OutputCanvas->drawGlyphRun(QPointF(px, py - glyph.Ascent), glyph.Run);
+                        continue;
+                    }
+                }
+                OutputCanvas->drawText(px, py, QString(ch));
             }
         }
     }
