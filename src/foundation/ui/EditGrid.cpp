@@ -127,7 +127,8 @@ public:
 
     // The row header has a fixed width, which the table takes whatever the
     // hint: the hint is not measured from the labels of up to 200 rows each
-    // time rows are added or the grid is laid out.
+    // time rows are added or the grid is laid out (a grid that grows a row at
+    // a time would pay it for each row).
     QSize sizeHint() const override
     {
         if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
@@ -147,18 +148,6 @@ protected:
             m_grid->DrawCell(painter, logicalIndex + 1, 0, rect);
         else
             m_grid->DrawCell(painter, 0, logicalIndex + 1, rect);
-    }
-
-    // The rows' header has a fixed width and rows of one height, and the
-    // grid draws its texts: nothing in it needs measuring. (Qt measures the
-    // first and last hundred sections for the header's size hint each time
-    // rows are added, which a grid that grows a row at a time pays each row.)
-    QSize sectionSizeFromContents(int logicalIndex) const override
-    {
-        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth()
-            && sectionResizeMode(logicalIndex) == QHeaderView::Fixed)
-            return {width(), defaultSectionSize()};
-        return QHeaderView::sectionSizeFromContents(logicalIndex);
     }
 
 private:
