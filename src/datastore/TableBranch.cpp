@@ -60,6 +60,15 @@ const TKindTable &Require(TRecordKind kind)
 
 const QString IdPrimary = QStringLiteral("id_primary");
 
+const QString RunIdIndex = QStringLiteral("Id_Run");
+
+// Goes to the row with this ID, the active index being one on the ID: a
+// table the pass has read whole finds it by ID, with no search of the index.
+bool GotoOnIdIndex(db::TDbTable &t, qint32 id)
+{
+    return (t.ReadWhole() && t.GotoReadWholeId(id)) || t.FindKey({id});
+}
+
 // Goes to the row with this ID through the secondary index on it, and stays
 // on that row when the primary index is made active again. A table the pass
 // has read whole is gone to by ID without switching index.
@@ -130,15 +139,15 @@ public:
         db::TDbTable &t = *Require(kind).table;
         switch (kind) {
         case rkRun:
-            UseIndex(t, QStringLiteral("Id_Run"));
-            return t.FindKey({id});
+            UseIndex(t, RunIdIndex);
+            return GotoOnIdIndex(t, id);
         case rkSplit:
             return GotoThroughIdIndex(t, QStringLiteral("Id_Split"), id);
         case rkPunch:
             return GotoThroughIdIndex(t, QStringLiteral("Id_Punch"), id);
         default:
             UseIndex(t, IdPrimary);
-            return t.FindKey({id});
+            return GotoOnIdIndex(t, id);
         }
     }
 

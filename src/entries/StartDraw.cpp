@@ -160,7 +160,8 @@ public:
             return;
         }
         c.Id = GetRecordId(rkRun);
-        c.Bytes = QByteArray(reinterpret_cast<const char *>(RunBuf), RecordSizeOf(rkRun));
+        c.At = m_bytes.size();
+        m_bytes.insert(m_bytes.end(), RunBuf, RunBuf + RecordSizeOf(rkRun));
     }
     // The run of that key into RunBuf as LoadRunByKey reads it; false when
     // none was kept.
@@ -169,7 +170,7 @@ public:
         const auto it = m_runs.constFind(key);
         if (it == m_runs.constEnd() || it->Ambiguous)
             return false;
-        std::memcpy(RunBuf, it->Bytes.constData(), size_t(it->Bytes.size()));
+        std::memcpy(RunBuf, m_bytes.data() + it->At, size_t(RecordSizeOf(rkRun)));
         SetRecordId(rkRun, it->Id);
         return true;
     }
@@ -184,15 +185,20 @@ public:
         return true;
     }
     void Forget(qint64 key) { m_runs.remove(key); }
-    void Clear() { m_runs.clear(); }
+    void Clear()
+    {
+        m_runs.clear();
+        m_bytes.clear();
+    }
 
 private:
     struct TCopy {
         qint32 Id = 0;
         bool Ambiguous = false;
-        QByteArray Bytes;
+        size_t At = 0; // of its bytes in m_bytes
     };
     QHash<qint64, TCopy> m_runs;
+    std::vector<quint8> m_bytes; // the runs' records, one after another
 };
 
 // A club whose neighbours are pulled apart and listed: not the vacant club
@@ -734,7 +740,9 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
             classes[ClassOfRowRun(row)].push_back(RowRunKey(row));
         }
     } else {
-        std::set<qint32> competitors;
+        // The competitors of the runs, each once; IDs are 16 bits.
+        std::vector<qint64> competitors;
+        std::vector<bool> ofRun(size_t(1) << 16);
         ForEachRecord(rkRun, [&](qint32) {
             ProgressStep(++step);
             if (GetU16(RunBuf, R::Stage) == CurrentStage && GetU16(RunBuf, R::TeamId) == 0) {
@@ -742,7 +750,10 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
                 const qint64 key = RunKey(CurrentStage, 0, RunBuf[R::Leg], comp);
                 classes[GetU16(RunBuf, R::ClassId)].push_back(key);
                 runs.Keep(key);
-                competitors.insert(comp);
+                if (!ofRun[size_t(comp)]) {
+                    ofRun[size_t(comp)] = true;
+                    competitors.push_back(comp);
+                }
             }
             return true;
         });
@@ -751,11 +762,12 @@ void DrawAllClasses(QStringList &rows, const TDrawEditor &editor, bool useRows, 
         if (qint64(competitors.size()) * 2 > RecordCount(rkCompetitor)) {
             const TKeepBuffer keep(rkCompetitor);
             ForEachRecord(rkCompetitor, [&](qint32) {
-                if (const qint32 id = GetRecordId(rkCompetitor); competitors.count(id))
+                if (const qint32 id = GetRecordId(rkCompetitor); id >= 0 && id < qint32(ofRun.size()) && ofRun[size_t(id)])
                     drawn.Keep(id);
                 return true;
             });
         } else {
+            std::sort(competitors.begin(), competitors.end());
             KeepRecords(rkCompetitor, QList<qint64>(competitors.begin(), competitors.end()));
         }
         // The rows of a class differ in their run keys alone, right-justified

@@ -221,8 +221,8 @@ void TDbRowCache::load(IDbBackend &b)
     ++m_orderVersion;
     // What the batch changed before is put over the rows as read now.
     for (TPending &p : m_pending) {
-        if (p.kind == TDbChange::Insert && !p.values.isEmpty()) {
-            storeRow(appendSlot(p.id), p.values);
+        if (p.kind == TDbChange::Insert && !p.values().isEmpty()) {
+            storeRow(appendSlot(p.id), p.values());
         } else if (p.kind == TDbChange::Remove) {
             applyRemoved(p.id);
         } else if (p.kind == TDbChange::Update) {
@@ -231,14 +231,15 @@ void TDbRowCache::load(IDbBackend &b)
                 continue; // gone meanwhile: the update will change nothing
             for (int f = 0; f < m_shape.fields.size(); ++f) {
                 if (p.setMask >> f & 1)
-                    storeValue(f, slot, p.values.value(f));
+                    storeValue(f, slot, p.values().value(f));
                 else if (p.addMask >> f & 1)
                     storeValue(f, slot, m_shape.fields.at(f).type == TFieldType::Float
-                                            ? QVariant(valueAt(f, slot).toDouble() + p.deltas.value(f).toDouble())
-                                            : QVariant(valueAt(f, slot).toLongLong() + p.deltas.value(f).toLongLong()));
+                                            ? QVariant(valueAt(f, slot).toDouble() + p.deltas().value(f).toDouble())
+                                            : QVariant(valueAt(f, slot).toLongLong() + p.deltas().value(f).toLongLong()));
             }
         }
-        p.values.clear();
+        if (p.held)
+            p.held->values.clear();
     }
     m_pendingOfSlot.assign(size_t(m_rows.count()), -1);
     for (size_t i = 0; i < m_pending.size(); ++i)
@@ -640,19 +641,20 @@ void TDbRowCache::recordUpdate(qint64 id, qint32 slotHint, const QVariantList &a
     }
     TPending &p = pendingFor(id, slot, TDbChange::Update);
     if (slot < 0)
-        p.values = after;
+        p.hold().values = after;
     if (p.kind == TDbChange::Update) {
         p.setMask |= setMask;
         p.addMask &= ~p.setMask;
         const quint64 added = addMask & ~p.setMask;
         if (added) {
-            p.deltas.resize(m_shape.fields.size());
+            QVariantList &sums = p.hold().deltas;
+            sums.resize(m_shape.fields.size());
             for (int f = 0; f < m_shape.fields.size(); ++f) {
                 if (!(added >> f & 1))
                     continue;
-                p.deltas[f] = m_shape.fields.at(f).type == TFieldType::Float
-                                  ? QVariant(p.deltas.at(f).toDouble() + deltas.value(f).toDouble())
-                                  : QVariant(p.deltas.at(f).toLongLong() + deltas.value(f).toLongLong());
+                sums[f] = m_shape.fields.at(f).type == TFieldType::Float
+                              ? QVariant(sums.at(f).toDouble() + deltas.value(f).toDouble())
+                              : QVariant(sums.at(f).toLongLong() + deltas.value(f).toLongLong());
             }
             p.addMask |= added;
         }
@@ -673,7 +675,7 @@ void TDbRowCache::recordInsert(qint64 id, const QVariantList &values)
     TPending &p = pendingFor(id, slot, TDbChange::Insert);
     p.kind = TDbChange::Insert;
     if (!m_loaded)
-        p.values = values;
+        p.hold().values = values;
     m_pendingRows = true;
     ++m_orderVersion;
 }
@@ -685,8 +687,7 @@ void TDbRowCache::recordRemove(qint64 id)
     // A row the batch inserted itself never reaches the database.
     p.kind = p.kind == TDbChange::Insert ? TDbChange::Kind(-1) : TDbChange::Remove;
     p.setMask = p.addMask = 0;
-    p.values.clear();
-    p.deltas.clear();
+    p.held.reset();
     m_pendingRows = true;
     ++m_orderVersion;
 }
@@ -723,8 +724,8 @@ void TDbRowCache::overlay(TDbRow &row) const
     if (it == m_pendingAt.constEnd())
         return;
     const TPending &p = m_pending[size_t(*it)];
-    if (!p.values.isEmpty())
-        row.values = p.values;
+    if (!p.values().isEmpty())
+        row.values = p.values();
 }
 
 bool TDbRowCache::onlyNewRowsPending() const
@@ -737,12 +738,12 @@ bool TDbRowCache::seekNewRow(const QList<int> &keyPos, const QVariantList &key, 
 {
     const TPending *first = nullptr;
     for (const TPending &p : m_pending) {
-        if (p.kind != TDbChange::Insert || p.values.isEmpty() || (first && first->id < p.id))
+        if (p.kind != TDbChange::Insert || p.values().isEmpty() || (first && first->id < p.id))
             continue;
         bool equal = true;
         for (qsizetype i = 0; i < key.size() && equal; ++i) {
             const int f = keyPos.value(i, -1);
-            equal = f >= 0 && (f == m_shape.idField ? p.id : p.values.value(f).toLongLong()) == key.at(i).toLongLong();
+            equal = f >= 0 && (f == m_shape.idField ? p.id : p.values().value(f).toLongLong()) == key.at(i).toLongLong();
         }
         if (equal)
             first = &p;
@@ -750,7 +751,7 @@ bool TDbRowCache::seekNewRow(const QList<int> &keyPos, const QVariantList &key, 
     if (!first)
         return false;
     row.id = first->id;
-    row.values = first->values;
+    row.values = first->values();
     return true;
 }
 
@@ -784,7 +785,7 @@ void TDbRowCache::takeChanges(const std::function<void(const std::vector<TDbChan
                     c.values << valueAt(f, slot);
             }
             else
-                c.values = p.values;
+                c.values = p.values();
         } else if (p.kind == TDbChange::Update) {
             c.setMask = p.setMask;
             c.addMask = p.addMask;
@@ -793,9 +794,9 @@ void TDbRowCache::takeChanges(const std::function<void(const std::vector<TDbChan
             c.values.resize(used);
             for (int f = 0; f < used; ++f) {
                 if (p.setMask >> f & 1)
-                    c.values[f] = slot >= 0 ? valueAt(f, slot) : p.values.value(f);
+                    c.values[f] = slot >= 0 ? valueAt(f, slot) : p.values().value(f);
                 else if (p.addMask >> f & 1)
-                    c.values[f] = p.deltas.value(f);
+                    c.values[f] = p.deltas().value(f);
             }
         }
         changes.push_back(std::move(c));

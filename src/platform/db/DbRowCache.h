@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace vesk::db {
 
@@ -155,13 +156,31 @@ private:
         bool exactValid = false;
         qint64 exactSearches = 0;
     };
-    struct TPending {
-        qint64 id = 0;
-        qint32 slot = -1; // in the rows read whole
-        TDbChange::Kind kind = TDbChange::Update;
-        quint64 setMask = 0, addMask = 0;
+    struct TPendingValues {
         QVariantList values; // the whole row, for a row not read whole
         QVariantList deltas; // amounts added, by field
+    };
+    // A change waiting in a batch. Most are updates of rows read whole, which
+    // need no values of their own: those are kept apart, when there are any.
+    struct TPending {
+        qint64 id = 0;
+        quint64 setMask = 0, addMask = 0;
+        qint32 slot = -1; // in the rows read whole
+        TDbChange::Kind kind = TDbChange::Update;
+        std::unique_ptr<TPendingValues> held;
+        const QVariantList &values() const { return held ? held->values : NoValues(); }
+        const QVariantList &deltas() const { return held ? held->deltas : NoValues(); }
+        TPendingValues &hold()
+        {
+            if (!held)
+                held = std::make_unique<TPendingValues>();
+            return *held;
+        }
+        static const QVariantList &NoValues()
+        {
+            static const QVariantList none;
+            return none;
+        }
     };
 
     TOrder &order(const TDbIndexDef &index);
